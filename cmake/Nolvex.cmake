@@ -1,0 +1,23 @@
+# Helpers shared by every folder of the build.
+
+# nolvex_test(NAME SOURCES a.cpp b.cpp LIBS x y)
+# A GoogleTest program whose cases CTest lists one by one. Tests never reach the
+# network and never touch the user's own settings: see tests/support/TestEnv.h.
+function(nolvex_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE nolvex_test_support ${T_LIBS} GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "NOLVEX_OFFLINE=1;NOLVEX_BIN_DIR=${NOLVEX_BIN_DIR};NOLVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 300)
+endfunction()
+
+# nolvex_bench(NAME SOURCES a.cpp LIBS x y)
+function(nolvex_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,21 @@
+// The shared main of every test program: a fresh platform root and runtime folder
+// for this process, removed at the end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/TestEnv.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  nvtest::TempDir root;
+  std::filesystem::create_directories(root.path() / "platform");
+  std::filesystem::create_directories(root.path() / "runtime");
+  std::filesystem::permissions(root.path() / "runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  setenv("NOLVEX_PLATFORM_ROOT", (root.path() / "platform").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (root.path() / "runtime").c_str(), 1);
+  setenv("NOLVEX_OFFLINE", "1", 0);
+  return RUN_ALL_TESTS();
+}
