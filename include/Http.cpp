@@ -48,10 +48,22 @@ struct ListCleanup {
 };
 using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
 
-struct FileCloser {
-  void operator()(void* handle) const { CloseHandle(handle); }
+// An open file of the platform layer, closed when it goes.
+class OpenFile {
+ public:
+  explicit OpenFile(HANDLE handle) : handle_(handle) {}
+  ~OpenFile() {
+    if (valid()) CloseHandle(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
 };
-using FileHandle = std::unique_ptr<void, FileCloser>;
 
 DWORD ErrorFromCurl(CURLcode code) {
   switch (code) {
@@ -316,23 +328,20 @@ int PostFile(const char* host, const char* path, const char* fileName) {
   if (path[0] != '/') url += '/';
   url += path;
 
+  // The comma before "boundary" is what the receiving end expects. The empty
+  // "Expect:" and "Accept:" keep curl from adding headers of its own.
+  const std::string type = std::string("Content-type: multipart/form-data, boundary=") + kBoundary;
   HeaderList headers;
-  for (const char* line : {"Content-type: multipart/form-data, boundary=", "Expect:", "Accept:"}) {
-    std::string header = line;
-    if (header.back() == '=') header += kBoundary;
-    curl_slist* grown = curl_slist_append(headers.get(), header.c_str());
+  for (const char* line : {type.c_str(), "Expect:", "Accept:"}) {
+    curl_slist* grown = curl_slist_append(headers.get(), line);
     if (grown == nullptr) return Fail(ERROR_NOT_ENOUGH_MEMORY, 0);
-    headers.release();
+    (void)headers.release();
     headers.reset(grown);
   }
 
-  FileHandle file(CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE || file.get() == nullptr) {
-    const DWORD error = GetLastError();
-    file.release();
-    return Fail(error != ERROR_SUCCESS ? error : ERROR_FILE_NOT_FOUND, 0);
-  }
+  OpenFile file(CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+  if (!file.valid()) return Fail(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_FILE_NOT_FOUND, 0);
   DWORD sizeHigh = 0;
   SetLastError(ERROR_SUCCESS);
   const DWORD sizeLow = GetFileSize(file.get(), &sizeHigh);
