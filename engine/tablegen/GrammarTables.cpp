@@ -405,6 +405,7 @@ void WriteHeader(std::ostream& out, const Grammar& g, const Tables& tables,
   out << "// Generated from " << names.grammarName << " by nvtablegen; do not edit.\n"
       << "#pragma once\n\n"
       << "#include <cstdint>\n\n"
+      << "struct SParserTables;\n\n"
       << "namespace " << names.nameSpace << " {\n\n"
       << "inline constexpr int ruleCount = " << g.productions.size() << ";\n"
       << "inline constexpr int symbolCount = " << g.symbols.size() << ";\n"
@@ -416,6 +417,9 @@ void WriteHeader(std::ostream& out, const Grammar& g, const Tables& tables,
       << "extern const float stateOpenness[stateCount];\n"
       << "extern const std::uint32_t actions[stateCount * symbolCount];\n"
       << "extern const std::uint32_t conflicts[];\n\n"
+      << "// Stores the counts and the arrays above; the rule actions and the word\n"
+      << "// callbacks are the module's own.\n"
+      << "void FillTables(SParserTables& tables);\n\n"
       << "}  // namespace " << names.nameSpace << "\n";
 }
 
@@ -424,6 +428,7 @@ void WriteSource(std::ostream& out, const Grammar& g, const Tables& tables,
   const std::size_t symbols = g.symbols.size();
   out << "// Generated from " << names.grammarName << " by nvtablegen; do not edit.\n"
       << "#include \"" << names.headerPath << "\"\n\n"
+      << "#include \"engine/ParseShared.h\"\n\n"
       << "namespace " << names.nameSpace << " {\n\n";
 
   out << "const char* const symbolNames[symbolCount] = {\n";
@@ -478,7 +483,20 @@ void WriteSource(std::ostream& out, const Grammar& g, const Tables& tables,
       start = i + 1;
     }
   }
-  out << "};\n\n"
+  out << "};\n\n";
+
+  out << "void FillTables(SParserTables& tables) {\n"
+      << "  tables.ruleCount = ruleCount;\n"
+      << "  tables.symbolCount = symbolCount;\n"
+      << "  tables.stateCount = stateCount;\n"
+      << "  tables.actionCount = ruleCount;\n"
+      << "  tables.symbolNames = symbolNames;\n"
+      << "  tables.rules = rules;\n"
+      << "  tables.ruleWeights = ruleWeights;\n"
+      << "  tables.stateOpenness = stateOpenness;\n"
+      << "  tables.actions = actions;\n"
+      << "  tables.conflicts = conflicts;\n"
+      << "}\n\n"
       << "}  // namespace " << names.nameSpace << "\n";
 }
 
