@@ -14,6 +14,8 @@ using HINSTANCE = HMODULE;
 // The brace text of a class identifier with its 0 byte.
 constexpr int CLSID_STRING_SIZE = 39;
 
+// `module` is the server's own module: GetModuleHandleFromAddress on one of its
+// functions for an in-process server, null for a program.
 HRESULT RegisterComServer(HINSTANCE module, int localServer, const CLSID* clsid, const GUID* typeLib,
                           const char* typeLibFile, const char* description, const char* versionIndependentProgId,
                           const char* progId, const char* threadingModel);
