@@ -1,0 +1,4 @@
+# The byte pipes, the character scanner and the HTML scanner.
+add_library(nvscanner STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/Pipe.cpp)
+target_link_libraries(nvscanner PUBLIC Threads::Threads)
