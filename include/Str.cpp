@@ -121,8 +121,6 @@ int CaseFoldCompareN(const char* a, const char* b, int n) {
 
 // ---- blocks
 
-const char* CStr::EmptyText() noexcept { return kEmpty; }
-
 CStr::SBuffer* CStr::AllocBuffer(int length) {
   if (length <= 0) return nullptr;
   void* block = CoTaskMemAlloc(sizeof(SBuffer) + static_cast<std::size_t>(length) + 1);
@@ -234,18 +232,6 @@ void CStr::Assign(const char* bytes, int length) {
 }
 
 // ---- comparison
-
-bool CStr::operator==(const CStr& other) const {
-  if (buffer == other.buffer) return true;
-  if (buffer == nullptr || other.buffer == nullptr || buffer->length != other.buffer->length) return false;
-  return std::memcmp(buffer->text(), other.buffer->text(), static_cast<std::size_t>(buffer->length)) == 0;
-}
-
-bool CStr::operator==(const char* other) const {
-  if (buffer == nullptr) return other == nullptr || *other == 0;
-  if (other == nullptr) return false;
-  return std::strcmp(buffer->text(), other) == 0;
-}
 
 bool CStr::operator>(const CStr& other) const {
   if (buffer == nullptr) return false;

@@ -23,6 +23,7 @@
 #include "platform/com.h"
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 // A 256-entry byte map, indexed by the character as an unsigned byte (a plain
@@ -114,8 +115,15 @@ class CStr {
   }
 
   // Comparison, exact bytes in unsigned order.
-  bool operator==(const CStr& other) const;
-  bool operator==(const char* other) const;
+  bool operator==(const CStr& other) const {
+    if (buffer == other.buffer) return true;
+    if (buffer == nullptr || other.buffer == nullptr || buffer->length != other.buffer->length) return false;
+    return std::memcmp(buffer->text(), other.buffer->text(), static_cast<std::size_t>(buffer->length)) == 0;
+  }
+  bool operator==(const char* other) const {
+    if (buffer == nullptr) return other == nullptr || *other == 0;
+    return other != nullptr && std::strcmp(buffer->text(), other) == 0;
+  }
   bool operator!=(const CStr& other) const { return !(*this == other); }
   bool operator!=(const char* other) const { return !(*this == other); }
   bool operator>(const CStr& other) const;
@@ -173,7 +181,8 @@ class CStr {
  private:
   friend class CStrs;
 
-  static const char* EmptyText() noexcept;
+  static constexpr char kEmptyText[1] = {0};
+  static const char* EmptyText() noexcept { return kEmptyText; }
   static SBuffer* AllocBuffer(int length);
   static void ReleaseBuffer(SBuffer* block) noexcept {
     if (block != nullptr && --block->refs == 0) CoTaskMemFree(block);

@@ -57,9 +57,17 @@ void CStrs::Clear() {
 void CStrs::SetCount(int n) {
   Clear();
   if (n <= 0) return;
-  texts.items = TVector<CStr>::AllocItems(n);
+  CStr* newTexts = TVector<CStr>::AllocItems(n);
+  UData* newData;
+  try {
+    newData = TVector<UData>::AllocItems(n);
+  } catch (...) {
+    TVector<CStr>::FreeItems(newTexts, n);
+    throw;
+  }
+  texts.items = newTexts;
   texts.count = n;
-  data.items = TVector<UData>::AllocItems(n);
+  data.items = newData;
   data.count = n;
 }
 
