@@ -653,7 +653,7 @@ HRESULT CDicFile::Insert(int* at, const CStr& key, const CStr& text) {
   Store32(flags + 4 * std::size_t(p), 0);
   ++count;
   ++flagsCount;
-  *at = p;
+  if (at != nullptr) *at = p;
   return S_OK;
 }
 

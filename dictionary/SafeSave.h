@@ -8,10 +8,11 @@
 namespace nvdic {
 
 // Writes `data` to a new file beside `path`, flushes it and moves it over `path`.
-// `held` is the caller's open handle of `path` (or INVALID_HANDLE_VALUE): it is closed
-// for the move and afterwards reopened on the file now at `path` with `access` and
-// `share` (INVALID_HANDLE_VALUE when that fails). On failure `path` keeps its old
-// contents, no temporary file is left, and the Win32 error is returned as HRESULT.
+// The new file is opened with `access` (plus write) and `share`, as the caller's
+// own handle of `path` was, and replaces `*held` (the old handle is closed), so
+// the caller keeps the file open with the same rights and without a moment in
+// which another open could take them. On failure `path` and `*held` stay as they
+// were, no temporary file is left, and the Win32 error is returned as HRESULT.
 HRESULT SaveFileAtomically(const char* path, const void* data, std::size_t size, HANDLE* held,
                            DWORD access, DWORD share);
 
