@@ -14,6 +14,7 @@
 #include "dictionary/DicConstants.h"
 #include "dictionary/DicScramble.h"
 #include "include/Crc32.h"
+#include "platform/com.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -237,6 +238,35 @@ TEST_F(DicFileTest, TablesGrowInLargeSteps) {
   std::string big(0x100000, 'x');
   ASSERT_EQ(file.Insert(&at, "big", big.c_str()), S_OK);
   EXPECT_EQ(file.PoolCapacity(), 0x200000u);
+}
+
+TEST_F(DicFileTest, RefusedGrowthLeavesTheTablesAsTheyWere) {
+  CDicFile file;
+  ASSERT_EQ(file.Open(Path("m.dic").c_str(), "m", nullptr, CDicFile::kCreated), S_OK);
+  Entries entries;
+  for (int i = 0; i < 1024; ++i) entries[std::to_string(100000 + i)] = Entry{"t", 0};
+  Fill(file, entries);
+  int at = -1;
+  const CStr key("grow"), text("t"), big(std::string(0x100000, 'x').c_str());
+  nvplatform::FailNextAllocations(1);
+  EXPECT_THROW(file.Insert(&at, key, text), std::bad_alloc);
+  ExpectSame(file, entries);
+  nvplatform::FailNextAllocations(1);
+  EXPECT_THROW(file.Replace(0, big), std::bad_alloc);
+  ExpectSame(file, entries);
+  ASSERT_EQ(file.Insert(&at, "grow", "t"), S_OK);
+  entries["grow"] = Entry{"t", 0};
+  ExpectSame(file, entries);
+
+  // A load that cannot have its tables fails cleanly.
+  ASSERT_EQ(file.Save(nullptr), S_OK);
+  ASSERT_EQ(file.Close(), S_OK);
+  CDicFile editor;
+  const CStr path(Path("m.dic").c_str()), name("m");
+  nvplatform::FailNextAllocations(1);
+  EXPECT_EQ(editor.Open(path, name, nullptr, CDicFile::kEditing), E_OUTOFMEMORY);
+  EXPECT_EQ(editor.GetMode(), CDicFile::kClosed);
+  EXPECT_EQ(editor.Open(Path("m.dic").c_str(), "m", nullptr, CDicFile::kReadOnly), S_OK);
 }
 
 TEST_F(DicFileTest, ReplaceAndDeleteKeepEveryOtherEntry) {
