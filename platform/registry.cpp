@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -116,30 +118,10 @@ Value* FindValue(Key& key, const char* name) {
 
 // ---- Files ---------------------------------------------------------------------
 
-std::string RootFolder() {
-  if (const char* root = std::getenv("NOLVEX_PLATFORM_ROOT"); root != nullptr && *root != 0) return root;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != 0) {
-    return std::string(config) + "/nolvex";
-  }
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.config/nolvex";
-}
-
-std::string HivePath(int hive) { return RootFolder() + "/" + kHiveFiles[hive]; }
-
-LONG MakeFolders(const std::string& folder) {
-  std::string path;
-  std::size_t start = 0;
-  while (start <= folder.size()) {
-    std::size_t slash = folder.find('/', start);
-    if (slash == std::string::npos) slash = folder.size();
-    path = folder.substr(0, slash);
-    if (!path.empty() && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-      return static_cast<LONG>(Win32ErrorFromErrno(errno));
-    }
-    start = slash + 1;
-  }
-  return ERROR_SUCCESS;
+// Empty when the platform root cannot be had.
+std::string HivePath(int hive) {
+  std::string root = PlatformRootFolder();
+  return root.empty() ? root : root + "/" + kHiveFiles[hive];
 }
 
 std::uint64_t Checksum(const BYTE* data, std::size_t size) {
@@ -286,7 +268,9 @@ void MarkDamaged(HiveState& state, std::uint64_t generation) {
 // Brings the cached copy of a hive up to date with its file. The caller holds g_mutex.
 LONG Load(int hive) {
   HiveState& state = g_hives[hive];
-  Fd fd(open(HivePath(hive).c_str(), O_RDONLY | O_CLOEXEC));
+  std::string path = HivePath(hive);
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno != ENOENT) return static_cast<LONG>(Win32ErrorFromErrno(errno));
     state.root = Key();
@@ -349,6 +333,7 @@ LONG Save(int hive) {
   file.Raw(payload.out.data(), payload.out.size());
 
   std::string path = HivePath(hive);
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
   std::string temp = path + ".tmp" + std::to_string(getpid());
   Fd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (fd.get() < 0) return static_cast<LONG>(Win32ErrorFromErrno(errno));
@@ -367,10 +352,12 @@ LONG Save(int hive) {
 class HiveLock {
  public:
   explicit HiveLock(int hive) {
-    std::string folder = RootFolder();
-    error_ = MakeFolders(folder);
-    if (error_ != ERROR_SUCCESS) return;
-    fd_ = open((folder + "/" + kHiveFiles[hive] + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::string path = HivePath(hive);
+    if (path.empty()) {
+      error_ = ERROR_PATH_NOT_FOUND;
+      return;
+    }
+    fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
       error_ = static_cast<LONG>(Win32ErrorFromErrno(errno));
       return;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -51,7 +52,8 @@ HRESULT RegisterStore() {
   }
   auto registerServer = reinterpret_cast<DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
   HRESULT hr = registerServer != nullptr ? registerServer() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
-  if (FAILED(hr)) std::fprintf(stderr, "nvsettings-seed: registering %s failed: 0x%08X\n", module.c_str(), hr);
+  if (FAILED(hr)) std::fprintf(stderr, "nvsettings-seed: registering %s failed: 0x%08X\n", module.c_str(),
+                                static_cast<unsigned>(hr));
   dlclose(handle);
   return hr;
 }
@@ -78,18 +80,14 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (FAILED(RegisterStore())) return 1;
-  if (FAILED(CoInitialize(nullptr))) return 1;
-  ISettings* settings = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_Settings, nullptr, CLSCTX_INPROC_SERVER, IID_ISettings,
-                                reinterpret_cast<void**>(&settings));
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "nvsettings-seed: cannot create the settings store: 0x%08X\n", hr);
-    CoUninitialize();
-    return 1;
-  }
-  int status = 0;
-  for (int i = 1; i < argc && status == 0; ++i) {
+  // Every argument is checked before anything is written.
+  struct Assignment {
+    const Setting* setting;
+    std::string text;
+    BYTE byte;
+  };
+  std::vector<Assignment> assignments;
+  for (int i = 1; i < argc; ++i) {
     const char* eq = std::strchr(argv[i], '=');
     const Setting* setting = nullptr;
     for (const Setting& s : kSettings) {
@@ -98,28 +96,41 @@ int main(int argc, char** argv) {
         setting = &s;
       }
     }
-    if (setting == nullptr) {
-      status = Usage();
-      break;
-    }
+    if (setting == nullptr) return Usage();
     const char* value = eq + 1;
+    unsigned long code = 0;
     if (setting->byte) {
       char* end = nullptr;
-      unsigned long code = std::strtoul(value, &end, 0);
+      code = std::strtoul(value, &end, 0);
       if (*value == 0 || *end != 0 || code > 0xFF) {
         std::fprintf(stderr, "nvsettings-seed: %s wants a number from 0 to 0xFF\n", setting->name);
-        status = 2;
-        break;
+        return 2;
       }
-      BYTE b = static_cast<BYTE>(code);
-      settings->OpenKey(setting->section);
-      hr = settings->SetBinary(setting->name, &b, 1);
+    }
+    assignments.push_back(Assignment{setting, value, static_cast<BYTE>(code)});
+  }
+
+  if (FAILED(RegisterStore())) return 1;
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  ISettings* settings = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_Settings, nullptr, CLSCTX_INPROC_SERVER, IID_ISettings,
+                                reinterpret_cast<void**>(&settings));
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "nvsettings-seed: cannot create the settings store: 0x%08X\n", static_cast<unsigned>(hr));
+    CoUninitialize();
+    return 1;
+  }
+  int status = 0;
+  for (const Assignment& a : assignments) {
+    if (a.setting->byte) {
+      settings->OpenKey(a.setting->section);
+      hr = settings->SetBinary(a.setting->name, &a.byte, 1);
     } else {
-      LONG error = WriteText(*setting, value);
+      LONG error = WriteText(*a.setting, a.text);
       hr = error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(error));
     }
     if (FAILED(hr)) {
-      std::fprintf(stderr, "nvsettings-seed: cannot set %s: 0x%08X\n", setting->name, hr);
+      std::fprintf(stderr, "nvsettings-seed: cannot set %s: 0x%08X\n", a.setting->name, static_cast<unsigned>(hr));
       status = 1;
     }
   }

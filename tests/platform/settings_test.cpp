@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -172,4 +173,35 @@ TEST_F(Settings, AValueWrittenByOneProcessIsReadByAnother) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   ASSERT_EQ(user_->GetDWord("Shared", &value), S_OK);
   EXPECT_EQ(value, 2u);
+}
+
+TEST_F(Settings, TheSeedingCommandWritesAndPrintsTheInstallationValues) {
+  std::string command = std::string(NVTEST_BIN_DIR) +
+                        "/nvsettings-seed DirRoot=/opt/nolvex Version=2.1.0 UI=0x16 DicSystem=/opt/nolvex/dic "
+                        "DicUser=/var/nolvex/user/ 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  EXPECT_EQ(out,
+            "DirRoot=/opt/nolvex\nVersion=2.1.0\nUI=0x16\nDicSystem=/opt/nolvex/dic/\nDicUser=/var/nolvex/user/\n");
+
+  settings_->OpenKey("Nolvex");
+  char text[MAX_PATH];
+  DWORD size = sizeof text;
+  ASSERT_EQ(settings_->GetString("DicSystem", text, &size), S_OK);
+  EXPECT_STREQ(text, "/opt/nolvex/dic/");
+  settings_->OpenKey("");
+  BYTE ui = 0;
+  size = 1;
+  ASSERT_EQ(settings_->GetBinary("UI", &ui, &size), S_OK);
+  EXPECT_EQ(ui, 0x16);
+
+  pipe = popen((std::string(NVTEST_BIN_DIR) + "/nvsettings-seed Colour=blue 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+  }
+  EXPECT_NE(pclose(pipe), 0);
 }
