@@ -217,7 +217,10 @@ TEST_F(EditTest, SaveEntryKeepsFormAndTranslationLinks) {
   EXPECT_EQ(FirstTranslation(dic, "andar", 0x16), "go");
 
   // "casa" is held by two entries; deleting one keeps the other's link.
-  EXPECT_EQ(dic->DeleteEntry(0x09, Get("house")), S_OK);  // (released below)
+  IFrameSet* house = Get("house");
+  ASSERT_NE(house, nullptr);
+  EXPECT_EQ(dic->DeleteEntry(0x09, house), S_OK);
+  house->Release();
   IFrameSet* casa = Get("casa", 0x16);
   ASSERT_NE(casa, nullptr);
   ASSERT_EQ(casa->GetFrame(0)->GetTranslationCount(), 1);
