@@ -612,7 +612,7 @@ void CScanHtml::EndValueText() {
 void CScanHtml::EndOption() {
   optionActive = false;
   divert = nullptr;
-  if (optionOut.size() == optionText.size() + 1 && optionOut.compare(1, std::string::npos, optionText) == 0) {
+  if (!optionChanged) {
     PutBytes(optionOut.data(), optionOut.size());
     return;
   }
@@ -749,6 +749,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
             optionText.assign(text.Text(), static_cast<std::size_t>(text.Length()));
             optionOut.clear();
             optionActive = true;
+            optionChanged = false;
             divert = &optionOut;
           } else if (tagName == "input" && (tagType == "submit" || tagType == "reset")) {
             const CStr& caption = tagType == "submit" ? htmlSubmit : htmlReset;
@@ -978,7 +979,9 @@ int CScanHtml::WriteWord(const CScanWord& word) {
     if (!attr) SetWritten(rec->empty || firstRun == nullptr ? *rec->after : *firstRun);
     leadDone = true;
   }
+  // This word does not come out as it stood.
   if (attr) valueChanged = true;
+  optionChanged = optionChanged || optionActive;
   if (!leadDone && space) {
     if (!attr && word.attributes.head >= 0) SyncTags(word.attributes[word.attributes.head].tags);
     PutChar(' ');

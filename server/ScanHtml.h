@@ -115,6 +115,7 @@ class CScanHtml : public CScan {
 
   // An option's text, held back to learn whether it came out unchanged.
   bool optionActive = false;
+  bool optionChanged = false;
   std::string optionText;
   std::string optionOut;
   // An unquoted attribute value being translated, held back to quote it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,24 @@ TEST(HtmlScanner, PassThroughIsByteForByteInChunksOfAnySize) {
       if (size > 1 && size > page.size() + 1 && size != 8188) continue;
       ASSERT_EQ(RunPage(page, size), page) << "chunk " << size << " page " << page.substr(0, 80);
     }
+  }
+}
+
+TEST(HtmlScanner, PassThroughIsByteForByteOverMixedMarkup) {
+  // Pages stitched from the pieces that trouble scanners most.
+  const char* pieces[] = {
+      "<b>", "</b>", "<i>", "</i>", "<a href=x.html>", "</a>", "<p>", "</p>", " ", "  ", "\n", "\t", "word", "x",
+      "&amp;", "&eacute;", "&#233;", "&#x263A;", "&zz", "&zzz;", "&", "&#", "<", ">", "\"", "'", "=", "<!--", "-->",
+      "<script>", "</script>", "<style>", "</style>", "<pre>", "</pre", "<img alt=", "<img alt=\"",
+      "<input type=submit", "<option>", "<select>", "&nbsp;", "\xA0", "\xE9", "\xC3\xA9", "\xE2\x86\x92",
+      "\xF0\x9F\x98\x80", "<meta charset=utf-8>", "<span title=\"t t\">", "</span>", "< b", "</ b>", "<B>", "</B>",
+      "<!DOCTYPE html>", "<?xml?>", "<![CDATA[", "]]>", "&reg2001", "&notin;", "<br/>", "<td nowrap>", "value=",
+      "type=reset", "<input value=", "/>"};
+  std::mt19937 random(2003);
+  for (int round = 0; round < 400; ++round) {
+    std::string page;
+    for (int n = 1 + static_cast<int>(random() % 40); n > 0; --n) page += pieces[random() % std::size(pieces)];
+    for (std::size_t size : {std::size_t{1}, std::size_t{8188}}) ASSERT_EQ(RunPage(page, size), page) << size;
   }
 }
 
