@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,35 @@ TEST(CharacterScanner, PushbackCopyAndReadLoops) {
     EXPECT_EQ(f.out.Read(buffer, &n, 0), 1);
     EXPECT_EQ(n, 512u) << "the 512th byte flushes";
   }
+}
+
+TEST(CharacterScanner, OutputReachesTheClientBeforeTheScannerWaitsForInput) {
+  CPipe in, out;
+  in.Open();
+  out.Open();
+  std::thread worker([&] {
+    CScanHtml scan(9, 0x16, &in, &out, "", "", "", "");
+    nvtest::PassWords(scan, nullptr);
+  });
+  const std::string first = "<p>Hello there<p>";
+  in.Write(first.data(), static_cast<std::uint32_t>(first.size()), 0);
+  std::string seen;
+  char buffer[256];
+  while (seen.find("Hello there") == std::string::npos) {
+    std::uint32_t n = sizeof buffer;
+    ASSERT_EQ(out.Read(buffer, &n, 1), 1) << "the output ended early";
+    seen.append(buffer, n);
+  }
+  EXPECT_EQ(seen, first) << "the sentence came out while the page was still arriving";
+  in.Write("more", 4, 0);
+  in.Write(nullptr, 0, 0);
+  worker.join();
+  for (;;) {
+    std::uint32_t n = sizeof buffer;
+    if (!out.Read(buffer, &n, 1)) break;
+    seen.append(buffer, n);
+  }
+  EXPECT_EQ(seen, first + "more") << "deleting the scanner ends the output";
 }
 
 TEST(HtmlScanner, WordsCodesAndRuns) {
