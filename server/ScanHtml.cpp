@@ -1017,11 +1017,38 @@ void CScanHtml::WriteText(const char* text, int length, int hasInner, const CTex
       }
     }
     char c = text[i];
-    if (c == '&' && KeptReference(text + i + 1, static_cast<std::size_t>(length - i - 1)))
-      PutChar('&');
-    else
+    if (c == '&' && KeptReference(text + i + 1, static_cast<std::size_t>(length - i - 1))) {
+      std::size_t skip = charset == kUtf8 ? PutUtf8Reference(text + i + 1, static_cast<std::size_t>(length - i - 1)) : 0;
+      if (skip == 0)
+        PutChar('&');
+      else
+        i += static_cast<int>(skip);
+    } else {
       PutCharEscaped(c);
+    }
   }
+}
+
+// In a UTF-8 page a decimal reference carried for a character outside
+// Windows-1252 goes back as that character; returns the characters it took.
+std::size_t CScanHtml::PutUtf8Reference(const char* s, std::size_t n) {
+  std::size_t i = 1;
+  unsigned long cp = 0;
+  if (n < 3 || s[0] != '#' || !IsDigit(s[1])) return 0;
+  while (i < n && IsDigit(s[i]) && cp <= 0x10FFFF) cp = cp * 10 + static_cast<unsigned long>(s[i++] - '0');
+  if (i >= n || s[i] != ';' || cp < 0x80 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < 0x800) {
+    PutChar(static_cast<char>(0xC0 | (cp >> 6)));
+  } else if (cp < 0x10000) {
+    PutChar(static_cast<char>(0xE0 | (cp >> 12)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  } else {
+    PutChar(static_cast<char>(0xF0 | (cp >> 18)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  }
+  PutChar(static_cast<char>(0x80 | (cp & 0x3F)));
+  return i + 1;
 }
 
 void CScanHtml::PutEncoded(unsigned char ch) {

@@ -67,6 +67,7 @@ class CScanHtml : public CScan {
   void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
   void WriteAttributeText(const CStr& text);
   void PutEncoded(unsigned char ch);
+  std::size_t PutUtf8Reference(const char* text, std::size_t length);
   bool WrittenAre(const CStrs& tags) const;
   void SetWritten(const CStrs& tags);
   SRecord* FindRecord(std::uint64_t id);

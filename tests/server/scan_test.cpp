@@ -293,6 +293,12 @@ TEST(HtmlScanner, TranslatedTextIsEscapedAndEncodedForItsPlace) {
   EXPECT_EQ(RunPage(utf8, 8188, upper), "<meta charset=utf-8><p>CAF\xC3\x89 \xE2\x86\x92 NA\xC3\x8FVE</p>")
       << "written back in UTF-8";
   EXPECT_EQ(RunPage("<p>r\xC3\xA9sum\xC3\xA9", 3, upper), "<p>R\xC3\x89SUM\xC3\x89") << "UTF-8 without declaration";
+  EXPECT_EQ(RunPage("<meta charset=\"UTF-8\">x\xE2\x86\x92y \xF0\x9F\x98\x80!", 8188, upper),
+            "<meta charset=\"UTF-8\">X\xE2\x86\x92Y \xF0\x9F\x98\x80!")
+      << "characters outside Windows-1252 go back as they were";
+  EXPECT_EQ(RunPage("x\xE2\x86\x92y", 8188, upper), "X\xE2\x86\x92Y") << "UTF-8 found without a declaration";
+  EXPECT_EQ(RunPage("<meta charset=windows-1252>x&#8594;y", 8188, upper), "<meta charset=windows-1252>X&#8594;Y")
+      << "a reference kept as it stood";
   EXPECT_EQ(RunPage("<p>r\xE9sum\xE9", 3, upper), "<p>R&Eacute;SUM&Eacute;") << "Windows-1252 as before";
 }
 
