@@ -645,7 +645,8 @@ void CScanHtml::EndValue(int inlineMode) {
     if (!value.empty() && value.back() == '"') value.pop_back();
   }
   attributeValue = value;
-  if (valueFlushed) return;
+  // A value longer than the tag buffer goes through as it stands.
+  if (valueFlushed || raw.size() > kTagBuffer) return;
   if (attributeClass == 1 && !redirectUrl.IsEmpty()) {
     CStr url = value.c_str();
     int done = 0;
