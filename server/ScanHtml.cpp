@@ -511,11 +511,11 @@ int CScanHtml::ReadTagName() {
   tagStarted = 0;
   quoted = false;
   valueFlushed = false;
-  tagName = "";
-  attributeName = "";
-  attributeValue = "";
-  inlineText = "";
-  tagType = "";
+  tagName.clear();
+  attributeName.clear();
+  attributeValue.clear();
+  inlineText.clear();
+  tagType.clear();
   char c;
   if (!GetChar(c)) {
     tagId = NextTagId();
@@ -530,25 +530,24 @@ int CScanHtml::ReadTagName() {
     }
   }
   tagId = NextTagId();
-  std::string name;
+  std::string& name = tagName;
   for (;;) {
     if (IsBlank(c) || c == '>') {
       UngetChar(c);
       break;
     }
     name.push_back(Lower(c));
-    if (name == "!--" || name.size() == 256) break;
+    if (name.size() == 256 || (name.size() == 3 && name[0] == '!' && name[1] == '-' && name[2] == '-')) break;
     if (!GetChar(c)) break;
   }
-  tagName.Assign(name.data(), static_cast<int>(name.size()));
-  return InTable(InlineTagTable, std::size(InlineTagTable), name) ? 1 : 0;
+  return name.size() <= 7 && InTable(InlineTagTable, std::size(InlineTagTable), name) ? 1 : 0;
 }
 
 void CScanHtml::AfterInlineTag() {
   if (closingTag)
-    PopTag(tagName);
+    PopTag(CStr(tagName.c_str()));
   else
-    PushTag(tagName + inlineText, tagId);
+    PushTag(CStr((tagName + inlineText).c_str()), tagId);
 }
 
 bool CScanHtml::TakeMetaCharset(const std::string& value, bool isContent) {
@@ -634,10 +633,10 @@ void CScanHtml::EndValue(int inlineMode) {
     value.erase(0, 1);
     if (!value.empty() && value.back() == '"') value.pop_back();
   }
-  attributeValue.Assign(value.data(), static_cast<int>(value.size()));
+  attributeValue = value;
   if (valueFlushed) return;
   if (attributeClass == 1 && !redirectUrl.IsEmpty()) {
-    CStr url = attributeValue;
+    CStr url = value.c_str();
     int done = 0;
     if (attributeName == "content") {
       if (refresh) {
@@ -670,17 +669,14 @@ void CScanHtml::EndValue(int inlineMode) {
       }
       replacement.push_back('"');
       captured.replace(start, std::string::npos, replacement);
-      if (inlineMode) {
-        std::string text(inlineText.Text(), static_cast<std::size_t>(inlineText.Length()));
-        if (raw.size() <= text.size()) text.replace(text.size() - raw.size(), raw.size(), replacement);
-        inlineText.Assign(text.data(), static_cast<int>(text.size()));
-      }
+      if (inlineMode && raw.size() <= inlineText.size())
+        inlineText.replace(inlineText.size() - raw.size(), raw.size(), replacement);
     }
   }
   if (!inlineMode) {
     if (attributeClass == 4) {
-      if (attributeName == "type") tagType = Lowered(value).c_str();
-      if (attributeName == "http-equiv") refresh = attributeValue.CompareNoCase("refresh") == 0 ? 1 : 0;
+      if (attributeName == "type") tagType = Lowered(value);
+      if (attributeName == "http-equiv") refresh = Lowered(value) == "refresh" ? 1 : 0;
     }
     if (tagName == "meta") {
       if (attributeName == "charset") TakeMetaCharset(value, false);
@@ -761,7 +757,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
       }
       if (IsBlank(c)) {
         SkipBlanks();
-        if (inlineMode) inlineText += " ";
+        if (inlineMode) inlineText.push_back(' ');
         continue;
       }
       UngetChar(c);
@@ -771,8 +767,8 @@ void CScanHtml::ProcessTag(int inlineMode) {
     }
     if (state == 2) {
       if (IsBlank(c) || c == '=') {
-        std::string lowered = Lowered(name);
-        attributeName.Assign(lowered.data(), static_cast<int>(lowered.size()));
+        std::string& lowered = attributeName;
+        lowered = Lowered(name);
         if (lowered == "value") hasValue = 1;
         attributeClass = 0;
         auto it = std::lower_bound(std::begin(AttributeTable), std::end(AttributeTable), lowered,
@@ -781,7 +777,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
         state = 3;
         if (IsBlank(c)) {
           SkipBlanks();
-          if (inlineMode) inlineText += " ";
+          if (inlineMode) inlineText.push_back(' ');
         } else {
           UngetChar(c);
         }
@@ -793,13 +789,13 @@ void CScanHtml::ProcessTag(int inlineMode) {
         continue;
       }
       name.push_back(c);
-      if (inlineMode) inlineText += CStr(c);
+      if (inlineMode) inlineText.push_back(c);
       continue;
     }
     if (state == 3) {
       if (c == '=') {
         SkipBlanks();
-        if (inlineMode) inlineText += "=";
+        if (inlineMode) inlineText.push_back('=');
         firstChar = 1;
         state = 4;
         valueStart = captured.size();
@@ -839,7 +835,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
         quoted = true;
       else if (c == '"' && quoted)
         ends = true;
-      if (inlineMode) inlineText += CStr(c);
+      if (inlineMode) inlineText.push_back(c);
     }
     firstChar = 0;
     if (ends) {

@@ -87,7 +87,8 @@ class CScanHtml : public CScan {
   short state = 0;
   short attributeClass = 0;
   int tagId = 0;
-  CStr tagName, attributeName, attributeValue, inlineText, tagType;
+  // The current tag's texts (the tag name lower-cased).
+  std::string tagName, attributeName, attributeValue, inlineText, tagType;
   bool quoted = false;
   std::size_t headStart = 0;   // where the pending tag starts in `captured`
   std::size_t valueStart = 0;  // where the current value starts in `captured`
