@@ -12,8 +12,6 @@
 #include "include/Properties.h"
 #include "platform/types.h"
 
-class CStr;
-class CStrs;
 class IDic;
 class IFrame;
 class IFrameSet;
