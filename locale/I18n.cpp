@@ -85,7 +85,10 @@ void OnServerLockChanged() {}
 BOOL DllEntryPoint(HINSTANCE module, DWORD reason, void*) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_module = module;
-    LoadUiTexts(module);
+    try {
+      LoadUiTexts(module);
+    } catch (...) {  // no memory for the path: no texts, as with a missing file
+    }
   }
   return TRUE;
 }
@@ -120,10 +123,18 @@ NV_EXPORT HRESULT DllRegisterServer() {
     nvplatform::NoteRegistration(E_UNEXPECTED, "cannot find the locale service's own module");
     return E_UNEXPECTED;
   }
-  return RegisterComServer(module, 0, &CLSID_I18n, &LIBID_I18n, "I18n.tlb", "Zarvek Nolvex I18n",
-                           "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2", "Apartment");
+  try {
+    return RegisterComServer(module, 0, &CLSID_I18n, &LIBID_I18n, "I18n.tlb", "Zarvek Nolvex I18n",
+                             "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2", "Apartment");
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 NV_EXPORT HRESULT DllUnregisterServer() {
-  return UnregisterComServer(0, &CLSID_I18n, "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2");
+  try {
+    return UnregisterComServer(0, &CLSID_I18n, "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2");
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
