@@ -7,14 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "include/Containers.h"
+#include "include/Properties.h"
 #include "platform/types.h"
 
 class CStr;
 class CStrs;
-class CProperties;
 class CTextAttr;
-template <class T>
-class TVector;
 class IDic;
 class IFrame;
 class IFrameSet;
@@ -123,6 +122,23 @@ static_assert(sizeof(STemplateNode) == 64);
 static_assert(offsetof(STemplateNode, source) == 52);
 static_assert(offsetof(STemplateNode, surface) == 56);
 static_assert(offsetof(STemplateNode, attrFrom) == 60);
+
+// ---------------------------------------------------------------------------
+// The parse: a graph-structured stack of nodes, each packing the analyses (vertices)
+// of one span. Nodes and vertices live in arrays and refer to each other by index;
+// the arrays move their elements bitwise, so neither record may point into itself.
+
+// One node of the stack. The defaults are those of a reset node.
+struct SStackNode {
+  std::int32_t state = 0;        // LR state; -1 for a skipped word
+  TSet<long> predecessors;       // nodes directly below, no duplicates
+  TVector<SVertex> vertices;     // the analyses packed into this node
+  std::uint32_t cost = 0;
+  std::int32_t isJoin = 0;       // made by the join production, or the fragment root
+  std::int32_t refCount = 0;     // pending actions acting on this node
+  std::int32_t isNew = 0;        // made by a reduction during the current word
+  std::int32_t bestVertex = -1;  // cached best vertex, -1 = not computed
+};
 
 // ---------------------------------------------------------------------------
 // The engine's side, as rule actions and transfer rules see it. All operations act

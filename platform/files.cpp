@@ -410,6 +410,18 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
+  if (distanceHigh == nullptr) {
+    // Without a high part the new position must fit the 32-bit answer; else the
+    // platform refuses and leaves the position where it was.
+    off_t from = 0;
+    struct stat st {};
+    if (whence == SEEK_CUR) from = lseek(f->fd(), 0, SEEK_CUR);
+    else if (whence == SEEK_END) from = fstat(f->fd(), &st) == 0 ? st.st_size : -1;
+    if (from >= 0 && from + move > static_cast<off_t>(INVALID_SET_FILE_POINTER) - 1) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_SET_FILE_POINTER;
+    }
+  }
   off_t at = lseek(f->fd(), move, whence);
   if (at < 0) {
     if (errno == EINVAL) SetLastError(ERROR_NEGATIVE_SEEK);

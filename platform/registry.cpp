@@ -489,10 +489,10 @@ LONG FindExisting(const Location& where, Key** found) {
   return *found != nullptr ? ERROR_SUCCESS : static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 }
 
-HKEY NewHandle(const Location& where, const Key& root, REGSAM access) {
+HKEY NewHandle(const Location& where, Key& root, REGSAM access) {
   auto handle = new HKEY__{where, access};
   // Keep the names as stored, so full paths read as they were created.
-  Key* key = const_cast<Key*>(&root);
+  Key* key = &root;
   for (std::string& part : handle->where.path) {
     key = FindChild(*key, part);
     if (key == nullptr) break;

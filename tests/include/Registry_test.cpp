@@ -153,6 +153,7 @@ TEST(RegisterComServer, OneKindGoesTheOtherStays) {
 TEST(RegisterComServer, TypeLibraryIsRecordedWhenItLiesBesideTheServer) {
   const std::string k = "CLSID\\{4B7E61A2-91C5-4F0A-B3D2-5E8C17A9F046}";
   const std::string lib = "TypeLib\\{4B7E61A5-91C5-4F0A-B3D2-5E8C17A9F046}";
+  DeleteKeyTree(HKEY_CLASSES_ROOT, lib.c_str());
   {
     nvtest::TempDir folder;
     PlacedModule module(folder.path());

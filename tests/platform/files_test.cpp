@@ -136,6 +136,12 @@ TEST(Files, DuplicatedHandleSharesThePosition) {
   EXPECT_EQ(high, 1);
   EXPECT_EQ(SetFilePointer(dup, -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
   EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  // Past 4 GB the answer needs the high part: without it the move is refused.
+  EXPECT_EQ(SetFilePointer(dup, 0, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  high = 0;
+  EXPECT_EQ(SetFilePointer(dup, 0, &high, FILE_CURRENT), 2u);
+  EXPECT_EQ(high, 1);
 
   EXPECT_EQ(SetFilePointer(dup, 4, nullptr, FILE_BEGIN), 4u);
   EXPECT_TRUE(SetEndOfFile(dup));

@@ -66,6 +66,7 @@ int InChild(Body body) {
 }  // namespace
 
 TEST(Registry, ValuesOfEachTypeRoundTripWithNamesWithoutCase) {
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Test\\Types");
   KeyHolder k;
   DWORD how = 0;
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Test\\Types", &k, &how), ERROR_SUCCESS);

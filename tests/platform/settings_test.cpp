@@ -59,8 +59,8 @@ class Settings : public testing::Test {
 }  // namespace
 
 TEST_F(Settings, TextReadsFollowTheSizeRules) {
-  SeedText("Nolvex", "DicUser", "/home/u/dic/");  // 12 characters
-  settings_->OpenKey("Nolvex");
+  SeedText("TextRules", "DicUser", "/home/u/dic/");  // 12 characters
+  settings_->OpenKey("TextRules");
 
   DWORD size = 0;
   EXPECT_EQ(settings_->GetString("DicUser", nullptr, &size), static_cast<HRESULT>(0x800700EA));
@@ -82,7 +82,7 @@ TEST_F(Settings, TextReadsFollowTheSizeRules) {
   DWORD number = 0;
   EXPECT_TRUE(FAILED(settings_->GetDWord("DicUser", &number)));
   size = sizeof buffer;
-  EXPECT_TRUE(FAILED(settings_->GetString("DicSystem", buffer, &size)));
+  EXPECT_TRUE(FAILED(settings_->GetString("Absent", buffer, &size)));
   settings_->OpenKey("");
   EXPECT_TRUE(FAILED(settings_->GetString("DicUser", buffer, &size)));
   settings_->OpenKey("NoSuchSection");
