@@ -118,7 +118,8 @@ NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
 // Registration answers what the routine met, so a set-up never takes a failed
 // registration for a done one.
 NV_EXPORT HRESULT DllRegisterServer() {
-  HINSTANCE module = g_module != nullptr ? g_module : GetModuleHandleFromAddress(reinterpret_cast<const void*>(&MakeI18n));
+  HINSTANCE module = g_module;
+  if (module == nullptr) module = GetModuleHandleFromAddress(reinterpret_cast<const void*>(&MakeI18n));
   if (module == nullptr) {  // null would register the calling program in our place
     nvplatform::NoteRegistration(E_UNEXPECTED, "cannot find the locale service's own module");
     return E_UNEXPECTED;

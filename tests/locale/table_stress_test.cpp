@@ -35,9 +35,10 @@ TEST(UiTextTableThreads, ManyThreadsReadOneTable) {
         for (int i = 0; i < kPairs; ++i) {
           const auto& [key, text] = pairs[static_cast<std::size_t>((i + t * 17) % kPairs)];
           const int needed = static_cast<int>(text.size()) + 1;
-          int size = (round % 3 == 0) ? needed - 1 : static_cast<int>(sizeof buffer);
+          const bool tooSmall = round % 3 == 0;
+          int size = tooSmall ? needed - 1 : static_cast<int>(sizeof buffer);
           const HRESULT hr = table.GetString(key.c_str(), buffer, &size);
-          const bool right = size == needed && (round % 3 == 0 ? hr == NV_E_BUFFERTOOSMALL : hr == S_OK && text == buffer);
+          const bool right = size == needed && (tooSmall ? hr == NV_E_BUFFERTOOSMALL : hr == S_OK && text == buffer);
           if (!right) ++wrong;
           size = static_cast<int>(sizeof buffer);
           if (table.GetString("missing", buffer, &size) != NV_E_NOTFOUND) ++wrong;

@@ -18,8 +18,8 @@ using nvtest::Ask;
 namespace {
 
 int Make(const fs::path& source, const fs::path& output, const std::string& ui = "16") {
-  const std::string command =
-      std::string(NVTEST_LOCALE_MAKE) + " --ui " + ui + " '" + source.string() + "' '" + output.string() + "' 2>/dev/null";
+  const std::string command = std::string(NVTEST_LOCALE_MAKE) + " --ui " + ui + " '" + source.string() + "' '" +
+                              output.string() + "' 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
