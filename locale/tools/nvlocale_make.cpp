@@ -10,6 +10,7 @@
 // Windows-1252; a character it lacks is an error, as are 0xFF (the file's
 // separator) and control characters. Button captions ("..._Html...") go into
 // page markup as attribute values, so they may not hold '"', '<', '>' or '&'.
+// A text fits the smallest buffer a caller offers (the server's 256 bytes).
 
 #include "locale/LocaleFile.h"
 
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+constexpr std::size_t kMaxTextLength = 255;
 
 struct Entry {
   std::string text;  // Windows-1252
@@ -131,6 +134,8 @@ Source Parse(const std::string& path) {
     const std::string value = Utf8To1252(Trim(text.substr(eq + 1)), path, line);
     if (!ValidKey(key)) Fail(path, line, "a key is made of letters, digits and '_'");
     if (value.empty()) Fail(path, line, "key \"" + key + "\" has no text");
+    if (value.size() > kMaxTextLength)
+      Fail(path, line, "key \"" + key + "\": longer than " + std::to_string(kMaxTextLength) + " characters");
     if (key.find("_Html") != std::string::npos && value.find_first_of("\"<>&") != std::string::npos)
       Fail(path, line, "key \"" + key + "\" is written into pages: no '\"', '<', '>' or '&'");
     if (scope->count(key) != 0) Fail(path, line, "key \"" + key + "\" given twice");

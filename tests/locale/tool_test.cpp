@@ -60,6 +60,7 @@ TEST(LocaleMake, RefusesSourcesThatWouldLoseOrBreakTexts) {
       {"no '='", "16_HtmlSubmit Enviar\n"},
       {"bad key", "Menu Tools = x\n"},
       {"empty text", "Menu_Tools =\n"},
+      {"text too long for the server's buffer", "a = " + std::string(256, 'x') + "\n"},
       {"key twice", "a = x\na = y\n"},
       {"0xFF separator (y with diaeresis)", "a = \xC3\xBF\n"},
       {"outside Windows-1252", "a = \xC5\x82\n"},
