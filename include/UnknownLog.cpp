@@ -76,7 +76,7 @@ int AppendBytes(const char* logPath, const std::string& bytes) {
   MakeLogFolder(logPath);
   for (int round = 0; round < kOpenRounds; ++round) {
     Fd fd(open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() < 0) return FailErrno(errno);
+    if (fd.get() < 0) return errno == ENOENT ? Fail(ERROR_PATH_NOT_FOUND) : FailErrno(errno);  // a folder is missing
     if (LockFile(fd.get(), LOCK_EX) != 0) return FailErrno(errno);
     if (!StillNamed(fd.get(), logPath)) continue;  // claimed while we waited
     struct stat st {};
