@@ -143,17 +143,18 @@ int ReadWordCounts(const CStr& path, CStrs* list, int withCounts) {
     lines.emplace_back(start, stop - start);
     start = stop + 1;
   }
-  CStr text;
-  if (withCounts != 0) {
-    for (std::size_t k = 0; k + 1 < lines.size(); k += 2) {
-      text.Assign(bytes.data() + lines[k].first, static_cast<int>(lines[k].second));
-      list->Add(text, CStrs::UData::Value(LeadingNumber(bytes.data() + lines[k + 1].first, lines[k + 1].second)));
+  const std::size_t step = withCounts != 0 ? 2 : 1;
+  const int entries = static_cast<int>(lines.size() / step);
+  list->SetCount(entries);
+  for (int k = 0; k < entries; ++k) {
+    const auto& word = lines[static_cast<std::size_t>(k) * step];
+    (*list)[k].Assign(bytes.data() + word.first, static_cast<int>(word.second));
+    LONG count = 0;
+    if (withCounts != 0) {
+      const auto& number = lines[static_cast<std::size_t>(k) * step + 1];
+      count = LeadingNumber(bytes.data() + number.first, number.second);
     }
-  } else {
-    for (const auto& line : lines) {
-      text.Assign(bytes.data() + line.first, static_cast<int>(line.second));
-      list->Add(text, CStrs::UData::Value(0));
-    }
+    list->SetValue(k, count);
   }
   SetLastError(ERROR_SUCCESS);
   return 1;
@@ -197,20 +198,56 @@ void AddWordCounts(CStrs* counts, const CStrs& words) {
     const CStr* text;
     long long count;
   };
-  std::vector<Entry> all;
-  all.reserve(static_cast<std::size_t>(counts->Count()) + static_cast<std::size_t>(words.Count()));
-  for (int i = 0; i < counts->Count(); ++i) all.push_back({&(*counts)[i], counts->GetValue(i)});
-  for (int i = 0; i < words.Count(); ++i) all.push_back({&words[i], 1});
-  std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return ByteLess(*a.text, *b.text); });
+  // The words sorted once, then merged with the list in one pass: the same list
+  // that an ordered insert of each word gives, without moving its tail each time.
+  std::vector<const CStr*> sorted;
+  sorted.reserve(static_cast<std::size_t>(words.Count()));
+  for (int i = 0; i < words.Count(); ++i) sorted.push_back(&words[i]);
+  std::sort(sorted.begin(), sorted.end(), [](const CStr* a, const CStr* b) { return ByteLess(*a, *b); });
 
+  std::vector<Entry> all;
+  all.reserve(static_cast<std::size_t>(counts->Count()) + sorted.size());
+  bool ordered = true;
+  for (int i = 1; i < counts->Count() && ordered; ++i) ordered = ByteLess((*counts)[i - 1], (*counts)[i]);
+  if (ordered) {
+    const int n = counts->Count();
+    int i = 0;
+    std::size_t j = 0;
+    while (i < n || j < sorted.size()) {
+      if (j == sorted.size() || (i < n && ByteLess((*counts)[i], *sorted[j]))) {
+        all.push_back({&(*counts)[i], counts->GetValue(i)});
+        ++i;
+        continue;
+      }
+      // The next word comes here: into the list's entry for it, or a new one.
+      if (i < n && !ByteLess(*sorted[j], (*counts)[i])) {
+        all.push_back({&(*counts)[i], counts->GetValue(i)});
+        ++i;
+      } else {
+        all.push_back({sorted[j], 0});
+      }
+      for (; j < sorted.size() && SameBytes(*sorted[j], *all.back().text); ++j) ++all.back().count;
+    }
+  } else {
+    // A list edited out of order or holding a word twice comes out ordered, each word once.
+    for (int i = 0; i < counts->Count(); ++i) all.push_back({&(*counts)[i], counts->GetValue(i)});
+    for (const CStr* word : sorted) all.push_back({word, 1});
+    std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return ByteLess(*a.text, *b.text); });
+  }
+
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (kept > 0 && SameBytes(*all[kept - 1].text, *all[i].text)) {
+      all[kept - 1].count += all[i].count;
+    } else {
+      all[kept++] = all[i];
+    }
+  }
   CStrs merged;
-  for (std::size_t i = 0; i < all.size();) {
-    long long total = 0;
-    std::size_t j = i;
-    for (; j < all.size() && SameBytes(*all[j].text, *all[i].text); ++j) total += all[j].count;
-    total = std::clamp<long long>(total, INT_MIN, INT_MAX);
-    merged.Add(*all[i].text, CStrs::UData::Value(static_cast<LONG>(total)));
-    i = j;
+  merged.SetCount(static_cast<int>(kept));
+  for (std::size_t i = 0; i < kept; ++i) {
+    merged[static_cast<int>(i)] = *all[i].text;
+    merged.SetValue(static_cast<int>(i), static_cast<LONG>(std::clamp<long long>(all[i].count, INT_MIN, INT_MAX)));
   }
   *counts = std::move(merged);
 }

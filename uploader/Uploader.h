@@ -89,6 +89,7 @@ int ReadWordCounts(const CStr& path, CStrs* list, int withCounts);
 // write and the rename.
 int WriteWordCounts(const CStr& path, CStrs* list, const std::function<void()>& beforeReplace = {});
 
-// Adds each word once to its entry of the ordered list `counts` (a new entry with
-// 1 at its place in unsigned byte order).
+// Counts every word of `words` (a word logged twice counts twice) in the list
+// `counts`: one more on its entry, or a new entry with 1 at its place in unsigned
+// byte order. The result is ordered and holds each word once.
 void AddWordCounts(CStrs* counts, const CStrs& words);

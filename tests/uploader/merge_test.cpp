@@ -5,6 +5,10 @@
 #include "include/UnknownLog.h"
 #include "platform/files.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -187,4 +191,40 @@ TEST_F(Merge, LogBeingWrittenIsLeftUnderItsName) {
   ClaimAndMerge(&uploader);
   EXPECT_FALSE(Has(name));
   EXPECT_EQ(Get("09-16.send"), "cat\n1\n");
+}
+
+TEST(WordCounts, MergingAgreesWithACountedMapInByteOrder) {
+  // Short words over letters, capitals and bytes above 0x7F, so that words meet
+  // often, at the front, in the middle and at the end of the list.
+  const std::string alphabet = "aAz\xE9\x80";
+  std::map<std::string, long, std::less<>> expected;
+  auto byteOrder = [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  };
+  CStrs counts;
+  unsigned seed = 12345;
+  for (int round = 0; round < 20; ++round) {
+    CStrs words;
+    for (int i = 0; i < 1 + round * 7; ++i) {
+      std::string word;
+      seed = seed * 1103515245u + 12345u;
+      for (unsigned n = 1 + (seed >> 16) % 3; n > 0; --n) {
+        seed = seed * 1103515245u + 12345u;
+        word += alphabet[(seed >> 16) % alphabet.size()];
+      }
+      words.Add(CStr(word.c_str()));
+      ++expected[word];
+    }
+    AddWordCounts(&counts, words);
+
+    std::vector<std::pair<std::string, long>> want(expected.begin(), expected.end());
+    std::sort(want.begin(), want.end(), [&](const auto& a, const auto& b) { return byteOrder(a.first, b.first); });
+    ASSERT_EQ(counts.Count(), static_cast<int>(want.size())) << "round " << round;
+    for (int i = 0; i < counts.Count(); ++i) {
+      EXPECT_EQ(counts[i].Text(), want[static_cast<std::size_t>(i)].first) << "round " << round;
+      EXPECT_EQ(counts.GetValue(i), want[static_cast<std::size_t>(i)].second) << "round " << round;
+    }
+  }
 }
