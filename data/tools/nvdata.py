@@ -447,7 +447,9 @@ def read_lex(path, lexicon, seen_keys):
                 raise DataError(where, "character outside Windows-1252")
             plain = key.replace("*", "") if len(key) > 1 else key
             if plain != last:
-                _require(plain not in seen_keys, where, f"key {plain!r} again (first at {seen_keys.get(plain)})")
+                first = seen_keys.get(plain)
+                _require(first is None or not first.startswith(path + ":"), where,
+                         f"key {plain!r} again in this file (first at {first}): keep its frames together")
                 seen_keys[plain] = where
                 last = plain
             e = lexicon.entry(key, where)
