@@ -182,7 +182,11 @@ def check_entries(lex, lang, report):
         parts = e.key.split(" ") if " " in e.key else []
         # Open-class phrases inflect through a marked part ("*take place");
         # auxiliary phrases such as "going to" are read as they stand.
-        inflecting = [f for f in e.frames if f.meta.name in ("n", "v", "a")]
+        # Adjective phrases ("com medo") stay as they are.
+        inflecting = [f for f in e.frames if f.meta.name in ("n", "v")]
+        # Names and nouns of fixed number are never inflected.
+        inflecting = [f for f in inflecting
+                      if "n" not in f.attrs and f.attrs.get("t") not in ("02", "03", "11", "pe")]
         if parts and inflecting and not any(p.startswith("*") for p in parts):
             report(e.where, f"phrase {key!r} has inflecting frames but no '*' part")
         for p in parts:
@@ -200,7 +204,9 @@ def check_entries(lex, lang, report):
             for i, r, form in f.forms:
                 ii = f.meta.inflection(i)
                 ri = f.meta.rule(ii, r)
-                regular = f.make_form(key, ii, ri) if not parts else None
+                # A compound's parts inflect on their own; its stored forms stand.
+                compound = parts or "-" in key[1:]
+                regular = f.make_form(key, ii, ri) if not compound else None
                 if regular is not None and regular == form:
                     report(f.where, f"{key!r}: stored form {i}/{r} {form!r} is the regular one")
             if not f.translations and f.meta.name not in ("$", "u"):

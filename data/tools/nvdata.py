@@ -402,7 +402,7 @@ class Lexicon:
             if f.meta.name == meta_name:
                 for name, value in attrs.items():
                     _require(f.attrs.get(name, value) == value, where,
-                             f"{key!r} ({meta_name}): {name}={value} against {name}={f.attrs[name]} of {f.where}")
+                             f"{key!r} ({meta_name}): {name}={value} against {name}={f.attrs.get(name)} of {f.where}")
                     f.attrs[name] = value
                 if translation not in f.translations:
                     f.translations.append(translation)
