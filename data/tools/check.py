@@ -11,6 +11,8 @@ enpt/*.pairs (see data/README.md).
 import os
 import sys
 
+sys.dont_write_bytecode = True
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import nvdata  # noqa: E402

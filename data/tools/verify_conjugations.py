@@ -13,6 +13,8 @@ rewrite rules get wrong and so which verbs need stored forms.
 import os
 import sys
 
+sys.dont_write_bytecode = True
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import nvdata  # noqa: E402
 
