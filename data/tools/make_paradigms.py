@@ -355,15 +355,30 @@ def pt_feminine_plural():
     return out
 
 
-PT_MENTE = [("ático", "aticamente"), ("ético", "eticamente"), ("ítico", "iticamente"),
-            ("ótico", "oticamente"), ("ásico", "asicamente"), ("ífico", "ificamente"),
-            ("ônico", "onicamente"), ("ômico", "omicamente"), ("ísico", "isicamente"),
-            ("ógico", "ogicamente"), ("órico", "oricamente"), ("ínico", "inicamente"),
-            ("único", "unicamente"), ("úblico", "ublicamente"), ("ípico", "ipicamente"),
-            ("écnico", "ecnicamente"), ("ápido", "apidamente"), ("último", "ultimamente"),
-            ("ível", "ivelmente"), ("ável", "avelmente"), ("ácil", "acilmente"),
-            ("ícil", "icilmente"), ("úvel", "uvelmente"), ("óvel", "ovelmente"),
-            ("ês", "esmente"), ("o", "amente"), ("", "mente")]
+# The -mente adverb keeps the feminine form and loses the written accent of
+# the adjective, whose stress moves to the ending: rápido, rapidamente.
+PT_MENTE_ACCENTED = [
+    "ático", "ético", "ítico", "ótico", "ástico", "ístico", "ásico", "ísico", "ífico", "áfico",
+    "ônico", "ânico", "ênico", "ômico", "âmico", "êmico", "ímico", "ógico", "órico", "ínico",
+    "único", "úblico", "ípico", "écnico", "étrico", "ólico", "ílico", "ático", "ário", "ério",
+    "ório", "ápido", "úpido", "ídido", "íquido", "ólido", "último", "úsculo", "âneo", "êneo",
+    "íneo", "ítimo", "ícito", "ível", "ável", "óvel", "úvel", "ácil", "ícil", "útil", "átil",
+    "ágil", "ávido", "ímido", "ênuo", "ícuo", "ítido", "ábil", "ébil", "ímpido", "ássico",
+    "écimo", "áximo", "édio", "édico", "ínimo", "óprio", "óximo", "ábio", "étimo", "áspero",
+    "óbvio", "ômodo", "ífico", "ômico", "ético",
+]
+UNACCENT = str.maketrans("áéíóúâêô", "aeiouaeo")
+
+
+def pt_mente():
+    out = []
+    for ending in dict.fromkeys(PT_MENTE_ACCENTED):
+        plain = ending.translate(UNACCENT)
+        out.append((ending, (plain[:-1] + "a" if plain.endswith("o") else plain) + "mente"))
+    return out + [("ês", "esmente"), ("o", "amente"), ("", "mente")]
+
+
+PT_MENTE = pt_mente()
 
 PT_GN = [("01", "masculine singular"), ("02", "masculine plural"),
          ("03", "feminine singular"), ("04", "feminine plural")]
