@@ -196,7 +196,7 @@ ninth	(a,(nc,y),,)
 tenth	(a,(nc,y),,)
 last	(a,,,)
 next	(a,,,)
-half	(n,,,)
+half	(n,,(f,02,halves,f,04,halves'),)
 dozen	(n,,,)
 
 # Prepositions.

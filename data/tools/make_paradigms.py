@@ -82,7 +82,7 @@ def en_genitive_plural():
 
 
 EN_3SG = [("ss", "sses"), ("sh", "shes"), ("ch", "ches"), ("x", "xes"), ("zz", "zzes"),
-          ("z", "zes"), ("o", "oes"),
+          ("z", "zes"), ("us", "uses"), ("o", "oes"),
           ("ay", "ays"), ("ey", "eys"), ("oy", "oys"), ("uy", "uys"), ("y", "ies"),
           ("", "s")]
 EN_PAST = [("ee", "eed"), ("ye", "yed"), ("e", "ed"),
