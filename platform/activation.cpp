@@ -1,5 +1,6 @@
 #include "platform/activation.h"
 
+#include "platform/module.h"
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <utility>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace {
@@ -74,14 +74,15 @@ HRESULT GetInprocClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (m.path == path) module = &m;
   }
   if (module == nullptr) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    auto get = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+    HMODULE handle = LoadLibraryA(path.c_str());
+    if (handle == nullptr) return HResultFromLastError();
+    auto get = reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(handle, "DllGetClassObject"));
     if (get == nullptr) {
-      dlclose(handle);
-      return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+      HRESULT hr = HResultFromLastError();
+      FreeLibrary(handle);
+      return hr;
     }
-    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(handle, "DllCanUnloadNow"));
+    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(GetProcAddress(handle, "DllCanUnloadNow"));
     module = &g_modules.emplace_back(ServerModule{path, handle, get, canUnload});
   }
   try {
@@ -153,7 +154,7 @@ void CoFreeUnusedLibraries() {
   std::lock_guard<std::recursive_mutex> guard(g_modulesMutex);
   for (auto it = g_modules.begin(); it != g_modules.end();) {
     if (it->canUnloadNow != nullptr && it->canUnloadNow() == S_OK) {
-      dlclose(it->handle);
+      FreeLibrary(it->handle);
       it = g_modules.erase(it);
     } else {
       ++it;
