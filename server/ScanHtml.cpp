@@ -298,7 +298,7 @@ int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
   return la == lb && std::memcmp(a, b, la) == 0 ? 1 : 0;
 }
 
-std::shared_ptr<const CStrs> CScanHtml::OpenSnapshot() {
+const std::shared_ptr<const CStrs>& CScanHtml::OpenSnapshot() {
   if (snapshotVersion != openVersion || !openSnapshot) {
     openSnapshot = std::make_shared<const CStrs>(openTags);
     snapshotVersion = openVersion;
