@@ -304,6 +304,11 @@ TEST_F(DicFileTest, CreatedFileExistsOnlyOnceSaved) {
   }
   ASSERT_EQ(SaveNew(path, MakeEntries(3, 1)), S_OK);
   EXPECT_TRUE(fs::exists(path));
+  std::string empty = Path("empty.dic");
+  ASSERT_EQ(SaveNew(empty, {}), S_OK);
+  EXPECT_EQ(fs::file_size(empty), 380u);
+  EXPECT_EQ(OpenOnce(empty, CDicFile::kReadOnly), S_OK);
+  EXPECT_EQ(OpenOnce(empty, CDicFile::kEditing), S_OK);
   EXPECT_EQ(SaveNew(path, {}), static_cast<HRESULT>(0x80070050));  // CREATE_NEW on an existing file
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(OpenOnce(Path("missing.dic"), CDicFile::kReadOnly), static_cast<HRESULT>(0x80070002));

@@ -4,6 +4,7 @@
 
 #include "server/ScanHtml.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,24 +20,29 @@ struct ScanOptions {
 using WordChange = std::function<void(CScanWord&)>;
 
 inline void PassWords(CScanHtml& scan, const WordChange& change) {
-  CTextAttr carried;
+  // Words are reused from sentence to sentence, as the engine reuses its own.
+  std::vector<std::unique_ptr<CScanWord>> pool;
+  CTextAttr carried, next;
   int blank = 0;
   bool more = true;
   while (more) {
-    std::vector<std::unique_ptr<CScanWord>> sentence;
+    std::size_t used = 0;
     for (;;) {
-      auto word = std::make_unique<CScanWord>();
-      CTextAttr next;
-      BYTE code = scan.ReadWord(*word, next);
-      if (code == CWordScanner::kEnd && word->text.IsEmpty()) {
+      if (used == pool.size()) pool.push_back(std::make_unique<CScanWord>());
+      CScanWord& word = *pool[used];
+      word.text = CStr();
+      word.hasInner = 0;
+      word.innerAttributes.Clear();
+      BYTE code = scan.ReadWord(word, next);
+      if (code == CWordScanner::kEnd && word.text.IsEmpty()) {
         more = false;
         break;
       }
-      word->spaceBefore = blank;
-      word->attributes = carried;
+      ++used;
+      word.spaceBefore = blank;
+      word.attributes = carried;
       blank = code == CWordScanner::kBlank;
       carried = next;
-      sentence.push_back(std::move(word));
       if (code != CWordScanner::kBlank) {
         blank = 0;
         carried.Clear();
@@ -44,9 +50,9 @@ inline void PassWords(CScanHtml& scan, const WordChange& change) {
         break;
       }
     }
-    for (auto& word : sentence) {
-      if (change) change(*word);
-      scan.WriteWord(*word);
+    for (std::size_t i = 0; i < used; ++i) {
+      if (change) change(*pool[i]);
+      scan.WriteWord(*pool[i]);
     }
     scan.EndSentence();
   }
@@ -55,7 +61,7 @@ inline void PassWords(CScanHtml& scan, const WordChange& change) {
 // Feeds `page` in chunks of `chunk` bytes (each taken by the scanner before the
 // next is written) and returns what comes out.
 inline std::string RunPage(const std::string& page, std::size_t chunk, const WordChange& change = nullptr,
-                           const ScanOptions& options = {}) {
+                           const ScanOptions& options = {}, bool pollOutput = false) {
   CPipe in, out;
   in.Open();
   out.Open();
@@ -71,7 +77,9 @@ inline std::string RunPage(const std::string& page, std::size_t chunk, const Wor
     char buffer[4096];
     for (;;) {
       std::uint32_t n = sizeof buffer;
-      if (!out.Read(buffer, &n, 1)) break;
+      // A polling reader, as the server's clients are, leaves the writer unwoken.
+      if (!out.Read(buffer, &n, pollOutput ? 0 : 1)) break;
+      if (n == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
       result.append(buffer, n);
     }
   });
