@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -295,6 +296,7 @@ HRESULT CDic::RemoveUserDictionary(const char* name) {
 
 HRESULT CDic::Save(DicFileInfo* info) {
   if (forward.GetMode() == 0 || backward.GetMode() == 0) return NV_E_NOTOPEN;
+  if (forward.GetMode() == DIC_MODE_SYSTEM) return NV_E_READONLY;  // the system pair is never written
   return Guarded(
       [&]() -> HRESULT {
         SYSTEMTIME now{};
