@@ -92,7 +92,21 @@ inline void Put(IDic* dic, BYTE language, const char* key, const std::vector<Fra
 
 inline std::string S(const CStr& s) { return s.Text(); }
 
-// Folders for one test: the paradigms are written into a fresh system folder.
+// A folder inside a test's own temporary folder.
+struct Folder {
+  explicit Folder(std::filesystem::path where) : where_(std::move(where)) {
+    std::filesystem::create_directories(where_);
+  }
+  const std::filesystem::path& path() const { return where_; }
+  std::string str() const { return where_.string(); }
+
+ private:
+  std::filesystem::path where_;
+};
+
+// Folders for one test: the paradigms are written into a fresh system folder. The
+// user folder lies one level down in a folder of its own, so a test can see that
+// nothing beside it was touched.
 class World {
  public:
   World() {
@@ -120,8 +134,9 @@ class World {
 
   static IDic* NewDic() { return new CDic(); }
 
-  nvtest::TempDir system;
-  nvtest::TempDir user;
+  nvtest::TempDir root;
+  Folder system{root.path() / "system"};
+  Folder user{root.path() / "home" / "user"};
 };
 
 }  // namespace dictest
