@@ -63,6 +63,7 @@ void FillSystem(IDic* dic) {
   Put(dic, 0x09, "new", {{"a", {}, {"novo"}}});
   Put(dic, 0x09, "New York City", {{"n", {}, {"Nova Iorque"}}});
   Put(dic, 0x09, "walk", {{"v", {}, {"andar"}}, {"n", {}, {"passeio"}}});
+  Put(dic, 0x09, "Rio de Janeiro", {{"n", {}, {"Rio de Janeiro"}}});
 }
 
 class LookupTest : public ::testing::Test {
@@ -128,6 +129,15 @@ TEST_F(LookupTest, SavingKeptLinksAndFlags) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->GetFlags(), 2);
   r->Release();
+  // A phrase whose first word has no entry gets one without frames for its flags.
+  CStr rio = "Rio";
+  LONG index = -1;
+  IFrameSet* head = dic->GetEntryWithIndex(0x09, &rio, &index);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->GetFrameCount(), 0);
+  EXPECT_EQ(head->GetFlags(), 2);
+  EXPECT_EQ(S(dic->GetKeyAt(0x09, index)), "Rio");
+  head->Release();
 }
 
 TEST_F(LookupTest, UserDictionaryOverridesTheSystemOne) {
@@ -144,7 +154,7 @@ TEST_F(LookupTest, UserDictionaryOverridesTheSystemOne) {
   EXPECT_EQ(r->GetFlags(), 1);  // the user's phrase "house boat"
   r->Release();
   EXPECT_EQ(FirstTranslation(dic, "city"), "cidade");  // what the user lacks comes from below
-  EXPECT_EQ(dic->GetEntryCount(0x09), 11 + 3);
+  EXPECT_EQ(dic->GetEntryCount(0x09), 14 + 2);  // with the system's form and phrase-head entries
 
   EXPECT_EQ(dic->RemoveUserDictionary("Other"), E_FAIL);
   EXPECT_EQ(dic->RemoveUserDictionary("Mine"), S_OK);
