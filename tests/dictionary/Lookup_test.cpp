@@ -166,6 +166,35 @@ TEST_F(LookupTest, UserDictionaryOverridesTheSystemOne) {
   EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
 }
 
+TEST_F(LookupTest, APairWithDifferentStampsIsRefusedWhole) {
+  world.MakeUserPair("Mine", [](IDic* d) { Put(d, 0x09, "house", {{"n", {}, {"lar"}}}); });
+  {
+    // The backward file alone saved again, at another time.
+    CDicFile file;
+    SYSTEMTIME other{2001, 1, 1, 1, 0, 0, 0, 0};
+    DicFileInfo info{nullptr, nullptr, nullptr, nullptr, &other};
+    ASSERT_EQ(file.Open((world.user.path() / "Mine.16_09.dic").c_str(), "Mine", &info, 3), S_OK);
+    other = SYSTEMTIME{2001, 1, 1, 1, 0, 0, 0, 0};
+    ASSERT_EQ(file.Save(&info), S_OK);
+    file.Close();
+  }
+  EXPECT_EQ(dic->AddUserDictionary("Mine"), NV_E_STAMPMISMATCH);
+  EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
+  EXPECT_EQ(dic->RemoveUserDictionary("Mine"), E_FAIL);  // nothing of it stayed
+  IDic* editor = dictest::World::NewDic();
+  DicFileInfo info{nullptr, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(editor->Open(0x09, 0x16, "Mine", 3, &info), NV_E_STAMPMISMATCH);
+  EXPECT_EQ(editor->GetEntryCount(0x09), 0);
+  editor->Release();
+
+  // A new pair whose second file exists already: the first is not left behind.
+  nvtest::WriteFile(world.user.path() / "Fresh.16_09.dic", "x");
+  IDic* maker = dictest::World::NewDic();
+  EXPECT_EQ(maker->Open(0x09, 0x16, "Fresh", 1, nullptr), HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+  EXPECT_FALSE(fs::exists(world.user.path() / "Fresh.09_16.dic"));
+  maker->Release();
+}
+
 TEST_F(LookupTest, RoutingByLanguageAndRefusedEdits) {
   CStr w = "house";
   EXPECT_EQ(dic->Lookup(0x07, &w), nullptr);
