@@ -125,6 +125,17 @@ TEST_F(EntriesTest, TextFormRoundTrips) {
   dictest::AddFrame(comma, {"a", {}, {}});
   EXPECT_EQ(RoundTrip(comma), "(,,,(a,,,))");
   comma->Release();
+  IFrameSet* bracket = New("(");
+  dictest::AddFrame(bracket, {"a", {}, {"("}});
+  EXPECT_EQ(S(bracket->GetKey()), "(");
+  EXPECT_EQ(RoundTrip(bracket), "(,,(a,,,(,)))");  // a translation loses its brackets
+  dictest::Put(dic, 0x09, "(", {{"a", {}, {"x"}}});
+  CStr key = "(";
+  IFrameSet* stored = dic->GetEntry(0x09, &key);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetFrameCount(), 1);
+  stored->Release();
+  bracket->Release();
 }
 
 TEST_F(EntriesTest, ReadingDropsUnknownNamesAndRefusesUnknownMetaFrames) {
