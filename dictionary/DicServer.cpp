@@ -119,7 +119,7 @@ HRESULT CDic::EnumLanguagePairs(HANDLE* iterator, BYTE* sourceOut, BYTE* targetO
         if (*iterator == nullptr) {
           SetLastError(0);
           HANDLE search = FindFirstFileA((nvdic::DicSystemFolder() + "*.map").Text(), &found);
-          if (search == INVALID_HANDLE_VALUE) return SearchFailure();
+          if (search == INVALID_HANDLE_VALUE) return SearchFailure() == NV_S_ENUMEND ? NV_S_ENUMEND : E_FAIL;
           *iterator = search;
         } else {
           SetLastError(0);
