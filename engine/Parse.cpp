@@ -268,6 +268,8 @@ HRESULT CParse::EnumLanguagePairs(const char* folder, HANDLE* iterator, BYTE* so
 CParse::CParse() : pendingLinks(10), sentence(50, 1) { current = &sentence; }
 
 CParse::~CParse() {
+  // Words may hold entries a module made: they go before the module does.
+  ClearSentence();
   UnloadModules();
   delete unknownWords;
 }

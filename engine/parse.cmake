@@ -7,3 +7,5 @@ add_library(nvengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Sentence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WordGroups.cpp)
 target_link_libraries(nvengine PUBLIC nvtextattr nvfoundation nvplatform)
+# The name the server's build first linked the parser object under.
+add_library(nvparse ALIAS nvengine)

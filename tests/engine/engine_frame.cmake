@@ -5,4 +5,5 @@ nolvex_test(engine_frame_tests
           ${CMAKE_CURRENT_LIST_DIR}/read_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/group_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/unknown_log_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dictionary_test.cpp
   LIBS nvengine_fixtures)

@@ -42,8 +42,9 @@ nolvex_test_module(P7a DEFINES FIXTURE_PARSER FIXTURE_TARGET_TABLES LIBS fixture
 
 add_library(nvengine_fixtures STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fixtures/FakeDic.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fixtures/FakeScanner.cpp)
-target_link_libraries(nvengine_fixtures PUBLIC nvengine)
+  ${CMAKE_CURRENT_LIST_DIR}/fixtures/FakeScanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fixtures/TestDictionary.cpp)
+target_link_libraries(nvengine_fixtures PUBLIC nvengine nvdic)
 target_compile_definitions(nvengine_fixtures PUBLIC NOLVEX_TEST_MODULE_DIR="${NOLVEX_TEST_MODULE_DIR}")
 add_custom_target(nvengine_test_modules DEPENDS
   fixture_module_P1a fixture_module_P2b fixture_module_T1a2B fixture_module_P3c fixture_module_P4d
