@@ -103,6 +103,7 @@ class CGlrParser {
   int BuildFragmentRoot(TList<long>& active);
   void BuildFragmentChain(int root, int node, TVector<long>& children);
   int NewNode();
+  void AddActive(TList<long>& active, int node);
 
  private:
   struct SReading {  // one (reading, frame, terminal) of a word, duplicates dropped
@@ -119,7 +120,6 @@ class CGlrParser {
   void PrepareWords();
   void AddAction(TList<SFrontier>& frontier, const SFrontier& action);
   void RemoveAction(TList<SFrontier>& frontier, int item);
-  void AddActive(TList<long>& active, int node);
   void RemoveActive(TList<long>& active, int node);
   bool OverBudget() const { return counters.nodes > limits.maxNodes || counters.work > limits.maxWork; }
   void FinishOverBudget(TList<long>& active, TList<SFrontier>& frontier);
