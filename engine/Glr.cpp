@@ -1,5 +1,6 @@
 #include "engine/Glr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -285,6 +286,84 @@ int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier,
 // ---------------------------------------------------------------------------
 // Reducer
 
+namespace {
+inline std::uint64_t Mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  return x ^ (x >> 33);
+}
+}  // namespace
+
+// A node packs a new analysis when its first vertex has the analysis's left-hand
+// side and its predecessors are the same set. The nodes made during the word are
+// indexed by a print of both that ignores the set's order; among equal prints the
+// first made is found first, as a walk of the list would find it.
+std::uint64_t CGlrParser::PackPrint(int lhs, const long* items, int count) {
+  std::uint64_t sum = 0;
+  for (int k = 0; k < count; ++k) sum += Mix(static_cast<std::uint64_t>(items[k]) + 1);
+  return sum ^ Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(lhs)) << 32 | static_cast<std::uint32_t>(count));
+}
+
+void CGlrParser::IndexPacked(int node, std::uint64_t print) {
+  if (static_cast<std::size_t>(node) >= packNext.size()) packNext.resize(static_cast<std::size_t>(nodes->capacity), -1);
+  packNext[static_cast<std::size_t>(node)] = -1;
+  auto [it, fresh] = packChains.try_emplace(print, node, node);
+  if (!fresh) {
+    packNext[static_cast<std::size_t>(it->second.second)] = node;
+    it->second.second = node;
+  }
+  ++packIndexed;
+}
+
+void CGlrParser::RebuildPackIndex(const TList<long>& newNodes) {
+  packChains.clear();
+  packList = &newNodes;
+  packIndexed = 0;
+  for (int item = newNodes.head; item >= 0; item = Next(newNodes, item)) {
+    const SStackNode& node = (*nodes)[newNodes[item]];
+    int lhs = node.vertices.Count() > 0 ? node.vertices[0].lhs : -3;
+    IndexPacked(static_cast<int>(newNodes[item]),
+                PackPrint(lhs, node.predecessors.items, node.predecessors.Count()));
+  }
+}
+
+int CGlrParser::FindPacked(const TList<long>&, std::uint64_t print, int lhs) {
+  auto it = packChains.find(print);
+  if (it == packChains.end()) return -1;
+  const int count = static_cast<int>(groupItems.size());
+  bool marked = false;
+  for (int n = it->second.first; n >= 0; n = packNext[static_cast<std::size_t>(n)]) {
+    const SStackNode& other = (*nodes)[n];
+    if (other.vertices.Count() == 0 || other.vertices[0].lhs != lhs || other.predecessors.Count() != count) continue;
+    if (!marked) {
+      if (markStamp.size() < static_cast<std::size_t>(nodes->capacity)) markStamp.resize(static_cast<std::size_t>(nodes->capacity), 0);
+      if (++mark == 0) {
+        std::fill(markStamp.begin(), markStamp.end(), 0);
+        mark = 1;
+      }
+      for (long e : groupItems) markStamp[static_cast<std::size_t>(e)] = mark;
+      marked = true;
+    }
+    bool same = true;
+    for (int k = 0; k < count && same; ++k) same = markStamp[static_cast<std::size_t>(other.predecessors.items[k])] == mark;
+    if (same) return n;
+  }
+  return -1;
+}
+
+void CGlrParser::AppendVertexCopy(SStackNode& node, const SVertex& vertex, int owner) {
+  int count = node.vertices.count;
+  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, count, count + 1);
+  node.vertices.count = count + 1;
+  SVertex& copy = node.vertices.items[count];
+  copy = vertex;
+  copy.node = owner;
+  copy.index = count;
+  node.bestVertex = -1;
+}
+
 int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes, TList<SFrontier>& frontier,
                        TList<long>& active) {
   const int p = ActionArgument(*action.action);
@@ -294,6 +373,8 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
     if (preds.Count() >= 1 && (*nodes)[preds.items[0]].predecessors.Count() == 0) length = 1;
   }
   const int lhs = glr::RuleLhs(tables, p);
+
+  if (&newNodes != packList || newNodes.Count() != packIndexed) RebuildPackIndex(newNodes);
 
   path = TVector<SPath>();
   path.items = TVector<SPath>::AllocItems(length);
@@ -376,27 +457,18 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
       for (int j = 0; j < bases.Count(); ++j) {
         if (bases[j].done) continue;
         const int state = bases[j].state;
-        TSet<long> group;
+        groupItems.clear();
         for (int k = j; k < bases.Count(); ++k) {
           if (bases[k].done || bases[k].state != state) continue;
-          group.Add(bases[k].node);
+          groupItems.push_back(bases[k].node);  // distinct: they are one node's predecessors
           bases[k].done = 1;
         }
 
-        int packed = -1;
-        for (int item = newNodes.head; item >= 0; item = Next(newNodes, item)) {
-          const SStackNode& other = (*nodes)[newNodes[item]];
-          if (other.vertices.Count() > 0 && other.vertices[0].lhs == lhs && other.predecessors == group) {
-            packed = static_cast<int>(newNodes[item]);
-            break;
-          }
-        }
+        const std::uint64_t print = PackPrint(lhs, groupItems.data(), static_cast<int>(groupItems.size()));
+        const int packed = FindPacked(newNodes, print, lhs);
         if (packed >= 0) {
           SStackNode& node = (*nodes)[packed];
-          SVertex copy(candidate);
-          copy.node = packed;
-          copy.index = node.vertices.Count();
-          AppendVertex(node, std::move(copy));
+          AppendVertexCopy(node, candidate, packed);
           if (candidate.cost < node.cost) node.cost = candidate.cost;
         } else {
           int n = NewNode();
@@ -404,16 +476,16 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
           node.state = state;
           node.cost = candidate.cost;
           node.isJoin = p == -2 ? 1 : 0;
-          node.predecessors = std::move(group);
-          SVertex copy(candidate);
-          copy.node = n;
-          copy.index = 0;
-          AppendVertex(node, std::move(copy));
+          node.predecessors.items = new long[groupItems.size()];
+          std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
+          node.predecessors.count = static_cast<int>(groupItems.size());
+          AppendVertexCopy(node, candidate, n);
           node.isNew = 1;
           nodeEnd[static_cast<std::size_t>(n)] = nodeEnd[static_cast<std::size_t>(action.node)];
           RunActor(state, n, 1, active, frontier, word);
           int item = newNodes.Add();
           newNodes[item] = n;
+          IndexPacked(n, print);
           AddActive(active, n);
         }
         for (int k = 0; k < length; ++k) {
@@ -431,39 +503,100 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
 // ---------------------------------------------------------------------------
 // Pruning and recovery
 
-void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) {
-  auto key = [](const SFrontier& a) {
-    std::uint64_t k = a.cost;
-    return ActionArgument(*a.action) < 0 ? k * kRecoveryFactor : k;
-  };
-  auto better = [&key](const SFrontier& a, const SFrontier& b) {
-    std::uint64_t ka = key(a), kb = key(b);
-    if (ka != kb) return ka < kb;
-    DWORD kindA = ActionKind(*a.action), kindB = ActionKind(*b.action);
-    if (kindA == ACTION_SHIFT && kindB == ACTION_REDUCE) return true;
-    return kindA == kindB && a.weight > b.weight;
-  };
+namespace {
 
-  // Selection: the first best of the rest comes to the position, and the action
-  // that stood there follows directly after it.
-  std::int64_t steps = 0;
+inline std::uint64_t RankKey(const CParse::SFrontier& a) {
+  std::uint64_t k = a.cost;
+  return ActionArgument(*a.action) < 0 ? k * kRecoveryFactor : k;
+}
+
+// a ranks before b: a smaller key; on equal keys a shift before a reduce, or the
+// greater weight between two actions of one kind. An accept ranks against nothing
+// of equal key, so with accepts about this is no ordering in the usual sense.
+inline bool Better(const CParse::SFrontier& a, const CParse::SFrontier& b) {
+  std::uint64_t ka = RankKey(a), kb = RankKey(b);
+  if (ka != kb) return ka < kb;
+  DWORD kindA = ActionKind(*a.action), kindB = ActionKind(*b.action);
+  if (kindA == ACTION_SHIFT && kindB == ACTION_REDUCE) return true;
+  return kindA == kindB && a.weight > b.weight;
+}
+
+}  // namespace
+
+// The frontier ordered as the selection does it: for each position from the head,
+// the first best of the rest comes to the position and the action that stood there
+// follows directly after it. Without accepts and with ordinary weights, "better" is
+// a plain order (key, shifts before reductions, heavier first), and then this
+// selection gives exactly the stable sort by that order; the sort is taken there
+// because the frontier can hold hundreds of actions. Otherwise the selection runs
+// as it stands.
+void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
+  order.clear();
+  bool plain = true, sorted = true;
+  for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
+    const SFrontier& a = frontier[item];
+    if (ActionKind(*a.action) == ACTION_ACCEPT || a.weight != a.weight) plain = false;
+    if (!order.empty() && Better(a, frontier[order.back()])) sorted = false;
+    order.push_back(item);
+  }
+  counters.work += static_cast<std::int64_t>(order.size());
+  if (plain) {
+    if (sorted) return;
+    std::stable_sort(order.begin(), order.end(),
+                     [&frontier](int x, int y) { return Better(frontier[x], frontier[y]); });
+    for (int item : order) frontier.MoveBefore(-1, item);  // to the end, in order
+    return;
+  }
   for (int pos = frontier.head; pos >= 0;) {
     int best = pos;
     for (int k = Next(frontier, pos); k >= 0; k = Next(frontier, k)) {
-      ++steps;
-      if (better(frontier[k], frontier[best])) best = k;
+      ++counters.work;
+      if (Better(frontier[k], frontier[best])) best = k;
     }
     if (best != pos)
       frontier.MoveBefore(pos, best);  // pos is now the next position
     else
       pos = Next(frontier, pos);
   }
-  counters.work += steps / 16;
+}
+
+// (frame, node) pairs of one pruning, hashed; a new stamp empties the table.
+bool CGlrParser::PairKept(IFrame* frame, std::int32_t node, bool record) {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(frame) * 0x9E3779B97F4A7C15ull ^
+                    static_cast<std::uint32_t>(node) * 0xC2B2AE3D27D4EB4Full;
+  const std::size_t mask = pairSlots.size() - 1;
+  for (std::size_t i = (h >> 17) & mask;; i = (i + 1) & mask) {
+    SPairSlot& slot = pairSlots[i];
+    if (slot.stamp != pairStamp) {
+      if (record) {
+        slot = {frame, node, pairStamp};
+        ++pairCount;
+      }
+      return false;
+    }
+    if (slot.frame == frame && slot.node == node) return true;
+  }
+}
+
+void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) {
+  OrderFrontier(frontier);
 
   for (int item = frontier.head; item >= 0; item = Next(frontier, item)) (*nodes)[frontier[item].node].refCount = 0;
   for (int item = frontier.head; item >= 0; item = Next(frontier, item)) ++(*nodes)[frontier[item].node].refCount;
 
-  keptPairs.clear();
+  // At most one pair per action: twice as many slots keeps the probes short.
+  std::size_t want = 16;
+  while (want < 2 * static_cast<std::size_t>(frontier.Count())) want *= 2;
+  if (pairSlots.size() < want) {
+    pairSlots.assign(want, SPairSlot());
+    pairStamp = 0;
+  }
+  if (++pairStamp == 0) {
+    pairSlots.assign(pairSlots.size(), SPairSlot());
+    pairStamp = 1;
+  }
+  pairCount = 0;
+
   bool ordinaryKept = false;
   int rank = 0;
   for (int item = frontier.head; item >= 0;) {
@@ -472,17 +605,11 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
     SFrontier& a = frontier[item];
     const int argument = ActionArgument(*a.action);
     if (ActionKind(*a.action) == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight) a.pruneable = 0;
-    const std::pair<IFrame*, std::int32_t> pair(a.frame, a.node);
-    bool pairKept = false;
-    for (const auto& kept : keptPairs)
-      if (kept == pair) {
-        pairKept = true;
-        break;
-      }
-    bool keep = a.pruneable == 0 || ((!ordinaryKept || argument >= 0) && (rank <= beamWidth || !pairKept));
+    bool keep = a.pruneable == 0 || ((!ordinaryKept || argument >= 0) &&
+                                     (rank <= beamWidth || !PairKept(a.frame, a.node, false)));
     if (keep) {
       if (argument >= 0) ordinaryKept = true;
-      if (!pairKept) keptPairs.push_back(pair);
+      PairKept(a.frame, a.node, true);
     } else {
       int node = a.node;
       frontier.Remove(item);

@@ -9,6 +9,7 @@
 // sentence's stack-node list, so it knows nothing of how sentences are read.
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,13 @@ class CGlrParser {
   };
 
   void PrepareWords();
+  void OrderFrontier(TList<SFrontier>& frontier);
+  static std::uint64_t PackPrint(int lhs, const long* items, int count);
+  void IndexPacked(int node, std::uint64_t print);
+  void RebuildPackIndex(const TList<long>& newNodes);
+  int FindPacked(const TList<long>& newNodes, std::uint64_t print, int lhs);
+  void AppendVertexCopy(SStackNode& node, const SVertex& vertex, int owner);
+  bool PairKept(IFrame* frame, std::int32_t node, bool record);
   void AddAction(TList<SFrontier>& frontier, const SFrontier& action);
   void RemoveAction(TList<SFrontier>& frontier, int item);
   void RemoveActive(TList<long>& active, int node);
@@ -143,7 +151,22 @@ class CGlrParser {
   SCounters counters;
 
   // Working storage kept between sentences.
-  std::vector<std::pair<IFrame*, std::int32_t>> keptPairs;
+  struct SPairSlot {
+    IFrame* frame = nullptr;
+    std::int32_t node = -1;
+    std::uint32_t stamp = 0;
+  };
+  std::vector<SPairSlot> pairSlots;
+  std::uint32_t pairStamp = 0;
+  std::size_t pairCount = 0;
+  std::vector<int> order;
+  std::vector<long> groupItems;
+  std::unordered_map<std::uint64_t, std::pair<int, int>> packChains;  // first and last node
+  std::vector<std::int32_t> packNext;
+  const TList<long>* packList = nullptr;
+  int packIndexed = 0;
+  std::vector<std::uint32_t> markStamp;
+  std::uint32_t mark = 0;
   TVector<SPath> path;
   TVector<SStackNode*> childNodes;
   TVector<SBaseNodes> bases;
