@@ -532,19 +532,30 @@ inline bool Better(const CParse::SFrontier& a, const CParse::SFrontier& b) {
 // as it stands.
 void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
   order.clear();
-  bool plain = true, sorted = true;
+  bool plain = true;
+  std::size_t broken = 0;  // first action that ranks before the one it follows
   for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
     const SFrontier& a = frontier[item];
     if (ActionKind(*a.action) == ACTION_ACCEPT || a.weight != a.weight) plain = false;
-    if (!order.empty() && Better(a, frontier[order.back()])) sorted = false;
+    if (broken == 0 && !order.empty() && Better(a, frontier[order.back()])) broken = order.size();
     order.push_back(item);
   }
   counters.work += static_cast<std::int64_t>(order.size());
+  if (broken == 0 && plain) return;  // already in order
   if (plain) {
-    if (sorted) return;
-    std::stable_sort(order.begin(), order.end(),
-                     [&frontier](int x, int y) { return Better(frontier[x], frontier[y]); });
-    for (int item : order) frontier.MoveBefore(-1, item);  // to the end, in order
+    // The head up to `broken` is in order; the rest (mostly the actions just
+    // added) is sorted on its own and merged in, the head first among equals.
+    auto better = [&frontier](int x, int y) { return Better(frontier[x], frontier[y]); };
+    auto tail = order.begin() + static_cast<std::ptrdiff_t>(broken);
+    if (order.end() - tail <= 16) {
+      for (auto i = tail + 1; i < order.end(); ++i)
+        for (auto j = i; j > tail && better(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    } else {
+      std::stable_sort(tail, order.end(), better);
+    }
+    merged.resize(order.size());
+    std::merge(order.begin(), tail, tail, order.end(), merged.begin(), better);
+    for (int item : merged) frontier.MoveBefore(-1, item);  // to the end, in order
     return;
   }
   for (int pos = frontier.head; pos >= 0;) {

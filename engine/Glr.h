@@ -56,11 +56,13 @@ class CGlrParser {
   using SPath = CParse::SPath;
   using SBaseNodes = CParse::SBaseNodes;
 
-  // The work one sentence may take. Past either bound the parser stops parsing and
+  // The work one sentence may take. Past any bound the parser stops parsing and
   // ends with the fragments it has, each remaining word a fragment of its own.
+  // Ordinary sentences of up to 40 words stay far below them (see the benchmark).
   struct SLimits {
-    std::int64_t maxNodes = 20000;    // stack nodes made
-    std::int64_t maxWork = 4000000;   // reduction paths, actor calls and ranking steps
+    std::int64_t maxNodes = 20000;   // stack nodes made
+    std::int64_t maxPaths = 40000;   // reduction paths, each a rule action and a vertex
+    std::int64_t maxWork = 2000000;  // actor calls, paths and actions ranked
   };
 
   // What the last parse did; for tests and measurements.
@@ -129,7 +131,9 @@ class CGlrParser {
   void AddAction(TList<SFrontier>& frontier, const SFrontier& action);
   void RemoveAction(TList<SFrontier>& frontier, int item);
   void RemoveActive(TList<long>& active, int node);
-  bool OverBudget() const { return counters.nodes > limits.maxNodes || counters.work > limits.maxWork; }
+  bool OverBudget() const {
+    return counters.nodes > limits.maxNodes || counters.paths > limits.maxPaths || counters.work > limits.maxWork;
+  }
   void FinishOverBudget(TList<long>& active, TList<SFrontier>& frontier);
   void AppendVertex(SStackNode& node, SVertex&& vertex);
 
@@ -160,6 +164,7 @@ class CGlrParser {
   std::uint32_t pairStamp = 0;
   std::size_t pairCount = 0;
   std::vector<int> order;
+  std::vector<int> merged;
   std::vector<long> groupItems;
   std::unordered_map<std::uint64_t, std::pair<int, int>> packChains;  // first and last node
   std::vector<std::int32_t> packNext;
