@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -502,6 +503,56 @@ TEST_F(PruneTest, EachActiveNodeGivesAChainOfFragments) {
   active[item] = f;
   int root2 = glr.BuildFragmentRoot(active);
   EXPECT_EQ(s.nodes[root2].vertices[0].children[0], e);
+}
+
+// The selection as it stands, on a copy: for each position the first best of the
+// rest is moved to it. PruneFrontier must give this order for any frontier.
+std::vector<int> SelectionOrder(const TList<CParse::SFrontier>& frontier) {
+  std::vector<int> items;
+  for (int i = frontier.head; i >= 0; i = frontier.nodes[i].next) items.push_back(i);
+  auto key = [&](int i) {
+    const CParse::SFrontier& a = frontier[i];
+    return ActionArgument(*a.action) < 0 ? std::uint64_t{a.cost} * 1000 : std::uint64_t{a.cost};
+  };
+  auto better = [&](int x, int y) {
+    if (key(x) != key(y)) return key(x) < key(y);
+    DWORD kx = ActionKind(*frontier[x].action), ky = ActionKind(*frontier[y].action);
+    if (kx == ACTION_SHIFT && ky == ACTION_REDUCE) return true;
+    return kx == ky && frontier[x].weight > frontier[y].weight;
+  };
+  for (std::size_t pos = 0; pos < items.size(); ++pos) {
+    std::size_t best = pos;
+    for (std::size_t k = pos + 1; k < items.size(); ++k)
+      if (better(items[k], items[best])) best = k;
+    int chosen = items[best];
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(best));
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), chosen);
+  }
+  return items;
+}
+
+TEST_F(PruneTest, AnyFrontierIsRankedAsTheSelectionRanksIt) {
+  std::mt19937 random(11);
+  const float weights[] = {0.1f, 0.5f, 0.5f, 0.9f, 1.0f};
+  int n = Node();
+  for (int round = 0; round < 300; ++round) {
+    while (frontier.head >= 0) frontier.Remove(frontier.head);
+    s.nodes[n].refCount = 0;
+    const bool accepts = round % 3 == 0;
+    // Twice: a ranked frontier with actions added behind it, as the actor does.
+    for (int pass = 0; pass < 2; ++pass) {
+      int count = static_cast<int>(random() % 30);
+      for (int k = 0; k < count; ++k) {
+        DWORD kind = random() % 2 ? ACTION_SHIFT : ACTION_REDUCE;
+        if (accepts && random() % 5 == 0) kind = ACTION_ACCEPT;
+        int argument = kind == ACTION_ACCEPT ? 0 : (random() % 6 == 0 ? -1 : 1);
+        Add(n, kind, argument, static_cast<std::uint32_t>(random() % 4), weights[random() % 5], 0);
+      }
+      std::vector<int> expected = SelectionOrder(frontier);
+      glr.PruneFrontier(frontier, active);
+      ASSERT_EQ(Order(), expected) << "round " << round << " pass " << pass;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
