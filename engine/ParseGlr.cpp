@@ -12,22 +12,6 @@ namespace {
 constexpr float kSkipRatio = 0.1f;
 constexpr BYTE kNoWordCase = 255;
 
-// No dictionary result, or a reading with a frame named "$".
-bool EndsSentence(const CWord& word) {
-  if (word.result == nullptr) return true;
-  LONG count = word.result->GetCount();
-  for (LONG i = 0; i < count; ++i) {
-    IFrameSet* entry = word.result->GetItem(i);
-    if (entry == nullptr) continue;
-    LONG frames = entry->GetFrameCount();
-    for (LONG j = 0; j < frames; ++j) {
-      IFrame* frame = entry->GetFrame(j);
-      if (frame != nullptr && frame->GetName() == "$") return true;
-    }
-  }
-  return false;
-}
-
 SGlrWord ViewOf(const CWord& word, int index) {
   SGlrWord view;
   view.result = word.result;
@@ -77,7 +61,7 @@ void CParse::ParseSentence(CSentence* s) {
       s->nodes.Clear();
     }
     int appended = -1;
-    if (s->words.tail < 0 || !EndsSentence(s->words[s->words.tail])) appended = s->AddWord();
+    if (s->words.tail < 0 || !IsEndMark(s->words[s->words.tail])) appended = s->AddWord();
 
     std::vector<SGlrWord> views;
     views.reserve(static_cast<std::size_t>(s->words.Count()));

@@ -10,3 +10,8 @@ nolvex_test(glr_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/glr_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/glr_english_test.cpp
   LIBS nvglr glr_test_tables enparse_tables nvdicstore nvtextattr nvfoundation)
+
+# The parser object reading, parsing and keeping its sentence's tree.
+nolvex_test(glr_parse_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/glr_parse_test.cpp
+  LIBS nvengine_fixtures)
