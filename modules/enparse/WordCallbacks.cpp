@@ -195,26 +195,28 @@ void NounProperties(CProperties& f) {
 }
 
 void VerbProperties(CProperties& f) {
-  // Inflection code -> the time it names.
-  static constexpr const char* kTimes[][2] = {
-      {"p", "present"}, {"pt", "past_tense"}, {"pp", "past_participle"}, {"g", "gerund"}};
+  // Form code, the inflection that carries the person, the time they name.
+  static constexpr const char* kTimes[][3] = {{"p", "I_p", "present"},
+                                              {"pt", "I_pt", "past_tense"},
+                                              {"pp", "I_pp", "past_participle"},
+                                              {"g", "I_g", "gerund"}};
   CStr code;
   if (f.Has("A_m")) {
     CStr form = f.Get("A_m");
     for (const auto& time : kTimes) {
       if (form != time[0]) continue;
-      f.Set("time", time[1], 1);
-      code = f.Get(CStr("I_") + time[0]);
+      f.Set("time", time[2], 1);
+      code = f.Get(time[1]);
       break;
     }
     if (f.Has("A_pe")) code = f.Get("A_pe");
   } else {
     bool found = false;
     for (const auto& time : kTimes) {
-      CStr name = CStr("I_") + time[0];
-      if (f.Has(name) == 0) continue;
-      f.Set("time", time[1], 1);
-      code = f.Get(name);
+      int i = f.Index(time[1]);
+      if (i < 0) continue;
+      code = f.values[i];
+      f.Set("time", time[2], 1);
       found = true;
       break;
     }

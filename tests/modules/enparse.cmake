@@ -9,3 +9,7 @@ nolvex_test(enparse_tests
           ${CMAKE_CURRENT_LIST_DIR}/enparse/module_test.cpp
   LIBS enparse_code nvtextattr nvfoundation)
 add_dependencies(enparse_tests enparse)
+
+# Still to come: sentences through the engine's reader and parser with the shipped
+# English data (best analysis: production path and key features), once the
+# engine's parser is in the tree.
