@@ -1,6 +1,7 @@
 #include "modules/ptparse/PortugueseWords.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "dictionary/Dic.h"
 
@@ -338,13 +339,16 @@ void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
     return;
   }
   if (IsVerbClass(*category1)) {
+    // The object pronoun goes before the verb: "isto" and "isso" as "o", "mim"
+    // as "me". The new text is made first, so a failed allocation changes nothing.
     if (*text2 == "isto" || *text2 == "isso") {
-      // The pronoun becomes "o" and goes before the verb.
+      CStr pronoun("o");
       *text2 = *text1;
-      *text1 = "o";
+      *text1 = std::move(pronoun);
     } else if (*category2 == "pn" && IsOneOf(*text2, {"lhe", "mim", "o", "a"})) {
-      text1->Swap(*text2);
-      if (*text1 == "mim") *text1 = "me";
+      CStr pronoun(*text2 == "mim" ? CStr("me") : *text2);
+      *text2 = *text1;
+      *text1 = std::move(pronoun);
     }
   }
 }

@@ -155,4 +155,27 @@ TEST_F(PortugueseModuleFile, CallbacksWorkAcrossTheModuleBoundary) {
   EXPECT_EQ(tables.WordPredicate(CStr("x")), 0);
 }
 
+// A text the module cannot allocate reaches the engine as the foundation's
+// exception, and the texts stay as they were.
+TEST_F(PortugueseModuleFile, AllocationFailureReachesTheCallerWithTextsKept) {
+  struct Case {
+    const char *category1, *text1, *category2, *text2;
+  };
+  const Case cases[] = {
+      {"p", "de", "at", "aquilo"},
+      {"pn", "isto", "at", "as"},
+      {"v", "quero", "pn", "isto"},
+      {"v", "d\xE1", "pn", "mim"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text1) + " + " + c.text2);
+    CStr c1(c.category1), t1(c.text1), c2(c.category2), t2(c.text2);
+    nvplatform::FailNextAllocations(1);
+    EXPECT_THROW(tables.JoinWords(&c1, &t1, &c2, &t2), CStr::eOutOfMemory);
+    nvplatform::FailNextAllocations(0);
+    EXPECT_EQ(t1, c.text1);
+    EXPECT_EQ(t2, c.text2);
+  }
+}
+
 }  // namespace
