@@ -9,7 +9,7 @@
 
 #include "dictionary/MetaFrame.h"
 #include "modules/ptparse/PortugueseWords.h"
-#include "tests/modules/PtTestSupport.h"
+#include "tests/modules/ptparse/Fakes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "modules/ptparse/PortugueseModule.h"
 #include "modules/ptparse/PortugueseTables.h"
 #include "platform/module.h"
-#include "tests/modules/PtTestSupport.h"
+#include "tests/modules/ptparse/Fakes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "modules/ptparse/PortugueseWords.h"
-#include "tests/modules/PtTestSupport.h"
+#include "tests/modules/ptparse/Fakes.h"
 
 namespace {
 
