@@ -23,9 +23,12 @@ constexpr DWORD FILE_END = 2;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 
 // Share modes are kept between opens of one file in any process: an open that
-// does not allow what another open holds fails with ERROR_SHARING_VIOLATION.
+// does not allow what another open holds, or wants what another open does not
+// share, fails with ERROR_SHARING_VIOLATION (so does a delete or move of a file
+// opened without FILE_SHARE_DELETE). A refused open changes nothing on disk.
 HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);

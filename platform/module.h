@@ -6,7 +6,10 @@
 using HMODULE = void*;
 using FARPROC = void (*)();
 
-// Null on failure, with GetLastError() ERROR_MOD_NOT_FOUND (or another nonzero code).
+// Null on failure, with GetLastError() ERROR_MOD_NOT_FOUND (the file or a library
+// it needs is missing), ERROR_BAD_EXE_FORMAT (not a module), ERROR_PROC_NOT_FOUND
+// (a symbol it needs is missing) or ERROR_ACCESS_DENIED.
+constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 HMODULE LoadLibraryA(const char* path);
 // Null on failure, with GetLastError() ERROR_PROC_NOT_FOUND.
 FARPROC GetProcAddress(HMODULE module, const char* name);
@@ -16,4 +19,5 @@ BOOL FreeLibrary(HMODULE module);
 // ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size);
 // The module that holds `address` (a function or object of it); null when none.
+// Like GetModuleHandle, it takes no reference: no FreeLibrary for it.
 HMODULE GetModuleHandleFromAddress(const void* address);

@@ -17,5 +17,7 @@ int main(int argc, char** argv) {
   setenv("NOLVEX_PLATFORM_ROOT", (root.path() / "platform").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (root.path() / "runtime").c_str(), 1);
   setenv("NOLVEX_OFFLINE", "1", 0);
+  setenv("NOLVEX_BIN_DIR", NV_TEST_BIN_DIR, 0);
+  setenv("NOLVEX_SOURCE_DIR", NV_TEST_SOURCE_DIR, 0);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,22 @@
+#pragma once
+// State of the dictionary service shared by its objects: the live-object count
+// (for unloading) and the two dictionary folders.
+
+#include "include/Str.h"
+#include "platform/types.h"
+
+namespace nvdic {
+
+void AddLiveObject();
+void ReleaseLiveObject();
+long LiveObjects();
+
+// The system and user dictionary folders, each ending in '/', read from the settings
+// store once per process at the first need (empty when they cannot be read).
+// Each call gives a text of its own: texts are not shared between threads.
+CStr DicSystemFolder();
+CStr DicUserFolder();
+// Sets both folders in place of the settings store (tests and data tools).
+void SetDicFolders(const CStr& system, const CStr& user);
+
+}  // namespace nvdic

@@ -1,0 +1,584 @@
+#include "dictionary/MetaFrame.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "dictionary/DicConstants.h"
+#include "dictionary/DicModule.h"
+#include "dictionary/SafeSave.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr short kByName = static_cast<short>(0x8000);
+constexpr int kMaxItems = 0x7FFF;  // indices are 16-bit
+
+bool ByName(short item) { return (item & kByName) != 0; }
+
+// The paradigm text has no escapes: these characters would end a field or a line.
+CStr FieldText(const CStr& text) {
+  CStr clean = text;
+  clean.RemoveChars("(),\n");
+  return clean;
+}
+
+// Name-or-index over one list: the index of the item, or -1.
+short Resolve(const CStrs& list, short item, CStr* name) {
+  if (ByName(item)) return name != nullptr ? static_cast<short>(list.Find(*name)) : -1;
+  if (item >= list.Count()) return -1;
+  if (name != nullptr) *name = list[item];
+  return item;
+}
+
+bool InRange(const CStrs& list, short i) { return i >= 0 && i < list.Count(); }
+
+CStr StripMark(const CStr& text, char mark, LONG* marked) {
+  *marked = text[0] == mark ? 1 : 0;
+  return *marked ? text.From(1) : text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CMetaFrame
+
+CMetaFrame::CMetaFrame(CMetaFrames* collection) : refs(1), owner(collection), index(0), uninflCount(0) {
+  attributes.owns = 1;
+  inflections.owns = 1;
+  nvdic::AddLiveObject();
+}
+
+CMetaFrame::~CMetaFrame() { nvdic::ReleaseLiveObject(); }
+
+HRESULT CMetaFrame::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IMetaFrame) {
+    *ppv = static_cast<IMetaFrame*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG CMetaFrame::AddRef() { return refs.fetch_add(1) + 1; }
+
+ULONG CMetaFrame::Release() {
+  ULONG left = refs.fetch_sub(1) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+IMetaFrames* CMetaFrame::GetOwner() { return owner; }
+
+CMetaFrame::m_SInflWhenHow* CMetaFrame::Rule(int inflection, int rule) const {
+  if (inflection < 0 || inflection >= inflections.Count()) return nullptr;
+  const CStrs& rules = Inflection(inflection)->rules;
+  if (rule < 0 || rule >= rules.Count()) return nullptr;
+  return static_cast<m_SInflWhenHow*>(rules.GetData(rule));
+}
+
+short CMetaFrame::GetAttribute(short attribute, CStr* attrName, CStr* attrDescription, LONG* isDefault) {
+  short i = Resolve(attributes, attribute, attrName);
+  if (i < 0) return -1;
+  if (attrDescription != nullptr) *attrDescription = attributeDescriptions[i];
+  if (isDefault != nullptr) *isDefault = Attribute(i)->isDefault;
+  return i;
+}
+
+short CMetaFrame::FindAttribute(short attribute, CStr* attrName) { return Resolve(attributes, attribute, attrName); }
+
+LONG CMetaFrame::GetValueCount(short attribute) {
+  return InRange(attributes, attribute) ? Attribute(attribute)->values.Count() : 0;
+}
+
+short CMetaFrame::GetValue(short attribute, short value, CStr* valueName, CStr* valueDescription, LONG* isDefault) {
+  if (!InRange(attributes, attribute)) return -1;
+  m_SAttrValue* a = Attribute(attribute);
+  short v = Resolve(a->values, value, valueName);
+  if (v < 0) return -1;
+  if (valueDescription != nullptr) *valueDescription = a->valueDescriptions[v];
+  if (isDefault != nullptr) *isDefault = a->values.GetValue(v);
+  return v;
+}
+
+short CMetaFrame::FindValue(short attribute, short value, CStr* valueName) {
+  if (!InRange(attributes, attribute)) return -1;
+  return Resolve(Attribute(attribute)->values, value, valueName);
+}
+
+short CMetaFrame::GetInflection(short inflection, CStr* inflName, CStr* inflDescription) {
+  short i = Resolve(inflections, inflection, inflName);
+  if (inflDescription != nullptr) *inflDescription = i < 0 ? CStr() : inflectionDescriptions[i];
+  return i;
+}
+
+LONG CMetaFrame::GetRuleCount(short inflection) {
+  return InRange(inflections, inflection) ? Inflection(inflection)->rules.Count() : 0;
+}
+
+short CMetaFrame::FindRule(short inflection, short rule, CStr* ruleName, CStr* ruleDescription) {
+  if (ByName(inflection)) {
+    if (ruleName != nullptr) *ruleName = CStr();
+    if (ruleDescription != nullptr) *ruleDescription = CStr();
+    return rule;
+  }
+  if (!InRange(inflections, inflection)) return -1;
+  m_SInflValue* infl = Inflection(inflection);
+  short r = Resolve(infl->rules, rule, ruleName);
+  if (r >= 0 && ruleDescription != nullptr) *ruleDescription = infl->ruleDescriptions[r];
+  return r;
+}
+
+short CMetaFrame::GetRule(short inflection, short rule, CStr* ruleName, CStr* ruleDescription, CStrs* conditions,
+                          CStrs* rewrites) {
+  short r = FindRule(inflection, rule, ruleName, ruleDescription);
+  if (m_SInflWhenHow* record = Rule(inflection, r)) {
+    if (conditions != nullptr) *conditions = record->conditions;
+    if (rewrites != nullptr) *rewrites = record->rewrites;
+  }
+  return r;
+}
+
+LONG CMetaFrame::MatchConditions(short inflection, short rule, const short* pairs, short count) {
+  m_SInflWhenHow* record = Rule(inflection, rule);
+  if (record == nullptr) return 1;
+  const CStrs& conditions = record->conditions;
+  for (int c = 0; c + 1 < conditions.Count(); c += 2) {
+    bool negated = conditions[c][0] == '~';
+    LONG attribute = conditions.GetValue(c);
+    LONG value = conditions.GetValue(c + 1);
+    int carried = -1;
+    for (int p = 0; p + 1 < count; p += 2)
+      if (pairs[p] == attribute) {
+        carried = p;
+        break;
+      }
+    bool valueMatches = carried >= 0 && (value == -1 || value == pairs[carried + 1]);
+    bool pass = negated ? !valueMatches : valueMatches;
+    if (!pass) return 0;
+  }
+  return 1;
+}
+
+CStr CMetaFrame::ApplyRewrites(const CStr& word, const CStrs& rewrites) {
+  CStr result = word;
+  for (int i = 0; i + 1 < rewrites.Count(); i += 2) {
+    int at = result.EndsWith(rewrites[i], 1);
+    if (at >= 0) {
+      result.ReplaceFrom(at, rewrites[i + 1]);
+      break;
+    }
+  }
+  return result;
+}
+
+CStr CMetaFrame::Inflect(const CStr& word, short inflection, short rule) {
+  m_SInflWhenHow* record = Rule(inflection, rule);
+  return record != nullptr ? ApplyRewrites(word, record->rewrites) : word;
+}
+
+LONG CMetaFrame::Uninflect(const CStr& word, CStrs* candidates) {
+  if (candidates == nullptr) return 0;
+  bool capitals = word.CapitalStyle() > 0;
+  for (const m_SUninfl& entry : uninfl) {
+    int at = word.EndsWith(entry.inflectedEnding, 0);
+    if (at < 0) continue;
+    CStr candidate = at == 0 ? entry.baseEnding : word.UpTo(at - 1) + entry.baseEnding;
+    if (capitals) candidate.MakeUpper();
+    candidates->Add(candidate, CStrs::UData::Halves(entry.rule, entry.inflection));
+  }
+  return candidates->Count() > 0 ? 1 : 0;
+}
+
+void CMetaFrame::SetDescription(const CStr& text) { description = FieldText(text); }
+void CMetaFrame::SetName(const CStr& text) { name = FieldText(text); }
+
+short CMetaFrame::AddAttribute(const CStr& attrName, const CStr& attrDescription, LONG isDefault) {
+  CStr n = FieldText(attrName);
+  if (attributes.Find(n) >= 0 || attributes.Count() >= kMaxItems) return -1;
+  auto record = std::make_unique<m_SAttrValue>();
+  record->isDefault = isDefault;
+  attributeDescriptions.Add(FieldText(attrDescription));
+  return static_cast<short>(attributes.Add(n, record.release()));
+}
+
+short CMetaFrame::AddValue(short attribute, const CStr& valueName, const CStr& valueDescription, LONG isDefault) {
+  if (!InRange(attributes, attribute)) return -1;
+  m_SAttrValue* a = Attribute(attribute);
+  CStr n = FieldText(valueName);
+  if (a->values.Find(n) >= 0) return 513;
+  if (a->values.Count() >= kMaxItems) return -1;
+  a->valueDescriptions.Add(FieldText(valueDescription));
+  return static_cast<short>(a->values.Add(n, CStrs::UData::Value(isDefault)));
+}
+
+short CMetaFrame::AddInflection(const CStr& inflName, const CStr& inflDescription) {
+  CStr n = FieldText(inflName);
+  if (inflections.Find(n) >= 0 || inflections.Count() >= kMaxItems) return -1;
+  auto record = std::make_unique<m_SInflValue>();
+  inflectionDescriptions.Add(FieldText(inflDescription));
+  return static_cast<short>(inflections.Add(n, record.release()));
+}
+
+short CMetaFrame::AddRule(short inflection, const CStr& ruleName, const CStr& ruleDescription,
+                          const CStrs& conditions, const CStrs& rewrites) {
+  if (!InRange(inflections, inflection)) return -1;
+  m_SInflValue* infl = Inflection(inflection);
+  CStr n = FieldText(ruleName);
+  if (infl->rules.Find(n) >= 0 || infl->rules.Count() >= kMaxItems) return -1;
+  auto record = std::make_unique<m_SInflWhenHow>();
+  for (int i = 0; i < conditions.Count(); ++i) record->conditions.Add(FieldText(conditions[i]));
+  for (int i = 0; i < rewrites.Count(); ++i) record->rewrites.Add(FieldText(rewrites[i]));
+  ResolveConditions(record->conditions);
+  infl->ruleDescriptions.Add(FieldText(ruleDescription));
+  return static_cast<short>(infl->rules.Add(n, record.release()));
+}
+
+void CMetaFrame::RemoveAttribute(short attribute) {
+  if (!InRange(attributes, attribute)) return;
+  attributes.RemoveAt(attribute);
+  attributeDescriptions.RemoveAt(attribute);
+}
+
+void CMetaFrame::RemoveValue(short attribute, short value) {
+  if (!InRange(attributes, attribute)) return;
+  m_SAttrValue* a = Attribute(attribute);
+  if (!InRange(a->values, value)) return;
+  a->values.RemoveAt(value);
+  a->valueDescriptions.RemoveAt(value);
+}
+
+void CMetaFrame::RemoveInflection(short inflection) {
+  if (!InRange(inflections, inflection)) return;
+  inflections.RemoveAt(inflection);
+  inflectionDescriptions.RemoveAt(inflection);
+}
+
+void CMetaFrame::RemoveRule(short inflection, short rule) {
+  if (!InRange(inflections, inflection)) return;
+  m_SInflValue* infl = Inflection(inflection);
+  if (!InRange(infl->rules, rule)) return;
+  infl->rules.RemoveAt(rule);
+  infl->ruleDescriptions.RemoveAt(rule);
+}
+
+void CMetaFrame::ResolveConditions(CStrs& conditions) const {
+  for (int i = 0; i < conditions.Count(); i += 2) {
+    CStr attribute = conditions[i];
+    if (attribute[0] == '~') attribute = attribute.From(1);
+    int a = attributes.Find(attribute);
+    conditions.SetValue(i, a);
+    if (i + 1 >= conditions.Count()) break;
+    const CStr& value = conditions[i + 1];
+    conditions.SetValue(i + 1, value.IsEmpty() || a < 0 ? -1 : Attribute(a)->values.Find(value));
+  }
+}
+
+void CMetaFrame::BuildUninflectionTable() {
+  uninfl.clear();
+  uninflCount = 0;
+  for (int i = 0; i < inflections.Count(); ++i) {
+    const CStrs& rules = Inflection(i)->rules;
+    for (int r = 0; r < rules.Count(); ++r) {
+      const CStrs& rewrites = static_cast<m_SInflWhenHow*>(rules.GetData(r))->rewrites;
+      for (int k = 0; k + 1 < rewrites.Count(); k += 2)
+        uninfl.push_back(m_SUninfl{static_cast<short>(i), static_cast<short>(r), rewrites[k + 1], rewrites[k]});
+    }
+  }
+  // Longest inflected ending first, by the selection order of the file format's
+  // readers: the first of the longest among the later entries is swapped forward.
+  for (std::size_t p = 0; p + 1 < uninfl.size(); ++p) {
+    std::size_t best = p + 1;
+    for (std::size_t q = p + 2; q < uninfl.size(); ++q)
+      if (uninfl[q].inflectedEnding.Length() > uninfl[best].inflectedEnding.Length()) best = q;
+    if (uninfl[best].inflectedEnding.Length() > uninfl[p].inflectedEnding.Length()) std::swap(uninfl[p], uninfl[best]);
+  }
+  uninflCount = static_cast<short>(uninfl.size() > 0x7FFF ? 0x7FFF : uninfl.size());
+  if (uninfl.size() > std::size_t(uninflCount)) uninfl.resize(uninflCount);
+}
+
+void CMetaFrame::ReadLine(const CStr& line) {
+  uninfl.clear();
+  uninflCount = 0;
+  CStrs items;
+  items.SplitList(line.Text());
+  if (items.Count() != 4) throw eInvalidMetaFrame();
+  name = items[0];
+  description = items[1];
+
+  CStrs attrs;
+  attrs.SplitList(items[2].Text());
+  if (attrs.Count() % 3 != 0) throw eInvalidMetaFrame();
+  for (int k = 0; k < attrs.Count(); k += 3) {
+    LONG starred = 0;
+    CStr attrName = StripMark(attrs[k], '*', &starred);
+    short a = AddAttribute(attrName, attrs[k + 1], starred);
+    CStrs values;
+    values.SplitList(attrs[k + 2].Text());
+    if (values.Count() % 2 != 0) throw eInvalidMetaFrame();
+    for (int v = 0; v < values.Count(); v += 2) {
+      LONG valueStarred = 0;
+      CStr valueName = StripMark(values[v], '*', &valueStarred);
+      AddValue(a, valueName, values[v + 1], valueStarred);
+    }
+  }
+
+  CStrs infls;
+  infls.SplitList(items[3].Text());
+  if (infls.Count() % 3 != 0) throw eInvalidMetaFrame();
+  for (int k = 0; k < infls.Count(); k += 3) {
+    short i = AddInflection(infls[k], infls[k + 1]);
+    CStrs rules;
+    rules.SplitList(infls[k + 2].Text());
+    if (rules.Count() % 4 != 0) throw eInvalidMetaFrame();
+    for (int r = 0; r < rules.Count(); r += 4) {
+      CStrs conditions, rewrites;
+      conditions.SplitList(rules[r + 2].Text());
+      rewrites.SplitList(rules[r + 3].Text());
+      AddRule(i, rules[r], rules[r + 1], conditions, rewrites);
+    }
+  }
+  BuildUninflectionTable();
+}
+
+CStr CMetaFrame::WriteLine() const {
+  CStrs attrs;
+  for (int a = 0; a < attributes.Count(); ++a) {
+    const m_SAttrValue* record = Attribute(a);
+    attrs.Add(record->isDefault ? CStr("*") + attributes[a] : attributes[a]);
+    attrs.Add(attributeDescriptions[a]);
+    CStrs values;
+    for (int v = 0; v < record->values.Count(); ++v) {
+      values.Add(record->values.GetValue(v) ? CStr("*") + record->values[v] : record->values[v]);
+      values.Add(record->valueDescriptions[v]);
+    }
+    attrs.Add(values.FormatList());
+  }
+  CStrs infls;
+  for (int i = 0; i < inflections.Count(); ++i) {
+    const m_SInflValue* record = Inflection(i);
+    infls.Add(inflections[i]);
+    infls.Add(inflectionDescriptions[i]);
+    CStrs rules;
+    for (int r = 0; r < record->rules.Count(); ++r) {
+      const auto* rule = static_cast<const m_SInflWhenHow*>(record->rules.GetData(r));
+      rules.Add(record->rules[r]);
+      rules.Add(record->ruleDescriptions[r]);
+      rules.Add(rule->conditions.FormatList());
+      rules.Add(rule->rewrites.FormatList());
+    }
+    infls.Add(rules.FormatList());
+  }
+  CStrs line;
+  line.Add(name);
+  line.Add(description);
+  line.Add(attrs.FormatList());
+  line.Add(infls.FormatList());
+  return line.FormatList();
+}
+
+// ---------------------------------------------------------------------------
+// CMetaFrames
+
+CMetaFrames::CMetaFrames() : refs(1), language(0), file(INVALID_HANDLE_VALUE), mode(0) { nvdic::AddLiveObject(); }
+
+CMetaFrames::~CMetaFrames() {
+  if (mode != 0) Close();
+  Clear();
+  nvdic::ReleaseLiveObject();
+}
+
+HRESULT CMetaFrames::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IMetaFrames) {
+    *ppv = static_cast<IMetaFrames*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG CMetaFrames::AddRef() { return refs.fetch_add(1) + 1; }
+
+ULONG CMetaFrames::Release() {
+  ULONG left = refs.fetch_sub(1) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
+  if (mode != 0) return NV_E_ALREADYOPEN;
+  char fileName[16];
+  std::snprintf(fileName, sizeof(fileName), "%02x.frm", lang & 0xFF);
+  path = nvdic::DicSystemFolder() + fileName;
+  language = lang;
+  DWORD access, share, disposition;
+  switch (openMode) {
+    case 1:
+      access = GENERIC_READ | GENERIC_WRITE, share = 0, disposition = CREATE_NEW;
+      break;
+    case 2:
+      access = GENERIC_READ, share = FILE_SHARE_READ, disposition = OPEN_EXISTING;
+      break;
+    case 3:
+      access = GENERIC_READ | GENERIC_WRITE, share = 0, disposition = OPEN_EXISTING;
+      break;
+    default:
+      return E_INVALIDARG;
+  }
+  HANDLE opened = CreateFileA(path.Text(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return HResultFromLastError();
+  if (openMode == 1) Clear();
+  mode = openMode;
+  file = opened;
+  if (openMode == 1) return S_OK;
+
+  DWORD high = 0;
+  SetLastError(0);
+  DWORD size = GetFileSize(file, &high);
+  if (size == INVALID_FILE_SIZE && GetLastError() != 0) return HResultFromLastError();
+  if (size == 0 && high == 0) return S_OK;
+
+  // A file that cannot be read leaves nothing open and nothing half read.
+  auto fail = [this](HRESULT hr) {
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    mode = 0;
+    Clear();
+    return hr;
+  };
+  if (high != 0 || size == 0xFFFFFFFFu) return fail(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
+  try {
+    std::unique_ptr<BYTE[]> text = std::make_unique_for_overwrite<BYTE[]>(std::size_t(size) + 1);
+    BYTE* out = text.get();
+    for (DWORD left = size; left > 0;) {
+      DWORD got = 0;
+      if (!ReadFile(file, out, left, &got, nullptr)) return fail(HResultFromLastError());
+      if (got == 0) return fail(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF));
+      out += got;
+      left -= got;
+    }
+    ScrambleText(text.get(), size);
+    text[size] = 0;
+    ReadText(reinterpret_cast<const char*>(text.get()));
+  } catch (const CMetaFrame::eInvalidMetaFrame&) {
+    return fail(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
+  } catch (const CStrs::eInvalidKeyString&) {
+    return fail(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
+  } catch (const std::bad_alloc&) {
+    return fail(E_OUTOFMEMORY);
+  } catch (const CStr::eOutOfMemory&) {
+    return fail(E_OUTOFMEMORY);
+  }
+  return S_OK;
+}
+
+HRESULT CMetaFrames::Save() {
+  if (mode == 0) return NV_E_NOTOPEN;
+  if (mode == 2) return NV_E_READONLY;
+  try {
+    CStr text = WriteText();
+    std::size_t n = std::size_t(text.Length()) + 1;
+    std::unique_ptr<BYTE[]> bytes = std::make_unique_for_overwrite<BYTE[]>(n);
+    std::memcpy(bytes.get(), text.Text(), n);
+    ScrambleText(bytes.get(), n);
+    return nvdic::SaveFileAtomically(path.Text(), bytes.get(), n, &file, GENERIC_READ | GENERIC_WRITE, 0);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (const CStr::eOutOfMemory&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CMetaFrames::Close() {
+  if (mode == 0) return NV_E_NOTOPEN;
+  HRESULT hr = S_OK;
+  bool empty = false;
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD high = 0;
+    SetLastError(0);
+    DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE && GetLastError() != 0)
+      hr = HResultFromLastError();
+    else
+      empty = size == 0 && high == 0;
+    if (!CloseHandle(file) && SUCCEEDED(hr)) hr = HResultFromLastError();
+    file = INVALID_HANDLE_VALUE;
+  }
+  // A collection created and never saved leaves no file behind.
+  if (empty && !DeleteFileA(path.Text()) && SUCCEEDED(hr)) hr = HResultFromLastError();
+  mode = 0;
+  Clear();
+  return hr;
+}
+
+HRESULT CMetaFrames::Clear() {
+  for (int i = 0; i < frames.Count(); ++i) frames[i]->Release();
+  frames.Remove(0, frames.Count());
+  return S_OK;
+}
+
+IMetaFrame* CMetaFrames::Add(const CStr& frameName, const CStr& frameDescription) {
+  if (frames.Count() >= kMaxItems) return nullptr;
+  auto* frame = new CMetaFrame(this);
+  frame->SetName(frameName);
+  frame->SetDescription(frameDescription);
+  try {
+    frames.Insert(frames.Count(), frame);
+  } catch (...) {
+    frame->Release();
+    throw;
+  }
+  frame->SetIndex(frames.Count() - 1);
+  return frame;
+}
+
+void CMetaFrames::Remove(short at) {
+  if (at < 0 || at >= frames.Count()) return;
+  frames[at]->Release();
+  frames.Remove(at, 1);
+  for (int i = at; i < frames.Count(); ++i) frames[i]->SetIndex(i);
+}
+
+IMetaFrame* CMetaFrames::GetItem(short at) {
+  if (at < 0 || at >= frames.Count()) return nullptr;
+  return frames[at];
+}
+
+IMetaFrame* CMetaFrames::FindByName(const CStr& frameName) {
+  for (int i = 0; i < frames.Count(); ++i)
+    if (frames[i]->GetName() == frameName) return frames[i];
+  return nullptr;
+}
+
+void CMetaFrames::ReadText(const char* text) {
+  CStrs lines;
+  lines.Split(text, '\n');
+  Clear();
+  if (lines.Count() > kMaxItems) throw CMetaFrame::eInvalidMetaFrame();
+  for (int i = 0; i < lines.Count(); ++i) {
+    auto* frame = new CMetaFrame(this);
+    try {
+      frames.Insert(frames.Count(), frame);
+    } catch (...) {
+      frame->Release();
+      throw;
+    }
+    frame->SetIndex(i);
+    frame->ReadLine(lines[i]);
+  }
+}
+
+CStr CMetaFrames::WriteText() const {
+  CStrs lines;
+  for (int i = 0; i < frames.Count(); ++i) lines.Add(frames[i]->WriteLine());
+  return lines.Join('\n');
+}
+
+void CMetaFrames::ScrambleText(BYTE* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) data[i] ^= nvdic::kFrmStepByte;
+}

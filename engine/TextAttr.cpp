@@ -1,0 +1,92 @@
+#include "engine/TextAttr.h"
+
+namespace {
+
+// Runs reuse their nodes' tag sets; most words carry the same tags as the last.
+void AssignTags(CStrs& to, const CStrs& from) {
+  if (to.Count() == from.Count()) {
+    bool same = true;
+    for (int i = 0; i < from.Count() && same; ++i)
+      same = to.GetValue(i) == from.GetValue(i) && (to[i].Text() == from[i].Text() || to[i] == from[i]);
+    if (same) return;
+  }
+  to = from;
+}
+
+}  // namespace
+
+CTextAttr::CTextAttr(const CStrs& tags) : TList<SAttr>(5) { AppendRun(tags, -1); }
+
+CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
+  if (this == &other) return *this;
+  Clear();
+  for (int node = other.head; node >= 0; node = other.nodes[node].next) {
+    SAttr& run = (*this)[Add()];
+    AssignTags(run.tags, other[node].tags);
+    run.last = other[node].last;
+  }
+  source = other.source;
+  return *this;
+}
+
+void CTextAttr::Clear() {
+  // The nodes keep their tag sets for reuse; no run is left to show them.
+  TList<SAttr>::Clear();
+  source = 0;
+}
+
+CTextAttr::SAttr& CTextAttr::NewRun(int index) {
+  if (tail >= 0) {
+    if (index <= 0 || (nodes[tail].prev >= 0 && (*this)[nodes[tail].prev].last >= index - 1)) {
+      // The previous run would end before it starts: it covers nothing.
+      SAttr& run = (*this)[tail];
+      run.last = -1;
+      return run;
+    }
+    (*this)[tail].last = static_cast<short>(index - 1);
+  }
+  SAttr& run = (*this)[Add()];
+  run.last = -1;
+  return run;
+}
+
+void CTextAttr::AppendRun(const CStrs& tags, int index) {
+  SAttr& run = NewRun(index);
+  AssignTags(run.tags, tags);
+}
+
+void CTextAttr::AppendShifted(const CTextAttr& other, int offset) {
+  if (other.count == 0) return;
+  bool first = true;
+  for (int node = other.head; node >= 0; node = other.nodes[node].next) {
+    const SAttr& from = other[node];
+    SAttr& run = first ? NewRun(offset) : (*this)[Add()];
+    first = false;
+    AssignTags(run.tags, from.tags);
+    run.last = from.last == -1 ? -1 : static_cast<short>(from.last + offset);
+  }
+}
+
+int CTextAttr::GetRun(int n, SAttr*& run, short& last) {
+  int node = head;
+  for (int i = 0; i < n && node >= 0; ++i) node = nodes[node].next;
+  if (node < 0 || n < 0) return 0;
+  run = &(*this)[node];
+  last = run->last;
+  return 1;
+}
+
+void CTextAttr::CopyRange(const CTextAttr& other, int start, int count) {
+  Clear();
+  int covered = 0;
+  int remaining = count;
+  for (int node = other.head; node >= 0 && remaining > 0; node = other.nodes[node].next) {
+    const SAttr& run = other[node];
+    if (run.last != -1 && run.last < start) continue;
+    AppendRun(run.tags, covered);
+    if (run.last == -1) break;
+    int d = run.last - covered - start + 1;
+    covered += d;
+    remaining -= d;
+  }
+}

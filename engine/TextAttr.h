@@ -1,0 +1,41 @@
+#pragma once
+// CTextAttr: which inline tags are open over which characters of a word. A run
+// is a set of open tags and the index of the last character it covers (-1: to
+// the end of the word); runs follow the word's characters from the head.
+
+#include "include/Containers.h"
+#include "include/Strs.h"
+
+#include <cstdint>
+
+struct CTextAttrRun {
+  // Open tags in opening order: text without angle brackets, datum the tag's id.
+  CStrs tags;
+  short last = -1;
+};
+
+class CTextAttr : public TList<CTextAttrRun> {
+ public:
+  using SAttr = CTextAttrRun;
+
+  CTextAttr() : TList<SAttr>(5) {}
+  explicit CTextAttr(const CStrs& tags);
+  CTextAttr(const CTextAttr& other) : TList<SAttr>(5) { *this = other; }
+  ~CTextAttr() { Clear(); }
+  CTextAttr& operator=(const CTextAttr& other);
+
+  void Clear();
+  void AppendRun(const CStrs& tags, int index);
+  void AppendShifted(const CTextAttr& other, int offset);
+  int GetRun(int n, SAttr*& run, short& last);
+  void CopyRange(const CTextAttr& other, int start, int count);
+
+  // The scanner's record of how the word stood in the page (0: none), so that
+  // a word written back unchanged comes out as it came in. Copies carry it;
+  // cutting the runs drops it.
+  std::uint64_t source = 0;
+
+ private:
+  // Appends a run; a run before it that would cover nothing is replaced.
+  SAttr& NewRun(int index);
+};

@@ -1,0 +1,503 @@
+#include "engine/tablegen/GrammarTables.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace tablegen {
+
+namespace {
+
+// Arguments are signed 16-bit in a cell; template labels hold 51 characters.
+constexpr int kMaxArgument = 0x7FFF;
+constexpr std::size_t kMaxNameLength = 51;
+
+std::string Where(const std::string& source, int line) {
+  return source + ":" + std::to_string(line) + ": ";
+}
+
+std::vector<std::string> Tokens(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    if (word[0] == '#') break;
+    out.push_back(word);
+  }
+  return out;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseWeight(const std::string& text, float& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// Shortest text that reads back as the same float, written as a C++ float literal.
+std::string FloatLiteral(float value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, ec == std::errc() ? end : buffer);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text + "f";
+}
+
+std::string CString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03o", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Hex(std::uint32_t cell) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08Xu", cell);
+  return buffer;
+}
+
+int Kind(std::uint32_t cell) { return static_cast<int>(cell & 0xFF); }
+int Argument(std::uint32_t cell) { return static_cast<std::int16_t>(cell >> 16); }
+
+// An item is (production, dot); the augmented start production is numbered -1.
+using Item = std::pair<int, int>;
+
+struct State {
+  std::vector<Item> items;
+};
+
+class Deriver {
+ public:
+  explicit Deriver(const Grammar& grammar) : g_(grammar) {}
+
+  Tables Run() {
+    BuildStates();
+    BuildFollow();
+    Tables tables;
+    tables.stateCount = static_cast<int>(states_.size());
+    BuildCells(tables);
+    return tables;
+  }
+
+ private:
+  int Length(int production) const {
+    return production < 0 ? 1 : static_cast<int>(g_.productions[production].rhs.size());
+  }
+  int SymbolAt(const Item& item) const {
+    if (item.second >= Length(item.first)) return -1;
+    return item.first < 0 ? 1 : g_.productions[item.first].rhs[item.second];
+  }
+
+  void Close(std::vector<Item>& items) const {
+    std::set<Item> present(items.begin(), items.end());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      int symbol = SymbolAt(items[i]);
+      if (symbol < 0 || !g_.nonterminal[symbol]) continue;
+      for (int p = 0; p < static_cast<int>(g_.productions.size()); ++p) {
+        if (g_.productions[p].lhs != symbol) continue;
+        Item added{p, 0};
+        if (present.insert(added).second) items.push_back(added);
+      }
+    }
+  }
+
+  void BuildStates() {
+    const int symbols = static_cast<int>(g_.symbols.size());
+    std::map<std::vector<Item>, int> byKernel;  // kernels as sorted sets
+    std::vector<Item> start{{-1, 0}};
+    byKernel[start] = 0;
+    Close(start);
+    states_.push_back({start});
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+      std::vector<int> row(symbols, -1);
+      for (int symbol = 0; symbol < symbols; ++symbol) {
+        std::vector<Item> kernel;
+        for (const Item& item : states_[s].items)
+          if (SymbolAt(item) == symbol) kernel.push_back({item.first, item.second + 1});
+        if (kernel.empty()) continue;
+        std::vector<Item> key = kernel;
+        std::sort(key.begin(), key.end());
+        auto found = byKernel.find(key);
+        if (found != byKernel.end()) {
+          row[symbol] = found->second;
+          continue;
+        }
+        int target = static_cast<int>(states_.size());
+        if (target > kMaxArgument)
+          throw Error("the grammar needs more than " + std::to_string(kMaxArgument + 1) +
+                      " states");
+        byKernel.emplace(std::move(key), target);
+        Close(kernel);
+        states_.push_back({std::move(kernel)});
+        row[symbol] = target;
+      }
+      transitions_.push_back(std::move(row));
+    }
+  }
+
+  void BuildFollow() {
+    const std::size_t symbols = g_.symbols.size();
+    first_.assign(symbols, std::vector<bool>(symbols, false));
+    for (std::size_t x = 0; x < symbols; ++x)
+      if (!g_.nonterminal[x]) first_[x][x] = true;
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Production& p : g_.productions)
+        changed |= Merge(first_[p.lhs], first_[p.rhs.front()]);
+    }
+    follow_.assign(symbols, std::vector<bool>(symbols, false));
+    follow_[1][0] = true;
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Production& p : g_.productions) {
+        for (std::size_t i = 0; i < p.rhs.size(); ++i) {
+          int x = p.rhs[i];
+          if (!g_.nonterminal[x]) continue;
+          changed |= Merge(follow_[x], i + 1 < p.rhs.size() ? first_[p.rhs[i + 1]]
+                                                           : follow_[p.lhs]);
+        }
+      }
+    }
+  }
+
+  static bool Merge(std::vector<bool>& into, const std::vector<bool>& from) {
+    bool changed = false;
+    for (std::size_t i = 0; i < into.size(); ++i) {
+      if (from[i] && !into[i]) {
+        into[i] = true;
+        changed = true;
+      }
+    }
+    return changed;
+  }
+
+  void BuildCells(Tables& tables) const {
+    const int symbols = static_cast<int>(g_.symbols.size());
+    tables.actions.reserve(states_.size() * symbols);
+    for (std::size_t s = 0; s < states_.size(); ++s) {
+      int open = 0;
+      for (int t = 0; t < symbols; ++t) {
+        std::uint32_t cell = g_.nonterminal[t] ? GotoCell(s, t) : TerminalCell(s, t, tables);
+        if (cell != kErrorCell) ++open;
+        tables.actions.push_back(cell);
+      }
+      // The openness is stored as its six-decimal rounding.
+      char text[32];
+      std::snprintf(text, sizeof text, "%.6f", static_cast<double>(open) / symbols);
+      tables.stateOpenness.push_back(std::strtof(text, nullptr));
+    }
+  }
+
+  std::uint32_t GotoCell(std::size_t state, int symbol) const {
+    int target = transitions_[state][symbol];
+    return target < 0 ? kErrorCell : Cell(kGoto, target);
+  }
+
+  std::uint32_t TerminalCell(std::size_t state, int t, Tables& tables) const {
+    std::vector<std::uint32_t> found;
+    bool shifted = false;
+    for (const Item& item : states_[state].items) {
+      int symbol = SymbolAt(item);
+      if (symbol == t) {
+        if (!shifted) found.push_back(Cell(kShift, transitions_[state][t]));
+        shifted = true;
+      } else if (symbol < 0) {
+        if (item.first < 0) {
+          if (t == 0) found.push_back(Cell(kAccept, 0));
+        } else if (follow_[g_.productions[item.first].lhs][t]) {
+          found.push_back(Cell(kReduce, item.first));
+        }
+      }
+    }
+    if (found.empty()) return kErrorCell;
+    if (found.size() == 1) return found.front();
+    int index = static_cast<int>(tables.conflicts.size());
+    if (index > kMaxArgument)
+      throw Error("the conflict runs outgrow a cell's argument (state " +
+                  std::to_string(state) + ", " + g_.symbols[t] + ")");
+    tables.conflicts.insert(tables.conflicts.end(), found.begin(), found.end());
+    tables.conflicts.push_back(kErrorCell);
+    return Cell(kSeveral, index);
+  }
+
+  const Grammar& g_;
+  std::vector<State> states_;
+  std::vector<std::vector<int>> transitions_;
+  std::vector<std::vector<bool>> first_, follow_;
+};
+
+}  // namespace
+
+Grammar ReadGrammar(std::istream& in, const std::string& source) {
+  Grammar g;
+  enum { kNone, kSymbols, kProductions } section = kNone;
+  std::map<std::string, int> index;
+  struct Pending {
+    int line;
+    std::vector<std::string> tokens;
+  };
+  std::vector<Pending> lines;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    std::vector<std::string> tokens = Tokens(text);
+    if (tokens.empty()) continue;
+    if (tokens.size() == 1 && tokens[0] == "symbols") {
+      if (section != kNone) throw Error(Where(source, number) + "\"symbols\" must come first");
+      section = kSymbols;
+    } else if (tokens.size() == 1 && tokens[0] == "productions") {
+      if (section != kSymbols)
+        throw Error(Where(source, number) + "\"productions\" must follow \"symbols\"");
+      section = kProductions;
+    } else if (section == kSymbols) {
+      for (const std::string& name : tokens) {
+        if (name.size() > kMaxNameLength)
+          throw Error(Where(source, number) + "symbol name longer than " +
+                      std::to_string(kMaxNameLength) + " characters: " + name);
+        if (!index.emplace(name, static_cast<int>(g.symbols.size())).second)
+          throw Error(Where(source, number) + "symbol listed twice: " + name);
+        g.symbols.push_back(name);
+      }
+    } else if (section == kProductions) {
+      lines.push_back({number, std::move(tokens)});
+    } else {
+      throw Error(Where(source, number) + "expected \"symbols\"");
+    }
+  }
+  if (in.bad()) throw Error(source + ": read error");
+  if (section != kProductions) throw Error(source + ": no \"productions\" section");
+  if (g.symbols.size() < 2 || g.symbols[0] != "$" || g.symbols[1] != "S")
+    throw Error(source + ": symbol 0 must be \"$\" and symbol 1 \"S\"");
+  if (g.symbols.size() > static_cast<std::size_t>(kMaxArgument))
+    throw Error(source + ": too many symbols");
+
+  auto symbolOf = [&](const std::string& name, int line) {
+    auto found = index.find(name);
+    if (found == index.end()) throw Error(Where(source, line) + "unknown symbol: " + name);
+    return found->second;
+  };
+  for (const Pending& line : lines) {
+    const auto& t = line.tokens;
+    int number = 0;
+    if (!ParseInt(t[0], number) || number != static_cast<int>(g.productions.size()))
+      throw Error(Where(source, line.line) + "production number " +
+                  std::to_string(g.productions.size()) + " expected, found " + t[0]);
+    if (t.size() < 5 || t[3] != "->")
+      throw Error(Where(source, line.line) +
+                  "expected: <number> <weight> <lhs> -> <symbols...>");
+    Production p;
+    p.weightText = t[1];
+    if (!ParseWeight(t[1], p.weight))
+      throw Error(Where(source, line.line) + "bad weight: " + t[1]);
+    p.lhs = symbolOf(t[2], line.line);
+    for (std::size_t i = 4; i < t.size(); ++i) p.rhs.push_back(symbolOf(t[i], line.line));
+    if (p.lhs == 0) throw Error(Where(source, line.line) + "\"$\" cannot be a left-hand side");
+    g.productions.push_back(std::move(p));
+  }
+  if (g.productions.empty()) throw Error(source + ": no productions");
+  if (g.productions.size() > static_cast<std::size_t>(kMaxArgument))
+    throw Error(source + ": too many productions");
+
+  g.nonterminal.assign(g.symbols.size(), false);
+  for (const Production& p : g.productions) g.nonterminal[p.lhs] = true;
+  if (!g.nonterminal[1]) throw Error(source + ": \"S\" has no production");
+  return g;
+}
+
+Tables DeriveTables(const Grammar& grammar) { return Deriver(grammar).Run(); }
+
+void ValidateTables(const Grammar& g, const Tables& tables) {
+  const int symbols = static_cast<int>(g.symbols.size());
+  const int states = tables.stateCount;
+  const int rules = static_cast<int>(g.productions.size());
+  const int runCells = static_cast<int>(tables.conflicts.size());
+  if (states <= 0 || states > kMaxArgument + 1 ||
+      tables.actions.size() != static_cast<std::size_t>(states) * symbols ||
+      tables.stateOpenness.size() != static_cast<std::size_t>(states))
+    throw Error("table sizes disagree with the state count");
+
+  auto fail = [&](int state, int symbol, const std::string& what) {
+    throw Error("cell (" + std::to_string(state) + ", " + g.symbols[symbol] + "): " + what);
+  };
+  // A plain action: accept, shift into a state, reduce by a production.
+  auto checkAction = [&](int state, int symbol, std::uint32_t cell) {
+    if ((cell & 0xFF00) != 0) fail(state, symbol, "bits 8-15 set");
+    int arg = Argument(cell);
+    switch (Kind(cell)) {
+      case kAccept:
+        if (arg != 0 || symbol != 0) fail(state, symbol, "accept outside \"$\"");
+        break;
+      case kShift:
+        if (arg < 0 || arg >= states) fail(state, symbol, "shift to a state out of range");
+        break;
+      case kReduce:
+        if (arg < 0 || arg >= rules) fail(state, symbol, "reduce by a production out of range");
+        break;
+      default:
+        fail(state, symbol, "unexpected kind " + std::to_string(Kind(cell)));
+    }
+  };
+
+  int nextRun = 0;
+  int accepts = 0;
+  for (int s = 0; s < states; ++s) {
+    int open = 0;
+    for (int t = 0; t < symbols; ++t) {
+      std::uint32_t cell = tables.actions[static_cast<std::size_t>(s) * symbols + t];
+      if (cell == kErrorCell) continue;
+      ++open;
+      if (g.nonterminal[t]) {
+        if (Kind(cell) != kGoto || (cell & 0xFF00) != 0 || Argument(cell) < 0 ||
+            Argument(cell) >= states)
+          fail(s, t, "a nonterminal column holds no valid goto");
+        continue;
+      }
+      if (Kind(cell) != kSeveral) {
+        checkAction(s, t, cell);
+        accepts += Kind(cell) == kAccept;
+        continue;
+      }
+      // Runs follow each other in cell order, so each one starts where the last ended.
+      int run = Argument(cell);
+      if ((cell & 0xFF00) != 0 || run != nextRun || run >= runCells)
+        fail(s, t, "run index out of place");
+      int length = 0;
+      int i = run;
+      for (; i < runCells && tables.conflicts[i] != kErrorCell; ++i, ++length) {
+        checkAction(s, t, tables.conflicts[i]);
+        accepts += Kind(tables.conflicts[i]) == kAccept;
+      }
+      if (i == runCells) fail(s, t, "run without its end cell");
+      if (length < 2) fail(s, t, "run of fewer than two actions");
+      nextRun = i + 1;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(open) / symbols);
+    if (tables.stateOpenness[s] != std::strtof(text, nullptr))
+      throw Error("openness of state " + std::to_string(s) + " disagrees with its row");
+  }
+  if (nextRun != runCells) throw Error("conflict cells that no cell points to");
+  if (accepts != 1) throw Error("the table must accept exactly once");
+}
+
+void WriteHeader(std::ostream& out, const Grammar& g, const Tables& tables,
+                 const Names& names) {
+  out << "// Generated from " << names.grammarName << " by nvtablegen; do not edit.\n"
+      << "#pragma once\n\n"
+      << "#include <cstdint>\n\n"
+      << "struct SParserTables;\n\n"
+      << "namespace " << names.nameSpace << " {\n\n"
+      << "inline constexpr int ruleCount = " << g.productions.size() << ";\n"
+      << "inline constexpr int symbolCount = " << g.symbols.size() << ";\n"
+      << "inline constexpr int stateCount = " << tables.stateCount << ";\n"
+      << "inline constexpr int conflictCount = " << tables.conflicts.size() << ";\n\n"
+      << "extern const char* const symbolNames[symbolCount];\n"
+      << "extern const short* const rules[ruleCount];\n"
+      << "extern const float ruleWeights[ruleCount];\n"
+      << "extern const float stateOpenness[stateCount];\n"
+      << "extern const std::uint32_t actions[stateCount * symbolCount];\n"
+      << "extern const std::uint32_t conflicts[];\n\n"
+      << "// Stores the counts and the arrays above; the rule actions and the word\n"
+      << "// callbacks are the module's own.\n"
+      << "void FillTables(SParserTables& tables);\n\n"
+      << "}  // namespace " << names.nameSpace << "\n";
+}
+
+void WriteSource(std::ostream& out, const Grammar& g, const Tables& tables,
+                 const Names& names) {
+  const std::size_t symbols = g.symbols.size();
+  out << "// Generated from " << names.grammarName << " by nvtablegen; do not edit.\n"
+      << "#include \"" << names.headerPath << "\"\n\n"
+      << "#include \"engine/ParseShared.h\"\n\n"
+      << "namespace " << names.nameSpace << " {\n\n";
+
+  out << "const char* const symbolNames[symbolCount] = {\n";
+  for (std::size_t i = 0; i < symbols; ++i)
+    out << "    " << CString(g.symbols[i]) << ",  // " << i << "\n";
+  out << "};\n\n";
+
+  // Each production: {length + 1, lhs, rhs...}.
+  out << "namespace {\n";
+  for (std::size_t p = 0; p < g.productions.size(); ++p) {
+    const Production& prod = g.productions[p];
+    out << "const short rule" << p << "[] = {" << prod.rhs.size() + 1 << ", " << prod.lhs;
+    for (int symbol : prod.rhs) out << ", " << symbol;
+    out << "};  // " << g.symbols[prod.lhs] << " ->";
+    for (int symbol : prod.rhs) out << " " << g.symbols[symbol];
+    out << "\n";
+  }
+  out << "}  // namespace\n\n";
+  out << "const short* const rules[ruleCount] = {\n";
+  for (std::size_t p = 0; p < g.productions.size(); ++p) out << "    rule" << p << ",\n";
+  out << "};\n\n";
+
+  out << "const float ruleWeights[ruleCount] = {\n";
+  for (std::size_t p = 0; p < g.productions.size(); ++p)
+    out << "    " << FloatLiteral(g.productions[p].weight) << ",  // " << p << "\n";
+  out << "};\n\n";
+
+  out << "const float stateOpenness[stateCount] = {\n";
+  for (int s = 0; s < tables.stateCount; ++s)
+    out << "    " << FloatLiteral(tables.stateOpenness[s]) << ",  // " << s << "\n";
+  out << "};\n\n";
+
+  out << "const std::uint32_t actions[stateCount * symbolCount] = {\n";
+  for (int s = 0; s < tables.stateCount; ++s) {
+    out << "    // state " << s << "\n";
+    for (std::size_t t = 0; t < symbols; ++t) {
+      out << (t % 6 == 0 ? "    " : " ") << Hex(tables.actions[s * symbols + t]) << ",";
+      if (t % 6 == 5 || t + 1 == symbols) out << "\n";
+    }
+  }
+  out << "};\n\n";
+
+  // A grammar without conflicts still gets an (unused) end cell: no empty arrays.
+  out << "const std::uint32_t conflicts[] = {\n";
+  if (tables.conflicts.empty()) out << "    " << Hex(kErrorCell) << ",\n";
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < tables.conflicts.size(); ++i) {
+    if (i == start) out << "    /* " << i << " */";
+    out << " " << Hex(tables.conflicts[i]) << ",";
+    if (tables.conflicts[i] == kErrorCell) {
+      out << "\n";
+      start = i + 1;
+    }
+  }
+  out << "};\n\n";
+
+  out << "void FillTables(SParserTables& tables) {\n"
+      << "  tables.ruleCount = ruleCount;\n"
+      << "  tables.symbolCount = symbolCount;\n"
+      << "  tables.stateCount = stateCount;\n"
+      << "  tables.actionCount = ruleCount;\n"
+      << "  tables.symbolNames = symbolNames;\n"
+      << "  tables.rules = rules;\n"
+      << "  tables.ruleWeights = ruleWeights;\n"
+      << "  tables.stateOpenness = stateOpenness;\n"
+      << "  tables.actions = actions;\n"
+      << "  tables.conflicts = conflicts;\n"
+      << "}\n\n"
+      << "}  // namespace " << names.nameSpace << "\n";
+}
+
+}  // namespace tablegen

@@ -1,0 +1,80 @@
+#pragma once
+// Build-time derivation of a grammar module's parse tables. The parser follows
+// every alternative in parallel, so the tables keep all conflicts as runs of
+// actions; their order (items, states, runs) is part of what the modules ship.
+
+#include <cstdint>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tablegen {
+
+// Raised for a malformed grammar description or a table that breaks its limits.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Production {
+  int lhs = -1;
+  std::vector<int> rhs;
+  float weight = 0.0f;
+  std::string weightText;  // as written, for messages
+};
+
+struct Grammar {
+  std::vector<std::string> symbols;  // index order; 0 is "$", 1 is "S"
+  std::vector<Production> productions;
+  std::vector<bool> nonterminal;  // per symbol: left-hand side of some production
+};
+
+// Text form:
+//   symbols
+//     $ S NP ...                      (names in index order, any line breaks)
+//   productions
+//     <index> <weight> <lhs> -> <rhs symbols...>
+// "#" at the start of a token begins a comment to the end of the line.
+// `source` names the input in messages.
+Grammar ReadGrammar(std::istream& in, const std::string& source);
+
+// Cell encoding shared with the engine: kind in the low byte, signed 16-bit
+// argument in the high 16 bits.
+enum CellKind : std::uint32_t {
+  kAccept = 0,
+  kShift = 1,
+  kReduce = 2,
+  kGoto = 3,
+  kSeveral = 4,
+  kError = 0xFF,
+};
+constexpr std::uint32_t Cell(std::uint32_t kind, int arg) {
+  return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(arg)) << 16) | kind;
+}
+constexpr std::uint32_t kErrorCell = Cell(kError, 0);
+
+struct Tables {
+  int stateCount = 0;
+  std::vector<std::uint32_t> actions;    // stateCount x symbolCount, row by row
+  std::vector<std::uint32_t> conflicts;  // runs ending with an error cell
+  std::vector<float> stateOpenness;
+};
+
+Tables DeriveTables(const Grammar& grammar);
+
+// Throws Error naming the first cell, run or value out of range.
+void ValidateTables(const Grammar& grammar, const Tables& tables);
+
+struct Names {
+  std::string nameSpace;   // C++ namespace of the arrays
+  std::string headerPath;  // as the source includes it
+  std::string grammarName; // for the banner
+};
+
+void WriteHeader(std::ostream& out, const Grammar& grammar, const Tables& tables,
+                 const Names& names);
+void WriteSource(std::ostream& out, const Grammar& grammar, const Tables& tables,
+                 const Names& names);
+
+}  // namespace tablegen

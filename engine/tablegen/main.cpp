@@ -1,0 +1,57 @@
+// nvtablegen: writes a grammar module's parse tables as C++ source.
+//   nvtablegen <grammar> <header out> <source out> <namespace> <header as included>
+// Fails (exit 1, outputs untouched) on a malformed grammar or an inconsistent table,
+// so a bad grammar stops the build.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "engine/tablegen/GrammarTables.h"
+
+namespace {
+
+// Written beside the target and renamed over it, so a failed run leaves no half file.
+void WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (!out) throw tablegen::Error("cannot write " + temp.string());
+  }
+  std::filesystem::rename(temp, path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::cerr << "usage: nvtablegen <grammar> <header out> <source out> <namespace> "
+                 "<header as included>\n";
+    return 2;
+  }
+  try {
+    const std::filesystem::path grammarPath = argv[1];
+    std::ifstream in(grammarPath);
+    if (!in) throw tablegen::Error("cannot open " + grammarPath.string());
+    tablegen::Grammar grammar = tablegen::ReadGrammar(in, grammarPath.string());
+    tablegen::Tables tables = tablegen::DeriveTables(grammar);
+    tablegen::ValidateTables(grammar, tables);
+
+    tablegen::Names names{argv[4], argv[5], grammarPath.filename().string()};
+    std::ostringstream header, source;
+    tablegen::WriteHeader(header, grammar, tables, names);
+    tablegen::WriteSource(source, grammar, tables, names);
+    WriteFileAtomically(argv[2], header.str());
+    WriteFileAtomically(argv[3], source.str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "nvtablegen: " << e.what() << "\n";
+    return 1;
+  }
+}

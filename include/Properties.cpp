@@ -1,0 +1,82 @@
+#include "include/Properties.h"
+
+CProperties& CProperties::operator=(const CProperties& other) {
+  if (this == &other) return *this;
+  TVector<CStr> newNames(other.names);
+  TVector<CStr> newValues(other.values);
+  names = std::move(newNames);
+  values = std::move(newValues);
+  return *this;
+}
+
+int CProperties::Index(const char* name) const {
+  for (int i = 0; i < names.count; ++i)
+    if (names.items[i] == name) return i;
+  return -1;
+}
+
+int CProperties::Index(const CStr& name) const {
+  for (int i = 0; i < names.count; ++i)
+    if (names.items[i] == name) return i;
+  return -1;
+}
+
+CStr CProperties::Get(const char* name) const {
+  int i = Index(name);
+  return i >= 0 ? values.items[i] : CStr();
+}
+
+CStr CProperties::Get(const CStr& name) const {
+  int i = Index(name);
+  return i >= 0 ? values.items[i] : CStr();
+}
+
+namespace {
+int Append(TVector<CStr>& names, TVector<CStr>& values, const CStr& name, const CStr& value) {
+  int index = names.Insert(names.count, name);
+  try {
+    values.Insert(index, value);
+  } catch (...) {
+    names.Remove(index, 1);
+    throw;
+  }
+  return index;
+}
+}  // namespace
+
+int CProperties::Set(const char* name, const char* value, int overwrite) {
+  if (value == nullptr || *value == 0) return -1;
+  int i = Index(name);
+  if (i < 0) return Append(names, values, CStr(name), CStr(value));
+  if (overwrite != 0) values.items[i] = value;
+  return i;
+}
+
+int CProperties::Set(const CStr& name, const CStr& value, int overwrite) {
+  if (value.IsEmpty()) return -1;
+  int i = Index(name);
+  if (i < 0) return Append(names, values, name, value);
+  if (overwrite != 0) values.items[i] = value;
+  return i;
+}
+
+void CProperties::Remove(const char* name) {
+  int i = Index(name);
+  if (i < 0) return;
+  names.Remove(i, 1);
+  values.Remove(i, 1);
+}
+
+int CProperties::Merge(const CProperties& other, int overwrite) {
+  int n = other.names.count;
+  if (&other == this) {
+    return n;
+  }
+  for (int i = 0; i < n; ++i) Set(other.names.items[i], other.values.items[i], overwrite);
+  return n;
+}
+
+void CProperties::Clear() {
+  values = TVector<CStr>();
+  names = TVector<CStr>();
+}

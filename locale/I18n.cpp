@@ -1,0 +1,141 @@
+// uilocale: the in-process server of user-interface texts. The texts of the
+// installation's locale file are read once, when the module is loaded into a
+// process, and served from memory until it is unloaded.
+
+#include "locale/I18n.h"
+
+#include "include/Registry.h"
+#include "locale/LocaleFile.h"
+#include "platform/activation.h"
+#include "platform/module.h"
+#include "server/Factory.h"
+
+#include <atomic>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+// Room for any path of this platform; a path cut to fit is not used.
+constexpr DWORD kModulePathSize = 4096;
+
+HINSTANCE g_module = nullptr;
+// Written only while the module is being loaded; read-only afterwards.
+nvlocale::CUiTextTable g_uiTexts;
+
+class CI18n final : public II18n {
+ public:
+  CI18n() { ++g_liveObjects; }
+  CI18n(const CI18n&) = delete;
+  CI18n& operator=(const CI18n&) = delete;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid != IID_IUnknown && riid != IID_II18n) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    *ppv = static_cast<II18n*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+  ULONG Release() override {
+    const LONG left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  HRESULT GetString(const char* key, char* buffer, int* size) override {
+    return g_uiTexts.GetString(key, buffer, size);
+  }
+
+ private:
+  ~CI18n() { --g_liveObjects; }
+  std::atomic<LONG> refs_{1};
+};
+
+IUnknown* MakeI18n() { return new (std::nothrow) CI18n(); }
+
+// The locale file beside this module.
+void LoadUiTexts(HINSTANCE module) {
+  if (module == nullptr) return;  // never fall back to the program's folder
+  char path[kModulePathSize];
+  const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+  if (length == 0 || length >= sizeof path - 1) return;
+  std::string file(path, length);
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return;
+  file.resize(slash + 1);
+  file += nvlocale::kLocaleFileName;
+  g_uiTexts.Load(file.c_str());
+}
+
+}  // namespace
+
+const FactoryRow g_factoryRows[] = {
+    {&IID_IUnknown, &MakeI18n},
+    {&IID_II18n, &MakeI18n},
+};
+const int g_factoryRowCount = 2;
+void OnServerLockChanged() {}
+
+// The process-attach notification: keeps the module and loads the table.
+BOOL DllEntryPoint(HINSTANCE module, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_module = module;
+    try {
+      LoadUiTexts(module);
+    } catch (...) {  // no memory for the path: no texts, as with a missing file
+    }
+  }
+  return TRUE;
+}
+
+namespace {
+// Runs at load, after g_uiTexts exists (same file, later definition).
+struct ProcessAttach {
+  ProcessAttach() {
+    DllEntryPoint(GetModuleHandleFromAddress(reinterpret_cast<const void*>(&MakeI18n)), DLL_PROCESS_ATTACH, nullptr);
+  }
+} g_processAttach;
+}  // namespace
+
+NV_EXPORT HRESULT DllCanUnloadNow() { return g_liveObjects == 0 && g_serverLocks == 0 ? S_OK : S_FALSE; }
+
+NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (clsid != CLSID_I18n) return CLASS_E_CLASSNOTAVAILABLE;
+  if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+  CFactory* factory = new (std::nothrow) CFactory();
+  if (factory == nullptr) return E_OUTOFMEMORY;
+  *ppv = static_cast<IClassFactory*>(factory);
+  return S_OK;
+}
+
+// Registration answers what the routine met, so a set-up never takes a failed
+// registration for a done one.
+NV_EXPORT HRESULT DllRegisterServer() {
+  HINSTANCE module = g_module;
+  if (module == nullptr) module = GetModuleHandleFromAddress(reinterpret_cast<const void*>(&MakeI18n));
+  if (module == nullptr) {  // null would register the calling program in our place
+    nvplatform::NoteRegistration(E_UNEXPECTED, "cannot find the locale service's own module");
+    return E_UNEXPECTED;
+  }
+  try {
+    return RegisterComServer(module, 0, &CLSID_I18n, &LIBID_I18n, "I18n.tlb", "Zarvek Nolvex I18n",
+                             "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2", "Apartment");
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+NV_EXPORT HRESULT DllUnregisterServer() {
+  try {
+    return UnregisterComServer(0, &CLSID_I18n, "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2");
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// CPipe: the byte queue between a client and a translation object's worker.
+// One thread writes and one reads at a time; both run concurrently. Blocks of
+// 8188 data bytes are kept on a free list and reused from job to job.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class CPipe {
+ public:
+  static constexpr std::uint32_t kBlockData = 8188;
+  // What a pipe buffers before a writer waits for the reader.
+  static constexpr std::uint32_t kDefaultLimit = 4u << 20;
+
+  CPipe();
+  ~CPipe();
+  CPipe(const CPipe&) = delete;
+  CPipe& operator=(const CPipe&) = delete;
+
+  int Open();
+  int Close(int wait);
+  int Read(void* buffer, std::uint32_t* length, int block);
+  int Write(const void* data, std::uint32_t length, int waitEmpty);
+  int IsReaderWaiting() const { return readerWaiting.load(std::memory_order_relaxed); }
+  int IsEndOfData() const { return endFlag.load(std::memory_order_relaxed); }
+
+  // Bytes buffered beyond which Write waits (never below one block).
+  void SetLimit(std::uint32_t bytes) { limit = bytes < kBlockData ? kBlockData : bytes; }
+  // Blocks allocated over the pipe's life (chain and free list).
+  int AllocatedBlocks() const { return allocated; }
+
+ private:
+  struct SBlock {
+    SBlock* next;
+    char data[kBlockData];
+  };
+
+  void AdjustCount(std::uint32_t n, char sign);
+  void AppendBlock();
+  void ReleaseFirstBlock();
+  // Waits under the count lock until `ready` holds.
+  template <class F>
+  void WaitCount(std::condition_variable& cv, F ready) {
+    std::unique_lock<std::mutex> lock(countLock);
+    cv.wait(lock, ready);
+  }
+
+  SBlock* first = nullptr;
+  SBlock* last = nullptr;
+  SBlock* freeList = nullptr;
+  std::uint32_t count = 0;
+  std::int32_t writeOffset = 0;
+  std::uint32_t readOffset = 0;
+  std::atomic<int> endFlag{0};
+  std::atomic<int> openFlag{0};
+  std::atomic<int> readerWaiting{0};
+  // The two manual-reset events, kept as flags under the count lock.
+  bool dataEvent = false;
+  bool emptyEvent = true;
+  std::condition_variable dataChanged;
+  std::condition_variable emptyChanged;
+  std::condition_variable roomChanged;
+  std::mutex readLock;
+  std::mutex writeLock;
+  std::mutex countLock;
+  std::mutex blockLock;
+  std::uint32_t limit = kDefaultLimit;
+  int allocated = 0;
+};

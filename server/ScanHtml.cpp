@@ -1,0 +1,1211 @@
+#include "server/ScanHtml.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kTagBuffer = 10240;
+constexpr std::size_t kRecordRing = 4096;
+constexpr std::size_t kMaxWord = 32767;
+
+const char* const InlineTagTable[] = {
+    "a",     "abbr",  "abbrev", "acronym", "au",     "b",     "banner", "bdo", "big", "blink", "cite", "code",
+    "del",   "dfn",   "em",     "fn",      "font",   "i",     "ins",    "kbd", "lang", "note", "person", "q",
+    "s",     "samp",  "small",  "span",    "strike", "strong", "sub",   "sup", "tt",  "u",     "var"};
+
+struct SAttribute {
+  const char* name;
+  short cls;
+};
+const SAttribute AttributeTable[] = {
+    {"action", 1},      {"alt", 2},         {"archive", 1},     {"background", 1}, {"cite", 1},
+    {"classid", 1},     {"codebase", 1},    {"content", 1},     {"data", 1},       {"href", 1},
+    {"http-equiv", 4},  {"longdesc", 1},    {"lowsrc", 1},      {"onblur", 3},     {"onchange", 3},
+    {"onclick", 3},     {"ondblclick", 3},  {"onfocus", 3},     {"onkeydown", 3},  {"onkeypress", 3},
+    {"onkeyup", 3},     {"onload", 3},      {"onmousedown", 3}, {"onmousemove", 3}, {"onmouseout", 3},
+    {"onmouseover", 3}, {"onmouseup", 3},   {"onreset", 3},     {"onselect", 3},   {"onsubmit", 3},
+    {"onunload", 3},    {"profile", 1},     {"prompt", 2},      {"src", 1},        {"title", 2},
+    {"type", 4},        {"usemap", 1}};
+
+const char* const PageExtensionTable[] = {".asp", ".cfm", ".cgi",  ".dll",   ".epl", ".exe", ".htm",  ".html",
+                                          ".ixe", ".js",  ".jsp",  ".ng",    ".pbk", ".phl", ".php",  ".php3",
+                                          ".phtm", ".phtml", ".pl", ".shl",  ".shtm", ".shtml", ".tin", ".xp"};
+
+// HTML 4 Latin-1 names, characters 160 to 255.
+const char* const Latin1Names[96] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
+// Unicode of the Windows-1252 characters 0x80 to 0x9F (0: not assigned).
+const unsigned short Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+struct SEntity {
+  const char* name;
+  unsigned char code;
+  bool legacy;  // recognised without its ';', as browsers do
+};
+
+// Every named reference whose character exists in Windows-1252, sorted by name.
+const std::vector<SEntity>& NamedEntities() {
+  static const std::vector<SEntity> table = [] {
+    std::vector<SEntity> t;
+    for (int i = 0; i < 96; ++i) t.push_back({Latin1Names[i], static_cast<unsigned char>(160 + i), true});
+    const SEntity more[] = {{"amp", '&', true},     {"gt", '>', true},      {"lt", '<', true},
+                            {"quot", '"', true},    {"apos", '\'', false},  {"euro", 0x80, false},
+                            {"sbquo", 0x82, false}, {"fnof", 0x83, false},  {"bdquo", 0x84, false},
+                            {"hellip", 0x85, false}, {"dagger", 0x86, false}, {"Dagger", 0x87, false},
+                            {"circ", 0x88, false},  {"permil", 0x89, false}, {"Scaron", 0x8A, false},
+                            {"lsaquo", 0x8B, false}, {"OElig", 0x8C, false}, {"Zcaron", 0x8E, false},
+                            {"lsquo", 0x91, false}, {"rsquo", 0x92, false}, {"ldquo", 0x93, false},
+                            {"rdquo", 0x94, false}, {"bull", 0x95, false},  {"ndash", 0x96, false},
+                            {"mdash", 0x97, false}, {"tilde", 0x98, false}, {"trade", 0x99, false},
+                            {"scaron", 0x9A, false}, {"rsaquo", 0x9B, false}, {"oelig", 0x9C, false},
+                            {"zcaron", 0x9E, false}, {"Yuml", 0x9F, false}};
+    t.insert(t.end(), std::begin(more), std::end(more));
+    std::sort(t.begin(), t.end(), [](const SEntity& a, const SEntity& b) { return std::strcmp(a.name, b.name) < 0; });
+    return t;
+  }();
+  return table;
+}
+
+const SEntity* FindEntity(std::string_view name) {
+  const auto& t = NamedEntities();
+  auto it = std::lower_bound(t.begin(), t.end(), name,
+                             [](const SEntity& e, std::string_view n) { return std::string_view(e.name) < n; });
+  return it != t.end() && name == it->name ? &*it : nullptr;
+}
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\v'; }
+inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool IsAlnum(char c) { return IsAsciiLetter(c) || IsDigit(c); }
+inline bool IsTagStart(char c) { return IsAsciiLetter(c) || c == '/' || c == '!' || c == '?'; }
+inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string Lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+// A name of at most eight characters as one number, for quick lookups.
+std::uint64_t Packed(std::string_view name) {
+  std::uint64_t v = 0;
+  for (char c : name) v = (v << 8) | static_cast<unsigned char>(c);
+  return v;
+}
+
+bool IsInlineTag(const std::string& name) {
+  static const std::vector<std::uint64_t> packed = [] {
+    std::vector<std::uint64_t> v;
+    for (const char* n : InlineTagTable) v.push_back(Packed(n));
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  return name.size() <= 8 && std::binary_search(packed.begin(), packed.end(), Packed(name));
+}
+
+bool InTable(const char* const* table, std::size_t n, const std::string& name) {
+  return std::binary_search(table, table + n, name,
+                            [](const auto& a, const auto& b) { return std::string_view(a) < std::string_view(b); });
+}
+
+// The Windows-1252 byte of a Unicode character, or -1.
+int ByteOfUnicode(unsigned long cp) {
+  if (cp == 0) return -1;
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  if (cp >= 0x80 && cp <= 0x9F) return Cp1252High[cp - 0x80] == 0 ? static_cast<int>(cp) : -1;
+  for (int i = 0; i < 32; ++i)
+    if (Cp1252High[i] == cp) return 0x80 + i;
+  return -1;
+}
+
+unsigned long UnicodeOfByte(unsigned char b) {
+  if (b >= 0x80 && b <= 0x9F && Cp1252High[b - 0x80] != 0) return Cp1252High[b - 0x80];
+  return b;
+}
+
+// Decodes the reference that follows an '&' in s[0..n): the character and how
+// many characters it took, or -1 when it is no reference with a Windows-1252
+// character (it then stands as written).
+int DecodeReference(const char* s, std::size_t n, std::size_t& used) {
+  used = 0;
+  if (n == 0) return -1;
+  if (s[0] == '#') {
+    std::size_t i = 1;
+    bool hex = i < n && (s[i] == 'x' || s[i] == 'X');
+    if (hex) ++i;
+    std::size_t digits = i;
+    unsigned long value = 0;
+    while (i < n && (hex ? IsHexDigit(s[i]) : IsDigit(s[i]))) {
+      int d = IsDigit(s[i]) ? s[i] - '0' : Lower(s[i]) - 'a' + 10;
+      if (value < 0x110000) value = value * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+      ++i;
+    }
+    if (i == digits) return -1;
+    int b = value < 0x100 ? (value == 0 ? -1 : static_cast<int>(value)) : ByteOfUnicode(value);
+    if (b < 0) return -1;
+    if (i < n && s[i] == ';') ++i;
+    used = i;
+    return b;
+  }
+  std::size_t k = 0;
+  while (k < n && k < 10 && IsAlnum(s[k])) ++k;
+  if (k == 0) return -1;
+  bool semicolon = k < n && s[k] == ';';
+  if (const SEntity* e = FindEntity(std::string_view(s, k))) {
+    used = k + (semicolon ? 1 : 0);
+    return e->code;
+  }
+  if (semicolon) return -1;
+  for (std::size_t p = k - 1; p >= 2; --p) {
+    const SEntity* e = FindEntity(std::string_view(s, p));
+    if (e != nullptr && e->legacy) {
+      used = p;
+      return e->code;
+    }
+  }
+  return -1;
+}
+
+// Whether an '&' followed by s[0..n) is a reference kept as it stood in the page.
+bool KeptReference(const char* s, std::size_t n) {
+  if (n == 0) return false;
+  // Only a complete reference, ended by ';', is taken for one.
+  std::size_t i = 0;
+  if (s[0] == '#') {
+    i = 1;
+    bool hex = i < n && (s[i] == 'x' || s[i] == 'X');
+    if (hex) ++i;
+    std::size_t digits = i;
+    while (i < n && (hex ? IsHexDigit(s[i]) : IsDigit(s[i]))) ++i;
+    if (i == digits) return false;
+  } else {
+    while (i < n && IsAlnum(s[i])) ++i;
+    if (i == 0) return false;
+  }
+  std::size_t used;
+  return i < n && s[i] == ';' && DecodeReference(s, n, used) < 0;
+}
+
+std::string EscapeAttribute(const CStr& text) {
+  std::string out;
+  for (int i = 0; i < text.Length(); ++i) {
+    char c = text[i];
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::atomic<std::uint64_t> RecordSpace{0};
+
+}  // namespace
+
+const char* CScanHtml::EntityName(unsigned char ch) {
+  static const auto numeric = [] {
+    std::vector<std::string> names(256);
+    for (int i = 0; i < 32; ++i) names[i] = "#" + std::to_string(i);
+    names[127] = "#127";
+    for (int i = 128; i < 160; ++i) names[i] = "#" + std::to_string(i);
+    names['"'] = "quot";
+    names['&'] = "amp";
+    names['<'] = "lt";
+    names['>'] = "gt";
+    for (int i = 160; i < 256; ++i) names[i] = Latin1Names[i - 160];
+    return names;
+  }();
+  return numeric[ch].empty() ? nullptr : numeric[ch].c_str();
+}
+
+CScanHtml::CScanHtml(WORD source, WORD target, CPipe* in, CPipe* out, const CStr& baseUrl, const CStr& redirect,
+                     const CStr& submit, const CStr& reset)
+    : CScan(source, target, in, out), htmlSubmit(submit), htmlReset(reset) {
+  records.resize(kRecordRing);
+  pendingBefore = OpenSnapshot();
+  recordBase = RecordSpace.fetch_add(std::uint64_t{1} << 40);
+  if (!baseUrl.IsEmpty()) {
+    redirectUrl = EscapeAttribute(redirect).c_str();
+    SetBase(baseUrl);
+    // Escape the client's address: it lands inside the page's markup.
+    redirectBase = redirectUrl + EscapeAttribute(base).c_str();
+    redirectSite = redirectUrl + EscapeAttribute(site).c_str();
+    baseLine = baseUrl;
+  }
+}
+
+CScanHtml::~CScanHtml() {
+  try {
+    if (!started) {
+      // Nothing was read; the job still begins with its base line.
+      started = true;
+      if (!baseLine.IsEmpty()) {
+        PutText("<BASE HREF=\"");
+        WriteAttributeText(baseLine);
+        PutText("\">\r\n");
+      }
+    }
+    if (inValue) EndValueText();
+    if (optionActive) EndOption();
+    divert = nullptr;
+    if (!captured.empty()) Settle(captured.size());
+  } catch (...) {
+  }
+}
+
+void CScanHtml::Start() {
+  started = true;
+  char c[3];
+  int n = 0;
+  while (n < 3 && GetChar(c[n])) ++n;
+  if (n == 3 && c[0] == '\xEF' && c[1] == '\xBB' && c[2] == '\xBF') {
+    charset = kUtf8;
+    EmitCaptured(0);
+  } else {
+    while (n > 0) UngetChar(c[--n]);
+  }
+  if (!baseLine.IsEmpty()) {
+    PutText("<BASE HREF=\"");
+    WriteAttributeText(baseLine);
+    PutText("\">\r\n");
+  }
+}
+
+int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
+  const char* a = tagText.Text();
+  const char* b = name.Text();
+  std::size_t la = std::strcspn(a, " ");
+  std::size_t lb = std::strcspn(b, " ");
+  return la == lb && std::memcmp(a, b, la) == 0 ? 1 : 0;
+}
+
+std::shared_ptr<const CStrs> CScanHtml::OpenSnapshot() {
+  if (snapshotVersion != openVersion || !openSnapshot) {
+    openSnapshot = std::make_shared<const CStrs>(openTags);
+    snapshotVersion = openVersion;
+  }
+  return openSnapshot;
+}
+
+bool CScanHtml::WrittenAre(const CStrs& tags) const {
+  if (writtenTags.Count() != tags.Count()) return false;
+  for (int i = 0; i < tags.Count(); ++i)
+    if (writtenTags.GetValue(i) != tags.GetValue(i)) return false;
+  return true;
+}
+
+void CScanHtml::SetWritten(const CStrs& tags) {
+  if (!WrittenAre(tags)) writtenTags = tags;
+}
+
+
+// Writes the captured lead up to `end` as it stood, after bringing the output's
+// inline tags to where the lead begins.
+void CScanHtml::Settle(std::size_t end) {
+  if (end > captured.size()) end = captured.size();
+  if (end != 0) {
+    if (!WrittenAre(*pendingBefore)) SyncTags(*pendingBefore);
+    PutBytes(captured.data(), end);
+    captured.erase(0, end);
+    headStart = headStart > end ? headStart - end : 0;
+    valueStart = valueStart > end ? valueStart - end : 0;
+    charStart = charStart > end ? charStart - end : 0;
+    SetWritten(openTags);
+  } else if (!WrittenAre(openTags)) {
+    SyncTags(openTags);
+  }
+  pendingBefore = OpenSnapshot();
+  pendingHasBlank = false;
+}
+
+int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
+  tagAbsorbed = 0;
+  if (!started) Start();
+  if (syntheticPos < synthetic.size()) {
+    ch = synthetic[syntheticPos++];
+    return 1;
+  }
+  if (inTag && !textMode) {
+    ProcessTag(0);
+    while (!textMode) {
+      char c;
+      if (!GetChar(c)) break;
+      if (IsBlank(c)) continue;
+      if (c == '<') {
+        char n;
+        if (GetChar(n)) {
+          UngetChar(n);
+          if (IsTagStart(n)) {
+            headStart = captured.size() - 1;
+            if (ReadTagName()) {
+              ProcessTag(1);
+              tagAbsorbed = 1;
+              AfterInlineTag();
+            } else {
+              ProcessTag(0);
+            }
+            continue;
+          }
+        }
+        UngetChar(c);
+        break;
+      }
+      UngetChar(c);
+      break;
+    }
+    // Blanks and markup between blocks of text go out as they came.
+    if (!textMode) Settle(captured.size());
+  }
+  for (;;) {
+    charStart = captured.size();
+    charInValue = textMode != 0;
+    char c;
+    if (!GetChar(c)) return 0;
+    if (IsBlank(c)) {
+      if (textMode && terminator == '>') {
+        textMode = 0;
+        UngetChar(c);
+        ch = '\n';
+        return 1;
+      }
+      SkipBlanks();
+      ch = ' ';
+      return 1;
+    }
+    if (textMode && c == terminator) {
+      textMode = 0;
+      UngetChar(c);
+      ch = '\n';
+      return 1;
+    }
+    if (c == '&') {
+      ch = ReadEntity();
+      return 1;
+    }
+    if (c == '<' && !textMode) {
+      char n;
+      if (GetChar(n)) {
+        UngetChar(n);
+        if (IsTagStart(n)) {
+          headStart = charStart;
+          if (ReadTagName()) {
+            ProcessTag(1);
+            tagAbsorbed = 1;
+            AfterInlineTag();
+            continue;
+          }
+          ch = '\n';
+          return 1;
+        }
+      }
+      // Not a tag: "a < b" is text.
+      ch = '<';
+      return 1;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80 && charset != kSingleByte) {
+      ch = DecodeHigh(c);
+      return 1;
+    }
+    ch = c;
+    return 1;
+  }
+}
+
+char CScanHtml::DecodeHigh(char first) {
+  unsigned char b = static_cast<unsigned char>(first);
+  int need = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
+  char more[3];
+  int got = 0;
+  bool valid = need > 0;
+  unsigned long cp = need == 1 ? (b & 0x1F) : need == 2 ? (b & 0x0F) : (b & 0x07);
+  while (valid && got < need) {
+    if (!GetChar(more[got])) {
+      valid = false;
+      break;
+    }
+    unsigned char m = static_cast<unsigned char>(more[got++]);
+    bool ok = (m & 0xC0) == 0x80;
+    if (got == 1) {
+      if (b == 0xE0) ok = ok && m >= 0xA0;
+      if (b == 0xED) ok = ok && m < 0xA0;
+      if (b == 0xF0) ok = ok && m >= 0x90;
+      if (b == 0xF4) ok = ok && m < 0x90;
+    }
+    if (!ok) {
+      valid = false;
+      break;
+    }
+    cp = (cp << 6) | (m & 0x3F);
+  }
+  if (!valid) {
+    while (got > 0) UngetChar(more[--got]);
+    if (charset == kUndecided) charset = kSingleByte;
+    return first;
+  }
+  if (charset == kUndecided) charset = kUtf8;
+  int single = ByteOfUnicode(cp);
+  if (single >= 0) return static_cast<char>(single);
+  // Outside Windows-1252: carried as a numeric reference.
+  synthetic = "&#" + std::to_string(cp) + ";";
+  syntheticPos = 1;
+  return '&';
+}
+
+char CScanHtml::ReadEntity() {
+  // Look far enough ahead for any reference, then hand back what it did not use.
+  char look[40];
+  std::size_t n = 0;
+  char c;
+  if (!GetChar(c)) return '&';
+  look[n++] = c;
+  if (c == '#') {
+    bool hex = false;
+    while (n < sizeof look - 1 && GetChar(c)) {
+      look[n++] = c;
+      if (n == 2 && (c == 'x' || c == 'X')) {
+        hex = true;
+        continue;
+      }
+      if (!(hex ? IsHexDigit(c) : IsDigit(c))) break;
+    }
+  } else if (IsAlnum(c)) {
+    while (n < 11 && GetChar(c)) {
+      look[n++] = c;
+      if (!IsAlnum(c)) break;
+    }
+  }
+  std::size_t used;
+  int code = DecodeReference(look, n, used);
+  if (code < 0) used = 0;
+  UngetText(look + used, n - used);
+  return code < 0 ? '&' : static_cast<char>(code);
+}
+
+void CScanHtml::SkipBlanks() {
+  char c;
+  while (GetChar(c)) {
+    if (!IsBlank(c)) {
+      UngetChar(c);
+      return;
+    }
+  }
+}
+
+int CScanHtml::ReadTagName() {
+  inTag = 1;
+  closingTag = 0;
+  textMode = 0;
+  terminator = 0;
+  state = 0;
+  attributeClass = 0;
+  hasValue = 0;
+  refresh = 0;
+  tagStarted = 0;
+  quoted = false;
+  valueFlushed = false;
+  tagName.clear();
+  attributeName.clear();
+  attributeValue.clear();
+  inlineText.clear();
+  tagType.clear();
+  char c;
+  if (!GetChar(c)) {
+    tagId = NextTagId();
+    return 0;
+  }
+  if (c == '/') {
+    closingTag = 1;
+    SkipBlanks();
+    if (!GetChar(c)) {
+      tagId = NextTagId();
+      return 0;
+    }
+  }
+  tagId = NextTagId();
+  std::string& name = tagName;
+  for (;;) {
+    if (IsBlank(c) || c == '>') {
+      UngetChar(c);
+      break;
+    }
+    name.push_back(Lower(c));
+    if (name.size() == 256 || (name.size() == 3 && name[0] == '!' && name[1] == '-' && name[2] == '-')) break;
+    if (!GetChar(c)) break;
+  }
+  return IsInlineTag(name) ? 1 : 0;
+}
+
+void CScanHtml::AfterInlineTag() {
+  if (closingTag)
+    PopTag(CStr(tagName.c_str()));
+  else
+    PushTag(CStr((tagName + inlineText).c_str()), tagId);
+}
+
+bool CScanHtml::TakeMetaCharset(const std::string& value, bool isContent) {
+  if (charset != kUndecided) return false;
+  std::string lowered = Lowered(value);
+  std::size_t at = 0;
+  if (isContent) {
+    at = lowered.find("charset=");
+    if (at == std::string::npos) return false;
+    at += 8;
+  }
+  while (at < lowered.size() && (IsBlank(lowered[at]) || lowered[at] == '"' || lowered[at] == '\'')) ++at;
+  std::size_t end = at;
+  while (end < lowered.size() && (IsAlnum(lowered[end]) || lowered[end] == '-' || lowered[end] == '_')) ++end;
+  std::string name = lowered.substr(at, end - at);
+  if (name.empty()) return false;
+  charset = name == "utf-8" || name == "utf8" ? kUtf8 : kSingleByte;
+  return true;
+}
+
+void CScanHtml::StartValueText(int isQuoted) {
+  inValue = true;
+  if (!isQuoted) {
+    // Held back: a translation with blanks must be quoted to stay one value.
+    valueActive = true;
+    valueChanged = false;
+    valueOut.clear();
+    divert = &valueOut;
+  }
+}
+
+void CScanHtml::EndValueText() {
+  inValue = false;
+  if (!valueActive) return;
+  valueActive = false;
+  divert = optionActive ? &optionOut : nullptr;
+  if (!valueChanged) {
+    PutBytes(valueOut.data(), valueOut.size());
+    return;
+  }
+  PutChar('"');
+  for (char c : valueOut) {
+    if (c == '"')
+      PutText("&quot;");
+    else
+      PutChar(c);
+  }
+  PutChar('"');
+}
+
+void CScanHtml::EndOption() {
+  optionActive = false;
+  divert = nullptr;
+  if (!optionChanged) {
+    PutBytes(optionOut.data(), optionOut.size());
+    return;
+  }
+  // The text was translated: the option keeps the page's text as its value,
+  // as a browser would have taken it (blanks trimmed and collapsed).
+  std::string value;
+  for (char c : optionText) {
+    if (IsBlank(c)) {
+      if (!value.empty() && value.back() != ' ') value.push_back(' ');
+    } else if (c == '"') {
+      value += "&quot;";
+    } else {
+      value.push_back(c);
+    }
+  }
+  if (!value.empty() && value.back() == ' ') value.pop_back();
+  PutText(" value=\"");
+  PutBytes(value.data(), value.size());
+  PutChar('"');
+  PutBytes(optionOut.data(), optionOut.size());
+}
+
+void CScanHtml::EndValue(int inlineMode) {
+  std::size_t start = valueStart <= captured.size() ? valueStart : captured.size();
+  std::string raw = valueFlushed ? std::string() : captured.substr(start);
+  std::string value = raw;
+  bool wasQuoted = !value.empty() && value[0] == '"';
+  if (wasQuoted) {
+    value.erase(0, 1);
+    if (!value.empty() && value.back() == '"') value.pop_back();
+  }
+  attributeValue = value;
+  if (valueFlushed) return;
+  if (attributeClass == 1 && !redirectUrl.IsEmpty()) {
+    CStr url = value.c_str();
+    int done = 0;
+    if (attributeName == "content") {
+      if (refresh) {
+        int at = -1;
+        for (const char* key : {"URL=", "url=", "Url="}) {
+          at = url.Find(key);
+          if (at >= 0) break;
+        }
+        if (at >= 0) {
+          int from = at + 4;
+          int to = from;
+          while (to < url.Length() && !IsBlank(url[to])) ++to;
+          CStr address = url.Mid(from, to - from);
+          if (RewriteUrl(address, 1)) {
+            url.Replace(from, to - from, address);
+            done = 1;
+          }
+        }
+      }
+    } else {
+      done = RewriteUrl(url, 0);
+    }
+    if (done) {
+      std::string replacement = "\"";
+      for (int i = 0; i < url.Length(); ++i) {
+        if (url[i] == '"')
+          replacement += "&quot;";
+        else
+          replacement.push_back(url[i]);
+      }
+      replacement.push_back('"');
+      captured.replace(start, std::string::npos, replacement);
+      if (inlineMode && raw.size() <= inlineText.size())
+        inlineText.replace(inlineText.size() - raw.size(), raw.size(), replacement);
+    }
+  }
+  if (!inlineMode) {
+    if (attributeClass == 4) {
+      if (attributeName == "type") tagType = Lowered(value);
+      if (attributeName == "http-equiv") refresh = Lowered(value) == "refresh" ? 1 : 0;
+    }
+    if (tagName == "meta") {
+      if (attributeName == "charset") TakeMetaCharset(value, false);
+      if (attributeName == "content") TakeMetaCharset(value, true);
+    }
+  }
+}
+
+void CScanHtml::ProcessTag(int inlineMode) {
+  int firstChar = terminator == 0 ? 1 : 0;
+  if (tagStarted && inValue) EndValueText();
+  if (!tagStarted) {
+    tagStarted = 1;
+    if (!inlineMode) {
+      Settle(headStart);
+      if (optionActive) EndOption();
+      if (tagName == "!--") {
+        EmitCaptured(0);
+        CopyUntil(1, "-->", "--!>", "");
+        inTag = 0;
+        return;
+      }
+      SyncTags(openTags);
+      EmitCaptured(0);
+    }
+  }
+  attributeClass = 0;
+  if (state == 0) state = 1;
+  textMode = 0;
+  std::string name;
+  char c;
+  for (;;) {
+    if (!inlineMode && captured.size() > kTagBuffer) {
+      // A tag longer than the buffer goes out as it stands.
+      std::size_t keep = 16;
+      PutBytes(captured.data(), captured.size() - keep);
+      captured.erase(0, captured.size() - keep);
+      if (state == 4) valueFlushed = true;
+      valueStart = 0;
+    }
+    if (!GetChar(c)) {
+      // The page ended inside the tag: nothing collected is lost.
+      if (!inlineMode) EmitCaptured(0);
+      inTag = 0;
+      return;
+    }
+    if (state == 1) {
+      if (c == '>') {
+        inTag = 0;
+        if (inlineMode) return;
+        if (!closingTag && !hasValue) {
+          if (tagName == "option") {
+            CStr text;
+            captured.pop_back();
+            EmitCaptured(0);
+            captured.push_back('>');
+            ReadUntil(text, 0, "<", "", "");
+            UngetText(text);
+            optionText.assign(text.Text(), static_cast<std::size_t>(text.Length()));
+            optionOut.clear();
+            optionActive = true;
+            optionChanged = false;
+            divert = &optionOut;
+          } else if (tagName == "input" && (tagType == "submit" || tagType == "reset")) {
+            const CStr& caption = tagType == "submit" ? htmlSubmit : htmlReset;
+            // Without a caption the button keeps its own label.
+            if (!caption.IsEmpty()) {
+              captured.pop_back();
+              EmitCaptured(0);
+              PutText(" value=\"");
+              WriteAttributeText(caption);
+              PutChar('"');
+              captured.push_back('>');
+            }
+          }
+        }
+        EmitCaptured(0);
+        break;
+      }
+      if (IsBlank(c)) {
+        SkipBlanks();
+        if (inlineMode) inlineText.push_back(' ');
+        continue;
+      }
+      UngetChar(c);
+      state = 2;
+      name.clear();
+      continue;
+    }
+    if (state == 2) {
+      if (IsBlank(c) || c == '=') {
+        std::string& lowered = attributeName;
+        lowered = Lowered(name);
+        if (lowered == "value") hasValue = 1;
+        attributeClass = 0;
+        auto it = std::lower_bound(std::begin(AttributeTable), std::end(AttributeTable), lowered,
+                                   [](const SAttribute& a, const std::string& n) { return a.name < n; });
+        if (it != std::end(AttributeTable) && lowered == it->name) attributeClass = it->cls;
+        state = 3;
+        if (IsBlank(c)) {
+          SkipBlanks();
+          if (inlineMode) inlineText.push_back(' ');
+        } else {
+          UngetChar(c);
+        }
+        continue;
+      }
+      if (c == '>') {
+        UngetChar(c);
+        state = 1;
+        continue;
+      }
+      name.push_back(c);
+      if (inlineMode) inlineText.push_back(c);
+      continue;
+    }
+    if (state == 3) {
+      if (c == '=') {
+        SkipBlanks();
+        if (inlineMode) inlineText.push_back('=');
+        firstChar = 1;
+        state = 4;
+        valueStart = captured.size();
+        quoted = false;
+        valueFlushed = false;
+        continue;
+      }
+      UngetChar(c);
+      attributeClass = 0;
+      state = 1;
+      continue;
+    }
+    // state 4: a value; only double quotes delimit it.
+    if (firstChar && !inlineMode &&
+        (attributeName == "alt" || attributeName == "title" || attributeName == "prompt" ||
+         (attributeName == "value" && (tagType == "reset" || tagType == "submit" || tagType == "button")))) {
+      textMode = 1;
+      if (c == '"') {
+        terminator = '"';
+        quoted = true;
+        EmitCaptured(0);
+        StartValueText(1);
+      } else {
+        terminator = '>';
+        UngetChar(c);
+        EmitCaptured(0);
+        StartValueText(0);
+      }
+      return;
+    }
+    bool ends = false;
+    if (!quoted && (IsBlank(c) || c == '>')) {
+      UngetChar(c);
+      ends = true;
+    } else {
+      if (c == '"' && firstChar)
+        quoted = true;
+      else if (c == '"' && quoted)
+        ends = true;
+      if (inlineMode) inlineText.push_back(c);
+    }
+    firstChar = 0;
+    if (ends) {
+      state = 1;
+      EndValue(inlineMode);
+    }
+  }
+  if (!inlineMode && !closingTag && !textMode) {
+    if (tagName == "script")
+      CopyUntil(0, "</script>", "", "");
+    else if (tagName == "style")
+      CopyUntil(0, "</style>", "", "");
+    else if (tagName == "pre")
+      CopyUntil(0, "</pre", "", "");
+  }
+}
+
+BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
+  nextAttributes.Clear();
+  std::string text;
+  BYTE code = 0;
+  bool nbspWord = false;
+  bool wordInValue = false;
+  std::size_t wordStart = 0, lastEnd = 0, termStart = 0;
+  CTextAttr& inner = word.innerAttributes;
+  for (;;) {
+    char ch;
+    int absorbed;
+    if (!GetTextChar(ch, absorbed)) {
+      code = kEnd;
+      termStart = captured.size();
+      break;
+    }
+    if (text.empty()) wordInValue = charInValue;
+    if (ch == ' ') {
+      code = kBlank;
+      termStart = charStart;
+      nextAttributes.AppendRun(openTags, -1);
+      break;
+    }
+    if (ch == '\n') {
+      code = kBreak;
+      termStart = std::min(charStart, captured.size());
+      if (text.empty()) {
+        inner.AppendRun(openTags, -1);
+        word.hasInner = 1;
+      }
+      break;
+    }
+    bool nbsp = static_cast<unsigned char>(ch) == 160;
+    if (!text.empty() && nbsp != nbspWord) {
+      // The character goes back as it stood and starts the next word.
+      std::string back = captured.substr(std::min(charStart, captured.size()));
+      UngetText(back.data(), back.size());
+      synthetic.clear();
+      syntheticPos = 0;
+      code = kBreak;
+      termStart = captured.size();
+      break;
+    }
+    if (text.empty()) {
+      wordStart = charStart;
+      nbspWord = nbsp;
+      if (!inTag) {
+        inner.AppendRun(openTags, -1);
+        word.hasInner = 1;
+      }
+    } else if (absorbed && !inTag) {
+      inner.AppendRun(openTags, static_cast<int>(text.size()));
+    }
+    text.push_back(ch);
+    lastEnd = captured.size();
+    if (!inTag && (snapshotVersion != openVersion || openAtChar != openSnapshot)) openAtChar = OpenSnapshot();
+    if (text.size() >= kMaxWord) {
+      code = kBreak;
+      termStart = captured.size();
+      break;
+    }
+  }
+  word.text.Assign(text.data(), static_cast<int>(text.size()));
+  word.caseClass = static_cast<BYTE>(word.text.CaseClass());
+  if (code == kEnd && text.empty()) return code;
+
+  // Keep how the word and what went before it stood in the page.
+  std::size_t end = std::min(text.empty() ? termStart : lastEnd, captured.size());
+  std::uint64_t n = nextRecord++;
+  SRecord& rec = records[n % records.size()];
+  rec.id = recordBase + n;
+  rec.raw.assign(captured, 0, end);
+  rec.leadLength = text.empty() ? end : std::min(wordStart, end);
+  rec.text = text;
+  rec.leadHasBlank = pendingHasBlank;
+  rec.inAttribute = wordInValue;
+  rec.empty = text.empty();
+  rec.leadBefore = pendingBefore;
+  rec.after = text.empty() || wordInValue || !openAtChar ? OpenSnapshot() : openAtChar;
+  captured.erase(0, end);
+  headStart = headStart > end ? headStart - end : 0;
+  charStart = charStart > end ? charStart - end : 0;
+  if (!wordInValue) pendingBefore = rec.after;
+  pendingHasBlank = code == kBlank;
+  inner.source = rec.id;
+  return code;
+}
+
+CScanHtml::SRecord* CScanHtml::FindRecord(std::uint64_t id) {
+  if (id <= recordBase || id >= recordBase + nextRecord) return nullptr;
+  SRecord& rec = records[(id - recordBase) % records.size()];
+  return rec.id == id ? &rec : nullptr;
+}
+
+int CScanHtml::WriteWord(const CScanWord& word) {
+  const bool attr = inValue;
+  SRecord* rec = FindRecord(word.innerAttributes.source);
+  const bool same = rec != nullptr && static_cast<std::size_t>(word.text.Length()) == rec->text.size() &&
+                    std::memcmp(word.text.Text(), rec->text.data(), rec->text.size()) == 0;
+  const bool space = word.spaceBefore != 0;
+  const CTextAttr& inner = word.innerAttributes;
+  const CStrs* firstRun = word.hasInner && inner.head >= 0 ? &inner[inner.head].tags : nullptr;
+
+  bool leadDone = false;
+  if (rec != nullptr && rec->leadHasBlank == space && (attr || WrittenAre(*rec->leadBefore))) {
+    if (same) {
+      PutBytes(rec->raw.data(), rec->raw.size());
+      if (!attr) SetWritten(*rec->after);
+      return 1;
+    }
+    PutBytes(rec->raw.data(), rec->leadLength);
+    if (!attr) SetWritten(rec->empty || firstRun == nullptr ? *rec->after : *firstRun);
+    leadDone = true;
+  }
+  // This word does not come out as it stood.
+  if (attr) valueChanged = true;
+  optionChanged = optionChanged || optionActive;
+  if (!leadDone && space) {
+    if (!attr && word.attributes.head >= 0) SyncTags(word.attributes[word.attributes.head].tags);
+    PutChar(' ');
+  }
+  if (same) {
+    if (!attr && firstRun != nullptr) SyncTags(*firstRun);
+    if (attr || firstRun == nullptr || WrittenAre(*firstRun)) {
+      PutBytes(rec->raw.data() + rec->leadLength, rec->raw.size() - rec->leadLength);
+      if (!attr) SetWritten(*rec->after);
+      return 1;
+    }
+  }
+  WriteText(word.text.Text(), word.text.Length(), word.hasInner, attr ? nullptr : &word.innerAttributes);
+  return 1;
+}
+
+void CScanHtml::WriteText(const char* text, int length, int hasInner, const CTextAttr* inner) {
+  int node = -1;
+  short last = -1;
+  if (hasInner && inner != nullptr && inner->head >= 0) {
+    node = inner->head;
+    last = (*inner)[node].last;
+    SyncTags((*inner)[node].tags);
+  }
+  for (int i = 0; i < length; ++i) {
+    if (node >= 0 && last != -1 && last < i) {
+      node = inner->nodes[node].next;
+      if (node >= 0) {
+        last = (*inner)[node].last;
+        SyncTags((*inner)[node].tags);
+      } else {
+        last = -1;
+      }
+    }
+    char c = text[i];
+    if (c == '&' && KeptReference(text + i + 1, static_cast<std::size_t>(length - i - 1))) {
+      std::size_t skip = charset == kUtf8 ? PutUtf8Reference(text + i + 1, static_cast<std::size_t>(length - i - 1)) : 0;
+      if (skip == 0)
+        PutChar('&');
+      else
+        i += static_cast<int>(skip);
+    } else {
+      PutCharEscaped(c);
+    }
+  }
+}
+
+// In a UTF-8 page a decimal reference carried for a character outside
+// Windows-1252 goes back as that character; returns the characters it took.
+std::size_t CScanHtml::PutUtf8Reference(const char* s, std::size_t n) {
+  std::size_t i = 1;
+  unsigned long cp = 0;
+  if (n < 3 || s[0] != '#' || !IsDigit(s[1])) return 0;
+  while (i < n && IsDigit(s[i]) && cp <= 0x10FFFF) cp = cp * 10 + static_cast<unsigned long>(s[i++] - '0');
+  if (i >= n || s[i] != ';' || cp < 0x80 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < 0x800) {
+    PutChar(static_cast<char>(0xC0 | (cp >> 6)));
+  } else if (cp < 0x10000) {
+    PutChar(static_cast<char>(0xE0 | (cp >> 12)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  } else {
+    PutChar(static_cast<char>(0xF0 | (cp >> 18)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  }
+  PutChar(static_cast<char>(0x80 | (cp & 0x3F)));
+  return i + 1;
+}
+
+void CScanHtml::PutEncoded(unsigned char ch) {
+  if (charset == kUtf8) {
+    unsigned long cp = UnicodeOfByte(ch);
+    if (cp < 0x800) {
+      PutChar(static_cast<char>(0xC0 | (cp >> 6)));
+      PutChar(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      PutChar(static_cast<char>(0xE0 | (cp >> 12)));
+      PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      PutChar(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    return;
+  }
+  if (charset == kSingleByte) {
+    PutChar(static_cast<char>(ch));
+    return;
+  }
+  PutChar('&');
+  PutText(EntityName(ch));
+  PutChar(';');
+}
+
+void CScanHtml::PutCharEscaped(char ch) {
+  unsigned char u = static_cast<unsigned char>(ch);
+  if (u >= 0x80 && charset == kUtf8) {
+    PutEncoded(u);
+    return;
+  }
+  if (const char* name = EntityName(u)) {
+    PutChar('&');
+    PutText(name);
+    PutChar(';');
+  } else {
+    PutChar(ch);
+  }
+}
+
+void CScanHtml::WriteAttributeText(const CStr& text) {
+  for (int i = 0; i < text.Length(); ++i) {
+    char c = text[i];
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '&' || c == '"' || c == '<' || c == '>') {
+      PutChar('&');
+      PutText(EntityName(u));
+      PutChar(';');
+    } else if (u >= 0x80) {
+      PutEncoded(u);
+    } else {
+      PutChar(c);
+    }
+  }
+}
+
+int CScanHtml::SyncTags(const CStrs& wanted) {
+  for (int i = writtenTags.Count() - 1; i >= 0; --i) {
+    LONG id = writtenTags.GetValue(i);
+    bool keep = false;
+    for (int j = 0; j < wanted.Count() && !keep; ++j) keep = wanted.GetValue(j) == id;
+    if (!keep) {
+      EmitTag(writtenTags[i], 0);
+      writtenTags.RemoveAt(i);
+    }
+  }
+  for (int j = 0; j < wanted.Count(); ++j) {
+    LONG id = wanted.GetValue(j);
+    bool present = false;
+    for (int i = 0; i < writtenTags.Count() && !present; ++i) present = writtenTags.GetValue(i) == id;
+    if (!present) {
+      EmitTag(wanted[j], 1);
+      writtenTags.Add(wanted[j], CStrs::UData::Value(id));
+    }
+  }
+  return wanted.Count();
+}
+
+void CScanHtml::EmitTag(const CStr& tagText, int open) {
+  if (open) {
+    PutChar('<');
+    PutText(tagText);
+    PutChar('>');
+    return;
+  }
+  PutText("</");
+  int blank = tagText.Find(' ');
+  PutText(blank < 0 ? tagText : tagText.Mid(0, blank));
+  PutChar('>');
+}
+
+void CScanHtml::SetBase(const CStr& url) {
+  int cut = static_cast<int>(std::strcspn(url.Text(), "#;?"));
+  base = url.Mid(0, cut);
+  site = base;
+  int scheme = site.Find("://");
+  bool hasPath = false;
+  if (scheme >= 0) {
+    int slash = site.Find('/', scheme + 3);
+    if (slash >= 0) {
+      site = site.Mid(0, slash);
+      hasPath = true;
+    }
+  }
+  int last = base.ReverseFind('/');
+  if (scheme >= 0 && !hasPath) {
+    // A bare site: its folder is its root.
+    base += "/";
+  } else if (last >= 0 && last != base.Length() - 1) {
+    base = base.Mid(0, last + 1);
+  }
+  redirectBase = redirectUrl + base;
+  redirectSite = redirectUrl + site;
+}
+
+int CScanHtml::RewriteUrl(CStr& url, int force) {
+  const char* u = url.Text();
+  int n = url.Length();
+  if (n > 0 && u[0] == '#') return 0;
+  bool pageLike = std::strpbrk(u, "#;?&=") != nullptr;
+  bool absolute = false;
+  int colon = url.Find(':');
+  if (colon >= 0) {
+    bool scheme = true;
+    for (int i = 0; i < colon && scheme; ++i) {
+      char c = u[i];
+      scheme = IsAlnum(c) || c == '+' || c == '-' || c == '.';
+    }
+    if (scheme) {
+      if (colon != 4 || std::strncmp(u, "http", 4) != 0) return 0;
+      absolute = true;
+      if (!pageLike) pageLike = url.Find('/', 7) < 0;
+    }
+  }
+  // A protocol-relative address names another site: left as it is.
+  if (!absolute && n > 1 && u[0] == '/' && u[1] == '/') return 0;
+  bool allowed = force || attributeName == "cite" || attributeName == "longdesc" ||
+                 (attributeName == "href" && (tagName == "a" || tagName == "area" || tagName == "base")) ||
+                 (attributeName == "src" && (tagName == "frame" || tagName == "iframe"));
+  if (!allowed) return 0;
+  if (!pageLike) {
+    int last = -1;
+    for (int i = 0; i < n; ++i)
+      if (u[i] == '.' || u[i] == '/' || u[i] == '\\') last = i;
+    if (last >= 0 && u[last] == '.')
+      pageLike = InTable(PageExtensionTable, std::size(PageExtensionTable), std::string(u + last));
+    else
+      pageLike = true;
+  }
+  if (!pageLike) return 0;
+  if (absolute) {
+    if (tagName == "base") {
+      SetBase(url);
+      return 0;
+    }
+    url = redirectUrl + url;
+    return 1;
+  }
+  url = (u[0] == '/' ? redirectSite : redirectBase) + url;
+  return 1;
+}

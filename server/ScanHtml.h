@@ -1,0 +1,127 @@
+#pragma once
+// CScanHtml: turns an HTML page into words for the engine and writes the
+// translated words back with the page's markup. Markup that is not an inline
+// tag is copied and breaks the text; inline tags become runs over words;
+// character references are decoded on the way in.
+//
+// Whatever the engine writes back unchanged comes out byte for byte as it came
+// in: the scanner keeps each word's own spelling (references, inline tags and
+// the blanks before it) and writes that when the word's text is unchanged.
+
+#include "server/Scan.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CScanHtml : public CScan {
+ public:
+  CScanHtml(WORD source, WORD target, CPipe* input, CPipe* output, const CStr& baseUrl, const CStr& redirectUrl,
+            const CStr& htmlSubmit, const CStr& htmlReset);
+  ~CScanHtml() override;
+
+  int TagNameEquals(const CStr& tagText, const CStr& name) override;
+  BYTE ReadWord(CScanWord& word, CTextAttr& nextAttributes) override;
+  int WriteWord(const CScanWord& word) override;
+  int EndSentence() override { return 1; }
+
+  int RewriteUrl(CStr& url, int force);
+  void SetBase(const CStr& url);
+
+  // How the page's bytes are read into single-byte text.
+  enum ECharset { kUndecided, kSingleByte, kUtf8 };
+  ECharset Charset() const { return charset; }
+
+  // Text layer.
+  int GetTextChar(char& ch, int& tagAbsorbed);
+  char ReadEntity();
+  void SkipBlanks();
+  int ReadTagName();
+  void AfterInlineTag();
+  int SyncTags(const CStrs& wanted);
+  void EmitTag(const CStr& tagText, int open);
+  void PutCharEscaped(char ch);
+  void ProcessTag(int inlineMode);
+
+  static const char* EntityName(unsigned char ch);
+
+ private:
+  struct SRecord {
+    std::uint64_t id = 0;
+    std::string raw;         // the lead, then the word, as they stood
+    std::size_t leadLength = 0;
+    std::string text;        // the word as read
+    bool leadHasBlank = false;
+    bool inAttribute = false;
+    bool empty = false;
+    std::shared_ptr<const CStrs> leadBefore;  // output tags the lead expects
+    std::shared_ptr<const CStrs> after;       // tags open once the record is written
+  };
+
+  void Start();
+  void Settle(std::size_t end);
+  void EndOption();
+  void EndValueText();
+  void EndValue(int inlineMode);
+  void StartValueText(int quoted);
+  void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
+  void WriteAttributeText(const CStr& text);
+  void PutEncoded(unsigned char ch);
+  std::size_t PutUtf8Reference(const char* text, std::size_t length);
+  bool WrittenAre(const CStrs& tags) const;
+  void SetWritten(const CStrs& tags);
+  SRecord* FindRecord(std::uint64_t id);
+  char DecodeHigh(char first);
+  bool TakeMetaCharset(const std::string& value, bool isContent);
+
+  CStr base, site;
+  CStr redirectUrl, redirectBase, redirectSite;
+  CStr htmlSubmit, htmlReset;
+  CStr baseLine;
+  int inTag = 0;
+  int textMode = 0;
+  int closingTag = 0;
+  int tagStarted = 0;
+  char terminator = 0;
+  int hasValue = 0;
+  int refresh = 0;
+  short state = 0;
+  short attributeClass = 0;
+  int tagId = 0;
+  // The current tag's texts (the tag name lower-cased).
+  std::string tagName, attributeName, attributeValue, inlineText, tagType;
+  bool quoted = false;
+  std::size_t headStart = 0;   // where the pending tag starts in `captured`
+  std::size_t valueStart = 0;  // where the current value starts in `captured`
+  bool valueFlushed = false;
+
+  ECharset charset = kUndecided;
+  bool started = false;
+  std::string synthetic;  // characters still to deliver for one decoded one
+  std::size_t syntheticPos = 0;
+  std::size_t charStart = 0;
+  bool charInValue = false;
+
+  // Words and their spellings.
+  std::vector<SRecord> records;
+  std::uint64_t recordBase;
+  std::uint64_t nextRecord = 1;
+  // Open tags as shared snapshots, taken once per change.
+  std::shared_ptr<const CStrs> OpenSnapshot();
+  std::shared_ptr<const CStrs> openSnapshot;
+  unsigned snapshotVersion = ~0u;
+  std::shared_ptr<const CStrs> pendingBefore;  // output tags the captured lead expects
+  bool pendingHasBlank = false;
+  std::shared_ptr<const CStrs> openAtChar;  // open tags at the last character read into a word
+
+  // An option's text, held back to learn whether it came out unchanged.
+  bool optionActive = false;
+  bool optionChanged = false;
+  std::string optionText;
+  std::string optionOut;
+  // An unquoted attribute value being translated, held back to quote it.
+  bool valueActive = false;
+  bool valueChanged = false;
+  std::string valueOut;
+  bool inValue = false;  // words written now belong in an attribute value
+};

@@ -1,0 +1,178 @@
+// The table generator: same output on every run, refusal of malformed grammars and
+// of tables that break the cell rules.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/tablegen/GrammarTables.h"
+#include "tests/support/TestEnv.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the generator; returns its exit status (-1 when it could not run).
+int RunGenerator(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = NOLVEX_TABLEGEN;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+struct GrammarFiles {
+  const char* grammar;
+  const char* source;
+  const char* header;
+  const char* nameSpace;
+  const char* include;
+};
+const GrammarFiles kGrammars[] = {
+    {NOLVEX_EN_GRAMMAR, NOLVEX_EN_SOURCE, NOLVEX_EN_HEADER, "enparse_tables",
+     "modules/enparse/EnglishTables.h"},
+    {NOLVEX_PT_GRAMMAR, NOLVEX_PT_SOURCE, NOLVEX_PT_HEADER, "ptparse_tables",
+     "modules/ptparse/PortugueseTables.h"},
+};
+
+TEST(TableGenerator, SameSourceOnEveryRun) {
+  nvtest::TempDir dir;
+  for (const GrammarFiles& g : kGrammars) {
+    SCOPED_TRACE(g.grammar);
+    std::string outputs[2][2];
+    for (int run = 0; run < 2; ++run) {
+      fs::path header = dir.path() / ("t" + std::to_string(run) + ".h");
+      fs::path source = dir.path() / ("t" + std::to_string(run) + ".cpp");
+      ASSERT_EQ(RunGenerator({g.grammar, header.string(), source.string(), g.nameSpace,
+                              g.include}),
+                0);
+      outputs[run][0] = nvtest::ReadFile(header);
+      outputs[run][1] = nvtest::ReadFile(source);
+    }
+    EXPECT_EQ(outputs[0][0], outputs[1][0]);
+    EXPECT_EQ(outputs[0][1], outputs[1][1]);
+    // And the same as the build's own.
+    EXPECT_EQ(outputs[0][0], nvtest::ReadFile(g.header));
+    EXPECT_EQ(outputs[0][1], nvtest::ReadFile(g.source));
+  }
+}
+
+TEST(TableGenerator, FailedRunLeavesOutputsAlone) {
+  nvtest::TempDir dir;
+  fs::path grammar = dir.path() / "bad.grammar";
+  nvtest::WriteFile(grammar, "symbols\n $ S n\nproductions\n 0 1 S -> m\n");
+  fs::path header = dir.path() / "t.h", source = dir.path() / "t.cpp";
+  nvtest::WriteFile(header, "old header");
+  nvtest::WriteFile(source, "old source");
+  EXPECT_EQ(RunGenerator({grammar.string(), header.string(), source.string(), "ns", "t.h"}), 1);
+  EXPECT_EQ(nvtest::ReadFile(header), "old header");
+  EXPECT_EQ(nvtest::ReadFile(source), "old source");
+  EXPECT_FALSE(fs::exists(dir.path() / "t.h.tmp"));
+  EXPECT_EQ(RunGenerator({(dir.path() / "missing.grammar").string(), header.string(),
+                          source.string(), "ns", "t.h"}),
+            1);
+  EXPECT_EQ(RunGenerator({grammar.string()}), 2);
+}
+
+tablegen::Grammar Read(const std::string& text) {
+  std::istringstream in(text);
+  return tablegen::ReadGrammar(in, "test.grammar");
+}
+
+TEST(TableGenerator, RefusesMalformedGrammars) {
+  const char* bad[] = {
+      "",                                                              // nothing
+      "symbols\n $ S n\n",                                             // no productions
+      "productions\n 0 1 S -> n\n",                                    // no symbols
+      "symbols\n S $ n\nproductions\n 0 1 S -> n\n",                   // $ not first
+      "symbols\n $ S n n\nproductions\n 0 1 S -> n\n",                 // listed twice
+      "symbols\n $ S n\nproductions\n 0 1 S -> m\n",                   // unknown symbol
+      "symbols\n $ S n\nproductions\n 0 1 S ->\n",                     // empty right side
+      "symbols\n $ S n\nproductions\n 0 1 S n\n",                      // no arrow
+      "symbols\n $ S n\nproductions\n 1 1 S -> n\n",                   // numbering
+      "symbols\n $ S n\nproductions\n 0 1 S -> n\n 0 1 S -> n n\n",    // numbering
+      "symbols\n $ S n\nproductions\n 0 heavy S -> n\n",               // weight
+      "symbols\n $ S n\nproductions\n 0 1 $ -> n\n",                   // "$" on the left
+      "symbols\n $ S n T\nproductions\n 0 1 T -> n\n",                 // no "S" production
+      "symbols\n $ S n\nsymbols\n",                                    // section twice
+      "symbols\n $ S\n n0123456789012345678901234567890123456789012345678901\n"
+      "productions\n 0 1 S -> $\n",                                    // name too long
+  };
+  for (const char* text : bad) {
+    EXPECT_THROW(Read(text), tablegen::Error) << text;
+  }
+  tablegen::Grammar g = Read(
+      "# comment\nsymbols\n $ S\n n   # nouns\nproductions\n 0 0.5 S -> n\n 1 1 S -> S n\n");
+  ASSERT_EQ(g.symbols.size(), 3u);
+  ASSERT_EQ(g.productions.size(), 2u);
+  EXPECT_EQ(g.productions[0].weight, 0.5f);
+  EXPECT_EQ(g.productions[1].rhs, (std::vector<int>{1, 2}));
+}
+
+// The checks that stop the build: a table that is not what the rule produces, in any
+// of these ways, is refused.
+TEST(TableGenerator, RefusesInconsistentTables) {
+  tablegen::Grammar g = Read(
+      "symbols\n $ S NP n\nproductions\n 0 1 S -> NP\n 1 1 NP -> n\n 2 1 NP -> NP n\n"
+      " 3 1 S -> n\n");
+  const tablegen::Tables good = tablegen::DeriveTables(g);
+  ASSERT_NO_THROW(tablegen::ValidateTables(g, good));
+  ASSERT_FALSE(good.conflicts.empty());
+
+  using tablegen::Cell;
+  struct Corruption {
+    const char* what;
+    void (*apply)(tablegen::Tables&);
+  } corruptions[] = {
+      {"all zero (accept everywhere)",
+       [](tablegen::Tables& t) {
+         std::fill(t.actions.begin(), t.actions.end(), 0u);
+         std::fill(t.conflicts.begin(), t.conflicts.end(), 0u);
+       }},
+      {"shift past the states",
+       [](tablegen::Tables& t) { t.actions[3] = Cell(tablegen::kShift, t.stateCount); }},
+      {"reduce past the productions",
+       [](tablegen::Tables& t) { t.actions[3] = Cell(tablegen::kReduce, 4); }},
+      {"goto in a terminal column",
+       [](tablegen::Tables& t) { t.actions[3] = Cell(tablegen::kGoto, 1); }},
+      {"unknown kind", [](tablegen::Tables& t) { t.actions[3] = Cell(7, 0); }},
+      {"bits 8-15 set", [](tablegen::Tables& t) { t.actions[3] |= 0x100; }},
+      {"run index off",
+       [](tablegen::Tables& t) {
+         for (auto& c : t.actions)
+           if ((c & 0xFF) == tablegen::kSeveral) c += 1 << 16;
+       }},
+      {"run without end",
+       [](tablegen::Tables& t) { t.conflicts.back() = Cell(tablegen::kShift, 1); }},
+      {"stray run cells", [](tablegen::Tables& t) { t.conflicts.push_back(tablegen::kErrorCell); }},
+      {"openness", [](tablegen::Tables& t) { t.stateOpenness[0] += 0.25f; }},
+      {"sizes", [](tablegen::Tables& t) { t.stateOpenness.pop_back(); }},
+  };
+  for (const Corruption& c : corruptions) {
+    tablegen::Tables t = good;
+    c.apply(t);
+    EXPECT_THROW(tablegen::ValidateTables(g, t), tablegen::Error) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "include/Properties.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries All(const CProperties& p) {
+  Entries out;
+  for (int i = 0; i < p.Count(); ++i) out.emplace_back(p.names[i].Text(), p.values[i].Text());
+  return out;
+}
+
+}  // namespace
+
+TEST(Properties, GetSetAndOverwrite) {
+  CProperties p;
+  EXPECT_TRUE(p.Get("x").IsEmpty());
+  EXPECT_EQ(p.Has("x"), 0);
+  EXPECT_EQ(p.Set("x", "1", 0), 0);
+  EXPECT_STREQ(p.Get("x").Text(), "1");
+  EXPECT_EQ(p.Has(CStr("x")), 1);
+  EXPECT_EQ(p.Set("x", "2", 0), 0);
+  EXPECT_STREQ(p.Get("x").Text(), "1");
+  EXPECT_EQ(p.Set("x", "2", 1), 0);
+  EXPECT_STREQ(p.Get(CStr("x")).Text(), "2");
+  // An empty value is refused and deletes nothing.
+  EXPECT_EQ(p.Set("x", "", 1), -1);
+  EXPECT_EQ(p.Set(CStr("x"), CStr(), 1), -1);
+  EXPECT_STREQ(p.Get("x").Text(), "2");
+  EXPECT_EQ(p.Set("y", nullptr, 1), -1);
+  EXPECT_EQ(p.Has("y"), 0);
+  EXPECT_EQ(p.Count(), 1);
+  // Names compare exactly.
+  EXPECT_EQ(p.Set("Word", "a", 0), 1);
+  EXPECT_EQ(p.Set(CStr("word"), CStr("b"), 0), 2);
+  EXPECT_EQ(All(p), (Entries{{"x", "2"}, {"Word", "a"}, {"word", "b"}}));
+  // A value read shares the stored text.
+  CStr value = p.Get("Word");
+  EXPECT_EQ(std::memcmp(&value, &p.values[1], sizeof value), 0);
+}
+
+TEST(Properties, MergeRemoveClear) {
+  CProperties from, into;
+  from.Set("a", "1", 0);
+  from.Set("b", "2", 0);
+  into.Set("b", "9", 0);
+  EXPECT_EQ(into.Merge(from, 0), 2);
+  EXPECT_EQ(All(into), (Entries{{"b", "9"}, {"a", "1"}}));
+  EXPECT_EQ(into.Merge(from, 1), 2);
+  EXPECT_EQ(All(into), (Entries{{"b", "2"}, {"a", "1"}}));
+  EXPECT_EQ(into.Merge(into, 1), 2);
+  EXPECT_EQ(All(into), (Entries{{"b", "2"}, {"a", "1"}}));
+
+  CProperties three;
+  three.Set("p", "1", 0);
+  three.Set("q", "2", 0);
+  three.Set("r", "3", 0);
+  three.Remove("p");
+  three.Remove("absent");
+  EXPECT_EQ(All(three), (Entries{{"q", "2"}, {"r", "3"}}));
+  three.Clear();
+  EXPECT_EQ(three.Count(), 0);
+  EXPECT_TRUE(three.Get("q").IsEmpty());
+}
+
+TEST(Properties, CopiesAreDeepAndAliasingIsSafe) {
+  CProperties p;
+  p.Set("n", "v", 0);
+  CProperties copy(p);
+  copy.Set("n", "w", 1);
+  EXPECT_STREQ(p.Get("n").Text(), "v");
+  CProperties& alias = p;
+  p = alias;
+  EXPECT_EQ(All(p), (Entries{{"n", "v"}}));
+  copy = p;
+  EXPECT_EQ(All(copy), (Entries{{"n", "v"}}));
+  // A stored name or value given back to Set while the arrays grow.
+  for (int i = 0; i < 10; ++i) p.Set(CStr(i) + p.names[0], p.values[p.Count() - 1], 0);
+  EXPECT_EQ(p.Count(), 11);
+  EXPECT_STREQ(p.Get("9n").Text(), "v");
+  // A failed add leaves names and values in step.
+  nvplatform::FailNextAllocations(2);
+  EXPECT_ANY_THROW(p.Set("new", "value", 0));
+  nvplatform::FailNextAllocations(0);
+  EXPECT_EQ(p.names.count, p.values.count);
+  EXPECT_EQ(p.Has("new"), 0);
+  CProperties* heap = new CProperties(p);
+  EXPECT_EQ(heap->Count(), 11);
+  delete heap;
+}

@@ -1,0 +1,371 @@
+#include "server/ScanHtml.h"
+#include "tests/server/ScanDriver.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nvtest::RunPage;
+
+// A scanner over a page that is already whole in its input pipe.
+struct Fixture {
+  CPipe in, out;
+  std::unique_ptr<CScanHtml> scan;
+  explicit Fixture(const std::string& page, const nvtest::ScanOptions& options = {}) {
+    in.Open();
+    out.Open();
+    in.Write(page.data(), static_cast<std::uint32_t>(page.size()), 0);
+    in.Write(nullptr, 0, 0);
+    scan = std::make_unique<CScanHtml>(9, 0x16, &in, &out, options.baseUrl.c_str(), options.redirectUrl.c_str(),
+                                       options.submit.c_str(), options.reset.c_str());
+  }
+  std::string Output() {
+    scan.reset();
+    std::string result;
+    char buffer[4096];
+    std::uint32_t n = sizeof buffer;
+    while (out.Read(buffer, &n, 0) && n != 0) {
+      result.append(buffer, n);
+      n = sizeof buffer;
+    }
+    return result;
+  }
+};
+
+std::string RunsOf(CTextAttr& attr) {
+  std::string out;
+  CTextAttr::SAttr* run;
+  short last;
+  for (int n = 0; attr.GetRun(n, run, last); ++n) {
+    if (!out.empty()) out += "|";
+    for (int i = 0; i < run->tags.Count(); ++i) out += std::string(i ? "+" : "") + run->tags[i].Text();
+    if (run->tags.Count() == 0) out += "-";
+    out += ":" + std::to_string(last);
+  }
+  return out;
+}
+
+// Words of a page as "text/code[runs]" (runs only when the word has several).
+std::vector<std::string> Words(const std::string& page) {
+  Fixture f(page);
+  std::vector<std::string> words;
+  for (;;) {
+    CScanWord word;
+    CTextAttr next;
+    BYTE code = f.scan->ReadWord(word, next);
+    std::string item = std::string(word.text.Text()) + "/" + std::to_string(code);
+    if (word.innerAttributes.Count() > 1) item += "[" + RunsOf(word.innerAttributes) + "]";
+    words.push_back(item);
+    if (code == CWordScanner::kEnd) break;
+  }
+  return words;
+}
+
+std::string Upper(const CStr& text) {
+  CStr t = text;
+  t.MakeUpper();
+  return t.Text();
+}
+
+TEST(CharacterScanner, PushbackCopyAndReadLoops) {
+  {
+    Fixture f("");
+    f.scan->UngetText("abc");
+    std::string read;
+    char ch;
+    while (f.scan->GetChar(ch)) read += ch;
+    EXPECT_EQ(read, "abc") << "pushed-back text is read forward, also once the input has ended";
+    std::string many(1000, 'x');
+    many[0] = 'a';
+    many[999] = 'z';
+    f.scan->UngetText(many.c_str());
+    read.clear();
+    while (f.scan->GetChar(ch)) read += ch;
+    EXPECT_EQ(read, many) << "the pushback stack grows and loses nothing";
+  }
+  struct Case {
+    const char* input;
+    int copyTerminator;
+    int result;
+    const char* written;
+    const char* left;
+  } cases[] = {
+      {"x--!>y", 1, 2, "x--!>", "y"},
+      {"x--!>y", 0, 2, "x", "--!>y"},
+      {"ab-->c", 1, 1, "ab-->", "c"},
+      {"a</SCRIPT>b", 0, 1, "a", "</SCRIPT>b"},
+      {"no end --", 1, 0, "no end --", ""},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.input);
+    int r = std::string(c.input).find("SCRIPT") != std::string::npos
+                ? f.scan->CopyUntil(c.copyTerminator, "</script>", "", "")
+                : f.scan->CopyUntil(c.copyTerminator, "-->", "--!>", "");
+    EXPECT_EQ(r, c.result) << c.input;
+    std::string left;
+    char ch;
+    while (f.scan->GetChar(ch)) left += ch;
+    f.scan->Flush();
+    EXPECT_EQ(left, c.left) << c.input;
+    // What was read for the terminator test is forgotten before the scanner ends.
+    f.scan->UngetText("");
+    std::string out = f.Output();
+    EXPECT_EQ(out.substr(0, std::string(c.written).size()), c.written) << c.input;
+  }
+  {
+    Fixture f("Yes<b>");
+    CStr text;
+    EXPECT_EQ(f.scan->ReadUntil(text, 0, "<", "", ""), 1);
+    EXPECT_STREQ(text.Text(), "Yes");
+    char ch;
+    ASSERT_TRUE(f.scan->GetChar(ch));
+    EXPECT_EQ(ch, '<');
+    Fixture g("Yes");
+    EXPECT_EQ(g.scan->ReadUntil(text, 1, "<", "", ""), 0);
+    EXPECT_STREQ(text.Text(), "Yes");
+  }
+  {
+    Fixture f("abcdef");
+    char ch;
+    f.scan->GetChar(ch);
+    f.scan->UngetChar(ch);
+    f.scan->GetChar(ch);
+    EXPECT_EQ(f.scan->BytesRead(), 1) << "a pushed-back character is not counted twice";
+    for (int i = 0; i < 511; ++i) f.scan->PutChar('x');
+    std::uint32_t n = 1000;
+    char buffer[1000];
+    EXPECT_EQ(f.out.Read(buffer, &n, 0), 1);
+    EXPECT_EQ(n, 0u);
+    f.scan->PutChar('x');
+    n = sizeof buffer;
+    EXPECT_EQ(f.out.Read(buffer, &n, 0), 1);
+    EXPECT_EQ(n, 512u) << "the 512th byte flushes";
+  }
+}
+
+TEST(CharacterScanner, OutputReachesTheClientBeforeTheScannerWaitsForInput) {
+  CPipe in, out;
+  in.Open();
+  out.Open();
+  std::thread worker([&] {
+    CScanHtml scan(9, 0x16, &in, &out, "", "", "", "");
+    nvtest::PassWords(scan, nullptr);
+  });
+  const std::string first = "<p>Hello there<p>";
+  in.Write(first.data(), static_cast<std::uint32_t>(first.size()), 0);
+  std::string seen;
+  char buffer[256];
+  while (seen.find("Hello there") == std::string::npos) {
+    std::uint32_t n = sizeof buffer;
+    ASSERT_EQ(out.Read(buffer, &n, 1), 1) << "the output ended early";
+    seen.append(buffer, n);
+  }
+  EXPECT_EQ(seen, first) << "the sentence came out while the page was still arriving";
+  in.Write("more", 4, 0);
+  in.Write(nullptr, 0, 0);
+  worker.join();
+  for (;;) {
+    std::uint32_t n = sizeof buffer;
+    if (!out.Read(buffer, &n, 1)) break;
+    seen.append(buffer, n);
+  }
+  EXPECT_EQ(seen, first + "more") << "deleting the scanner ends the output";
+}
+
+TEST(HtmlScanner, WordsCodesAndRuns) {
+  struct Case {
+    const char* page;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"a  \n b", {"a/1", "b/255"}},
+      {"x<b>y</b>z", {"xyz/255[-:0|b:1|-:-1]"}},
+      {"one<p>two", {"one/2", "two/255"}},
+      {"&#233;&eacute;&#xE9;", {"\xE9\xE9\xE9/255"}},
+      {"&#1000; &#8212;&mdash;&rsquo;&euro;&#x2019;", {"&#1000;/1", "\x97\x97\x92\x80\x92/255"}},
+      {"&reg2001 &zzz; &ampx", {"\xAE" "2001/1", "&zzz;/1", "&x/255"}},
+      {"x &zz", {"x/1", "&zz/255"}},
+      {"a&nbsp;&nbsp;b", {"a/2", "\xA0\xA0/2", "b/255"}},
+      {"<B>bold</B> a < b", {"bold/1", "a/1", "</1", "b/255"}},
+      {"a<5 <3", {"a<5/1", "<3/255"}},
+      {"x<a href=\"y\">link</a>", {"xlink/255[-:0|a href=\"y\":-1]"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Words(c.page), c.words) << c.page;
+
+  std::string long_word(300, 'w');
+  EXPECT_EQ(Words(long_word), std::vector<std::string>{long_word + "/255"});
+}
+
+TEST(HtmlScanner, PassThroughIsByteForByteInChunksOfAnySize) {
+  std::vector<std::string> pages;
+  for (const char* name :
+       {"article.html", "forms.html", "utf8-meta.html", "utf8-bom.html", "utf8-plain.html", "latin1.html"})
+    pages.push_back(nvtest::ReadFile(nvtest::SourceDir() / "tests/server/pages" / name));
+  // Pages cut short, unusual ends and a long line.
+  for (const char* page :
+       {"", " ", "text only", "<a href=", "<p>x &zz", "<!-- never closed <b>", "<script>if (a<b) x();",
+        "<select><option>Red", "<b>open <i>inline</b> tags</i> at the end ", "a\xA0\xA0" "b",
+        "<p title=\"unterminated>text", "x </b> y <b> z <br> <i></i>", "<<>><</ b>< p></p >", "&#", "&"})
+    pages.emplace_back(page);
+  std::string line = "<p>";
+  for (int i = 0; i < 3000; ++i) line += (i % 7 ? "word " : "<b>bold</b>&amp;");
+  pages.push_back(line + "\n");
+  std::string dataUrl = "<img src=\"data:image/png;base64," + std::string(30000, 'Q') + "\" alt=\"long\">x";
+  pages.push_back(dataUrl);
+
+#if defined(__SANITIZE_ADDRESS__)
+  const std::size_t sizes[] = {1, 2, 3, 7, 100, 4096, 8188};
+#else
+  const std::size_t sizes[] = {1, 2, 3, 4, 5, 7, 11, 64, 100, 511, 512, 513, 1000, 4095, 4096, 8187, 8188};
+#endif
+  for (const std::string& page : pages) {
+    for (std::size_t size : sizes) {
+      if (size > 1 && size > page.size() + 1 && size != 8188) continue;
+      ASSERT_EQ(RunPage(page, size), page) << "chunk " << size << " page " << page.substr(0, 80);
+    }
+  }
+}
+
+TEST(HtmlScanner, PassThroughIsByteForByteOverMixedMarkup) {
+  // Pages stitched from the pieces that trouble scanners most.
+  const char* pieces[] = {
+      "<b>", "</b>", "<i>", "</i>", "<a href=x.html>", "</a>", "<p>", "</p>", " ", "  ", "\n", "\t", "word", "x",
+      "&amp;", "&eacute;", "&#233;", "&#x263A;", "&zz", "&zzz;", "&", "&#", "<", ">", "\"", "'", "=", "<!--", "-->",
+      "<script>", "</script>", "<style>", "</style>", "<pre>", "</pre", "<img alt=", "<img alt=\"",
+      "<input type=submit", "<option>", "<select>", "&nbsp;", "\xA0", "\xE9", "\xC3\xA9", "\xE2\x86\x92",
+      "\xF0\x9F\x98\x80", "<meta charset=utf-8>", "<span title=\"t t\">", "</span>", "< b", "</ b>", "<B>", "</B>",
+      "<!DOCTYPE html>", "<?xml?>", "<![CDATA[", "]]>", "&reg2001", "&notin;", "<br/>", "<td nowrap>", "value=",
+      "type=reset", "<input value=", "/>"};
+  std::mt19937 random(2003);
+  for (int round = 0; round < 400; ++round) {
+    std::string page;
+    for (int n = 1 + static_cast<int>(random() % 40); n > 0; --n) page += pieces[random() % std::size(pieces)];
+    for (std::size_t size : {std::size_t{1}, std::size_t{8188}}) ASSERT_EQ(RunPage(page, size), page) << size;
+  }
+}
+
+TEST(HtmlScanner, ReplacedWordsReopenTheirTags) {
+  auto longer = [](CScanWord& w) {
+    if (!w.text.IsEmpty()) w.text = (Upper(w.text) + "+").c_str();
+  };
+  EXPECT_EQ(RunPage("one <b>two three</b> four", 8188, longer), "ONE+ <b>TWO+ THREE+</b> FOUR+");
+  EXPECT_EQ(RunPage("<p>un<i>believ</i>able news", 8188, longer), "<p>UN<i>BELIEV</i>ABLE+ NEWS+");
+  EXPECT_EQ(RunPage("a <b>b <i>c</i></b> d", 8188, longer), "A+ <b>B+ <i>C+</i></b> D+");
+  auto shorter = [](CScanWord& w) {
+    if (w.text.Length() > 1) w.text = w.text.Mid(0, 1);
+  };
+  EXPECT_EQ(RunPage("<a href=\"x.html\">click here</a> now", 8188, shorter), "<a href=\"x.html\">c h</a> n");
+  // A word moved elsewhere takes its tags along.
+  std::vector<CStr> seen;
+  auto swap = [&](CScanWord& w) {
+    if (std::string(w.text.Text()) == "red") w.text = "vermelho";
+    if (std::string(w.text.Text()) == "car") w.text = "carro";
+  };
+  EXPECT_EQ(RunPage("the <b>red</b> car", 8188, swap), "the <b>vermelho</b> carro");
+}
+
+TEST(HtmlScanner, TranslatedTextIsEscapedAndEncodedForItsPlace) {
+  auto upper = [](CScanWord& w) { w.text = Upper(w.text).c_str(); };
+  EXPECT_EQ(RunPage("<img alt=logo src=a.gif>", 8188, upper), "<img alt=\"LOGO\" src=a.gif>")
+      << "an unquoted translated value is written quoted";
+  auto quote = [](CScanWord& w) {
+    if (std::string(w.text.Text()) == "logo") w.text = "a \"big\" <logo> & more";
+  };
+  EXPECT_EQ(RunPage("<img alt=logo>", 8188, quote), "<img alt=\"a &quot;big&quot; &lt;logo&gt; &amp; more\">");
+  EXPECT_EQ(RunPage("<img title=\"x\">", 8188, [](CScanWord& w) {
+              if (!w.text.IsEmpty()) w.text = "a\"b";
+            }), "<img title=\"a&quot;b\">");
+  EXPECT_EQ(RunPage("Tom &amp; Jerry &zzz; &#8594;", 8188, upper), "TOM &amp; JERRY &ZZZ; &#8594;")
+      << "references kept as they stood are not escaped twice";
+  EXPECT_EQ(RunPage("caf&eacute;", 8188, upper), "CAF&Eacute;");
+
+  std::string utf8 = "<meta charset=utf-8><p>caf\xC3\xA9 \xE2\x86\x92 na\xC3\xAFve</p>";
+  std::vector<std::string> texts;
+  RunPage(utf8, 8188, [&](CScanWord& w) { texts.push_back(w.text.Text()); });
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "caf\xE9", "&#8594;", "na\xEFve"}))
+      << "the engine sees single-byte text";
+  EXPECT_EQ(RunPage(utf8, 8188, upper), "<meta charset=utf-8><p>CAF\xC3\x89 \xE2\x86\x92 NA\xC3\x8FVE</p>")
+      << "written back in UTF-8";
+  EXPECT_EQ(RunPage("<p>r\xC3\xA9sum\xC3\xA9", 3, upper), "<p>R\xC3\x89SUM\xC3\x89") << "UTF-8 without declaration";
+  EXPECT_EQ(RunPage("<meta charset=\"UTF-8\">x\xE2\x86\x92y \xF0\x9F\x98\x80!", 8188, upper),
+            "<meta charset=\"UTF-8\">X\xE2\x86\x92Y \xF0\x9F\x98\x80!")
+      << "characters outside Windows-1252 go back as they were";
+  EXPECT_EQ(RunPage("x\xE2\x86\x92y", 8188, upper), "X\xE2\x86\x92Y") << "UTF-8 found without a declaration";
+  EXPECT_EQ(RunPage("<meta charset=windows-1252>x&#8594;y", 8188, upper), "<meta charset=windows-1252>X&#8594;Y")
+      << "a reference kept as it stood";
+  EXPECT_EQ(RunPage("<p>r\xE9sum\xE9", 3, upper), "<p>R&Eacute;SUM&Eacute;") << "Windows-1252 as before";
+}
+
+TEST(HtmlScanner, FormsGetCaptionsAndOptionsKeepTheirValues) {
+  nvtest::ScanOptions captions{"", "", "Enviar", "Limpar"};
+  EXPECT_EQ(RunPage("<input type=submit><input type=\"RESET\" name=r>", 8188, nullptr, captions),
+            "<input type=submit value=\"Enviar\"><input type=\"RESET\" name=r value=\"Limpar\">");
+  EXPECT_EQ(RunPage("<input type=submit>", 8188), "<input type=submit>")
+      << "without a caption the button keeps its own label";
+  nvtest::ScanOptions odd{"", "", "Say \"hi\" & go", ""};
+  EXPECT_EQ(RunPage("<input type=submit>", 8188, nullptr, odd),
+            "<input type=submit value=\"Say &quot;hi&quot; &amp; go\">");
+  auto upper = [](CScanWord& w) { w.text = Upper(w.text).c_str(); };
+  EXPECT_EQ(RunPage("<input type=submit value=Go>", 8188, upper, captions), "<input type=submit value=\"GO\">")
+      << "a caption of its own is translated";
+  EXPECT_EQ(RunPage("<input value=Go type=submit>", 8188, upper, captions), "<input value=Go type=submit>")
+      << "a type after the value does not make it translatable";
+  EXPECT_EQ(RunPage("<select><option>Red<option> Light  \"grey\"\n</select>", 8188, upper),
+            "<select><option value=\"Red\">RED<option value=\"Light &quot;grey&quot;\"> LIGHT  &quot;GREY&quot;\n</select>");
+}
+
+TEST(HtmlScanner, LinksGoThroughTheRedirectAddress) {
+  nvtest::ScanOptions o{"http://site.com/dir/page.html?q=1", "http://r.example/t?u=", "", ""};
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<a href=\"page.html\">", "<a href=\"http://r.example/t?u=http://site.com/dir/page.html\">"},
+      {"<a href=/x.htm>", "<a href=\"http://r.example/t?u=http://site.com/x.htm\">"},
+      {"<a href=\"http://other.org/a.php\">", "<a href=\"http://r.example/t?u=http://other.org/a.php\">"},
+      {"<a href=\"http://other.org\">", "<a href=\"http://r.example/t?u=http://other.org\">"},
+      {"<a href=\"mailto:x@y.z\">", "<a href=\"mailto:x@y.z\">"},
+      {"<a href=\"https://s.org/\">", "<a href=\"https://s.org/\">"},
+      {"<a href=\"pic.gif\">", "<a href=\"pic.gif\">"},
+      {"<link href=\"s.css\">", "<link href=\"s.css\">"},
+      {"<a href=\"#top\">", "<a href=\"#top\">"},
+      {"<a href=\"//cdn.org/x.html\">", "<a href=\"//cdn.org/x.html\">"},
+      {"<img src=\"page.html\">", "<img src=\"page.html\">"},
+      {"<iframe src=\"f/\">", "<iframe src=\"http://r.example/t?u=http://site.com/dir/f/\">"},
+      {"<meta http-equiv=\"refresh\" content=\"5; URL=next.html\">",
+       "<meta http-equiv=\"refresh\" content=\"5; URL=http://r.example/t?u=http://site.com/dir/next.html\">"},
+      {"<meta content=\"5; URL=next.html\" http-equiv=\"refresh\">",
+       "<meta content=\"5; URL=next.html\" http-equiv=\"refresh\">"},
+      {"<base href=\"http://new.org/a/b.html\"><a href=c.html>",
+       "<base href=\"http://new.org/a/b.html\"><a href=\"http://r.example/t?u=http://new.org/a/c.html\">"},
+  };
+  const std::string line = "<BASE HREF=\"http://site.com/dir/page.html?q=1\">\r\n";
+  for (const Case& c : cases) EXPECT_EQ(RunPage(c.in, 8188, nullptr, o), line + c.out) << c.in;
+
+  nvtest::ScanOptions bare{"http://site.com", "http://r/?", "", ""};
+  EXPECT_EQ(RunPage("<a href=a.htm>", 8188, nullptr, bare),
+            "<BASE HREF=\"http://site.com\">\r\n<a href=\"http://r/?http://site.com/a.htm\">")
+      << "a bare site is its own folder";
+  nvtest::ScanOptions hostile{"http://x/\"><script>", "", "", ""};
+  EXPECT_EQ(RunPage("", 8188, nullptr, hostile), "<BASE HREF=\"http://x/&quot;&gt;&lt;script&gt;\">\r\n");
+  nvtest::ScanOptions noBase{"", "http://r/", "", ""};
+  EXPECT_EQ(RunPage("<a href=x.html>", 8188, nullptr, noBase), "<a href=x.html>") << "no base, no rewriting";
+  EXPECT_EQ(RunPage("\xEF\xBB\xBFhi", 8188, nullptr, bare), "\xEF\xBB\xBF<BASE HREF=\"http://site.com\">\r\nhi")
+      << "the byte-order mark stays first";
+}
+
+TEST(HtmlScanner, CommentsScriptsAndStylesAreCopiedUntouched) {
+  auto upper = [](CScanWord& w) { w.text = Upper(w.text).c_str(); };
+  EXPECT_EQ(RunPage("<!-- <b>x</b> y --!>z", 8188, upper), "<!-- <b>x</b> y --!>Z");
+  EXPECT_EQ(RunPage("<SCRIPT>a <b> c</ScRiPt>d", 8188, upper), "<SCRIPT>a <b> c</ScRiPt>D");
+  EXPECT_EQ(RunPage("<style>p<q</style><pre> a <i>b</i></pre>e", 8188, upper),
+            "<style>p<q</style><pre> a <i>b</i></pre>E");
+}
+
+}  // namespace

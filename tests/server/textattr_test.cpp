@@ -1,0 +1,79 @@
+#include "engine/TextAttr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+CStrs Tags(const char* name, int id) {
+  CStrs tags;
+  tags.Add(name, CStrs::UData::Value(id));
+  return tags;
+}
+
+// "tag:last|tag:last" from the head; an empty tag set reads as "-".
+std::string Runs(CTextAttr& attr) {
+  std::string out;
+  CTextAttr::SAttr* run;
+  short last;
+  for (int n = 0; attr.GetRun(n, run, last); ++n) {
+    if (!out.empty()) out += "|";
+    out += run->tags.Count() ? run->tags[0].Text() : "-";
+    out += ":" + std::to_string(last);
+  }
+  return out;
+}
+
+TEST(TextAttr, RunsAppendShiftCopyAndStayIndependent) {
+  CTextAttr attr;
+  CTextAttr::SAttr* run;
+  short last;
+  EXPECT_EQ(attr.GetRun(0, run, last), 0);
+  attr.AppendRun(Tags("a", 1), -1);
+  EXPECT_EQ(Runs(attr), "a:-1") << "one run over the whole word";
+  attr.AppendRun(Tags("b", 2), 3);
+  EXPECT_EQ(Runs(attr), "a:2|b:-1");
+
+  CTextAttr empty;
+  attr.AppendShifted(empty, 7);
+  EXPECT_EQ(Runs(attr), "a:2|b:-1") << "shifting in nothing changes nothing";
+
+  CTextAttr other;
+  other.AppendRun(Tags("c", 3), -1);
+  other.AppendRun(Tags("d", 4), 2);
+  attr.AppendShifted(other, 5);
+  EXPECT_EQ(Runs(attr), "a:2|b:4|c:6|d:-1");
+
+  CTextAttr word;
+  word.AppendRun(Tags("x", 1), -1);
+  word.AppendRun(Tags("y", 2), 2);
+  word.AppendRun(Tags("z", 3), 4);
+  ASSERT_EQ(Runs(word), "x:1|y:3|z:-1");
+  CTextAttr part;
+  part.CopyRange(word, 2, 3);
+  EXPECT_EQ(Runs(part), "y:1|z:-1");
+  part.CopyRange(word, 0, 1);
+  EXPECT_EQ(Runs(part), "x:-1") << "a range inside the first run";
+  part.CopyRange(word, 3, 10);
+  EXPECT_EQ(Runs(part), "y:0|z:-1");
+
+  CTextAttr copy;
+  copy = word;
+  copy.source = 9;
+  copy.Clear();
+  EXPECT_EQ(copy.source, 0u);
+  EXPECT_EQ(Runs(word), "x:1|y:3|z:-1") << "clearing a copy leaves the source";
+}
+
+TEST(TextAttr, ARunThatWouldCoverNothingIsReplaced) {
+  CTextAttr attr;
+  attr.AppendRun(Tags("a", 1), -1);
+  attr.AppendRun(Tags("b", 2), 0);
+  EXPECT_EQ(Runs(attr), "b:-1");
+  attr.AppendRun(Tags("c", 3), 2);
+  attr.AppendRun(Tags("d", 4), 2);
+  EXPECT_EQ(Runs(attr), "b:1|d:-1");
+}
+
+}  // namespace
