@@ -2,7 +2,8 @@
 # Line form: KEY<TAB>FRAME, FRAME = (meta,attributes,forms,translations) as
 # the dictionary entries hold it. Translations come from ../enpt/*.pairs.
 
-# Punctuation. "." "?" "!" end a sentence; the others must not.
+# Punctuation. "." "?" "!" end a sentence; the others must not: a mark the
+# dictionary lacks becomes an end mark, quotes and brackets included.
 .	($,,,)
 ?	($,,,)
 !	($,,,)
@@ -21,6 +22,19 @@
 /	(u,,,)
 &	(u,,,)
 …	(u,,,)
+"	(u,,,)
+'	(u,,,)
+“	(u,,,)
+”	(u,,,)
+‘	(u,,,)
+’	(u,,,)
+«	(u,,,)
+»	(u,,,)
+<	(u,,,)
+>	(u,,,)
++	(u,,,)
+=	(u,,,)
+|	(u,,,)
 
 # Auxiliaries. Stored forms are those the rules do not make.
 be	(x,,(p,01,am,p,02,are,p,03,is,p,04,are,p,05,are,p,06,are,pt,01,was,pt,02,were,pt,03,was,pt,04,were,pt,05,were,pt,06,were,pp,01,been,pp,02,been,pp,03,been,pp,04,been,pp,05,been,pp,06,been,g,01,being,g,02,being,g,03,being,g,04,being,g,05,being,g,06,being),)

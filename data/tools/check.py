@@ -106,7 +106,7 @@ PT_FORMS = [("haver", "v", "01", "03", "há")]
 PT_PERSONAL_ATTRS = [("cujo", "pn", "t", "ps"), ("aquele", "pn", "t", "d")]
 
 END_MARKS = [".", "?", "!"]
-NOT_END_MARKS = [",", ";", ":"]
+NOT_END_MARKS = [",", ";", ":", "(", ")", '"', "'", "-"]
 
 
 class Report:
