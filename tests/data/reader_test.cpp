@@ -1,13 +1,18 @@
-// The shipped paradigm sources read by the dictionary service's own reader: they
-// parse, write back unchanged, and inflect and un-inflect as the modules expect.
+// The shipped data sources read by the dictionary service's own readers: the
+// paradigms parse, write back unchanged, and inflect and un-inflect as the
+// modules expect; every entry of the .lex files reads and writes back as it is.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 
+#include "dictionary/DicObject.h"
+#include "dictionary/Entries.h"
 #include "dictionary/MetaFrame.h"
 #include "tests/support/TestEnv.h"
 
@@ -132,5 +137,46 @@ TEST_F(ShippedParadigm, PortugueseRulesGiveTheFormAskedFor) {
         << c.word << " " << c.inflection << "/" << c.rule;
   }
 }
+
+// Every entry of a language's .lex files, as the entry text the dictionary
+// stores, read into an entry object and written back.
+void ExpectEntriesReadBack(const char* language, const char* paradigm) {
+  CDicObject direction;
+  std::string text = ToWindows1252(nvtest::ReadFile(nvtest::SourceDir() / "data" / paradigm));
+  static_cast<CMetaFrames*>(direction.GetMetaFrames())->ReadText(text.c_str());
+
+  std::vector<std::pair<std::string, std::string>> entries;  // key, frames
+  for (const auto& file : std::filesystem::directory_iterator(nvtest::SourceDir() / "data" / language)) {
+    if (file.path().extension() != ".lex") continue;
+    std::istringstream lines(ToWindows1252(nvtest::ReadFile(file.path())));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::size_t tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos) << line;
+      std::string key = line.substr(0, tab), frame = line.substr(line.find_first_not_of('\t', tab));
+      if (!entries.empty() && entries.back().first == key) entries.back().second += "," + frame;
+      else entries.push_back({key, frame});
+    }
+  }
+  int checked = 0;
+  for (const auto& [key, frames] : entries) {
+    // Marked parts are looked up in the direction's files, and a key that is
+    // a list character cannot stand in an entry text: the compile step sets
+    // those keys itself.
+    if (key.find('*') != std::string::npos || key.find_first_of(",()") != std::string::npos) continue;
+    std::string entryText = "(," + key + "," + frames + ")";
+    CFrameSet* entry = new CFrameSet(&direction);
+    entry->ReadText(entryText.c_str());
+    EXPECT_EQ(S(entry->WriteText()), entryText);
+    EXPECT_EQ(S(entry->GetKey()), key);
+    entry->Release();
+    ++checked;
+  }
+  EXPECT_GT(checked, 100) << language;
+}
+
+TEST(ShippedEntries, EnglishEntriesReadBackUnchanged) { ExpectEntriesReadBack("en", "en/09.frm.txt"); }
+TEST(ShippedEntries, PortugueseEntriesReadBackUnchanged) { ExpectEntriesReadBack("pt", "pt/16.frm.txt"); }
 
 }  // namespace
