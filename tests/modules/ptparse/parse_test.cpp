@@ -174,15 +174,15 @@ class PortugueseParse : public testing::Test {
   void SetUp() override { ptparse::FillParserTables(tables); }
 
   // A word "key meta[/inflection/rule] attribute=value ...", or "?" for an end word.
-  void Word(const std::string& spec) {
+  void Word(const std::string& line) {
     SGlrWord word;
     word.position = static_cast<int>(words.size()) + 1;
-    if (spec != "?") {
+    if (line != "?") {
       std::vector<std::string> items;
-      for (std::size_t pos = 0; pos <= spec.size();) {
-        std::size_t end = spec.find(' ', pos);
-        if (end == std::string::npos) end = spec.size();
-        items.push_back(spec.substr(pos, end - pos));
+      for (std::size_t pos = 0; pos <= line.size();) {
+        std::size_t end = line.find(' ', pos);
+        if (end == std::string::npos) end = line.size();
+        items.push_back(line.substr(pos, end - pos));
         pos = end + 1;
       }
       std::string meta = items[1], inflection, rule;
@@ -209,7 +209,7 @@ class PortugueseParse : public testing::Test {
         CStr i(inflection.c_str()), r(rule.c_str());
         frame.inflection = mf->GetInflection(kByName, &i, &description);
         frame.rule = mf->FindRule(frame.inflection, kByName, &r, &description);
-        EXPECT_TRUE(frame.inflection >= 0 && frame.rule >= 0) << spec;
+        EXPECT_TRUE(frame.inflection >= 0 && frame.rule >= 0) << line;
       }
       Entry& entry = entries.emplace_back(items[0], static_cast<LONG>(entries.size()));
       entry.frames.push_back(&frame);
@@ -221,14 +221,14 @@ class PortugueseParse : public testing::Test {
   }
 
   // Parses the words and an end word on a fresh stack; the root node.
-  int Parse(const std::vector<std::string>& specs) {
+  int Parse(const std::vector<std::string>& lines) {
     words.clear();
     nodes = TList<SStackNode>(200);
-    for (const std::string& spec : specs) Word(spec);
+    for (const std::string& line : lines) Word(line);
     Word("?");
     CGlrParser glr(tables, &parse);
     return glr.Parse(nodes, words.data(), static_cast<int>(words.size()),
-                     static_cast<int>(specs.size()));
+                     static_cast<int>(lines.size()));
   }
 
   SVertex& Best(int node) {
