@@ -1,0 +1,20 @@
+# The translation object, the host and the program Nolvex; INolvex's proxy and
+# stub for its clients; the command-line client.
+
+# INolvex across processes: linked into the server and into every client.
+add_library(nvnolvexps STATIC ${CMAKE_CURRENT_LIST_DIR}/NolvexRemote.cpp)
+target_link_libraries(nvnolvexps PUBLIC nvplatform)
+
+add_library(nvnolvexcore STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/NolvexObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Host.cpp)
+target_link_libraries(nvnolvexcore PUBLIC nvscanner nvparse nvfactory nvnolvexps nvfoundation)
+
+add_executable(Nolvex ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
+target_link_libraries(Nolvex PRIVATE nvnolvexcore)
+# The server registers this file as its type library; nothing reads its contents.
+file(WRITE ${NOLVEX_BIN_DIR}/Nolvex.tlb
+  "Nolvex type library {4B7E61A5-91C5-4F0A-B3D2-5E8C17A9F046}: INolvex {4B7E61A1-91C5-4F0A-B3D2-5E8C17A9F046}\n")
+
+add_executable(nolvex-translate ${CMAKE_CURRENT_LIST_DIR}/tools/nolvex_translate.cpp)
+target_link_libraries(nolvex-translate PRIVATE nvnolvexps)
