@@ -293,7 +293,8 @@ int Attach(REFCLSID clsid, const std::string& program, std::uint8_t kind, REFIID
   }
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + std::chrono::milliseconds(ServerStartTimeout());
-  auto lastStart = Clock::time_point::min();
+  auto lastStart = Clock::now();
+  bool started = false;
   int pauseMs = 5;
   for (;;) {
     int fd = ConnectTo(path);
@@ -322,7 +323,8 @@ int Attach(REFCLSID clsid, const std::string& program, std::uint8_t kind, REFIID
     } else if (errno == ENOENT || errno == ECONNREFUSED) {
       // Nobody listens. A server started a moment ago may still be coming up,
       // or may have found the last one still holding the instance lock.
-      if (Clock::now() - lastStart > std::chrono::milliseconds(500)) {
+      if (!started || Clock::now() - lastStart > std::chrono::milliseconds(500)) {
+        started = true;
         lastStart = Clock::now();
         if (!StartServer(program)) {
           *result = CO_E_SERVER_EXEC_FAILURE;

@@ -347,7 +347,9 @@ class CStub {
         std::uint32_t size = 0;
         std::uint8_t hasBuffer = 0;
         if (!r.Text(name, hasName) || !r.U32(size) || !r.U8(hasBuffer) || !r.Done()) return false;
-        std::vector<char> buffer(hasBuffer ? std::min(size, kMaxData) : 0);
+        // Not a 0 byte anywhere until the call writes one: an untouched buffer
+        // goes back untouched.
+        std::vector<char> buffer(hasBuffer ? std::min(size, kMaxData) : 0, '\x01');
         DWORD room = hasBuffer ? static_cast<DWORD>(buffer.size()) : size;
         HRESULT hr = object_->GetOption(hasName ? name.c_str() : nullptr, hasBuffer ? buffer.data() : nullptr, &room);
         out.U32(static_cast<std::uint32_t>(hr)).U32(room);
@@ -368,7 +370,9 @@ class CStub {
           }
           handle = it->second;
         }
-        std::vector<char> buffer(hasBuffer ? std::min(size, kMaxData) : 0);
+        // Not a 0 byte anywhere until the call writes one: an untouched buffer
+        // goes back untouched.
+        std::vector<char> buffer(hasBuffer ? std::min(size, kMaxData) : 0, '\x01');
         DWORD room = hasBuffer ? static_cast<DWORD>(buffer.size()) : size;
         HRESULT hr = object_->EnumUserDictionaries(&handle, l1, l2, hasBuffer ? buffer.data() : nullptr, &room);
         if (handle == nullptr) {

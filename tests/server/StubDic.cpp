@@ -6,6 +6,7 @@
 //     can be made to fail;
 //   - NOLVEX_TEST_DIC_FAIL=1 in the environment makes creation fail.
 
+#include "include/Registry.h"
 #include "include/Str.h"
 #include "platform/activation.h"
 #include "server/DicInterface.h"
@@ -136,3 +137,14 @@ NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
 }
 
 NV_EXPORT HRESULT DllCanUnloadNow() { return g_objects.load() == 0 ? S_OK : S_FALSE; }
+
+// So `nvregsvr stubdic.so` registers it for a run by hand.
+NV_EXPORT HRESULT DllRegisterServer() {
+  return RegisterComServer(GetModuleHandleFromAddress(reinterpret_cast<const void*>(&DllGetClassObject)), 0,
+                           &CLSID_Dic, nullptr, nullptr, "Nolvex test dictionary", "Zarvek.Nolvex.Dic",
+                           "Zarvek.Nolvex.Dic.2", "Apartment");
+}
+
+NV_EXPORT HRESULT DllUnregisterServer() {
+  return UnregisterComServer(0, &CLSID_Dic, "Zarvek.Nolvex.Dic", "Zarvek.Nolvex.Dic.2");
+}

@@ -13,3 +13,10 @@ nolvex_test(nolvex_object_tests
   LIBS nvnolvexcore)
 target_compile_definitions(nolvex_object_tests PRIVATE NV_STUBDIC_PATH="$<TARGET_FILE:nvteststubdic>")
 add_dependencies(nolvex_object_tests nvteststubdic)
+
+nolvex_test(nolvex_remote_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/nolvex_remote_test.cpp
+  LIBS nvnolvexps nvfoundation)
+target_compile_definitions(nolvex_remote_tests PRIVATE NV_STUBDIC_PATH="$<TARGET_FILE:nvteststubdic>")
+# The tests start the real programs.
+add_dependencies(nolvex_remote_tests nvteststubdic Nolvex nvsettings-seed nvsettings)
