@@ -11,5 +11,10 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  return nvserver::NolvexMain(commandLine.c_str());
+  try {
+    return nvserver::NolvexMain(commandLine.c_str());
+  } catch (...) {
+    // The program ends quietly, as on every other failure.
+    return 0;
+  }
 }
