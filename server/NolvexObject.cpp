@@ -22,7 +22,7 @@ constexpr BYTE kTranslate = 1;
 constexpr BYTE kSetLanguages = 2;
 // A client that writes a whole page before reading can fill the output pipe and
 // then the input pipe; the input may hold this much before Write waits.
-constexpr std::uint32_t kInputLimit = 64u << 20;
+constexpr std::uint32_t kInputLimit = 16u << 20;
 
 std::atomic<DWORD> g_readPause{1000};
 

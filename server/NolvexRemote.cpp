@@ -8,6 +8,9 @@
 #include "server/Nolvex.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <thread>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -16,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 using nvremote::CFrameReader;
@@ -268,11 +273,80 @@ IUnknown* MakeProxy(int fd) {
 // ---------------------------------------------------------------------------
 // Stub.
 
+// A client that dies while the server waits inside one of its calls (a Write
+// held while the input is full, a Read waiting for output) would keep that
+// call, its object and the server for ever. On hang-up during such a call the
+// job is ended, which lets the call return.
+class CHangupWatch {
+ public:
+  CHangupWatch(int fd, INolvex* object) : fd_(fd), object_(object) {
+    if (pipe2(wake_, O_CLOEXEC) != 0) {
+      wake_[0] = wake_[1] = -1;
+      return;
+    }
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+    }
+  }
+  ~CHangupWatch() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+    if (wake_[1] >= 0) {
+      const char byte = 1;
+      (void)!write(wake_[1], &byte, 1);
+    }
+    if (thread_.joinable()) thread_.join();
+    if (wake_[0] >= 0) close(wake_[0]);
+    if (wake_[1] >= 0) close(wake_[1]);
+  }
+  CHangupWatch(const CHangupWatch&) = delete;
+  CHangupWatch& operator=(const CHangupWatch&) = delete;
+
+  // Around a call that may wait on the peer's job.
+  void Enter() {
+    std::lock_guard<std::mutex> guard(lock_);
+    inCall_ = true;
+    changed_.notify_all();
+  }
+  void Leave() {
+    std::lock_guard<std::mutex> guard(lock_);
+    inCall_ = false;
+  }
+
+ private:
+  void Run() {
+    pollfd fds[2] = {{fd_, POLLRDHUP, 0}, {wake_[0], POLLIN, 0}};
+    for (;;) {
+      int n = poll(fds, 2, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || fds[1].revents != 0) return;
+      if ((fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) break;
+    }
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait(lock, [this] { return inCall_ || finished_; });
+    // Held until the job is ended, so the call's thread goes on only after it.
+    if (!finished_) object_->EndTranslation();
+  }
+
+  int fd_;
+  INolvex* object_;
+  int wake_[2] = {-1, -1};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool inCall_ = false;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
 // The peer names the server's search handles by tokens of its connection, never
 // by address. Searches left open are closed with the connection.
 class CStub {
  public:
-  CStub(int fd, INolvex* object) : fd_(fd), object_(object) {}
+  CStub(int fd, INolvex* object, CHangupWatch* watch) : fd_(fd), object_(object), watch_(watch) {}
   ~CStub() {
     for (auto& [token, handle] : pairSearches_) FindClose(handle);
   }
@@ -402,6 +476,7 @@ class CStub {
         std::uint32_t n = 0;
         if (!r.Bytes(data, n) || !r.Done()) return false;
         HRESULT hr;
+        watch_->Enter();
         if (slot == kWrite) {
           hr = object_->Write(n != 0 ? data : "", n);
         } else {
@@ -409,6 +484,7 @@ class CStub {
           std::string text(data, n);
           hr = object_->WriteText(text.c_str(), n + 1);
         }
+        watch_->Leave();
         out.U32(static_cast<std::uint32_t>(hr));
         return true;
       }
@@ -418,7 +494,9 @@ class CStub {
         room = std::min(room, kMaxData);
         buffer_.resize(room);
         DWORD n = room;
+        watch_->Enter();
         HRESULT hr = object_->Read(buffer_.data(), &n);
+        watch_->Leave();
         if (n > room) n = 0;
         out.U32(static_cast<std::uint32_t>(hr)).Bytes(buffer_.data(), hr == S_OK ? n : 0);
         return true;
@@ -430,7 +508,9 @@ class CStub {
         buffer_.assign(size == 0 ? 1 : size, 0);
         DWORD room = size;
         BOOL more = 0;
+        watch_->Enter();
         HRESULT hr = object_->ReadText(buffer_.data(), &room, &more);
+        watch_->Leave();
         std::uint32_t filled = 0;
         if (SUCCEEDED(hr) && room >= 1 && room <= size) filled = room;  // the text and its 0 byte
         out.U32(static_cast<std::uint32_t>(hr)).U32(room).U32(more ? 1 : 0).Bytes(buffer_.data(), filled);
@@ -454,6 +534,7 @@ class CStub {
 
   int fd_;
   INolvex* object_;
+  CHangupWatch* watch_;
   std::map<std::uint64_t, HANDLE> pairSearches_;
   std::map<std::uint64_t, HANDLE> dicSearches_;
   std::uint64_t nextToken_ = 1;
@@ -464,7 +545,8 @@ void RunStub(int fd, IUnknown* object) {
   INolvex* nolvex = nullptr;
   if (FAILED(object->QueryInterface(IID_INolvex, reinterpret_cast<void**>(&nolvex)))) return;
   {
-    CStub stub(fd, nolvex);
+    CHangupWatch watch(fd, nolvex);
+    CStub stub(fd, nolvex, &watch);
     stub.Run();
   }
   nolvex->Release();

@@ -227,31 +227,45 @@ TEST_F(RemoteTest, SecondServerExitsAtOnce) {
   nolvex->Release();
 }
 
-TEST_F(RemoteTest, KilledClientLeavesTheServerServing) {
-  INolvex* survivor = CreateOpen();
-  ASSERT_NE(survivor, nullptr);
+// A client process that begins a job, writes `bytes` of it without reading and
+// is killed; it tells when it began (and, when it gets there, that it wrote all).
+void KilledClient(std::size_t bytes, int waitMs) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    INolvex* doomed = CreateOpen();
-    std::string page = SamplePage(5, 50000);
-    char ok = doomed != nullptr && doomed->BeginTranslation() == S_OK &&
-                      doomed->Write(page.data(), 30000) == S_OK
+    INolvex* doomed = nullptr;
+    CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex, reinterpret_cast<void**>(&doomed));
+    char ok = doomed != nullptr && doomed->Open() == S_OK && doomed->SetLanguages(0x09, 0x16) == S_OK &&
+                      doomed->BeginTranslation() == S_OK
                   ? 1
                   : 0;
     (void)!write(ready[1], &ok, 1);
+    std::string chunk = SamplePage(5, 1 << 20);
+    for (std::size_t sent = 0; ok && sent < bytes; sent += chunk.size()) {
+      doomed->Write(chunk.data(), static_cast<DWORD>(chunk.size()));
+    }
     pause();
     _exit(0);
   }
   char ok = 0;
   ASSERT_EQ(read(ready[0], &ok, 1), 1);
   EXPECT_EQ(ok, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
+}
+
+TEST_F(RemoteTest, KilledClientLeavesTheServerServing) {
+  INolvex* survivor = CreateOpen();
+  ASSERT_NE(survivor, nullptr);
+  // Killed in mid-job, and killed while the server holds its write because
+  // the input is full and nobody reads the output.
+  KilledClient(3 << 20, 300);
+  KilledClient(40u << 20, 3000);
 
   std::string page = SamplePage(6, 40000);
   EXPECT_EQ(Translate(survivor, page), page);
