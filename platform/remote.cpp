@@ -200,7 +200,20 @@ void ReapFinished(Listener* listener, bool all) {
   }
 }
 
+void AcceptLoopOnce(Listener* listener);
+
+// A failure here (memory) must not end the server: the loop goes on.
 void AcceptLoop(Listener* listener) {
+  while (!listener->stop) {
+    try {
+      AcceptLoopOnce(listener);
+    } catch (...) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
+void AcceptLoopOnce(Listener* listener) {
   for (;;) {
     pollfd fds[2] = {{listener->fd, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
     int n = poll(fds, 2, 1000);

@@ -33,14 +33,22 @@ namespace nvtest {
 
 // Runs a program with arguments and waits for it; its exit status, -1 when it
 // could not start or did not end within `timeoutMs`.
-inline int RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 30000) {
+inline int RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 30000,
+                      const std::string& outputFile = "") {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!outputFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     int status = 0;

@@ -19,4 +19,4 @@ nolvex_test(nolvex_remote_tests
   LIBS nvnolvexps nvfoundation)
 target_compile_definitions(nolvex_remote_tests PRIVATE NV_STUBDIC_PATH="$<TARGET_FILE:nvteststubdic>")
 # The tests start the real programs.
-add_dependencies(nolvex_remote_tests nvteststubdic Nolvex nvsettings-seed nvsettings)
+add_dependencies(nolvex_remote_tests nvteststubdic Nolvex nolvex-translate nvsettings-seed nvsettings)

@@ -350,6 +350,65 @@ TEST_F(RemoteTest, BadPeersLoseTheirConnection) {
   good->Release();
 }
 
+TEST_F(RemoteTest, CommandLineAndRegistration) {
+  auto classText = [](const std::string& key) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return std::string("-");
+    char text[512] = "";
+    DWORD size = sizeof text;
+    RegQueryValueExA(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(k);
+    return std::string(text);
+  };
+  const std::string clsid = GuidToText(CLSID_Nolvex);
+  EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), ServerProgram());
+  EXPECT_EQ(classText("Zarvek.Nolvex.Nolvex\\CurVer"), "Zarvek.Nolvex.Nolvex.2");
+  EXPECT_EQ(classText("TypeLib\\" + GuidToText(LIBID_Nolvex)), (BinDir() / "Nolvex.tlb").string());
+
+  // Unregistration removes the class and every user's uploader Run value.
+  HKEY run = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &run, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(run, "NolvexU.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_SUCCESS);
+  RegCloseKey(run);
+  EXPECT_EQ(RunProgram(ServerProgram(), {"/unregserver"}), 0);
+  EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), "-");
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                          KEY_QUERY_VALUE, &run),
+            ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_NE(RegQueryValueExA(run, "NolvexU.exe", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(run);
+  HRESULT hr;
+  EXPECT_EQ(Create(&hr), nullptr);
+  EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
+
+  // "RegServer " with a blank behind it is no switch: that starts a server,
+  // which keeps running until it is stopped here.
+  EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer", "-x"}, 1500), -1);
+  EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), "-");
+  EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
+  EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), ServerProgram());
+}
+
+TEST_F(RemoteTest, CommandLineClient) {
+  TempDir dir;
+  std::string page = SamplePage(11, 50000);
+  WriteFile(dir.path() / "page.html", page);
+  const std::string client = (BinDir() / "nolvex-translate").string();
+  const std::string in = (dir.path() / "page.html").string();
+  const std::string out = (dir.path() / "out.html").string();
+  EXPECT_EQ(RunProgram(client, {in}, 30000, out), 0);
+  EXPECT_EQ(ReadFile(out), page);
+  EXPECT_EQ(RunProgram(client, {"--from", "07", "--dict", "alpha", "--option", "LogUnknown=yes", in}, 30000, out), 0)
+      << "a pair that cannot be set still gives the page";
+  EXPECT_EQ(ReadFile(out), page);
+  EXPECT_EQ(RunProgram(client, {"--dict", "../x", in}, 30000, out), 1);
+  EXPECT_EQ(RunProgram(client, {"--option", "MimeType=text", in}, 30000, out), 1);
+  EXPECT_EQ(RunProgram(client, {"--from", "zz", in}, 30000, out), 2);
+}
+
 // ---------------------------------------------------------------------------
 // The version check of a real server against a loopback version page.
 
