@@ -1,43 +1,265 @@
 #pragma once
-// CParse: the engine's parser object, one per language in each translation
-// object. The worker drives a job through these calls only. This build is the
-// pass-through: each sentence is read from the scanner and written back word
-// for word, unchanged, so pages go through the whole server before the
-// grammar, transfer and generation stages exist.
+// The engine's parser object (CParse), one per language inside a translation
+// object, with its sentence (CSentence) and word (CWord) records.
+//
+// A worker thread drives it with seven calls: LoadLanguageModules, SetScanner,
+// ParseNextSentence, TransferFrom, GenerateOutput, WriteUnknownWords, ResetRun.
+// Everything here runs on that worker thread, except the unknown-word log, whose
+// appends are serialised process-wide.
+//
+// Without usable language modules (none loaded yet, or the last load failed) the
+// parser holds no table pointer and no callback: words are read without analysis,
+// never parsed, copied in place of a transfer and written as they were read.
 
+#include "engine/ParseShared.h"
 #include "engine/ScanWord.h"
+#include "engine/TextAttr.h"
+#include "include/Containers.h"
+#include "include/Properties.h"
+#include "include/Str.h"
+#include "include/Strs.h"
+#include "platform/module.h"
 #include "platform/types.h"
 
-#include <memory>
-#include <vector>
+class CSentence;
 
-class IDic;
-
-class CParse {
+// A word of a sentence. The scanner fills and reads the fields of CScanWord (text,
+// case class, space-before flag, attributes, has-inner flag, inner attributes).
+class CWord : public CScanWord {
  public:
+  enum : BYTE {
+    kPlain = 0,
+    kLinked = 1,    // words joined by "-" or "/", held in the sub-sentence
+    kSentence = 2,  // a quoted or bracketed group, held in the sub-sentence
+  };
+
+  CWord();
+  ~CWord();
+  CWord(const CWord&) = delete;
+  CWord& operator=(const CWord&) = delete;
+
+  // Back to an empty plain word; releases the result and the sub-sentence. The
+  // case class and the category stay.
+  void Reset();
+  // Copies `from` into this freshly reset word, sharing its result and
+  // sub-sentence (a reference added to each). Case class, category and position
+  // are not copied.
+  void Assign(const CWord& from);
+
+  BYTE kind = kPlain;
+  IFrameSets* result = nullptr;   // dictionary result; one reference held
+  CStr category;                  // target words: the chosen frame's name
+  int wordFlag = 1;
+  int createdNew = 0;             // the result was made for an unknown word
+  int position = -1;              // 1-based place in the sentence
+  CSentence* subSentence = nullptr;  // one reference held
+};
+
+// A sentence: its words, the separators of a group, and the parse stack.
+class CSentence {
+ public:
+  CSentence(int wordGrowth, int separatorGrowth);
+  ~CSentence();
+  CSentence(const CSentence&) = delete;
+  CSentence& operator=(const CSentence&) = delete;
+
+  // Not interlocked: a sentence lives on one worker thread.
+  LONG AddRef() { return ++refCount; }
+  // Deletes a sentence made with new at 0. Never called on a sentence held by
+  // value (the parser's own), which keeps its first reference.
+  LONG Release();
+
+  // A word appended at the tail (a reset node of the list); returns its index.
+  int AddWord();
+  // Resets the word and returns its node to the list's free nodes.
+  void RemoveWord(int word);
+  // Resets every word and stack node and returns them to the free nodes; root
+  // and end word -1. The separators are not touched.
+  void ClearWords();
+
+  LONG refCount = 1;
+  TList<CWord> words;
+  TList<CWord> separators;
+  int lastCounted = -1;       // position of the last counted word
+  float knownRatio = 0.0f;    // known / counted words
+  TList<SStackNode> nodes;
+  int root = -1;              // root stack node; -1 = no parse
+  int endWord = -1;           // the word that closed the sentence; -1 = none
+  BYTE firstCaseClass = 0;
+};
+
+class CParse : public IParse {
+ public:
+  // One pending action of the parser.
+  struct SFrontier {
+    std::int32_t node = -1;
+    std::int32_t word = -1;
+    IFrame* frame = nullptr;
+    const DWORD* action = nullptr;
+    std::uint32_t cost = 0;
+    float weight = 0.0f;
+    std::int32_t pending = 1;
+    std::int32_t pruneable = 0;
+  };
+  // A step of a path down the stack (reducer).
+  struct SPath {
+    std::int32_t node = -1;
+    std::int32_t position = -1;
+  };
+  // A node below a reduced path and its goto state (reducer).
+  struct SBaseNodes {
+    std::int32_t done = 0;
+    std::int32_t node = -1;
+    std::int32_t state = -1;
+  };
+  // A deferred feature link of the target tree; both names empty = a free link.
+  struct SResolveProperty {
+    std::int32_t targetNode = -1;
+    std::int32_t targetVertex = -1;
+    CStr targetName;
+    std::int32_t sourceNode = -1;
+    std::int32_t sourceVertex = -1;
+    CStr sourceName;
+  };
+
+  // The longest run of words read as one sentence; a longer run is cut into
+  // sentences of this many words.
+  static constexpr int kMaxSentenceWords = 200;
+  // The most spellings of one phrase that are looked up.
+  static constexpr int kMaxPhraseSpellings = 64;
+  // Pending unknown words that make the list write itself.
+  static constexpr int kUnknownFlushCount = 100;
+
   CParse();
-  ~CParse();
+  virtual ~CParse();
   CParse(const CParse&) = delete;
   CParse& operator=(const CParse&) = delete;
 
-  HRESULT LoadLanguageModules(IDic* dictionary, WORD language, WORD otherLanguage, int keepUnknownList);
+  // Process-wide folders. The modules' folder: when never set, the "bin" folder
+  // of the installation folder ("DirRoot" of the settings store), else the
+  // program's own folder. The user-dictionary folder ("DicUser") holds the
+  // folder "Unknown" of the logs: when never set, read from the settings store.
+  static void SetModuleFolder(const char* folder);
+  static void SetUserFolder(const char* folder);
+  static CStr ModuleFolder();
+  static CStr UserFolder();
+
+  // File names of the modules for language codes (low 10 bits of each).
+  static CStr ParserModuleName(WORD language);
+  static CStr TransferModuleName(WORD source, WORD target);
+  // The installed pairs, one per transfer module "t????.dll" (any case) in the
+  // modules' folder. *iterator null starts a search; S_OK with a pair, S_FALSE
+  // (and *iterator null) when no further module is found, or the search's error.
+  static HRESULT EnumLanguagePairs(const char* folder, HANDLE* iterator, BYTE* source,
+                                   BYTE* target);
+
+  // --- The worker's calls -----------------------------------------------------
+  HRESULT LoadLanguageModules(IDic* dictionary, WORD language, WORD otherLanguage,
+                              int keepUnknownList);
   void SetScanner(CWordScanner* scanner);
-  // Reads the next sentence; 0 at the end of the input.
   int ParseNextSentence();
   int TransferFrom(CParse* source);
   int GenerateOutput();
   void WriteUnknownWords();
   void ResetRun();
 
- private:
+  // --- Frame -------------------------------------------------------------------
   void ClearSentence();
+  void SetCurrentSentence(CSentence* sentence) { current = sentence; }
+  void LogUnknownWord(const char* text);
+  void ClearUnknownList();
+  // Parser tables and the transfer rules that match them are loaded.
+  int HasParserTables() const { return parserModule != nullptr ? 1 : 0; }
+  int HasTransferTables() const { return transferModule != nullptr ? 1 : 0; }
 
-  IDic* dictionary = nullptr;
+  // --- Sentence reader -----------------------------------------------------------
+  int ReadSentence();
+  void CountKnownWords(CSentence& sentence);
+  int IsEndMark(const CWord& word);
+  int IsEndMark(int word);
+
+  // --- Word grouping ---------------------------------------------------------------
+  void JoinMultiWordExpressions(CStr joiner, CSentence& sentence);
+  IFrameSets* LookupPhrase(int firstWord, int wordCount);
+  void LinkWords();
+  void GroupQuotedWords(CSentence& sentence);
+
+  // --- Table access ----------------------------------------------------------------
+  int SymbolIndex(const char* name);
+  const char* SymbolName(int symbol);
+  const DWORD* ActionCell(int state, int symbol);
+  int RuleLength(int production);
+  int RuleLhs(int production);
+  float RuleWeight(int production);
+  float ShiftWeight(int state);
+  void TerminalsForFrame(const CStr& key, const CStr& frameName, TVector<long>& out);
+
+  // --- Parser ----------------------------------------------------------------------
+  void ParseSentence(CSentence* sentence);
+  int RunActor(int state, int node, int pruneable, TList<long>& active,
+               TList<SFrontier>& frontier, int word);
+  int Shift(int state, TList<long>& group, TList<SFrontier>& frontier, TList<long>& active);
+  int Reduce(const SFrontier& action, int word, TList<long>& newNodes,
+             TList<SFrontier>& frontier, TList<long>& active);
+  void PruneFrontier(TList<SFrontier>& frontier, TList<long>& active);
+  void SkipWord(int node, int word, TList<long>& active, TList<SFrontier>& frontier);
+  int BuildFragmentRoot(TList<long>& active);
+  void BuildFragmentChain(int root, int node, TVector<long>& path);
+  int BestVertex(SStackNode& node);
+  int BestVertex(int node);
+  int HasParse(const CSentence& sentence);
+  void LeafProperties(const CWord& word, IFrame* frame, CProperties& features);
+
+  // --- IParse --------------------------------------------------------------------
+  CProperties* GetChildProperties(SVertex* vertex, int k) override;
+  CProperties* GetNodeProperties(SStackNode* node) override;
+  const CStr* GetWordText(int word) override;
+  const CStr* GetChildWordText(SVertex* vertex, int k) override;
+  CStr* GetChildKey(SVertex* vertex, int k, CStr* out) override;
+  CStr* GetLastWordText(CStr* out) override;
+  void MoveChild(SVertex* vertex, TVector<long>* map, int from, int to) override;
+  void ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, int spaceBefore,
+                      TVector<long>* map, const STemplateNode* nodes, int copyFeatures) override;
+  void LinkProperty(SVertex* vertex, int targetChild, const char* targetName, int sourceChild,
+                    const char* sourceName) override;
+
+  // --- Transfer --------------------------------------------------------------------
+  void TransferSentence(CSentence& source, CSentence& target);
+  void CopySentence(CSentence& source, CSentence& target);
+  void TransferSubSentences(CSentence& target);
+  int TransferNode(int sourceNode, int targetNode, CTextAttr* attrs, int spaceBefore);
+  void ResolveProperties();
+  void ClearResolveProperties();
+
+  // --- Generation ------------------------------------------------------------------
+  void GenerateSentence(char kind, CSentence& sentence, CWord* groupWord);
+  void CollectLeaves(int node, TVector<long>& out);
+
+  // --- Fields --------------------------------------------------------------------------
+  CSentence* current = nullptr;
+  TList<CStr>* unknownWords = nullptr;  // null: unknown words are not logged
+  HMODULE parserModule = nullptr;
+  SParserTables parserTables{};         // all zero while no module is loaded
+  short beamWidth = 6;
+  HMODULE transferModule = nullptr;
+  STranslatorTables transferTables{};   // all zero while no module is loaded
+  IDic* dictionary = nullptr;           // borrowed from the worker
   WORD language = 0;
   WORD otherLanguage = 0;
-  CWordScanner* scanner = nullptr;
-  int blank = 0;
-  int ended = 0;
+  CWordScanner* scanner = nullptr;      // the job's scanner, not owned
+  int blankFlag = 0;
   CTextAttr currentAttributes;
-  std::vector<std::unique_ptr<CScanWord>> sentence;
+  CParse* sourceParser = nullptr;
+  TList<SResolveProperty> pendingLinks;
+  CSentence sentence;
+
+ private:
+  void UnloadModules();
+  // Splits, supplies or keeps word w after a failed lookup; returns the word the
+  // analysis goes on with (-1: none).
+  int AnalyseUnknown(int w, IFrameSets*& found, IFrameSets* previous);
+  int JoinPhrases(CSentence& s);
+  void JoinTagged(const CStr& joiner, CSentence& s);
+  // Moves word `from` of s into `to`'s words or separators; returns the new index.
+  static int MoveWord(CSentence& s, int from, TList<CWord>& to);
 };

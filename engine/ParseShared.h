@@ -7,13 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/TextAttr.h"
 #include "include/Containers.h"
 #include "include/Properties.h"
 #include "platform/types.h"
 
-class CStr;
-class CStrs;
-class CTextAttr;
 class IDic;
 class IFrame;
 class IFrameSet;
@@ -127,6 +125,23 @@ static_assert(offsetof(STemplateNode, attrFrom) == 60);
 // The parse: a graph-structured stack of nodes, each packing the analyses (vertices)
 // of one span. Nodes and vertices live in arrays and refer to each other by index;
 // the arrays move their elements bitwise, so neither record may point into itself.
+
+// One analysis, and the node of the parse tree that transfer and the modules see.
+// The defaults are those of a new vertex.
+struct SVertex {
+  std::int32_t node = -1;   // owning stack node
+  std::int32_t index = -1;  // position in the owner's vertices
+  std::uint32_t cost = 0;
+  float weight = 0.0f;
+  std::int32_t rule = -1;   // production; -1 a leaf, -2 a join or fragment
+  std::int32_t lhs = -1;    // grammar symbol; -1 for leaves, joins and fragments
+  IFrame* frame = nullptr;  // dictionary frame of a leaf's word (no reference held)
+  std::int32_t word = -1;   // a leaf's word in the sentence's word list
+  CTextAttr attrs;          // inline-tag runs travelling with the analysis
+  std::int32_t spaceBefore = 0;
+  CProperties features;
+  TVector<long> children;   // child stack nodes, left to right
+};
 
 // One node of the stack. The defaults are those of a reset node.
 struct SStackNode {

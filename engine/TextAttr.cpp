@@ -1,5 +1,20 @@
 #include "engine/TextAttr.h"
 
+namespace {
+
+// Runs reuse their nodes' tag sets; most words carry the same tags as the last.
+void AssignTags(CStrs& to, const CStrs& from) {
+  if (to.Count() == from.Count()) {
+    bool same = true;
+    for (int i = 0; i < from.Count() && same; ++i)
+      same = to.GetValue(i) == from.GetValue(i) && (to[i].Text() == from[i].Text() || to[i] == from[i]);
+    if (same) return;
+  }
+  to = from;
+}
+
+}  // namespace
+
 CTextAttr::CTextAttr(const CStrs& tags) : TList<SAttr>(5) { AppendRun(tags, -1); }
 
 CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
@@ -7,7 +22,7 @@ CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
   Clear();
   for (int node = other.head; node >= 0; node = other.nodes[node].next) {
     SAttr& run = (*this)[Add()];
-    run.tags = other[node].tags;
+    AssignTags(run.tags, other[node].tags);
     run.last = other[node].last;
   }
   source = other.source;
@@ -15,7 +30,7 @@ CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
 }
 
 void CTextAttr::Clear() {
-  for (int node = head; node >= 0; node = nodes[node].next) (*this)[node].tags.Clear();
+  // The nodes keep their tag sets for reuse; no run is left to show them.
   TList<SAttr>::Clear();
   source = 0;
 }
@@ -37,7 +52,7 @@ CTextAttr::SAttr& CTextAttr::NewRun(int index) {
 
 void CTextAttr::AppendRun(const CStrs& tags, int index) {
   SAttr& run = NewRun(index);
-  run.tags = tags;
+  AssignTags(run.tags, tags);
 }
 
 void CTextAttr::AppendShifted(const CTextAttr& other, int offset) {
@@ -47,7 +62,7 @@ void CTextAttr::AppendShifted(const CTextAttr& other, int offset) {
     const SAttr& from = other[node];
     SAttr& run = first ? NewRun(offset) : (*this)[Add()];
     first = false;
-    run.tags = from.tags;
+    AssignTags(run.tags, from.tags);
     run.last = from.last == -1 ? -1 : static_cast<short>(from.last + offset);
   }
 }

@@ -1,3 +1,5 @@
-# The parser object that the translation server's worker drives.
-add_library(nvparse STATIC ${CMAKE_CURRENT_LIST_DIR}/Parse.cpp)
-target_link_libraries(nvparse PUBLIC nvtextattr nvfoundation)
+# The parser object: language modules, sentences and words, reading and grouping,
+# and (in later pieces) parsing, transfer and generation.
+add_library(nvengine STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Sentence.cpp)
+target_link_libraries(nvengine PUBLIC nvtextattr nvfoundation nvplatform)

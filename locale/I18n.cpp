@@ -85,7 +85,10 @@ void OnServerLockChanged() {}
 BOOL DllEntryPoint(HINSTANCE module, DWORD reason, void*) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_module = module;
-    LoadUiTexts(module);
+    try {
+      LoadUiTexts(module);
+    } catch (...) {  // no memory for the path: no texts, as with a missing file
+    }
   }
   return TRUE;
 }
@@ -115,15 +118,24 @@ NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
 // Registration answers what the routine met, so a set-up never takes a failed
 // registration for a done one.
 NV_EXPORT HRESULT DllRegisterServer() {
-  HINSTANCE module = g_module != nullptr ? g_module : GetModuleHandleFromAddress(reinterpret_cast<const void*>(&MakeI18n));
+  HINSTANCE module = g_module;
+  if (module == nullptr) module = GetModuleHandleFromAddress(reinterpret_cast<const void*>(&MakeI18n));
   if (module == nullptr) {  // null would register the calling program in our place
     nvplatform::NoteRegistration(E_UNEXPECTED, "cannot find the locale service's own module");
     return E_UNEXPECTED;
   }
-  return RegisterComServer(module, 0, &CLSID_I18n, &LIBID_I18n, "I18n.tlb", "Zarvek Nolvex I18n",
-                           "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2", "Apartment");
+  try {
+    return RegisterComServer(module, 0, &CLSID_I18n, &LIBID_I18n, "I18n.tlb", "Zarvek Nolvex I18n",
+                             "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2", "Apartment");
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 NV_EXPORT HRESULT DllUnregisterServer() {
-  return UnregisterComServer(0, &CLSID_I18n, "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2");
+  try {
+    return UnregisterComServer(0, &CLSID_I18n, "Zarvek.Nolvex.I18n", "Zarvek.Nolvex.I18n.2");
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }

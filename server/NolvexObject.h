@@ -6,7 +6,7 @@
 
 #include "engine/Parse.h"
 #include "include/Str.h"
-#include "server/DicInterface.h"
+#include "dictionary/Dic.h"
 #include "server/Nolvex.h"
 #include "server/Pipe.h"
 

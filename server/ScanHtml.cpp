@@ -102,6 +102,23 @@ std::string Lowered(std::string_view s) {
   return out;
 }
 
+// A name of at most eight characters as one number, for quick lookups.
+std::uint64_t Packed(std::string_view name) {
+  std::uint64_t v = 0;
+  for (char c : name) v = (v << 8) | static_cast<unsigned char>(c);
+  return v;
+}
+
+bool IsInlineTag(const std::string& name) {
+  static const std::vector<std::uint64_t> packed = [] {
+    std::vector<std::uint64_t> v;
+    for (const char* n : InlineTagTable) v.push_back(Packed(n));
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  return name.size() <= 8 && std::binary_search(packed.begin(), packed.end(), Packed(name));
+}
+
 bool InTable(const char* const* table, std::size_t n, const std::string& name) {
   return std::binary_search(table, table + n, name,
                             [](const auto& a, const auto& b) { return std::string_view(a) < std::string_view(b); });
@@ -224,6 +241,7 @@ CScanHtml::CScanHtml(WORD source, WORD target, CPipe* in, CPipe* out, const CStr
                      const CStr& submit, const CStr& reset)
     : CScan(source, target, in, out), htmlSubmit(submit), htmlReset(reset) {
   records.resize(kRecordRing);
+  pendingBefore = OpenSnapshot();
   recordBase = RecordSpace.fetch_add(std::uint64_t{1} << 40);
   if (!baseUrl.IsEmpty()) {
     redirectUrl = EscapeAttribute(redirect).c_str();
@@ -280,11 +298,12 @@ int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
   return la == lb && std::memcmp(a, b, la) == 0 ? 1 : 0;
 }
 
-bool CScanHtml::WrittenAre(const std::vector<int>& ids) const {
-  if (static_cast<std::size_t>(writtenTags.Count()) != ids.size()) return false;
-  for (int i = 0; i < writtenTags.Count(); ++i)
-    if (writtenTags.GetValue(i) != ids[static_cast<std::size_t>(i)]) return false;
-  return true;
+const std::shared_ptr<const CStrs>& CScanHtml::OpenSnapshot() {
+  if (snapshotVersion != openVersion || !openSnapshot) {
+    openSnapshot = std::make_shared<const CStrs>(openTags);
+    snapshotVersion = openVersion;
+  }
+  return openSnapshot;
 }
 
 bool CScanHtml::WrittenAre(const CStrs& tags) const {
@@ -298,21 +317,13 @@ void CScanHtml::SetWritten(const CStrs& tags) {
   if (!WrittenAre(tags)) writtenTags = tags;
 }
 
-namespace {
-bool SameIds(const CStrs& a, const CStrs& b) {
-  if (a.Count() != b.Count()) return false;
-  for (int i = 0; i < a.Count(); ++i)
-    if (a.GetValue(i) != b.GetValue(i)) return false;
-  return true;
-}
-}  // namespace
 
 // Writes the captured lead up to `end` as it stood, after bringing the output's
 // inline tags to where the lead begins.
 void CScanHtml::Settle(std::size_t end) {
   if (end > captured.size()) end = captured.size();
   if (end != 0) {
-    if (!WrittenAre(pendingBefore)) SyncTags(pendingBefore);
+    if (!WrittenAre(*pendingBefore)) SyncTags(*pendingBefore);
     PutBytes(captured.data(), end);
     captured.erase(0, end);
     headStart = headStart > end ? headStart - end : 0;
@@ -322,7 +333,7 @@ void CScanHtml::Settle(std::size_t end) {
   } else if (!WrittenAre(openTags)) {
     SyncTags(openTags);
   }
-  if (!SameIds(pendingBefore, openTags)) pendingBefore = openTags;
+  pendingBefore = OpenSnapshot();
   pendingHasBlank = false;
 }
 
@@ -540,7 +551,7 @@ int CScanHtml::ReadTagName() {
     if (name.size() == 256 || (name.size() == 3 && name[0] == '!' && name[1] == '-' && name[2] == '-')) break;
     if (!GetChar(c)) break;
   }
-  return name.size() <= 7 && InTable(InlineTagTable, std::size(InlineTagTable), name) ? 1 : 0;
+  return IsInlineTag(name) ? 1 : 0;
 }
 
 void CScanHtml::AfterInlineTag() {
@@ -601,7 +612,7 @@ void CScanHtml::EndValueText() {
 void CScanHtml::EndOption() {
   optionActive = false;
   divert = nullptr;
-  if (optionOut.size() == optionText.size() + 1 && optionOut.compare(1, std::string::npos, optionText) == 0) {
+  if (!optionChanged) {
     PutBytes(optionOut.data(), optionOut.size());
     return;
   }
@@ -634,7 +645,8 @@ void CScanHtml::EndValue(int inlineMode) {
     if (!value.empty() && value.back() == '"') value.pop_back();
   }
   attributeValue = value;
-  if (valueFlushed) return;
+  // A value longer than the tag buffer goes through as it stands.
+  if (valueFlushed || raw.size() > kTagBuffer) return;
   if (attributeClass == 1 && !redirectUrl.IsEmpty()) {
     CStr url = value.c_str();
     int done = 0;
@@ -738,6 +750,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
             optionText.assign(text.Text(), static_cast<std::size_t>(text.Length()));
             optionOut.clear();
             optionActive = true;
+            optionChanged = false;
             divert = &optionOut;
           } else if (tagName == "input" && (tagType == "submit" || tagType == "reset")) {
             const CStr& caption = tagType == "submit" ? htmlSubmit : htmlReset;
@@ -908,10 +921,7 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
     }
     text.push_back(ch);
     lastEnd = captured.size();
-    if (!inTag && openAtCharVersion != openVersion) {
-      openAtChar = openTags;
-      openAtCharVersion = openVersion;
-    }
+    if (!inTag && (snapshotVersion != openVersion || openAtChar != openSnapshot)) openAtChar = OpenSnapshot();
     if (text.size() >= kMaxWord) {
       code = kBreak;
       termStart = captured.size();
@@ -933,14 +943,12 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   rec.leadHasBlank = pendingHasBlank;
   rec.inAttribute = wordInValue;
   rec.empty = text.empty();
-  rec.leadBefore.clear();
-  for (int i = 0; i < pendingBefore.Count(); ++i) rec.leadBefore.push_back(pendingBefore.GetValue(i));
-  const CStrs& after = text.empty() || wordInValue ? openTags : openAtChar;
-  if (!SameIds(rec.after, after)) rec.after = after;
+  rec.leadBefore = pendingBefore;
+  rec.after = text.empty() || wordInValue || !openAtChar ? OpenSnapshot() : openAtChar;
   captured.erase(0, end);
   headStart = headStart > end ? headStart - end : 0;
   charStart = charStart > end ? charStart - end : 0;
-  if (!wordInValue && !SameIds(pendingBefore, rec.after)) pendingBefore = rec.after;
+  if (!wordInValue) pendingBefore = rec.after;
   pendingHasBlank = code == kBlank;
   inner.source = rec.id;
   return code;
@@ -962,17 +970,19 @@ int CScanHtml::WriteWord(const CScanWord& word) {
   const CStrs* firstRun = word.hasInner && inner.head >= 0 ? &inner[inner.head].tags : nullptr;
 
   bool leadDone = false;
-  if (rec != nullptr && rec->leadHasBlank == space && (attr || WrittenAre(rec->leadBefore))) {
+  if (rec != nullptr && rec->leadHasBlank == space && (attr || WrittenAre(*rec->leadBefore))) {
     if (same) {
       PutBytes(rec->raw.data(), rec->raw.size());
-      if (!attr) SetWritten(rec->after);
+      if (!attr) SetWritten(*rec->after);
       return 1;
     }
     PutBytes(rec->raw.data(), rec->leadLength);
-    if (!attr) SetWritten(rec->empty || firstRun == nullptr ? rec->after : *firstRun);
+    if (!attr) SetWritten(rec->empty || firstRun == nullptr ? *rec->after : *firstRun);
     leadDone = true;
   }
+  // This word does not come out as it stood.
   if (attr) valueChanged = true;
+  optionChanged = optionChanged || optionActive;
   if (!leadDone && space) {
     if (!attr && word.attributes.head >= 0) SyncTags(word.attributes[word.attributes.head].tags);
     PutChar(' ');
@@ -981,7 +991,7 @@ int CScanHtml::WriteWord(const CScanWord& word) {
     if (!attr && firstRun != nullptr) SyncTags(*firstRun);
     if (attr || firstRun == nullptr || WrittenAre(*firstRun)) {
       PutBytes(rec->raw.data() + rec->leadLength, rec->raw.size() - rec->leadLength);
-      if (!attr) SetWritten(rec->after);
+      if (!attr) SetWritten(*rec->after);
       return 1;
     }
   }
@@ -1008,11 +1018,38 @@ void CScanHtml::WriteText(const char* text, int length, int hasInner, const CTex
       }
     }
     char c = text[i];
-    if (c == '&' && KeptReference(text + i + 1, static_cast<std::size_t>(length - i - 1)))
-      PutChar('&');
-    else
+    if (c == '&' && KeptReference(text + i + 1, static_cast<std::size_t>(length - i - 1))) {
+      std::size_t skip = charset == kUtf8 ? PutUtf8Reference(text + i + 1, static_cast<std::size_t>(length - i - 1)) : 0;
+      if (skip == 0)
+        PutChar('&');
+      else
+        i += static_cast<int>(skip);
+    } else {
       PutCharEscaped(c);
+    }
   }
+}
+
+// In a UTF-8 page a decimal reference carried for a character outside
+// Windows-1252 goes back as that character; returns the characters it took.
+std::size_t CScanHtml::PutUtf8Reference(const char* s, std::size_t n) {
+  std::size_t i = 1;
+  unsigned long cp = 0;
+  if (n < 3 || s[0] != '#' || !IsDigit(s[1])) return 0;
+  while (i < n && IsDigit(s[i]) && cp <= 0x10FFFF) cp = cp * 10 + static_cast<unsigned long>(s[i++] - '0');
+  if (i >= n || s[i] != ';' || cp < 0x80 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < 0x800) {
+    PutChar(static_cast<char>(0xC0 | (cp >> 6)));
+  } else if (cp < 0x10000) {
+    PutChar(static_cast<char>(0xE0 | (cp >> 12)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  } else {
+    PutChar(static_cast<char>(0xF0 | (cp >> 18)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  }
+  PutChar(static_cast<char>(0x80 | (cp & 0x3F)));
+  return i + 1;
 }
 
 void CScanHtml::PutEncoded(unsigned char ch) {

@@ -10,6 +10,7 @@
 
 #include "server/Scan.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,8 @@ class CScanHtml : public CScan {
     bool leadHasBlank = false;
     bool inAttribute = false;
     bool empty = false;
-    std::vector<int> leadBefore;  // output tags the lead expects (ids)
-    CStrs after;                  // tags open once the record is written
+    std::shared_ptr<const CStrs> leadBefore;  // output tags the lead expects
+    std::shared_ptr<const CStrs> after;       // tags open once the record is written
   };
 
   void Start();
@@ -66,7 +67,7 @@ class CScanHtml : public CScan {
   void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
   void WriteAttributeText(const CStr& text);
   void PutEncoded(unsigned char ch);
-  bool WrittenAre(const std::vector<int>& ids) const;
+  std::size_t PutUtf8Reference(const char* text, std::size_t length);
   bool WrittenAre(const CStrs& tags) const;
   void SetWritten(const CStrs& tags);
   SRecord* FindRecord(std::uint64_t id);
@@ -105,13 +106,17 @@ class CScanHtml : public CScan {
   std::vector<SRecord> records;
   std::uint64_t recordBase;
   std::uint64_t nextRecord = 1;
-  CStrs pendingBefore;  // output tags the captured lead expects
+  // Open tags as shared snapshots, taken once per change.
+  const std::shared_ptr<const CStrs>& OpenSnapshot();
+  std::shared_ptr<const CStrs> openSnapshot;
+  unsigned snapshotVersion = ~0u;
+  std::shared_ptr<const CStrs> pendingBefore;  // output tags the captured lead expects
   bool pendingHasBlank = false;
-  CStrs openAtChar;     // open tags at the last character read into a word
-  unsigned openAtCharVersion = ~0u;
+  std::shared_ptr<const CStrs> openAtChar;  // open tags at the last character read into a word
 
   // An option's text, held back to learn whether it came out unchanged.
   bool optionActive = false;
+  bool optionChanged = false;
   std::string optionText;
   std::string optionOut;
   // An unquoted attribute value being translated, held back to quote it.

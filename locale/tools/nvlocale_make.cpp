@@ -10,6 +10,7 @@
 // Windows-1252; a character it lacks is an error, as are 0xFF (the file's
 // separator) and control characters. Button captions ("..._Html...") go into
 // page markup as attribute values, so they may not hold '"', '<', '>' or '&'.
+// A text fits the smallest buffer a caller offers (the server's 256 bytes).
 
 #include "locale/LocaleFile.h"
 
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+constexpr std::size_t kMaxTextLength = 255;
 
 struct Entry {
   std::string text;  // Windows-1252
@@ -63,7 +66,16 @@ std::string Utf8To1252(const std::string& utf8, const std::string& where, int li
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = -1;
+    if (lead < 0x80) {
+      extra = 0;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3;
+    }
     if (extra < 0 || utf8.size() - i < static_cast<std::size_t>(extra) + 1) Fail(where, line, "not UTF-8");
     unsigned cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -122,6 +134,8 @@ Source Parse(const std::string& path) {
     const std::string value = Utf8To1252(Trim(text.substr(eq + 1)), path, line);
     if (!ValidKey(key)) Fail(path, line, "a key is made of letters, digits and '_'");
     if (value.empty()) Fail(path, line, "key \"" + key + "\" has no text");
+    if (value.size() > kMaxTextLength)
+      Fail(path, line, "key \"" + key + "\": longer than " + std::to_string(kMaxTextLength) + " characters");
     if (key.find("_Html") != std::string::npos && value.find_first_of("\"<>&") != std::string::npos)
       Fail(path, line, "key \"" + key + "\" is written into pages: no '\"', '<', '>' or '&'");
     if (scope->count(key) != 0) Fail(path, line, "key \"" + key + "\" given twice");
@@ -131,7 +145,8 @@ Source Parse(const std::string& path) {
   }
   for (const auto& [code, texts] : source.byLanguage) {
     for (const auto& [key, entry] : texts) {
-      if (source.common.count(key) != 0) Fail(path, entry.line, "key \"" + key + "\" is already a text of every language");
+      if (source.common.count(key) != 0)
+        Fail(path, entry.line, "key \"" + key + "\" is already a text of every language");
       for (const auto& [other, otherTexts] : source.byLanguage) {
         if (otherTexts.count(key) == 0)
           Fail(path, entry.line, "key \"" + key + "\" of [ui " + code + "] is missing from [ui " + other + "]");

@@ -12,3 +12,7 @@ target_compile_definitions(grammar_tables_tests PRIVATE
   NOLVEX_PT_SOURCE="$<TARGET_PROPERTY:ptparse_tables,NOLVEX_GRAMMAR_SOURCE>"
   NOLVEX_PT_HEADER="$<TARGET_PROPERTY:ptparse_tables,NOLVEX_GRAMMAR_HEADER>")
 add_dependencies(grammar_tables_tests nvtablegen)
+
+nolvex_test(parse_shared_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/parse_shared_test.cpp
+  LIBS nvtextattr nvfoundation)

@@ -7,7 +7,7 @@
 #include "platform/activation.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "server/DicInterface.h"
+#include "dictionary/Dic.h"
 #include "server/Nolvex.h"
 
 #include <gtest/gtest.h>

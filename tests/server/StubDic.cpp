@@ -9,7 +9,7 @@
 #include "include/Registry.h"
 #include "include/Str.h"
 #include "platform/activation.h"
-#include "server/DicInterface.h"
+#include "dictionary/Dic.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -73,10 +73,10 @@ class CStubDic final : public IDic {
   BYTE GetTargetLanguage() override { return target_; }
   IFrameSets* Lookup(BYTE, CStr*) override { return nullptr; }
   IFrameSets* LookupEx(BYTE, CStr*, CStr*) override { return nullptr; }
-  IFrameSet* GetEntryWithIndex(BYTE, CStr*, long*) override { return nullptr; }
+  IFrameSet* GetEntryWithIndex(BYTE, CStr*, LONG*) override { return nullptr; }
   IFrameSet* GetEntry(BYTE, CStr*) override { return nullptr; }
-  CStr GetKeyAt(BYTE, long) override { return CStr(); }
-  long GetEntryCount(BYTE) override { return 0; }
+  CStr GetKeyAt(BYTE, LONG) override { return CStr(); }
+  LONG GetEntryCount(BYTE) override { return 0; }
   IFrameSet* NewFrameSet(BYTE) override { return nullptr; }
   IFrameSets* NewFrameSets(BYTE) override { return nullptr; }
   HRESULT SaveEntry(BYTE, IFrameSet*) override { return 0; }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,35 @@ TEST(CharacterScanner, PushbackCopyAndReadLoops) {
   }
 }
 
+TEST(CharacterScanner, OutputReachesTheClientBeforeTheScannerWaitsForInput) {
+  CPipe in, out;
+  in.Open();
+  out.Open();
+  std::thread worker([&] {
+    CScanHtml scan(9, 0x16, &in, &out, "", "", "", "");
+    nvtest::PassWords(scan, nullptr);
+  });
+  const std::string first = "<p>Hello there<p>";
+  in.Write(first.data(), static_cast<std::uint32_t>(first.size()), 0);
+  std::string seen;
+  char buffer[256];
+  while (seen.find("Hello there") == std::string::npos) {
+    std::uint32_t n = sizeof buffer;
+    ASSERT_EQ(out.Read(buffer, &n, 1), 1) << "the output ended early";
+    seen.append(buffer, n);
+  }
+  EXPECT_EQ(seen, first) << "the sentence came out while the page was still arriving";
+  in.Write("more", 4, 0);
+  in.Write(nullptr, 0, 0);
+  worker.join();
+  for (;;) {
+    std::uint32_t n = sizeof buffer;
+    if (!out.Read(buffer, &n, 1)) break;
+    seen.append(buffer, n);
+  }
+  EXPECT_EQ(seen, first + "more") << "deleting the scanner ends the output";
+}
+
 TEST(HtmlScanner, WordsCodesAndRuns) {
   struct Case {
     const char* page;
@@ -199,6 +230,32 @@ TEST(HtmlScanner, PassThroughIsByteForByteInChunksOfAnySize) {
       ASSERT_EQ(RunPage(page, size), page) << "chunk " << size << " page " << page.substr(0, 80);
     }
   }
+#if !defined(__SANITIZE_ADDRESS__)
+  // Every chunk size: from the page's own size on, it comes in one chunk.
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::string& page = pages[i];
+    for (std::size_t size = 1; size <= page.size(); ++size)
+      ASSERT_EQ(RunPage(page, size), page) << "chunk " << size << " page " << i;
+  }
+#endif
+}
+
+TEST(HtmlScanner, PassThroughIsByteForByteOverMixedMarkup) {
+  // Pages stitched from the pieces that trouble scanners most.
+  const char* pieces[] = {
+      "<b>", "</b>", "<i>", "</i>", "<a href=x.html>", "</a>", "<p>", "</p>", " ", "  ", "\n", "\t", "word", "x",
+      "&amp;", "&eacute;", "&#233;", "&#x263A;", "&zz", "&zzz;", "&", "&#", "<", ">", "\"", "'", "=", "<!--", "-->",
+      "<script>", "</script>", "<style>", "</style>", "<pre>", "</pre", "<img alt=", "<img alt=\"",
+      "<input type=submit", "<option>", "<select>", "&nbsp;", "\xA0", "\xE9", "\xC3\xA9", "\xE2\x86\x92",
+      "\xF0\x9F\x98\x80", "<meta charset=utf-8>", "<span title=\"t t\">", "</span>", "< b", "</ b>", "<B>", "</B>",
+      "<!DOCTYPE html>", "<?xml?>", "<![CDATA[", "]]>", "&reg2001", "&notin;", "<br/>", "<td nowrap>", "value=",
+      "type=reset", "<input value=", "/>"};
+  std::mt19937 random(2003);
+  for (int round = 0; round < 400; ++round) {
+    std::string page;
+    for (int n = 1 + static_cast<int>(random() % 40); n > 0; --n) page += pieces[random() % std::size(pieces)];
+    for (std::size_t size : {std::size_t{1}, std::size_t{8188}}) ASSERT_EQ(RunPage(page, size), page) << size;
+  }
 }
 
 TEST(HtmlScanner, ReplacedWordsReopenTheirTags) {
@@ -244,6 +301,12 @@ TEST(HtmlScanner, TranslatedTextIsEscapedAndEncodedForItsPlace) {
   EXPECT_EQ(RunPage(utf8, 8188, upper), "<meta charset=utf-8><p>CAF\xC3\x89 \xE2\x86\x92 NA\xC3\x8FVE</p>")
       << "written back in UTF-8";
   EXPECT_EQ(RunPage("<p>r\xC3\xA9sum\xC3\xA9", 3, upper), "<p>R\xC3\x89SUM\xC3\x89") << "UTF-8 without declaration";
+  EXPECT_EQ(RunPage("<meta charset=\"UTF-8\">x\xE2\x86\x92y \xF0\x9F\x98\x80!", 8188, upper),
+            "<meta charset=\"UTF-8\">X\xE2\x86\x92Y \xF0\x9F\x98\x80!")
+      << "characters outside Windows-1252 go back as they were";
+  EXPECT_EQ(RunPage("x\xE2\x86\x92y", 8188, upper), "X\xE2\x86\x92Y") << "UTF-8 found without a declaration";
+  EXPECT_EQ(RunPage("<meta charset=windows-1252>x&#8594;y", 8188, upper), "<meta charset=windows-1252>X&#8594;Y")
+      << "a reference kept as it stood";
   EXPECT_EQ(RunPage("<p>r\xE9sum\xE9", 3, upper), "<p>R&Eacute;SUM&Eacute;") << "Windows-1252 as before";
 }
 
@@ -292,6 +355,11 @@ TEST(HtmlScanner, LinksGoThroughTheRedirectAddress) {
   };
   const std::string line = "<BASE HREF=\"http://site.com/dir/page.html?q=1\">\r\n";
   for (const Case& c : cases) EXPECT_EQ(RunPage(c.in, 8188, nullptr, o), line + c.out) << c.in;
+
+  for (const char* tag : {"a href", "iframe src"}) {
+    const std::string longLink = std::string("<") + tag + "=\"" + std::string(20000, 'x') + ".html\">";
+    EXPECT_EQ(RunPage(longLink, 8188, nullptr, o), line + longLink) << "a tag longer than the buffer goes as it is";
+  }
 
   nvtest::ScanOptions bare{"http://site.com", "http://r/?", "", ""};
   EXPECT_EQ(RunPage("<a href=a.htm>", 8188, nullptr, bare),

@@ -1,0 +1,73 @@
+#pragma once
+// One translation direction of an open dictionary: the source language's meta
+// frames and a stack of dictionary files (user dictionaries first, the system
+// dictionary last), with word lookup and the saving of edited entries.
+
+#include <memory>
+#include <vector>
+
+#include "dictionary/Dic.h"
+#include "dictionary/DicFile.h"
+#include "dictionary/MetaFrame.h"
+
+class CFrameSet;
+
+class CDicObject {
+ public:
+  CDicObject();
+  ~CDicObject();
+  CDicObject(const CDicObject&) = delete;
+  CDicObject& operator=(const CDicObject&) = delete;
+
+  HRESULT Open(BYTE sourceLanguage, BYTE targetLanguage, DicFileInfo* info, BYTE openMode, const char* name,
+               CDicObject* opposite);
+  HRESULT AddUserDictionary(const CStr& name, DicFileInfo* info);
+  HRESULT RemoveUserDictionary(const CStr& name);
+  HRESULT Close();
+  HRESULT Save(DicFileInfo* info);
+
+  LONG GetEntryCount() const;
+  CStr GetKeyAt(LONG index) const;
+  IFrameSet* ReadEntryAt(LONG index);
+  IFrameSet* GetEntry(const CStr& key, LONG* index);
+  IFrameSet* NewFrameSet();
+  IFrameSets* NewFrameSets();
+  IMetaFrames* GetMetaFrames() { return &metaFrames; }
+  IFrameSets* Lookup(const CStr& word, const CStr& written, LONG exact);
+  HRESULT SaveEntry(IFrameSet* entry);
+  HRESULT DeleteEntry(IFrameSet* entry);
+
+  BYTE GetMode() const { return mode; }
+  BYTE GetSource() const { return source; }
+  BYTE GetTarget() const { return target; }
+  int FileCount() const { return static_cast<int>(files.size()); }
+  CDicFile* File(int i) const { return files[static_cast<std::size_t>(i)].get(); }
+  // The path of file 0 as opened (the edited file in modes 1 and 3).
+  CStr TopPath() const { return topPath; }
+  // Removes file 0 again (undoing an AddUserDictionary).
+  void DropFirstFile();
+  HRESULT RebuildFlags();
+
+ private:
+  void LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection, LONG metaIndex,
+                 LONG exact, IFrameSets** result);
+  CFrameSet* ReadEntry(const CStr& key, LONG at, const CStr& text);
+  void RefreshIndex(IFrameSet* entry);
+  HRESULT AddLinks(IFrameSet* entry);
+  HRESULT UpdateLinks(IFrameSet* old, IFrameSet* entry);
+  HRESULT RemoveLinks(IFrameSet* entry);
+  HRESULT AddFormLink(const CStr& key, const CStr& form);
+  HRESULT RemoveFormLink(const CStr& key, const CStr& form);
+  HRESULT AddTranslationLink(const CStr& key, const CStr& text, const CStr& metaName);
+  HRESULT RemoveTranslationLink(const CStr& key, const CStr& metaName, const CStr& text);
+  HRESULT Rewrite(CFrameSet* entry);
+  CDicFile* Top() const { return files.empty() ? nullptr : files.front().get(); }
+
+  BYTE mode;
+  BYTE source;
+  BYTE target;
+  CDicObject* other;
+  CMetaFrames metaFrames;
+  std::vector<std::unique_ptr<CDicFile>> files;
+  CStr topPath;
+};

@@ -1,0 +1,207 @@
+#pragma once
+// The entry objects behind the dictionary interfaces, and the entry text that the
+// dictionary files store beside each key.
+
+#include <atomic>
+
+#include "dictionary/Dic.h"
+#include "include/Containers.h"
+
+class CDicObject;
+class CFrameSet;
+class CFrame;
+
+// A lookup result.
+class CFrameSets final : public IFrameSets {
+ public:
+  NV_TASK_ALLOCATED
+  CFrameSets();
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  LONG Add(IFrameSet* entry) override;
+  void AddAll(IFrameSets* other) override;
+  LONG Remove(LONG index) override;
+  IFrameSet* GetItem(LONG index) override { return entries[index]; }
+  LONG GetFlags() override { return flags; }
+  LONG GetCount() override { return entries.Count(); }
+  void SetTag(LONG value) override { tag = value; }
+  LONG GetTag() override { return tag; }
+  LONG HasFrameNamed(const CStr& name) override;
+  void RemoveFramesNamed(const CStr& name, LONG others) override;
+
+ private:
+  ~CFrameSets();
+  std::atomic<ULONG> refs;
+  TVector<IFrameSet*> entries;
+  LONG flags;
+  LONG tag;
+};
+
+class CTranslation final : public ITranslation {
+ public:
+  NV_TASK_ALLOCATED
+  explicit CTranslation(CFrame* holder);
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  CStr SetText(const CStr& value) override;
+  CStr GetText() override { return text; }
+  LONG GetConditionCount() override { return conditions.Count(); }
+  void GetCondition(LONG index, SCondition* out) override { *out = conditions[index]; }
+  LONG AddCondition(const SCondition* condition) override;
+  void SetCondition(LONG index, const SCondition* condition) override { conditions[index] = *condition; }
+  void RemoveCondition(LONG index) override { conditions.Remove(index); }
+  void ClearConditions() override { conditions = TVector<SCondition>(); }
+
+  void ReadConditions(const CStr& value);
+  CStr WriteConditions() const;
+
+ private:
+  ~CTranslation();
+  std::atomic<ULONG> refs;
+  CFrame* frame;
+  CStr text;
+  TVector<SCondition> conditions;
+};
+
+class CFrame final : public IFrame {
+ public:
+  NV_TASK_ALLOCATED
+  struct SFrameAttr {
+    short attribute;
+    short value;
+    CStr text;
+  };
+
+  explicit CFrame(CFrameSet* holder);
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  void RemoveFromSet() override;
+  void SetMetaFrame(IMetaFrame* meta) override;
+  IMetaFrame* GetMetaFrame() override { return metaFrame; }
+  IFrameSet* GetFrameSet() override;
+  CStr GetName() override { return name; }
+  LONG GetMetaIndex() override { return metaIndex; }
+  void SetFormCallback(FormCallbackFunc callback, void* context) override;
+  short GetAttributeCount() override { return static_cast<short>(attributes.Count()); }
+  void GetAttribute(short i, short* attribute, short* value, CStr* text) override;
+  void SetAttribute(short attribute, short value, const CStr& text) override;
+  void RemoveAttribute(short attribute) override;
+  LONG GetTranslationCount() override { return translations.Count(); }
+  ITranslation* GetTranslation(LONG index) override { return translations[index]; }
+  ITranslation* FindTranslation(const CStr& text) override;
+  ITranslation* AddTranslation() override;
+  LONG MoveTranslation(ITranslation* item, ITranslation* before) override;
+  LONG RemoveTranslation(LONG index) override;
+  LONG RemoveTranslationByText(const CStr& text) override;
+  CStr GetForm(short inflection, short rule, LONG useStored, LONG emptyOnFail) override;
+  LONG SetForm(const CStr& form, short inflection, short rule) override;
+  void SetBaseInflection(short inflection, short rule) override;
+  short GetBaseInflection(short* inflection, short* rule) override;
+  LONG CopyAttributesFrom(IFrame* other) override;
+  LONG InflectLike(IFrame* model) override;
+
+  CStr MakeForm(short inflection, short rule, LONG emptyOnFail);
+  int FindStoredForm(short inflection, short rule) const;
+  int GetStoredFormCount() const { return storedForms.Count(); }
+  CStr GetStoredForm(int i) const { return storedForms[i]; }
+
+  // Throws CStrs::eInvalidKeyString for a text that is not a list, and
+  // eUnknownMetaFrame when it names a meta frame the direction does not have.
+  void ReadText(const CStr& text);
+  // The frame's text; empty for a frame without a meta frame (it cannot be named).
+  CStr WriteText() const;
+  CFrameSet* Entry() const { return entry; }
+
+  struct eUnknownMetaFrame {};
+
+ private:
+  ~CFrame();
+  friend class CTranslation;
+  IMetaFrames* MetaFrames() const;
+  void Finish(CStr* form);
+
+  std::atomic<ULONG> refs;
+  CFrameSet* entry;
+  IMetaFrame* metaFrame;
+  CStrs storedForms;  // datum: high half inflection, low half rule
+  CStr name;
+  LONG metaIndex;
+  LONG checkConditions;
+  TVector<CTranslation*> translations;
+  FormCallbackFunc formCallback;
+  void* formContext;
+  TVector<SFrameAttr> attributes;
+  short baseInflection;
+  short baseRule;
+};
+
+class CFrameSet final : public IFrameSet {
+ public:
+  NV_TASK_ALLOCATED
+  // `direction` gives the meta frames and the lookups of "*" parts; may be null
+  // (then no part is linked and no meta frame is found).
+  explicit CFrameSet(CDicObject* direction);
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  CStr SetKey(const CStr& value, LONG split) override;
+  CStr GetKey() override { return key; }
+  CStr GetMarkedKey(char* separatorOut) override;
+  LONG GetIndex() override { return index; }
+  LONG GetFlags() override { return flags; }
+  void SetFlags(LONG value) override { flags = value; }
+  IFrame* AddFrame() override;
+  IFrame* AddFrameFor(const CStr& metaName, const CStr& attribute, const CStr& value) override;
+  void RemoveFrame(LONG i) override;
+  IFrame* GetFrame(LONG i) override { return frames[i]; }
+  LONG GetFrameCount() override { return frames.Count(); }
+  LONG MoveFrame(IFrame* item, IFrame* before) override;
+  IFrame* FindFrameByMetaIndex(short metaIndexWanted) override;
+  IFrame* FindFrameByMetaName(const CStr& metaName) override;
+  IFrame* FindTranslation(const CStr& metaName, ITranslation** found, const CStr& text) override;
+  LONG GetLinkCount() override { return links.Count(); }
+  CStr GetLink(LONG i) override { return links[i]; }
+
+  // Throws CStrs::eInvalidKeyString or CFrame::eUnknownMetaFrame on a malformed text.
+  void ReadText(const CStr& text);
+  CStr WriteText();
+  void SetIndex(LONG value) { index = value; }
+  LONG AddLink(const CStr& link);
+  LONG RemoveLink(const CStr& link);
+  void ClearFrames();
+  LONG IsEmpty() const { return frames.Count() == 0 && links.Count() == 0 ? 1 : 0; }
+
+  CDicObject* Owner() const { return owner; }
+  IMetaFrames* MetaFrames() const;
+  int PartCount() const { return parts.Count(); }
+  const CStr& PartText(int i) const { return parts[i]; }
+  // The part's linked entry, or null; `unresolved` tells a "*" part without entry.
+  CFrameSet* PartEntry(int i, bool* unresolved) const;
+  const CStr& Separator() const { return separator; }
+  void RemoveFrameObject(CFrame* frame);
+
+ private:
+  ~CFrameSet();
+  void ReleaseParts();
+
+  CStrs parts;  // datum: 0 plain, -1 unresolved "*" part, else the part's entry
+  CStr separator;
+  std::atomic<ULONG> refs;
+  CDicObject* owner;
+  CStr key;
+  LONG flags;
+  LONG index;
+  TVector<CFrame*> frames;
+  TVector<CStr> links;
+};

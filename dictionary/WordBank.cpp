@@ -1,0 +1,61 @@
+// The in-process server wordbank.so: the class "Zarvek.Nolvex.Dic" and its
+// factory, which makes dictionary objects and meta frames.
+
+#include <new>
+
+#include "dictionary/DicModule.h"
+#include "dictionary/DicServer.h"
+#include "dictionary/MetaFrame.h"
+#include "include/Registry.h"
+#include "platform/activation.h"
+#include "server/Factory.h"
+
+namespace {
+
+IUnknown* MakeMetaFrames() { return static_cast<IMetaFrames*>(new (std::nothrow) CMetaFrames()); }
+IUnknown* MakeDic() { return static_cast<IDic*>(new (std::nothrow) CDic()); }
+IUnknown* MakeMetaFrame() { return static_cast<IMetaFrame*>(new (std::nothrow) CMetaFrame(nullptr)); }
+
+HINSTANCE g_module = nullptr;
+
+struct ProcessAttach {
+  ProcessAttach() { g_module = GetModuleHandleFromAddress(reinterpret_cast<const void*>(&MakeDic)); }
+} g_processAttach;
+
+}  // namespace
+
+const FactoryRow g_factoryRows[] = {
+    {&IID_IMetaFrames, &MakeMetaFrames},
+    {&IID_IDic, &MakeDic},
+    {&IID_IMetaFrame, &MakeMetaFrame},
+};
+const int g_factoryRowCount = 3;
+void OnServerLockChanged() {}
+
+NV_EXPORT HRESULT DllCanUnloadNow() { return nvdic::LiveObjects() == 0 && g_serverLocks == 0 ? S_OK : S_FALSE; }
+
+NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (clsid != CLSID_Dic) return CLASS_E_CLASSNOTAVAILABLE;
+  if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+  CFactory* factory = new (std::nothrow) CFactory();
+  if (factory == nullptr) return E_OUTOFMEMORY;
+  *ppv = static_cast<IClassFactory*>(factory);
+  return S_OK;
+}
+
+// Registration answers what the routine met, so a set-up never takes a failed
+// registration for a done one.
+NV_EXPORT HRESULT DllRegisterServer() {
+  if (g_module == nullptr) {
+    nvplatform::NoteRegistration(E_UNEXPECTED, "cannot find the dictionary service's own module");
+    return E_UNEXPECTED;
+  }
+  return RegisterComServer(g_module, 0, &CLSID_Dic, nullptr, nullptr, "Zarvek, Nolvex, Dictionary Manager",
+                           "Zarvek.Nolvex.Dic", "Zarvek.Nolvex.Dic.2", "Apartment");
+}
+
+NV_EXPORT HRESULT DllUnregisterServer() {
+  return UnregisterComServer(0, &CLSID_Dic, "Zarvek.Nolvex.Dic", "Zarvek.Nolvex.Dic.2");
+}
