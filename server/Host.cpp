@@ -41,8 +41,6 @@ std::atomic<DWORD> g_mainThreadId{0};
 
 namespace {
 
-std::mutex* g_logLock = nullptr;
-
 // Ends the version check's pauses when the program stops.
 std::mutex g_stopLock;
 std::condition_variable g_stopChanged;
@@ -179,8 +177,6 @@ std::vector<std::string> CommandPieces(const char* commandLine) {
 
 }  // namespace
 
-std::mutex* UnknownLogLock() { return g_logLock; }
-
 void QuitIfUnused() {
   auto gate = nvremote::LockServerGate();
   if (g_serverLocks.load() <= 0 && g_liveObjects.load() == 0) {
@@ -290,8 +286,7 @@ int NolvexMain(const char* commandLine) {
   } catch (...) {
   }
   if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
-    std::mutex logLock;
-    g_logLock = &logLock;
+    // The lock of the unknown-word logs is the engine's own, made with it.
     auto* factory = new (std::nothrow) CFactory();
     DWORD cookie = 0;
     if (factory != nullptr) {
@@ -305,7 +300,6 @@ int NolvexMain(const char* commandLine) {
       }
       factory->Release();
     }
-    g_logLock = nullptr;
     CoUninitialize();
   }
   CloseHandle(mutex);

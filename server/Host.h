@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 
 namespace nvserver {
 
@@ -27,10 +26,6 @@ inline constexpr const char* kRunValue = "NolvexU.exe";
 inline constexpr const char* kUploaderProgram = "NolvexU";
 // The maker's version page, used when the settings name no other.
 inline constexpr const char* kDefaultVersionPage = "http://www.zarvek.com/nolvex/version.txt";
-
-// The lock that serialises appends to the unknown-word logs (null outside a
-// running server).
-std::mutex* UnknownLogLock();
 
 // Posts WM_QUIT to the main thread when no object and no server lock remain.
 // The decision is taken under the same lock as object creation.
