@@ -86,8 +86,9 @@ class CNolvex final : public INolvex {
   HRESULT WaitDone();
 
   std::atomic<LONG> refs{1};
-  int opened = 0;
-  int busy = 0;
+  // Read by a connection's hang-up watch as well as by the client's calls.
+  std::atomic<int> opened{0};
+  std::atomic<int> busy{0};
   WORD sourceLanguage = 0;
   WORD targetLanguage = 0;
   int logUnknown = 0;

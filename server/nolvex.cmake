@@ -16,9 +16,13 @@ endif()
 
 add_executable(Nolvex ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
 target_link_libraries(Nolvex PRIVATE nvnolvexcore)
-# The server registers this file as its type library; nothing reads its contents.
-file(WRITE ${NOLVEX_BIN_DIR}/Nolvex.tlb
-  "Nolvex type library {4B7E61A5-91C5-4F0A-B3D2-5E8C17A9F046}: INolvex {4B7E61A1-91C5-4F0A-B3D2-5E8C17A9F046}\n")
+# The type library that registration records beside the server.
+add_custom_command(
+  OUTPUT ${NOLVEX_BIN_DIR}/Nolvex.tlb
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/Nolvex.tlb.txt ${NOLVEX_BIN_DIR}/Nolvex.tlb
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Nolvex.tlb.txt)
+add_custom_target(nolvex_files ALL DEPENDS ${NOLVEX_BIN_DIR}/Nolvex.tlb)
+add_dependencies(Nolvex nolvex_files)
 
 add_executable(nolvex-translate ${CMAKE_CURRENT_LIST_DIR}/tools/nolvex_translate.cpp)
 target_link_libraries(nolvex-translate PRIVATE nvnolvexps)
