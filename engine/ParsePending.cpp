@@ -6,14 +6,6 @@
 #include "dictionary/Dic.h"
 #include "engine/Parse.h"
 
-void CParse::ParseSentence(CSentence* s) {
-  s->root = -1;
-  for (int w = s->words.head; w >= 0; w = s->words.nodes[w].next)
-    if (s->words[w].subSentence != nullptr) ParseSentence(s->words[w].subSentence);
-}
-
-int CParse::HasParse(const CSentence& s) { return s.root >= 0 ? 1 : 0; }
-
 void CParse::TransferSentence(CSentence& source, CSentence& target) { CopySentence(source, target); }
 
 void CParse::CopySentence(CSentence& source, CSentence& target) {
