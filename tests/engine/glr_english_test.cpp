@@ -130,4 +130,23 @@ TEST(GlrEnglish, TighterBoundsStopEarlierAndKeepEveryWord) {
   Check(b, root, "tight");
 }
 
+TEST(GlrEnglish, AVeryLongSentenceEndsInAFlatChainOfFragments) {
+  English en;
+  glrtest::NullParse callbacks;
+  CGlrParser glr(en.tables, &callbacks);
+  glr.limits.maxNodes = 100;
+  const int length = 50000;
+  Built b;
+  Build(b, std::vector<std::string>(static_cast<std::size_t>(length), "w:n,v"));
+  int root = glr.Parse(b.nodes, b.words.data(), static_cast<int>(b.words.size()), length);
+  ASSERT_GE(root, 0);
+  const SStackNode& r = b.nodes[root];
+  ASSERT_EQ(r.vertices.Count(), 1);
+  EXPECT_GT(r.vertices[0].children.Count(), length - 100);
+  std::vector<int> leaves;
+  Leaves(b.nodes, root, leaves);
+  ASSERT_EQ(static_cast<int>(leaves.size()), length);
+  for (int w = 0; w < length; ++w) ASSERT_EQ(leaves[static_cast<std::size_t>(w)], w);
+}
+
 }  // namespace
