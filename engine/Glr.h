@@ -165,6 +165,7 @@ class CGlrParser {
   std::size_t pairCount = 0;
   std::vector<int> order;
   std::vector<int> merged;
+  int pruneableCount = 0;
   std::vector<long> groupItems;
   std::unordered_map<std::uint64_t, std::pair<int, int>> packChains;  // first and last node
   std::vector<std::int32_t> packNext;
@@ -172,8 +173,8 @@ class CGlrParser {
   int packIndexed = 0;
   std::vector<std::uint32_t> markStamp;
   std::uint32_t mark = 0;
-  TVector<SPath> path;
+  std::vector<SPath> path;
   TVector<SStackNode*> childNodes;
-  TVector<SBaseNodes> bases;
+  std::vector<SBaseNodes> bases;
   SVertex candidate;
 };
