@@ -539,6 +539,8 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
     order.push_back(item);
   }
   counters.work += static_cast<std::int64_t>(order.size());
+  ++counters.rankings;
+  counters.ranked += static_cast<std::int64_t>(order.size());
   if (broken == 0 && plain) return;  // already in order
   if (plain) {
     // The head up to `broken` is in order; the rest (mostly the actions just

@@ -71,6 +71,8 @@ class CGlrParser {
     std::int64_t paths = 0;
     std::int64_t work = 0;
     std::int64_t maxFrontier = 0;
+    std::int64_t rankings = 0;  // frontier rankings
+    std::int64_t ranked = 0;    // actions they walked
     int stoppedAt = -1;  // word at which the bounds stopped the parse, -1 none
   };
 
