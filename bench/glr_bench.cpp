@@ -40,18 +40,18 @@ class Corpus {
   explicit Corpus(int count) {
     std::mt19937 random(7);
     while (static_cast<int>(sentences.size()) < count) {
-      std::vector<const char*> specs;
-      Clause(random, specs);
-      while (specs.size() < 40 && random() % 3 == 0) {
-        specs.push_back(random() % 2 ? "and:c" : ",:u");
-        Clause(random, specs);
+      std::vector<const char*> descs;
+      Clause(random, descs);
+      while (descs.size() < 40 && random() % 3 == 0) {
+        descs.push_back(random() % 2 ? "and:c" : ",:u");
+        Clause(random, descs);
       }
-      if (specs.size() < 5 || specs.size() > 40) continue;
-      specs.push_back(".:$");
+      if (descs.size() < 5 || descs.size() > 40) continue;
+      descs.push_back(".:$");
       Sentence s;
-      for (const char* spec : specs) {
+      for (const char* desc : descs) {
         SGlrWord w;
-        w.result = lexicon.Word(spec);
+        w.result = lexicon.Word(desc);
         w.position = static_cast<int>(s.words.size()) + 1;
         s.words.push_back(w);
       }

@@ -39,10 +39,10 @@ struct Built {
   TList<SStackNode> nodes{200};
 };
 
-void Build(Built& b, const std::vector<std::string>& specs) {
-  for (const std::string& spec : specs) {
+void Build(Built& b, const std::vector<std::string>& descs) {
+  for (const std::string& desc : descs) {
     SGlrWord w;
-    w.result = b.lexicon.Word(spec);
+    w.result = b.lexicon.Word(desc);
     w.position = static_cast<int>(b.words.size()) + 1;
     b.words.push_back(w);
   }
@@ -87,10 +87,10 @@ TEST(GlrEnglish, EveryWordOfRandomSentencesIsALeafOfTheChosenTree) {
   int stopped = 0;
   for (int round = 0; round < 400; ++round) {
     int length = round % 50 == 49 ? 150 + static_cast<int>(random() % 250) : 1 + static_cast<int>(random() % 40);
-    std::vector<std::string> specs;
-    for (int k = 0; k < length; ++k) specs.push_back(kWords[random() % static_cast<unsigned>(kinds)]);
+    std::vector<std::string> descs;
+    for (int k = 0; k < length; ++k) descs.push_back(kWords[random() % static_cast<unsigned>(kinds)]);
     Built b;
-    Build(b, specs);
+    Build(b, descs);
     int root = glr.Parse(b.nodes, b.words.data(), static_cast<int>(b.words.size()), length);
     std::string what = "round " + std::to_string(round);
     Check(b, root, what);

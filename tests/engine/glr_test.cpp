@@ -51,12 +51,12 @@ SParserTables TestTables() {
 
 // One sentence: "text:frame,frame;frame" per word (see Lexicon), or "?".
 struct Sentence {
-  explicit Sentence(const std::vector<std::string>& specs, IMetaFrame* meta = nullptr) {
-    for (const std::string& spec : specs) {
+  explicit Sentence(const std::vector<std::string>& descs, IMetaFrame* meta = nullptr) {
+    for (const std::string& desc : descs) {
       SGlrWord w;
-      w.result = lexicon.Word(spec, meta);
+      w.result = lexicon.Word(desc, meta);
       w.position = static_cast<int>(words.size()) + 1;
-      texts.push_back(spec.substr(0, spec.find(':')));
+      texts.push_back(desc.substr(0, desc.find(':')));
       words.push_back(w);
     }
   }
