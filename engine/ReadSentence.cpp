@@ -124,7 +124,8 @@ int CParse::ReadSentence() {
       bool unknown = found == nullptr ||
                      (found->GetCount() == 1 && found->GetItem(0) != nullptr &&
                       found->GetItem(0)->GetFrameCount() == 0);
-      if (unknown && parserTables.AnalyseWord != nullptr && analyses < kMaxAnalysesPerSentence) {
+      if (unknown && parserTables.AnalyseWord != nullptr && dictionary != nullptr &&
+          analyses < kMaxAnalysesPerSentence) {
         ++analyses;
         int prev = s.words.nodes[x].prev;
         IFrameSets* previous = prev >= 0 ? s.words[prev].result : nullptr;

@@ -298,7 +298,7 @@ int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
   return la == lb && std::memcmp(a, b, la) == 0 ? 1 : 0;
 }
 
-std::shared_ptr<const CStrs> CScanHtml::OpenSnapshot() {
+const std::shared_ptr<const CStrs>& CScanHtml::OpenSnapshot() {
   if (snapshotVersion != openVersion || !openSnapshot) {
     openSnapshot = std::make_shared<const CStrs>(openTags);
     snapshotVersion = openVersion;
@@ -645,7 +645,8 @@ void CScanHtml::EndValue(int inlineMode) {
     if (!value.empty() && value.back() == '"') value.pop_back();
   }
   attributeValue = value;
-  if (valueFlushed) return;
+  // A value longer than the tag buffer goes through as it stands.
+  if (valueFlushed || raw.size() > kTagBuffer) return;
   if (attributeClass == 1 && !redirectUrl.IsEmpty()) {
     CStr url = value.c_str();
     int done = 0;

@@ -107,7 +107,7 @@ class CScanHtml : public CScan {
   std::uint64_t recordBase;
   std::uint64_t nextRecord = 1;
   // Open tags as shared snapshots, taken once per change.
-  std::shared_ptr<const CStrs> OpenSnapshot();
+  const std::shared_ptr<const CStrs>& OpenSnapshot();
   std::shared_ptr<const CStrs> openSnapshot;
   unsigned snapshotVersion = ~0u;
   std::shared_ptr<const CStrs> pendingBefore;  // output tags the captured lead expects

@@ -116,10 +116,14 @@ TEST_F(GroupTest, PhraseLookupTriesABoundedNumberOfSpellings) {
   EXPECT_EQ(dic.phraseLookups[1], "w0 w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 k11");
 }
 
-TEST_F(GroupTest, APhraseThatTakesTheEndWordLeavesNoEndWord) {
+// A group that takes in the end word leaves the sentence without one, so the
+// word is written once, inside its group.
+TEST_F(GroupTest, AGroupThatTakesTheEndWordLeavesNoEndWord) {
   EXPECT_EQ(ReadOne(parser, scanner, "etc ~. dog"), "etc.");
   EXPECT_EQ(parser.sentence.endWord, -1);
   EXPECT_EQ(parser.sentence.words.Count(), 1);
+  EXPECT_EQ(ReadOne(parser, scanner, "dog ~- ~!"), "1[dog ! / -]");
+  EXPECT_EQ(parser.sentence.endWord, -1);
 }
 
 TEST_F(GroupTest, TaggedRunsAreLoggedOnceAsAWhole) {

@@ -230,6 +230,14 @@ TEST(HtmlScanner, PassThroughIsByteForByteInChunksOfAnySize) {
       ASSERT_EQ(RunPage(page, size), page) << "chunk " << size << " page " << page.substr(0, 80);
     }
   }
+#if !defined(__SANITIZE_ADDRESS__)
+  // Every chunk size: from the page's own size on, it comes in one chunk.
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::string& page = pages[i];
+    for (std::size_t size = 1; size <= page.size(); ++size)
+      ASSERT_EQ(RunPage(page, size), page) << "chunk " << size << " page " << i;
+  }
+#endif
 }
 
 TEST(HtmlScanner, PassThroughIsByteForByteOverMixedMarkup) {
@@ -347,6 +355,11 @@ TEST(HtmlScanner, LinksGoThroughTheRedirectAddress) {
   };
   const std::string line = "<BASE HREF=\"http://site.com/dir/page.html?q=1\">\r\n";
   for (const Case& c : cases) EXPECT_EQ(RunPage(c.in, 8188, nullptr, o), line + c.out) << c.in;
+
+  for (const char* tag : {"a href", "iframe src"}) {
+    const std::string longLink = std::string("<") + tag + "=\"" + std::string(20000, 'x') + ".html\">";
+    EXPECT_EQ(RunPage(longLink, 8188, nullptr, o), line + longLink) << "a tag longer than the buffer goes as it is";
+  }
 
   nvtest::ScanOptions bare{"http://site.com", "http://r/?", "", ""};
   EXPECT_EQ(RunPage("<a href=a.htm>", 8188, nullptr, bare),

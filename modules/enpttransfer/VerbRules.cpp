@@ -1,0 +1,744 @@
+// Transfer rules of the verb-phrase productions (32-59): English tense names become
+// Portuguese auxiliaries and verb forms, "não" goes before the verb group, and the
+// subject's person and gender reach the verbs.
+
+#include <cstring>
+
+#include "modules/enpttransfer/RuleContext.h"
+#include "modules/enpttransfer/Rules.h"
+#include "modules/enpttransfer/Templates.h"
+
+namespace enpttransfer {
+
+using namespace templates;
+
+#define NV_RULE CRule r(source, target, sourceVertex, targetVertex, attrs, spaceBefore, map)
+
+namespace {
+
+#define NV_HA_POUCO "h\xE1 pouco"
+#define NV_JA "j\xE1"
+
+// The English tense names a verb word may still carry, sorted by byte, with their
+// class: 1 present, 2 past, 3 future, 4 gerund.
+struct STense {
+  char name[25];
+  unsigned char tenseClass;
+};
+constexpr STense kTenses[11] = {
+    {"future", 3},         {"future_will", 3},     {"gerund", 4},
+    {"infinitive", 1},     {"past_continuous", 2}, {"past_participle", 2},
+    {"past_perfect_continous", 2}, {"past_simple", 2}, {"past_tense", 2},
+    {"present", 1},        {"present_simple", 1},
+};
+
+// 1 for no tense; 0 for a name the table does not hold (a Portuguese tense a parent
+// rule already chose).
+int TenseClass(const CStr& time) {
+  if (time.IsEmpty()) return 1;
+  int lo = 0, hi = 10;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int order = std::strcmp(time.Text(), kTenses[mid].name);
+    if (order == 0) return kTenses[mid].tenseClass;
+    if (order < 0)
+      hi = mid - 1;
+    else
+      lo = mid + 1;
+  }
+  return 0;
+}
+
+// The English tense names the decision rows test.
+bool TimeIs(CRule& r, const char* time) { return r.SourceIs("time", time); }
+
+// A verb phrase whose English tense no row names keeps its words in their order and
+// hands the vertex's agreement and tense to its last verb phrase, so that no word of
+// the page is lost.
+void KeepOrder(CRule& r, const STemplateNode* nodes, int verbPhrase) {
+  r.Expand(nodes);
+  r.LinkAgent(verbPhrase);
+  r.Link(verbPhrase, "time", kVertex, "time");
+}
+
+}  // namespace
+
+// VP -> v: the verb word, its tense and its agreement.
+NV_TRANSFER_RULE(VP_v) {
+  NV_RULE;
+  CTemplateCopy copy(kVP_v);
+  const CStr time = r.Get("time");
+  const int tenseClass = TenseClass(time);
+  if (r.SourceChildIs(0, "v_be", "yes") && r.Is("v_estar", "yes")) {
+    copy.SetWord(0, CStr("estar"));
+  } else if (r.Has("v")) {
+    const CStr forced = r.Get("v");
+    if (tenseClass != 0 && forced == r.Source("v"))
+      r.Remove(kVertex, "v");
+    else
+      copy.SetWord(0, forced);
+  }
+  r.Expand(copy.Nodes());
+  r.SetAgent(0);
+  r.Set(0, "time", time);
+  if (tenseClass == 0) return 1;
+  const bool agent = r.ChildHas(0, "agent");
+  if (!agent) r.Set(0, "agent", "3PS");
+  const char* tense = nullptr;
+  switch (tenseClass) {
+    case 1:
+      tense = agent ? "ipresente" : r.SourceChildIs(0, "seq", "first") ? "imperativo" : "infinitivo";
+      break;
+    case 2:
+      tense = !agent ? "participio" : r.ChildIs(0, "A_s", "01") ? "ipreteritoimperfeito" : "ipreteritoperfeito";
+      break;
+    case 3:
+      tense = "ifuturodopresente";
+      break;
+    case 4:
+      tense = "gerundio";
+      break;
+  }
+  if (tense != nullptr) r.Set(0, "time", tense);
+  return 1;
+}
+
+// VP -> AV VP
+NV_TRANSFER_RULE(VP_AV_VP) {
+  NV_RULE;
+  r.Expand(kVP_AV_VP);
+  r.CopyFromSource(0, 0);
+  r.LinkAgent(1);
+  r.Link(1, "time", kVertex, "time");
+  r.Link(1, "v", kVertex, "v");
+  return 1;
+}
+
+// VP -> VP pn: an object pronoun of type "r" goes before the verb; "this" and "that"
+// after it are "isto" and "aquilo".
+NV_TRANSFER_RULE(VP_VP_pn) {
+  NV_RULE;
+  int verb, pronoun;
+  if (r.SourceChildIs(1, "A_t", "r")) {
+    r.Expand(kVP_pn_VP);
+    verb = 1;
+    pronoun = 0;
+  } else {
+    const CStr key = r.SourceKey(1);
+    r.Expand(key == "this" ? kVP_VP_isto : key == "that" ? kVP_VP_aquilo : kVP_VP_pn);
+    verb = 0;
+    pronoun = 1;
+  }
+  r.CopyFromSource(pronoun, 1);
+  r.LinkAgent(verb);
+  r.Link(verb, "time", kVertex, "time");
+  r.Link(verb, "v", kVertex, "v");
+  return 1;
+}
+
+// VP -> v DT
+NV_TRANSFER_RULE(VP_v_DT) {
+  NV_RULE;
+  r.Expand(kVP_v_VP);
+  r.SetAgent(0);
+  r.SetFrom(0, kVertex, "time");
+  return 1;
+}
+
+// VP -> x VP: one auxiliary before a verb phrase.
+NV_TRANSFER_RULE(VP_x_VP) {
+  NV_RULE;
+  const CStr tc = r.Source("time_case");
+  if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
+    r.Expand(kVP_estar_VP);
+    r.Set(0, "time", TimeIs(r, "present_continuous") ? "ipresente" : "ipreteritoimperfeito");
+    r.Set(1, "time", tc == "2" ? "participio" : "gerundio");
+    r.Link(0, "agent", kVertex, "agent");
+    r.LinkAgent(1);
+  } else if (TimeIs(r, "present_perfect_simple")) {
+    r.Expand(kVP_ter_VP);
+    r.Set(0, "time", "ipresente");
+    r.Set(1, "time", "participio");
+    r.Link(0, "agent", kVertex, "agent");
+    if (tc == "been") {
+      r.Set(1, "v", "estar");
+      r.LinkAgent(1);
+    } else if (tc == "gone") {
+      r.Set(1, "v", "ir");
+    }
+  } else if (TimeIs(r, "past_perfect_simple")) {
+    r.Expand(kVP_ter_VP);
+    r.Set(0, "time", "ipreteritoimperfeito");
+    r.Set(1, "time", "participio");
+    r.Link(0, "agent", kVertex, "agent");
+    if (tc == "been")
+      r.Set(1, "v", "estar");
+    else if (tc == "gone")
+      r.Set(1, "v", "ir");
+  } else if (TimeIs(r, "permission") || TimeIs(r, "permission_polite")) {
+    r.Expand(kVP_poder_VP);
+    r.Set(0, "time", TimeIs(r, "permission") ? "ipresente" : "ifuturodopreterito");
+    r.Set(1, "time", "infinitivo");
+    r.Link(0, "agent", kVertex, "agent");
+    r.Link(1, "agent", kVertex, "agent");
+  } else if (TimeIs(r, "future_will")) {
+    r.Expand(kVP_empty_VP);
+    r.Set(1, "time", "ifuturodopresente");
+    r.Link(1, "agent", kVertex, "agent");
+  } else {
+    r.Expand(kVP_x_VP);
+    r.SetFrom(1, kVertex, "time");
+    r.LinkAgent(1);
+  }
+  return 1;
+}
+
+// VP -> x AV VP
+NV_TRANSFER_RULE(VP_x_AV_VP) {
+  NV_RULE;
+  const CStr av = r.SourceChild(1, "av");
+  const bool been = r.SourceIs("time_case", "been");
+  if (TimeIs(r, "present_simple") || TimeIs(r, "past_simple")) {
+    r.Expand(kVP_estar_AV_VP);
+    if (TimeIs(r, "present_simple"))
+      r.Set(0, "time", "ipresente");
+    else
+      r.Set(0, "time", av == "always" ? "ipreteritoimperfeito" : "ipreteritoperfeito");
+    r.Set(2, "time", "gerundio");
+    r.Link(0, "agent", kVertex, "agent");
+    r.Link(2, "agent", kVertex, "agent");
+    if (av == "just") r.Set(1, "av", NV_HA_POUCO);
+  } else if (TimeIs(r, "present_perfect_simple")) {
+    r.Expand(kVP_empty_AV_VP);
+    r.Set(2, "time", "ipreteritoperfeito");
+    r.Link(2, "agent", kVertex, "agent");
+    if (been) r.Set(2, "v", "estar");
+    if (av == "just") r.Set(1, "av", NV_HA_POUCO);
+  } else if (TimeIs(r, "past_perfect_simple")) {
+    r.Expand(kVP_AV_ter_VP);
+    r.CopyFromSource(0, 1);
+    r.Set(1, "time", "ipreteritoimperfeito");
+    r.Set(2, "time", "participio");
+    r.Link(1, "agent", kVertex, "agent");
+    if (been) r.Set(2, "v", "estar");
+    if (av == "just") r.Set(0, "av", NV_HA_POUCO);
+  } else if (TimeIs(r, "future_will")) {
+    r.Expand(kVP_empty_AV_VP);
+    r.Set(2, "time", "ifuturodopresente");
+    r.Link(2, "agent", kVertex, "agent");
+  } else {
+    KeepOrder(r, kVP_x_AV_VP, 2);
+  }
+  return 1;
+}
+
+// VP -> x VP AV: "have ... already".
+NV_TRANSFER_RULE(VP_x_VP_AV) {
+  NV_RULE;
+  if (TimeIs(r, "present_perfect_simple")) {
+    r.Expand(kVP_empty_realmente_AV_VP);
+    r.Set(3, "time", "ipreteritoperfeito");
+    r.Link(3, "agent", kVertex, "agent");
+  } else if (TimeIs(r, "past_perfect_simple")) {
+    r.Expand(kVP_realmente_AV_ter_VP);
+    r.Set(2, "time", "ipreteritoimperfeito");
+    r.Set(3, "time", "participio");
+    r.Link(2, "agent", kVertex, "agent");
+  } else {
+    KeepOrder(r, kVP_x_VP_AV, 1);
+  }
+  return 1;
+}
+
+// VP -> VP p VP: "to" before an infinitive is "para", nothing after verbs that take
+// the infinitive directly, and "que" after "have".
+NV_TRANSFER_RULE(VP_VP_p_VP) {
+  NV_RULE;
+  const CStr v = r.SourceChild(0, "v");
+  if (OneOf(v, {"need", "want", "decide", "know how"}))
+    r.Expand(kVP_VP_empty_VP);
+  else if (v == "have")
+    r.Expand(kVP_VP_que_VP);
+  else
+    r.Expand(kVP_VP_para_VP);
+  r.Set(2, "time", "infinitivo");
+  r.LinkAgent(0);
+  r.Link(0, "time", kVertex, "time");
+  r.LinkAgent(2);
+  r.Link(2, "v", kVertex, "v");
+  if (v == "know how") r.Set(0, "v", "saber");
+  return 1;
+}
+
+namespace {
+
+// One row of the two-auxiliary rules: the template, the tenses set on its children
+// (null: none) and the children that take the vertex's agreement.
+struct SAuxRow {
+  const char* time;
+  const STemplateNode* nodes;
+  const char* tenses[4];
+  enum { AGENT_AND_GENDER, AGENT_ONLY } links;
+  int linked[3];  // children, -2 ends the list
+};
+
+void ApplyRow(CRule& r, const SAuxRow& row) {
+  r.Expand(row.nodes);
+  for (int k = 0; k < 4; ++k)
+    if (row.tenses[k] != nullptr) r.Set(k, "time", row.tenses[k]);
+  for (int k : row.linked) {
+    if (k == -2) break;
+    if (row.links == SAuxRow::AGENT_AND_GENDER)
+      r.LinkAgent(k);
+    else
+      r.Link(k, "agent", kVertex, "agent");
+  }
+}
+
+constexpr int kEnd = -2;
+
+const SAuxRow kTwoAuxiliaries[] = {
+    {"present_perfect_simple", kVP_empty_estar_VP, {nullptr, "ipresente", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
+    {"present_perfect_continous", kVP_vir_empty_VP, {"ipresente", nullptr, "gerundio"},
+     SAuxRow::AGENT_ONLY, {0, 2, kEnd}},
+    {"past_perfect_simple", kVP_empty_estar_VP, {nullptr, "ipreteritoimperfeito", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
+    {"past_perfect_continous", kVP_vir_empty_VP, {"ipreteritoimperfeito", nullptr, "gerundio"},
+     SAuxRow::AGENT_ONLY, {0, 2, kEnd}},
+    {"future_will", kVP_empty_ser_VP, {nullptr, "ifuturodopresente", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
+    {"future_will2", kVP_empty_estar_VP, {nullptr, "ifuturodopresente", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
+    {"future_continuous", kVP_empty_estar_VP, {nullptr, "ifuturodopresente", "gerundio"},
+     SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
+    {"future_perfect", kVP_empty_ter_VP, {nullptr, "ifuturodopresente", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {1, kEnd}},
+    {"future_goingto", kVP_empty_ir_VP, {nullptr, "ipresente", "infinitivo"},
+     SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
+    {"future_goingto_past", kVP_empty_ir_VP, {nullptr, "ipreteritoimperfeito", "infinitivo"},
+     SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
+    {"present_continuous", kVP_estar_ser_VP, {"ipresente", "gerundio", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {0, 1, 2}},
+};
+
+const SAuxRow kNotTwoAuxiliaries[] = {
+    {"present_perfect_continous", kVP_nao_vir_empty_VP, {nullptr, "ipresente", nullptr, "gerundio"},
+     SAuxRow::AGENT_ONLY, {1, kEnd}},
+    {"past_perfect_continous", kVP_nao_vir_empty_VP, {nullptr, "ipreteritoimperfeito", nullptr, "gerundio"},
+     SAuxRow::AGENT_ONLY, {1, kEnd}},
+    {"future_will", kVP_nao_empty_ser_VP, {nullptr, nullptr, "ifuturodopresente", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {2, 3, kEnd}},
+    {"future_continuous", kVP_nao_empty_estar_VP, {nullptr, nullptr, "ifuturodopresente", "gerundio"},
+     SAuxRow::AGENT_AND_GENDER, {2, 3, kEnd}},
+    {"future_perfect", kVP_nao_empty_ter_VP, {nullptr, nullptr, "ifuturodopresente", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {2, kEnd}},
+    {"future_goingto", kVP_nao_empty_ir_VP, {nullptr, nullptr, "ipresente", "infinitivo"},
+     SAuxRow::AGENT_ONLY, {2, kEnd}},
+};
+
+template <std::size_t N>
+const SAuxRow* FindRow(CRule& r, const SAuxRow (&rows)[N]) {
+  const CStr time = r.Source("time");
+  for (const SAuxRow& row : rows)
+    if (time == row.time) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+// VP -> x x VP
+NV_TRANSFER_RULE(VP_x_x_VP) {
+  NV_RULE;
+  if (const SAuxRow* row = FindRow(r, kTwoAuxiliaries))
+    ApplyRow(r, *row);
+  else
+    KeepOrder(r, kVP_x_x_VP, 2);
+  return 1;
+}
+
+// VP -> x /not x VP
+NV_TRANSFER_RULE(VP_x_not_x_VP) {
+  NV_RULE;
+  if (const SAuxRow* row = FindRow(r, kNotTwoAuxiliaries))
+    ApplyRow(r, *row);
+  else
+    KeepOrder(r, kVP_nao_x_x_VP, 3);
+  return 1;
+}
+
+// VP -> x /not: the auxiliary is not repeated ("I can not." -> "não").
+NV_TRANSFER_RULE(VP_x_not) {
+  NV_RULE;
+  r.Expand(kVP_nao);
+  return 1;
+}
+
+// VP -> x /not NP
+NV_TRANSFER_RULE(VP_x_not_NP) {
+  NV_RULE;
+  r.Expand(kVP_NP_nao_o_x);
+  if (TimeIs(r, "past_simple")) {
+    r.Set(3, "time", "ipreteritoperfeito");
+    r.LinkAgentFromPerson(3, 0);
+  }
+  return 1;
+}
+
+// VP -> x /not NP VP
+NV_TRANSFER_RULE(VP_x_not_NP_VP) {
+  NV_RULE;
+  r.Expand(kVP_NP_nao_VP);
+  if (TimeIs(r, "present_simple"))
+    r.Set(2, "time", "ipresente");
+  else if (TimeIs(r, "past_simple"))
+    r.Set(2, "time", "ipreteritoperfeito");
+  r.LinkAgentFromPerson(2, 0);
+  return 1;
+}
+
+// VP -> x /not VP: "não" before the verb group; without a subject, a present
+// becomes an imperative.
+NV_TRANSFER_RULE(VP_x_not_VP) {
+  NV_RULE;
+  if (TimeIs(r, "present_simple")) {
+    r.Expand(kVP_nao_empty_VP);
+    if (r.Has("agent")) {
+      r.SetAgent(2);
+      r.Set(2, "time", "ipresente");
+    } else {
+      r.Set(2, "agent", "3PS");
+      r.Set(2, "time", "imperativo");
+    }
+  } else if (TimeIs(r, "past_simple")) {
+    r.Expand(kVP_nao_empty_VP);
+    r.SetAgent(2);
+    r.Set(2, "time", "ipreteritoperfeito");
+  } else if (TimeIs(r, "present_perfect_simple") || TimeIs(r, "past_perfect_simple")) {
+    r.Expand(kVP_nao_ter_VP);
+    r.SetAgent(1);
+    r.Set(1, "time", TimeIs(r, "present_perfect_simple") ? "ipresente" : "ipreteritoimperfeito");
+    r.Set(2, "time", "participio");
+  } else if (TimeIs(r, "ability")) {
+    r.Expand(kVP_nao_poder_VP);
+    r.SetAgent(1);
+    r.Set(1, "time", "ipresente");
+    r.Set(2, "time", "infinitivo");
+  } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
+    r.Expand(kVP_nao_estar_VP);
+    r.SetAgent(1);
+    r.Set(1, "time", TimeIs(r, "present_continuous") ? "ipresente" : "ipreteritoimperfeito");
+    r.SetAgent(2);
+    r.Set(2, "time", "gerundio");
+  } else if (TimeIs(r, "future_will")) {
+    r.Expand(kVP_empty_nao_VP);
+    r.SetAgent(2);
+    r.Set(2, "time", "ifuturodopresente");
+  } else {
+    r.Expand(kVP_empty_nao_VP);
+    r.SetAgent(2);
+    r.SetFrom(2, kVertex, "time");
+  }
+  return 1;
+}
+
+// VP -> x /not VP AV: "have not ... yet".
+NV_TRANSFER_RULE(VP_x_not_VP_AV) {
+  NV_RULE;
+  if (TimeIs(r, "present_perfect_simple")) {
+    r.Expand(kVP_empty_AV_nao_VP);
+    r.LinkAgent(3);
+    r.Set(3, "time", "ipreteritoperfeito");
+  } else {
+    KeepOrder(r, kVP_x_nao_VP_AV, 2);
+  }
+  return 1;
+}
+
+// VP -> x NP VP: question order becomes subject and verb.
+NV_TRANSFER_RULE(VP_x_NP_VP) {
+  NV_RULE;
+  if (TimeIs(r, "present_simple")) {
+    r.Expand(kVP_NP_empty_VP);
+    r.SetAgent(2);
+    r.Set(2, "time", "ipresente");
+    if (r.SourceChildIs(2, "v", "think")) r.Set(2, "v", "achar que");
+  } else if (TimeIs(r, "past_simple")) {
+    r.Expand(kVP_NP_empty_VP);
+    r.SetAgent(2);
+    r.Set(2, "time", "ipreteritoperfeito");
+  } else if (TimeIs(r, "present_perfect_simple") && !r.SourceChildIs(2, "v_be", "yes")) {
+    r.Expand(kVP_NP_ter_VP);
+    r.Set(1, "time", "ipresente");
+    r.Set(2, "time", "participio");
+    r.LinkAgentFromPerson(1, 0);
+  } else if (TimeIs(r, "present_perfect_simple")) {
+    // "have you been" is the preterite of "ir".
+    r.Expand(kVP_NP_empty_VP);
+    r.LinkAgent(2);
+    r.Set(2, "time", "ipreteritoperfeito");
+    r.Set(2, "v", "ir");
+  } else if (TimeIs(r, "past_perfect_simple")) {
+    r.Expand(kVP_NP_ter_VP);
+    r.Set(1, "time", "ipreteritoimperfeito");
+    r.Set(2, "time", "participio");
+    r.LinkAgentFromPerson(1, 0);
+  } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
+    r.Expand(kVP_NP_estar_VP);
+    r.SetAgent(1);
+    r.Set(1, "time", TimeIs(r, "present_continuous") ? "ipresente" : "ipreteritoimperfeito");
+    r.SetAgent(2);
+    r.Set(2, "time", "gerundio");
+  } else if (TimeIs(r, "permission")) {
+    r.Expand(kVP_NP_poder_VP);
+    r.LinkAgent(1);
+    r.LinkAgent(2);
+    r.Set(1, "time", OneOf(r.SourceChild(0, "time"), {"past_tense", "past_participle"}) ? "ifuturodopreterito"
+                                                                                          : "ipresente");
+    r.Set(2, "time", "infinitivo");
+  } else if (TimeIs(r, "future_will") || TimeIs(r, "future_would")) {
+    r.Expand(kVP_NP_empty_VP);
+    r.LinkAgent(2);
+    r.Set(2, "time", TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
+  } else {
+    r.Expand(kVP_NP_empty_VP);
+    r.LinkAgent(2);
+    r.Link(2, "time", kVertex, "time");
+  }
+  return 1;
+}
+
+// VP -> x NP x VP
+NV_TRANSFER_RULE(VP_x_NP_x_VP) {
+  NV_RULE;
+  struct SRow {
+    const char* time;
+    const STemplateNode* nodes;
+    const char* auxiliary;
+    const char* verb;
+    bool verbAgrees;
+  };
+  static constexpr SRow kRows[] = {
+      {"present_perfect_continuous", kVP_empty_NP_vir_VP, "ipresente", "gerundio", false},
+      {"past_perfect_continuous", kVP_empty_NP_vir_VP, "ipreteritoimperfeito", "gerundio", false},
+      {"future_will", kVP_empty_NP_ser_VP, "ifuturodopresente", "participio", true},
+      {"future_continuous", kVP_empty_NP_estar_VP, "ifuturodopresente", "gerundio", true},
+      {"future_perfect", kVP_empty_NP_ter_VP, "ifuturodopresente", "participio", false},
+      {"future_goingto", kVP_empty_NP_ir_VP, "ipresente", "infinitivo", false},
+  };
+  const CStr time = r.Source("time");
+  for (const SRow& row : kRows) {
+    if (time != row.time) continue;
+    r.Expand(row.nodes);
+    r.Set(2, "time", row.auxiliary);
+    r.Set(3, "time", row.verb);
+    r.LinkAgentFromPerson(2, 1);
+    if (row.verbAgrees) r.LinkAgentFromPerson(3, 1);
+    return 1;
+  }
+  KeepOrder(r, kVP_x_NP_x_VP, 3);
+  return 1;
+}
+
+// VP -> x NP AV VP: "have you ever ..."
+NV_TRANSFER_RULE(VP_x_NP_AV_VP) {
+  NV_RULE;
+  r.Expand(kVP_empty_NP_AV_VP);
+  r.CopyFromSource(2, 2);
+  r.Set(3, "time", "ipreteritoperfeito");
+  r.LinkAgentFromPerson(3, 1);
+  return 1;
+}
+
+// VP -> x NP VP AV: "have you ... yet"
+NV_TRANSFER_RULE(VP_x_NP_VP_AV) {
+  NV_RULE;
+  int verb, adverb;
+  if (r.SourceChildIs(3, "A_t", "02")) {
+    r.Expand(kVP_empty_NP_VP_para_AV);
+    verb = 2;
+    adverb = 4;
+  } else {
+    r.Expand(kVP_empty_NP_AV3_VP2);
+    verb = 3;
+    adverb = 2;
+  }
+  r.CopyFromSource(adverb, 3);
+  r.Set(verb, "time", "ipreteritoperfeito");
+  r.LinkAgentFromPerson(verb, 1);
+  if (r.SourceChildIs(3, "av", "yet")) r.Set(adverb, "av", NV_JA);
+  return 1;
+}
+
+// VP -> x NP NP: "Is it a book?"
+NV_TRANSFER_RULE(VP_x_NP_NP) {
+  NV_RULE;
+  r.Expand(kVP_x_NP_NP);
+  r.SetAgent(0);
+  r.Set(2, "force", "article");
+  if (TimeIs(r, "present_simple"))
+    r.Set(0, "time", "ipresente");
+  else if (TimeIs(r, "past_simple"))
+    r.Set(0, "time", "ipreteritoperfeito");
+  return 1;
+}
+
+// VP -> av x NP: "where is ...", "there are ..." become "onde está", "lá está".
+NV_TRANSFER_RULE(VP_av_x_NP) {
+  NV_RULE;
+  const bool where = TimeIs(r, "present_continuous");
+  if (where || TimeIs(r, "av_present_simple")) {
+    r.Expand(where ? kVP_onde_estar_NP : kVP_la_estar_NP);
+    r.Set(kVertex, "time", "ipresente");
+    r.SetFromSource(1, kVertex, "agent");
+    r.SetFromSource(1, kVertex, "agent_gender");
+    r.Set(1, "time", "ipresente");
+    r.SetFromSource(2, 2, "number");
+    r.SetFromSource(2, 2, "gender");
+    return 1;
+  }
+  // "where" before a "be" that is not in the present: the same words, with "estar"
+  // in the auxiliary's tense and agreeing with the noun phrase.
+  r.Expand(kVP_onde_estar_NP);
+  r.Set(1, "time", r.SourceChildIs(1, "time", "past_tense") ? "ipreteritoimperfeito" : "ipresente");
+  const CStr number = r.SourceChild(2, "number");
+  if (number == "singular")
+    r.Set(1, "agent", "3PS");
+  else if (number == "plural")
+    r.Set(1, "agent", "3PP");
+  else
+    r.Set(1, "agent", r.SourceChild(2, "person"));
+  r.Set(1, "agent_gender", r.SourceChild(2, "gender"));
+  r.SetFromSource(2, 2, "number");
+  r.SetFromSource(2, 2, "gender");
+  return 1;
+}
+
+// VP -> VP AV: "not" puts "não" before the verb; "yet" goes before it.
+NV_TRANSFER_RULE(VP_VP_AV) {
+  NV_RULE;
+  const CStr av = r.SourceChild(1, "av");
+  int verb = 0;
+  if (av == "not") {
+    r.Expand(kVP_nao_VP_AV);
+    r.Set(2, "omit_not", "yes");
+    verb = 1;
+  } else {
+    r.Expand(kVP_VP_AV);
+  }
+  r.SetFrom(verb, kVertex, "agent");
+  r.SetFrom(verb, kVertex, "agent_gender");
+  r.SetFrom(verb, kVertex, "time");
+  r.Set(verb, "v_estar", "yes");
+  if (av == "yet") r.Move(1, 0);
+  return 1;
+}
+
+// VP -> VP NP: verb and object.
+NV_TRANSFER_RULE(VP_VP_NP) {
+  NV_RULE;
+  const CStr v = r.SourceChild(0, "v");
+  const CStr t0 = r.SourceChild(0, "time");
+  const bool negated = r.SourceChildIs(1, "negative", "yes");
+  int verb = 0, object = 1;
+  if (negated) {
+    // A negative object ("no money") negates the verb.
+    r.Expand(kVP_nao_VP_NP);
+    verb = 1;
+    object = 2;
+  } else {
+    r.Expand(kVP_VP_NP);
+  }
+  r.CopyFromSource(object, 1);
+  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i") &&
+      !r.SourceChildIs(0, "case", "VP NP"))
+    r.Set(object, "force", "article");
+  r.LinkAgent(verb);
+  if (v == "there be" && r.SourceIs("seq", "first") && OneOf(t0, {"present", "infinitive"}))
+    r.Set(verb, "time", "ipresente");
+  else
+    r.Link(verb, "time", kVertex, "time");
+  const bool forced = negated ? r.Has("v") : r.Has("v") && r.Get("v") != r.Source("v");
+  if (forced)
+    r.SetFrom(verb, kVertex, "v");
+  else if (v == "be" && r.SourceChildIs(1, "A_st", "y"))
+    r.Set(verb, "v_estar", "yes");
+  else
+    r.Remove(verb, "v");
+  if (v == "get") r.Set(verb, "v", r.SourceChildIs(1, "A_t", "02") ? "chegar" : "adquirir");
+  return 1;
+}
+
+// VP -> VP NP NP: an object pronoun goes before the verb; "you" is "lhe".
+NV_TRANSFER_RULE(VP_VP_NP_NP) {
+  NV_RULE;
+  r.Expand(kVP_VP_NP_NP);
+  r.CopyFromSource(2, 2);
+  r.CopyFromSource(1, 1);
+  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i"))
+    r.Set(1, "force", "article");
+  if (r.SourceChildIs(1, "pn", "you")) r.Set(1, "pn", "lhe");
+  r.LinkAgent(0);
+  r.Link(0, "time", kVertex, "time");
+  if (r.SourceChildIs(1, "case", "pn") && OneOf(r.SourceChild(1, "type"), {"p", "r"})) r.Move(1, 0);
+  return 1;
+}
+
+// VP -> VP PP
+NV_TRANSFER_RULE(VP_VP_PP) {
+  NV_RULE;
+  const bool get = r.SourceChildIs(0, "v", "get");
+  r.Expand(kVP_VP_PP);
+  r.CopyFromSource(1, 1);
+  r.LinkAgent(0);
+  r.Link(0, "time", kVertex, "time");
+  r.Link(1, "time", kVertex, "time");
+  if (!get) r.Link(0, "v", kVertex, "v");
+  if (get) r.Set(0, "v", "chegar");
+  return 1;
+}
+
+// VP -> /please VP
+NV_TRANSFER_RULE(VP_please_VP) {
+  NV_RULE;
+  r.Expand(kVP_porfavor_VP);
+  r.Set(1, "time", "imperativo");
+  r.LinkAgent(1);
+  return 1;
+}
+
+// VP -> VP VP: a gerund after a verb becomes "de"/"para" + infinitive; "be" +
+// participle is the passive with "ser".
+NV_TRANSFER_RULE(VP_VP_VP) {
+  NV_RULE;
+  const bool be = r.SourceChildIs(0, "v", "be");
+  int second;
+  if (r.SourceChildIs(1, "time", "gerund") && !be) {
+    r.Expand(r.SourceChildIs(0, "time", "present_continuous") ? kVP_VP_newpara_VP : kVP_VP_newde_VP);
+    r.Set(2, "time", "infinitivo");
+    second = 2;
+  } else {
+    r.Expand(kVP_VP_VP);
+    r.Set(1, "time", "participio");
+    second = 1;
+    if (be) r.Set(0, "v", "ser");
+  }
+  r.LinkAgent(second);
+  if (!be) r.LinkAgent(0);
+  r.Link(0, "time", kVertex, "time");
+  if (r.SourceIs("v", "get")) r.Set(0, "v", "ser");
+  return 1;
+}
+
+// VP -> VP c VP
+NV_TRANSFER_RULE(VP_VP_c_VP) {
+  NV_RULE;
+  r.Expand(kVP_VP_c_VP);
+  r.LinkAgent(0);
+  r.Link(0, "time", kVertex, "time");
+  r.LinkAgent(2);
+  r.Link(2, "time", kVertex, "time");
+  return 1;
+}
+
+}  // namespace enpttransfer

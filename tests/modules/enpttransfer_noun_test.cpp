@@ -1,0 +1,273 @@
+// Transfer rules of the noun-phrase productions on small trees.
+
+#include <string>
+
+#include "tests/modules/enpttransfer_fake.h"
+
+namespace enpttest {
+namespace {
+
+const std::string kUp = "v.gender<=c0.gender; v.number<=c0.number";
+
+TEST(NounRules, NounTakesArticleWhenForced) {
+  CTransfer article(14);
+  article.Vertex({{"force", "article"}})
+      .Children({{{"type", "01"}}})
+      .Leaf("n", {{"gender", "feminine"}, {"A_a", "n"}})
+      .Run();
+  Check(article, {"NP -> /o[new;0;0] n[0]", "", "force=article gender=feminine",
+                  {"gender=feminine omit=yes", "gender=feminine A_a=n"}});
+
+  // The Portuguese noun's own number wins over the English one.
+  CTransfer number(14);
+  number.Vertex({{"force", "article"}, {"number", "plural"}})
+      .Children({{}})
+      .Leaf("n", {{"gender", "masculine"}, {"number", "singular"}})
+      .Run();
+  Check(number, {"NP -> /o[new;0;0] n[0]", "", "force=article number=singular gender=masculine",
+                 {"number=singular gender=masculine", "gender=masculine number=singular"}});
+
+  // Weekdays, months and time units take no article.
+  for (const char* type : {"05", "04", "12"}) {
+    CTransfer bare(14);
+    bare.Vertex({{"force", "article"}, {"number", "plural"}})
+        .Children({{{"type", type}}})
+        .Leaf("n", {{"gender", "masculine"}})
+        .Run();
+    Check(bare, {"NP -> n[0]", "", "force=article number=plural gender=masculine",
+                 {"gender=masculine number=plural"}});
+  }
+}
+
+TEST(NounRules, OrdinalNumerals) {
+  struct SCase {
+    Features child;
+    std::string key;
+    Features vertex;
+    std::string templ;
+  };
+  const std::string fits(49, '7'), tooLong(50, '7');
+  const SCase cases[] = {
+      {{{"A_nc", "y"}}, "21", {}, "NP -> /21o[0]"},
+      {{{"A_nc", "y"}}, "21", {{"date", "yes"}}, "NP -> /21[0]"},
+      {{{"A_nc", "y"}}, "first", {}, "NP -> a[0]"},
+      {{}, "21", {}, "NP -> a[0]"},
+      // The label holds 51 characters: "/", 49 digits and "o" fit; one more digit
+      // leaves the adjective's own text.
+      {{{"A_nc", "y"}}, fits, {}, "NP -> /" + fits + "o[0]"},
+      {{{"A_nc", "y"}}, tooLong, {}, "NP -> a[0]"},
+      {{{"A_nc", "y"}}, tooLong + tooLong, {{"date", "yes"}}, "NP -> a[0]"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    CTransfer t(15);
+    t.Vertex(c.vertex).Children({c.child}).Key(0, c.key.c_str()).Run();
+    EXPECT_EQ(t.Template(), c.templ);
+    EXPECT_EQ(t.Links(), "c0.gender<=v.gender; c0.number<=v.number");
+  }
+}
+
+TEST(NounRules, ArticleAgreesWithNoun) {
+  CTransfer t(16);
+  t.Vertex({{"force", "article"}, {"number", "plural"}}).Children({{}, {}}).Run();
+  Check(t, {"NP -> at[0] NP[1]", "v.gender<=c1.gender; c0.gender<=c1.gender; c0.number<=c1.number",
+            "force=article number=plural", {"", "force=article number=plural"}});
+}
+
+TEST(NounRules, AdjectivePlacement) {
+  const std::string agree = "c1.gender<=c0.gender; c1.number<=c0.number; " + kUp;
+
+  CTransfer after(17);
+  after.Vertex({{"force", "article"}}).Children({{}, {}}).Run();
+  Check(after, {"NP -> NP[1;1;0] a[0;0;1]", agree, "force=article", {"force=article", ""}});
+  EXPECT_EQ(after.Order(), "NP a");
+  EXPECT_EQ(after.Map(), "1 0");
+
+  // An adjective placed before nouns moves in front; the map follows it.
+  CTransfer before(17);
+  before.Children({{}, {}}).Leaf("a", {{"A_p", "a"}}).Run();
+  EXPECT_EQ(before.Order(), "a NP");
+  EXPECT_EQ(before.Map(), "0 1");
+  EXPECT_EQ(before.target.moves, std::vector<std::string>{"1->0"});
+
+  // So does an ordinal numeral, written as the literal "2o".
+  CTransfer ordinal(17);
+  ordinal.Children({{{"A_nc", "y"}}, {}}).Key(0, "2").Run();
+  EXPECT_EQ(ordinal.Template(), "NP -> NP[1;1;0] /2o[0;0;1]");
+  EXPECT_EQ(ordinal.Order(), "/2o NP");
+
+  // A numeral too long for the label stays an adjective after the noun.
+  CTransfer huge(17);
+  huge.Children({{{"A_nc", "y"}}, {}}).Key(0, std::string(60, '9').c_str()).Run();
+  EXPECT_EQ(huge.Template(), "NP -> NP[1;1;0] a[0;0;1]");
+  EXPECT_EQ(huge.Order(), "NP a");
+
+  // A linked adjective follows the noun after "de", its parts joined by a blank.
+  CTransfer linked(17);
+  linked.Vertex({{"gender", "feminine"}, {"number", "plural"}}).Children({{{"WordType", "WordLinked"}}, {}}).Run();
+  Check(linked, {"NP -> NP[1;1;0] /de[new;0;1] a[0;0;1]", "c2.gender<=c0.gender; c2.number<=c0.number",
+                 "gender=feminine number=plural", {"gender=feminine number=plural", "", "Linked=no"}});
+  EXPECT_EQ(linked.Order(), "NP /de a");
+
+  // "the red one": the pronoun "one" is not written.
+  CTransfer one(17);
+  one.Children({{}, {{"case", "pn"}, {"pn", "one"}}}).Run();
+  EXPECT_EQ(one.Child(0), "omit=yes");
+}
+
+TEST(NounRules, AdverbAdjectiveNoun) {
+  CTransfer after(18);
+  after.Children({{}, {}, {{"case", "pn"}, {"pn", "one"}}}).Run();
+  Check(after, {"NP -> NP[2;2;0] av[0;0;1] a[1;1;2]", "c2.gender<=c0.gender; c2.number<=c0.number; " + kUp, "",
+                {"omit=yes", "", ""}});
+  EXPECT_EQ(after.Order(), "NP av a");
+
+  CTransfer before(18);
+  before.Children({{}, {}, {}}).Leaf("a", {{"A_p", "a"}}).Run();
+  EXPECT_EQ(before.Order(), "av a NP");
+  EXPECT_EQ(before.Map(), "0 1 2");
+  EXPECT_EQ(before.target.moves, (std::vector<std::string>{"1->0", "2->1"}));
+}
+
+TEST(NounRules, ParticipleAfterNoun) {
+  CTransfer t(19);
+  t.Vertex({{"gender", "masculine"}}).Children({{}, {}}).Run();
+  Check(t, {"NP -> NP[1;1;0] v[0;0;1]", "c1.gender<=c0.gender; c1.number<=c0.number; v.number<=c0.number",
+            "gender=masculine", {"gender=masculine", "time=participio"}});
+}
+
+TEST(NounRules, AdjectiveOfNoun) {
+  CTransfer open(20);
+  open.Children({{}, {}, {}}).Run();
+  Check(open, {"NP -> a[0] /de[1] NP[2]",
+               "c0.gender<=c2.gender; c0.number<=c2.number; v.gender<=c2.gender; v.number<=c2.number", "",
+               {"", "", ""}});
+
+  CTransfer set(20);
+  set.Vertex({{"gender", "masculine"}}).Children({{}, {}, {}}).Run();
+  Check(set, {"NP -> a[0] /de[1] NP[2]", "c0.number<=c2.number; v.number<=c2.number", "gender=masculine",
+              {"gender=masculine", "", "gender=masculine"}});
+}
+
+TEST(NounRules, NounBeforeNoun) {
+  // A month before an ordinal is a date: number, "de", month.
+  CTransfer date(21);
+  date.Vertex({{"force", "article"}}).Children({{{"type", "04"}}, {{"A_nc", "y"}}}).Run();
+  Check(date, {"NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]", "", "force=article", {"date=yes", "", ""}});
+  CTransfer capitals(21);
+  capitals.Children({{{"type", "09"}}, {}}).Run();
+  EXPECT_EQ(capitals.Template(), "NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]");
+
+  // A number before a noun: its number follows the key.
+  struct SCase {
+    const char* type;
+    Features second;
+    const char* key;
+    std::string child1;
+  };
+  const SCase plain[] = {
+      {"06", {}, nullptr, "gender=feminine"},
+      {"12", {}, "one", "gender=feminine number=singular"},
+      {"11", {}, "1", "gender=feminine number=singular"},
+      {"12", {}, "3", "gender=feminine number=plural"},
+      {"01", {{"a", "called"}}, "name", "gender=feminine number=plural"},
+  };
+  for (const SCase& c : plain) {
+    SCOPED_TRACE(c.type);
+    CTransfer t(21);
+    t.Vertex({{"force", "article"}, {"gender", "feminine"}}).Children({{{"type", c.type}}, c.second});
+    if (c.key != nullptr) t.Key(0, c.key);
+    t.Run();
+    Check(t, {"NP -> n[0] NP[1]", "v.number<=c1.number", "force=article gender=feminine", {"", c.child1}});
+  }
+
+  // Two nouns: the second, "de", the article and the first; the article takes
+  // everything of the first noun.
+  CTransfer compound(21);
+  compound.Vertex({{"force", "article"}})
+      .Children({{{"type", "01"}, {"gender", "neutral"}, {"number", "plural"}}, {}})
+      .Leaf("n", {{"A_g", "f"}, {"gender", "feminine"}})
+      .Run();
+  Check(compound, {"NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]", kUp, "force=article",
+                   {"force=article", "", "A_g=f gender=feminine number=plural", "A_g=f gender=feminine number=plural"}});
+}
+
+TEST(NounRules, PronounBeforeNoun) {
+  const std::string links = "c0.gender<=c1.gender; c0.number<=c1.number; v.gender<=c1.gender; v.number<=c1.number";
+  CTransfer that(22);
+  that.Source({{"pn", "that"}, {"person", "3PS"}, {"number", "singular"}}).Children({{}, {}}).Run();
+  Check(that, {"NP -> /aquele[0] NP[1]", links, "person=3PS number=singular",
+               {"number=singular", "person=3PS number=singular"}});
+
+  CTransfer owner(22);
+  owner.Vertex({{"owner", "1PS"}, {"gender", "feminine"}}).Source({{"pn", "my"}}).Children({{}, {}}).Run();
+  Check(owner, {"NP -> pn[0] NP[1]", "c0.number<=c1.number; v.number<=c1.number", "owner=1PS gender=feminine",
+                {"gender=feminine owner=1PS", "owner=1PS gender=feminine"}});
+}
+
+TEST(NounRules, PronounAlone) {
+  CTransfer isto(23);
+  isto.Source({{"this", "yes"}, {"person", "3PS"}}).Children({{{"A_t", "d"}}}).Run();
+  Check(isto, {"NP -> /isto[0]", "c0.omit<=v.omit", "this=yes person=3PS", {"A_t=d"}});
+
+  // A parent may force another pronoun ("lhe" for "you").
+  CTransfer forced(23);
+  forced.Vertex({{"pn", "lhe"}}).Source({{"pn", "you"}}).Children({{}}).Run();
+  EXPECT_EQ(forced.Template(), "NP -> /lhe[0]");
+  EXPECT_EQ(forced.VertexFeatures(), "pn=you");
+
+  CTransfer same(23);
+  same.Vertex({{"pn", "you"}}).Source({{"pn", "you"}}).Children({{}}).Run();
+  EXPECT_EQ(same.Template(), "NP -> pn[0]");
+
+  CTransfer huge(23);
+  huge.Vertex({{"pn", std::string(51, 'x')}}).Source({{"pn", "you"}}).Children({{}}).Run();
+  EXPECT_EQ(huge.Template(), "NP -> pn[0]");
+}
+
+TEST(NounRules, PhrasesAroundNouns) {
+  CTransfer of(24);
+  of.Vertex({{"force", "article"}}).Children({{}, {}, {{"number", "plural"}}}).Run();
+  Check(of, {"NP -> NP[0] /de[1] NP[2]", kUp, "force=article", {"force=article", "", "number=plural"}});
+
+  CTransfer conj(25);
+  conj.Vertex({{"number", "plural"}}).Children({{}, {}, {}}).Run();
+  Check(conj, {"NP -> NP[0] c[1] NP[2]", "v.gender<=c0.gender; c0.force<=v.force", "number=plural", {"", "", ""}});
+
+  const std::string head = "v.person<=c0.person; v.gender<=c0.gender";
+  CTransfer participle(26);
+  participle.Children({{{"person", "3PS"}}, {{"time", "past_participle"}, {"v", "paint"}, {"case", "v"}}}).Run();
+  Check(participle, {"NP -> NP[0] VP[1]", head + "; c1.agent<=c0.person; c1.agent_gender<=c0.gender", "",
+                     {"person=3PS", "time=participio case=v"}});
+
+  CTransfer clause(27);
+  clause.Children({{{"person", "1PP"}}, {{"case", "NP VP"}}}).Run();
+  Check(clause, {"NP -> pn[0] S[1]", head, "", {"person=1PP", "case=NP VP"}});
+
+  CTransfer relative(28);
+  relative.Children({{{"gender", "feminine"}}, {}, {{"time", "present"}}}).Run();
+  Check(relative, {"NP -> NP[0] /que[1] VP[2]", head + "; c2.agent<=c0.person; c2.agent_gender<=c0.gender", "",
+                   {"gender=feminine", "", "time=present"}});
+
+  struct SCase {
+    const char* pn;
+    const char* templ;
+  };
+  for (const SCase& c : {SCase{"whose", "NP -> NP[0] /cujo[1] S[2]"}, SCase{"that", "NP -> NP[0] /que[1] S[2]"},
+                         SCase{"which", "NP -> NP[0] /[1] S[2]"}}) {
+    CTransfer t(29);
+    t.Source({{"pn", c.pn}}).Children({{}, {}, {{"agent", "3PS"}}}).Run();
+    Check(t, {c.templ, head + "; c1.person<=c2.agent; c1.gender<=c2.agent_gender", "", {"", "", "agent=3PS"}});
+  }
+
+  CTransfer adverb(30);
+  adverb.Children({{{"av", "very"}}, {}}).Run();
+  Check(adverb, {"NP -> av[0] a[1]", "c0.person<=v.person; c0.gender<=v.gender", "", {"av=very", ""}});
+
+  CTransfer pp(31);
+  pp.Children({{}, {{"p", "in"}}}).Run();
+  Check(pp, {"NP -> NP[0] PP[1]", head, "", {"", "p=in"}});
+}
+
+}  // namespace
+}  // namespace enpttest

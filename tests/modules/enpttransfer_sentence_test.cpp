@@ -1,0 +1,170 @@
+// Transfer rules of the sentence productions on small trees.
+
+#include "tests/modules/enpttransfer_fake.h"
+
+namespace enpttest {
+namespace {
+
+TEST(SentenceRules, SubjectAloneAndTimeAdverbial) {
+  CTransfer s0(0);
+  s0.Children({{{"first", "n"}, {"gender", "masculine"}, {"person", "3PS"}}}).Run();
+  Check(s0, {"S -> NP[0]", "v.agent<=c0.person; v.agent_gender<=c0.gender", "", {"gender=masculine person=3PS"}});
+
+  CTransfer s1(1);
+  s1.Children({{}, {}}).Run();
+  Check(s1, {"S -> T[0] S[1]", "c1.agent<=v.agent; c1.agent_gender<=v.agent_gender; c1.time<=v.time", "", {"", ""}});
+
+  CTransfer s4(4);
+  s4.Children({{}}).Run();
+  Check(s4, {"S -> PP[0]", "", "", {""}});
+
+  CTransfer s13(13);
+  s13.Children({{{"time", "gerund"}}, {{"case", "NP VP"}}}).Run();
+  Check(s13, {"S -> VP[0] S[1]", "", "", {"time=gerund", "case=NP VP"}});
+}
+
+TEST(SentenceRules, VerbPhraseAlone) {
+  // A gerund inside the sentence is "de" + infinitive.
+  CTransfer inside(2);
+  inside.Source({{"time", "gerund"}}).Children({{{"seq", "last"}}}).Run();
+  Check(inside, {"S -> /de[new;0;0] VP[0]", "c1.agent<=v.agent; c1.agent_gender<=v.agent_gender", "",
+                 {"", "time=infinitivo"}});
+
+  // Opening the sentence it stays a bare verb phrase that takes the vertex's tense.
+  CTransfer opening(2);
+  opening.Source({{"time", "gerund"}}).Children({{{"seq", "first"}}}).Run();
+  Check(opening, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time", "", {""}});
+
+  // A past form opening the sentence is a participle.
+  CTransfer participle(2);
+  participle.Source({{"time", "past_participle"}}).Children({{{"seq", "first"}}}).Run();
+  Check(participle, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender", "", {"time=participio"}});
+
+  CTransfer later(2);
+  later.Source({{"time", "past_tense"}}).Children({{}}).Run();
+  Check(later, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time", "", {""}});
+}
+
+TEST(SentenceRules, SubjectAndVerbAgree) {
+  const Features subject = {{"first", "n"}, {"number", "plural"}, {"gender", "feminine"}, {"person", "3PP"}};
+  const std::string agreement =
+      "v.agent<=c0.person; v.agent_gender<=c0.gender; c1.agent<=c0.person; c1.agent_gender<=c0.gender";
+
+  CTransfer plain(3);
+  plain.Children({subject, {{"time", "present"}}}).Run();
+  Check(plain, {"S -> NP[0] VP[1]", "v.time<=c1.time; " + agreement, "",
+                {"number=plural gender=feminine person=3PP", "time=ipresente"}});
+
+  // A tense a parent chose wins over the verb phrase's own.
+  CTransfer chosen(3);
+  chosen.Vertex({{"time", "sfuturo"}}).Children({subject, {{"time", "present"}}}).Run();
+  Check(chosen, {"S -> NP[0] VP[1]", agreement, "time=sfuturo",
+                 {"number=plural gender=feminine person=3PP", "time=sfuturo"}});
+
+  CTransfer past(3);
+  past.Children({{}, {{"time", "past_tense"}}}).Run();
+  Check(past, {"S -> NP[0] VP[1]", "v.time<=c1.time; " + agreement, "", {"", "time=past_tense"}});
+}
+
+TEST(SentenceRules, TwoSentences) {
+  const std::string tail = "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; v.time<=c0.time";
+  // A subject-and-verb clause after a future: "que" and the subjunctive future.
+  CTransfer que(5);
+  que.Children({{{"time", "future_will"}}, {{"case", "NP VP"}, {"time", "present"}}}).Run();
+  Check(que, {"S -> S[0] /que[new;1;1] S[1]", "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender; " + tail, "",
+              {"time=future_will", "", "case=NP VP time=sfuturo"}});
+
+  // Below "when" there is no "que"; the second sentence follows the first's tense.
+  CTransfer when(5);
+  when.Vertex({{"when", "yes"}}).Children({{{"time", "past_tense"}}, {{"case", "NP VP"}}}).Run();
+  Check(when, {"S -> S[0] S[1]",
+               "c1.agent<=c0.agent; c1.agent_gender<=c0.agent_gender; c1.time<=c0.time; " + tail, "when=yes",
+               {"time=past_tense", "case=NP VP"}});
+
+  CTransfer u(6);
+  u.Children({{}, {}, {}}).Run();
+  Check(u, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
+}
+
+TEST(SentenceRules, ConjoinedSentences) {
+  // "if" after a future: the second sentence is in the subjunctive future.
+  CTransfer ifFuture(7);
+  ifFuture.Children({{{"time", "future_will"}}, {}, {}}).Word(1, "if").Run();
+  Check(ifFuture, {"S -> S[0] c[1] S[2]",
+                   "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; c0.time<=v.time; "
+                   "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender",
+                   "", {"", "", "time=sfuturo"}});
+
+  // A first child that has a tense lends it to the vertex; "and" passes it on.
+  CTransfer andVerb(8);
+  andVerb.Children({{{"time", "future_will"}}, {}, {}}).Word(1, "and").Leaf("VP", {{"time", "ipresente"}}).Run();
+  Check(andVerb, {"S -> VP[0] c[1] S[2]",
+                  "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; v.time<=c0.time; "
+                  "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender; c2.time<=c0.time",
+                  "", {"time=ipresente", "", ""}});
+
+  // Only the exact word "if" counts.
+  CTransfer capital(7);
+  capital.Children({{{"time", "future_will"}}, {}, {}}).Word(1, "If").Run();
+  EXPECT_NE(capital.Links().find("c2.time<=c0.time"), std::string::npos);
+}
+
+TEST(SentenceRules, AdverbBeforeSentence) {
+  struct SCase {
+    const char* av;
+    Features second;
+    Features vertex;
+    std::string links;
+    std::string vertexAfter;
+    std::string childAfter;
+  };
+  const std::string agent = "v.agent<=c1.agent; v.agent_gender<=c1.agent_gender";
+  const SCase cases[] = {
+      {"when", {{"time", "past_tense"}, {"v", "be"}}, {}, agent, "time=ipreteritoimperfeito",
+       "time=ipreteritoimperfeito when=yes"},
+      {"but", {{"time", "past_tense"}}, {}, agent, "time=ipreteritoperfeito", "time=ipreteritoperfeito"},
+      {"but", {{"time", "present_simple"}}, {}, agent, "time=ipresente", "time=ipresente"},
+      {"but", {{"time", "future_will"}}, {}, agent + "; v.time<=c1.time", "", ""},
+      {"so", {{"time", "past_tense"}}, {}, agent + "; v.time<=c1.time", "", ""},
+      {"when", {{"time", "future_will"}}, {{"time", "sfuturo"}}, agent + "; c1.time<=v.time", "time=sfuturo",
+       "when=yes"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.av);
+    CTransfer t(9);
+    t.Vertex(c.vertex).Children({{{"av", c.av}}, c.second}).Run();
+    Check(t, {"S -> av[0] S[1]", c.links, c.vertexAfter, {"", c.childAfter}});
+  }
+}
+
+TEST(SentenceRules, PronounSentences) {
+  // An interrogative pronoun: the verb phrase keeps its own agreement and tense.
+  CTransfer own(10);
+  own.Vertex({{"time", "present"}})
+      .Children({{{"A_t", "i"}}, {{"agent", "3PS"}, {"agent_gender", "feminine"}, {"time", "past_tense"}, {"x", "y"}}})
+      .Run();
+  Check(own, {"S -> pn[0] VP[1]", "", "time=ipresente",
+              {"A_t=i", "agent=3PS agent_gender=feminine time=past_tense"}});
+
+  CTransfer linked(10);
+  linked.Vertex({{"time", "infinitive"}}).Children({{{"A_t", "p"}}, {}}).Run();
+  Check(linked, {"S -> pn[0] VP[1]", "c1.agent<=v.person; c1.agent_gender<=v.gender; c1.time<=v.time",
+                 "time=ipresente", {"A_t=p", ""}});
+
+  const std::string links11 = "v.agent<=c2.person; v.agent_gender<=c2.gender; v.time<=c2.time";
+  CTransfer what(11);
+  what.Source({{"question", "what"}}).Children({{}, {{"person", "3PS"}}, {{"time", "present"}}}).Run();
+  Check(what, {"S -> /que[0] NP[1] VP[2]", links11, "", {"", "person=3PS", "time=present"}});
+  CTransfer who(11);
+  who.Children({{}, {}, {}}).Run();
+  Check(who, {"S -> pn[0] NP[1] VP[2]", links11, "", {"", "", ""}});
+
+  CTransfer which(12);
+  which.Children({{}, {{"time", "present"}}, {{"person", "3PP"}}, {}}).Run();
+  Check(which, {"S -> /qual[0] x[1] NP[2] /que[new;1;1] S[3]",
+                "v.agent<=c2.person; v.agent_gender<=c2.gender; v.time<=c1.time", "",
+                {"", "time=ipresente", "person=3PP", "", ""}});
+}
+
+}  // namespace
+}  // namespace enpttest

@@ -1,0 +1,1 @@
+#include "tests/modules/enpttransfer_fake.h"
