@@ -39,8 +39,8 @@ inline constexpr IID IID_IFrameSets = {0x4B7E619D, 0x91C5, 0x4F0A, {0xB3, 0xD2, 
 inline constexpr IID IID_ITranslation = {0x4B7E619E, 0x91C5, 0x4F0A, {0xB3, 0xD2, 0x5E, 0x8C, 0x17, 0xA9, 0xF0, 0x46}};
 
 // Dictionary codes besides those of the file store.
-inline constexpr HRESULT DIC_S_ENUM_END = static_cast<HRESULT>(0x00040204);       // end of an enumeration
-inline constexpr HRESULT DIC_E_STAMPS_DIFFER = static_cast<HRESULT>(0x80096005);  // the pair's files differ
+inline constexpr HRESULT DIC_S_ENUM_END = NV_S_ENUMEND;             // 0x00040204, end of an enumeration
+inline constexpr HRESULT DIC_E_STAMPS_DIFFER = NV_E_STAMPMISMATCH;  // 0x80096005, the pair's files differ
 
 // Open modes of IDic::Open.
 inline constexpr BYTE DIC_MODE_NEW = 1;       // create a new user dictionary pair

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -118,7 +119,7 @@ HRESULT CDic::EnumLanguagePairs(HANDLE* iterator, BYTE* sourceOut, BYTE* targetO
         if (*iterator == nullptr) {
           SetLastError(0);
           HANDLE search = FindFirstFileA((nvdic::DicSystemFolder() + "*.map").Text(), &found);
-          if (search == INVALID_HANDLE_VALUE) return SearchFailure();
+          if (search == INVALID_HANDLE_VALUE) return SearchFailure() == NV_S_ENUMEND ? NV_S_ENUMEND : E_FAIL;
           *iterator = search;
         } else {
           SetLastError(0);
@@ -295,6 +296,7 @@ HRESULT CDic::RemoveUserDictionary(const char* name) {
 
 HRESULT CDic::Save(DicFileInfo* info) {
   if (forward.GetMode() == 0 || backward.GetMode() == 0) return NV_E_NOTOPEN;
+  if (forward.GetMode() == DIC_MODE_SYSTEM) return NV_E_READONLY;  // the system pair is never written
   return Guarded(
       [&]() -> HRESULT {
         SYSTEMTIME now{};

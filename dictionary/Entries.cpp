@@ -830,7 +830,10 @@ CStr CFrameSet::WriteText() {
     text += list.FormatList();
   }
   text += ",";
-  text += GetMarkedKey(nullptr);
+  // A one-character key "(" or ")" would break the list; it is left out, as a
+  // dictionary read takes the key from the file before the text.
+  CStr marked = GetMarkedKey(nullptr);
+  if (marked != "(" && marked != ")") text += marked;
   for (int i = 0; i < frames.Count(); ++i) {
     CStr frame = frames[i]->WriteText();
     if (frame.IsEmpty()) continue;

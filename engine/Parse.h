@@ -195,16 +195,9 @@ class CParse : public IParse {
   void TerminalsForFrame(const CStr& key, const CStr& frameName, TVector<long>& out);
 
   // --- Parser ----------------------------------------------------------------------
+  // The steps of one parse (actor, shifter, reducer, pruning, recovery, fragments)
+  // are CGlrParser's (engine/Glr.h), which keeps their working state.
   void ParseSentence(CSentence* sentence);
-  int RunActor(int state, int node, int pruneable, TList<long>& active,
-               TList<SFrontier>& frontier, int word);
-  int Shift(int state, TList<long>& group, TList<SFrontier>& frontier, TList<long>& active);
-  int Reduce(const SFrontier& action, int word, TList<long>& newNodes,
-             TList<SFrontier>& frontier, TList<long>& active);
-  void PruneFrontier(TList<SFrontier>& frontier, TList<long>& active);
-  void SkipWord(int node, int word, TList<long>& active, TList<SFrontier>& frontier);
-  int BuildFragmentRoot(TList<long>& active);
-  void BuildFragmentChain(int root, int node, TVector<long>& path);
   int BestVertex(SStackNode& node);
   int BestVertex(int node);
   int HasParse(const CSentence& sentence);

@@ -57,7 +57,11 @@ LONG CSentence::Release() {
 
 int CSentence::AddWord() {
   int w = words.Add();
-  words[w].Reset();
+  CWord& word = words[w];
+  word.Reset();
+  // A reused node still holds what its last word left there.
+  word.caseClass = 0;
+  word.category = CStr();
   return w;
 }
 

@@ -59,10 +59,14 @@ int CPipe::Read(void* buffer, std::uint32_t* length, int block) {
   std::lock_guard<std::mutex> guard(readLock);
   if (!openFlag.load()) return 0;
   for (;;) {
+    // The count and the end mark are read together: an end seen after an
+    // unlocked zero count could hide the writer's last bytes.
     std::uint32_t available;
+    bool ended;
     {
       std::lock_guard<std::mutex> lock(countLock);
       available = count;
+      ended = endFlag.load();
     }
     if (available != 0) {
       std::uint32_t n = available < *length ? available : *length;
@@ -84,7 +88,7 @@ int CPipe::Read(void* buffer, std::uint32_t* length, int block) {
       *length = n;
       return 1;
     }
-    if (endFlag.load()) return 0;
+    if (ended) return 0;
     if (!block) {
       *length = 0;
       return 1;

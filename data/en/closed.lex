@@ -2,7 +2,8 @@
 # Line form: KEY<TAB>FRAME, FRAME = (meta,attributes,forms,translations) as
 # the dictionary entries hold it. Translations come from ../enpt/*.pairs.
 
-# Punctuation. "." "?" "!" end a sentence; the others must not.
+# Punctuation. "." "?" "!" end a sentence; the others must not: a mark the
+# dictionary lacks becomes an end mark, quotes and brackets included.
 .	($,,,)
 ?	($,,,)
 !	($,,,)
@@ -21,24 +22,38 @@
 /	(u,,,)
 &	(u,,,)
 …	(u,,,)
+"	(u,,,)
+'	(u,,,)
+“	(u,,,)
+”	(u,,,)
+‘	(u,,,)
+’	(u,,,)
+«	(u,,,)
+»	(u,,,)
+<	(u,,,)
+>	(u,,,)
++	(u,,,)
+=	(u,,,)
+|	(u,,,)
 
-# Auxiliaries. Stored forms are those the rules do not make.
+# Auxiliaries. Stored forms are those the rules do not make. "would",
+# "should" and "might" are words of their own (the rules test their keys);
+# "could" is the past of "can" (the rules test "can" with a past time).
 be	(x,,(p,01,am,p,02,are,p,03,is,p,04,are,p,05,are,p,06,are,pt,01,was,pt,02,were,pt,03,was,pt,04,were,pt,05,were,pt,06,were,pp,01,been,pp,02,been,pp,03,been,pp,04,been,pp,05,been,pp,06,been,g,01,being,g,02,being,g,03,being,g,04,being,g,05,being,g,06,being),)
 be	(v,,(p,01,am,p,02,are,p,03,is,p,04,are,p,05,are,p,06,are,pt,01,was,pt,02,were,pt,03,was,pt,04,were,pt,05,were,pt,06,were,pp,01,been,pp,02,been,pp,03,been,pp,04,been,pp,05,been,pp,06,been,g,01,being,g,02,being,g,03,being,g,04,being,g,05,being,g,06,being),)
 have	(x,,(p,03,has,pt,01,had,pt,02,had,pt,03,had,pt,04,had,pt,05,had,pt,06,had,pp,01,had,pp,02,had,pp,03,had,pp,04,had,pp,05,had,pp,06,had),)
 have	(v,,(p,03,has,pt,01,had,pt,02,had,pt,03,had,pt,04,had,pt,05,had,pt,06,had,pp,01,had,pp,02,had,pp,03,had,pp,04,had,pp,05,had,pp,06,had),)
 do	(x,,(pt,01,did,pt,02,did,pt,03,did,pt,04,did,pt,05,did,pt,06,did,pp,01,done,pp,02,done,pp,03,done,pp,04,done,pp,05,done,pp,06,done),)
 do	(v,,(pt,01,did,pt,02,did,pt,03,did,pt,04,did,pt,05,did,pt,06,did,pp,01,done,pp,02,done,pp,03,done,pp,04,done,pp,05,done,pp,06,done),)
-will	(x,,(p,03,will,pt,01,would,pt,02,would,pt,03,would,pt,04,would,pt,05,would,pt,06,would),)
+will	(x,,(p,03,will),)
 will	(n,,,)
 will	(v,,,)
-shall	(x,,(p,03,shall,pt,01,should,pt,02,should,pt,03,should,pt,04,should,pt,05,should,pt,06,should),)
+shall	(x,,(p,03,shall),)
 would	(x,(m,pt),,)
 should	(x,(m,pt),,)
 can	(x,,(p,01,ca,p,03,can,pt,01,could,pt,02,could,pt,03,could,pt,04,could,pt,05,could,pt,06,could),)
 can	(n,,,)
-could	(x,(m,pt),,)
-may	(x,,(p,03,may,pt,01,might,pt,02,might,pt,03,might,pt,04,might,pt,05,might,pt,06,might),)
+may	(x,,(p,03,may),)
 might	(x,(m,pt),,)
 must	(x,,(p,03,must),)
 ought to	(x,,,)
@@ -129,7 +144,7 @@ neither	(a,(st,y),,)
 many	(a,(st,y),,)
 much	(a,(st,y),,)
 much	(av,(t,01),,)
-few	(a,(st,y),,)
+few	(a,(st,y,c,y),,)
 little	(a,(st,y),,)
 several	(a,(st,y),,)
 other	(a,(st,y),,)

@@ -2,7 +2,8 @@
 # ../en/closed.lex. Translations back to English come from ../enpt/*.pairs;
 # frames that only the transfer templates use carry their own here.
 
-# Punctuation. "." "?" "!" end a sentence; the others must not.
+# Punctuation. "." "?" "!" end a sentence; the others must not: a mark the
+# dictionary lacks becomes an end mark, quotes and brackets included.
 .	($,,,)
 ?	($,,,)
 !	($,,,)
@@ -21,6 +22,19 @@
 /	(u,,,)
 &	(u,,,)
 …	(u,,,)
+"	(u,,,)
+'	(u,,,)
+“	(u,,,)
+”	(u,,,)
+‘	(u,,,)
+’	(u,,,)
+«	(u,,,)
+»	(u,,,)
+<	(u,,,)
+>	(u,,,)
++	(u,,,)
+=	(u,,,)
+|	(u,,,)
 
 # Articles: the "at" frame comes first, since a template that writes "o"
 # without a source word takes the entry's first frame.
@@ -204,6 +218,7 @@ cem	(a,(p,a),(f,02,cem,f,04,cem),)
 mil	(a,(p,a),(f,02,mil,f,04,mil),)
 milhão	(a,(p,a),(f,03,milhão,f,04,milhões),)
 bilhão	(a,(p,a),(f,03,bilhão,f,04,bilhões),)
+trilhão	(a,(p,a),(f,03,trilhão,f,04,trilhões),)
 primeiro	(a,(p,a),,)
 segundo	(a,(p,a),,)
 terceiro	(a,(p,a),,)

@@ -106,7 +106,7 @@ PT_FORMS = [("haver", "v", "01", "03", "há")]
 PT_PERSONAL_ATTRS = [("cujo", "pn", "t", "ps"), ("aquele", "pn", "t", "d")]
 
 END_MARKS = [".", "?", "!"]
-NOT_END_MARKS = [",", ";", ":"]
+NOT_END_MARKS = [",", ";", ":", "(", ")", '"', "'", "-"]
 
 
 class Report:
@@ -191,13 +191,13 @@ def check_entries(lex, lang, report):
                       if "n" not in f.attrs and f.attrs.get("t") not in ("02", "03", "11", "pe")]
         if parts and inflecting and not any(p.startswith("*") for p in parts):
             report(e.where, f"phrase {key!r} has inflecting frames but no '*' part")
-        for p in parts:
-            if p.startswith("*"):
-                target = lex.entries.get(p[1:])
-                if target is None:
-                    report(e.where, f"phrase {key!r}: marked part {p[1:]!r} is no entry")
-                elif inflecting and not any(target.frames_named(f.meta.name) for f in inflecting):
-                    report(e.where, f"phrase {key!r}: marked part {p[1:]!r} has no frame of its class")
+        # A marked part without an entry of the class still inflects by the
+        # rewrites, but its irregular forms would be lost: the head must be one.
+        marked = [p[1:] for p in parts if p.startswith("*")]
+        if marked and inflecting and not any(
+                lex.entries.get(m) is not None and lex.entries[m].frames_named(f.meta.name)
+                for m in marked for f in inflecting):
+            report(e.where, f"phrase {key!r}: no marked part is an entry of its class")
         for f in e.frames:
             if lang == "pt" and f.meta.name == "n" and "g" not in f.attrs:
                 report(f.where, f"{key!r}: Portuguese noun without gender")

@@ -271,7 +271,7 @@ STEM_CHANGES = [("ferir", "fer", "fir"), ("gerir", "ger", "gir"), ("eguir", "egu
                 ("vestir", "vest", "vist"), ("petir", "pet", "pit"), ("sentir", "sent", "sint"),
                 ("mentir", "ment", "mint"), ("servir", "serv", "sirv"), ("cobrir", "cobr", "cubr"),
                 ("dormir", "dorm", "durm"), ("edir", "ed", "eç"), ("tossir", "toss", "tuss"),
-                ("vertir", "vert", "virt"), ("fletir", "flet", "flit"), ("engolir", "engol", "engul")]
+                ("vertir", "vert", "virt"), ("fletir", "flet", "flit"), ("engolir", "engol", "engul"), ("serir", "ser", "sir")]
 
 # Spelling changes: the stem's last letters before endings beginning with the
 # letters given ("e" for -car/-gar/-çar, "a"/"o" for -cer/-ger/-gir/-guir).

@@ -169,3 +169,25 @@ TEST(Pipe, WriterAndReaderThreadsMoveManyMebibytesIntact) {
 }
 
 }  // namespace
+
+TEST(Pipe, LastBytesWrittenJustBeforeTheEndAreNeverLost) {
+  // The writer's last bytes and its end mark race the reader's check for data;
+  // the reader must see the bytes before it sees the end.
+  for (int round = 0; round < 300; ++round) {
+    CPipe pipe;
+    pipe.Open();
+    std::thread writer([&] {
+      pipe.Write("ab", 2, 0);
+      pipe.Write(nullptr, 0, 0);
+    });
+    std::string got;
+    char buffer[16];
+    for (;;) {
+      std::uint32_t n = sizeof buffer;
+      if (!pipe.Read(buffer, &n, 0)) break;
+      got.append(buffer, n);
+    }
+    writer.join();
+    ASSERT_EQ(got, "ab") << "round " << round;
+  }
+}

@@ -1,0 +1,960 @@
+#include "engine/Glr.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kRecoveryCost = 99;
+constexpr float kRecoveryWeight = -1.0f;
+constexpr std::uint64_t kRecoveryFactor = 1000;
+constexpr double kUnprunedWeight = 0.8;
+constexpr float kFragmentShare = 0.01f;
+constexpr int kStartSymbol = 1;
+
+// Costs add up along every path of the stack, so they can grow past 32 bits on a
+// long sentence; they stop at the largest value rather than wrap to a small one.
+inline std::uint32_t SatAdd(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t sum = a + b;
+  return sum < a ? std::numeric_limits<std::uint32_t>::max() : sum;
+}
+
+template <class T>
+inline int Next(const TList<T>& list, int item) {
+  return list.nodes[item].next;
+}
+
+}  // namespace
+
+namespace glr {
+
+const DWORD kJoinShift = MakeAction(ACTION_SHIFT, -1);
+const DWORD kJoinReduce = MakeAction(ACTION_REDUCE, -2);
+
+int SymbolIndex(const SParserTables& tables, const char* name) {
+  for (int s = 0; s < tables.symbolCount; ++s)
+    if (std::strcmp(tables.symbolNames[s], name) == 0) return s;
+  return -1;
+}
+
+const char* SymbolName(const SParserTables& tables, int symbol) {
+  if (symbol < 0 || symbol >= tables.symbolCount) return "";
+  return tables.symbolNames[symbol];
+}
+
+const DWORD* ActionCell(const SParserTables& tables, int state, int symbol) {
+  if (state == -1) return &glr::kJoinReduce;
+  if (symbol == -1) return &glr::kJoinShift;
+  return tables.actions + static_cast<std::ptrdiff_t>(state) * tables.symbolCount + symbol;
+}
+
+int RuleLength(const SParserTables& tables, int production) {
+  if (production == -2) return 2;
+  return tables.rules[production][0] - 1;
+}
+
+int RuleLhs(const SParserTables& tables, int production) {
+  if (production == -2) return -1;
+  return tables.rules[production][1];
+}
+
+float RuleWeight(const SParserTables& tables, int production) {
+  if (production == -2) return 0.0f;
+  return tables.ruleWeights[production];
+}
+
+float ShiftWeight(const SParserTables& tables, int state) {
+  if (state == -1) return 0.0f;
+  return tables.stateOpenness[state];
+}
+
+void TerminalsForFrame(const SParserTables& tables, const CStr& key, const CStr& frameName, TVector<long>& out) {
+  out = TVector<long>();
+  if (!key.IsEmpty()) {
+    for (int s = 0; s < tables.symbolCount; ++s) {
+      const char* name = tables.symbolNames[s];
+      if (name[0] == '/' && std::strcmp(name + 1, key.Text()) == 0) {
+        out.Insert(out.Count(), s);
+        break;
+      }
+    }
+  }
+  int s = SymbolIndex(tables, frameName.Text());
+  if (s >= 0) out.Insert(out.Count(), s);
+}
+
+}  // namespace glr
+
+CGlrParser::CGlrParser(const SParserTables& tables, IParse* parser) : tables(tables), parser(parser) {}
+
+// ---------------------------------------------------------------------------
+// Stack bookkeeping
+
+int CGlrParser::NewNode() {
+  int n = nodes->Add();
+  SStackNode& node = (*nodes)[n];
+  node.state = 0;
+  node.predecessors = TSet<long>();
+  node.vertices = TVector<SVertex>();
+  node.cost = 0;
+  node.isJoin = 0;
+  node.refCount = 0;
+  node.isNew = 0;
+  node.bestVertex = -1;
+  if (static_cast<std::size_t>(nodes->capacity) > activeSlot.size()) {
+    activeSlot.resize(static_cast<std::size_t>(nodes->capacity), -1);
+    nodeEnd.resize(static_cast<std::size_t>(nodes->capacity), -1);
+  }
+  activeSlot[static_cast<std::size_t>(n)] = -1;
+  nodeEnd[static_cast<std::size_t>(n)] = -1;
+  ++counters.nodes;
+  return n;
+}
+
+void CGlrParser::AppendVertex(SStackNode& node, SVertex&& vertex) {
+  int count = node.vertices.count;
+  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, count, count + 1);
+  node.vertices.count = count + 1;
+  node.vertices.items[count] = std::move(vertex);
+  node.bestVertex = -1;
+}
+
+void CGlrParser::AddAction(TList<SFrontier>& frontier, const SFrontier& action) {
+  int item = frontier.Add();
+  frontier[item] = action;
+  ++(*nodes)[action.node].refCount;
+  if (frontier.Count() > counters.maxFrontier) counters.maxFrontier = frontier.Count();
+}
+
+void CGlrParser::RemoveAction(TList<SFrontier>& frontier, int item) {
+  --(*nodes)[frontier[item].node].refCount;
+  frontier.Remove(item);
+}
+
+void CGlrParser::AddActive(TList<long>& active, int node) {
+  int item = active.Add();
+  active[item] = node;
+  activeSlot[static_cast<std::size_t>(node)] = item;
+}
+
+// A node stands at most once in the active list, so its first occurrence is the
+// one the slot map remembers.
+void CGlrParser::RemoveActive(TList<long>& active, int node) {
+  std::int32_t& slot = activeSlot[static_cast<std::size_t>(node)];
+  if (slot < 0) return;
+  active.Remove(slot);
+  slot = -1;
+}
+
+// The readings of every word resolved once: the same (reading, frame, terminal)
+// list serves every node the word acts on.
+void CGlrParser::PrepareWords() {
+  readings.clear();
+  wordReadings.assign(static_cast<std::size_t>(wordCount), SWordReadings());
+  struct SHandled {
+    int symbol, frame;
+    LONG entry;
+  };
+  std::vector<SHandled> handled;
+  TVector<long> terminals;
+  for (int w = 0; w < wordCount; ++w) {
+    SWordReadings& wr = wordReadings[static_cast<std::size_t>(w)];
+    wr.first = static_cast<std::int32_t>(readings.size());
+    handled.clear();
+    auto addTerminals = [&](std::uint32_t i, int j, LONG entry, IFrame* frame) {
+      for (int k = 0; k < terminals.Count(); ++k) {
+        int t = static_cast<int>(terminals[k]);
+        bool seen = false;
+        for (const SHandled& h : handled)
+          if (h.symbol == t && h.frame == j && h.entry == entry) {
+            seen = true;
+            break;
+          }
+        if (seen) continue;
+        handled.push_back({t, j, entry});
+        readings.push_back({i + static_cast<std::uint32_t>(j), t, frame});
+      }
+    };
+    IFrameSets* result = words[w].result;
+    if (result == nullptr) {
+      glr::TerminalsForFrame(tables, CStr(), CStr("$"), terminals);
+      addTerminals(0, 0, 0, nullptr);
+    } else {
+      LONG count = result->GetCount();
+      for (LONG i = 0; i < count; ++i) {
+        IFrameSet* entry = result->GetItem(i);
+        if (entry == nullptr) continue;
+        CStr key = entry->GetKey();
+        LONG index = entry->GetIndex();
+        LONG frames = entry->GetFrameCount();
+        for (LONG j = 0; j < frames; ++j) {
+          IFrame* frame = entry->GetFrame(j);
+          if (frame == nullptr) continue;
+          if (i == 0 && j == 0) wr.firstFrame = frame;
+          glr::TerminalsForFrame(tables, key, frame->GetName(), terminals);
+          addTerminals(static_cast<std::uint32_t>(i), static_cast<int>(j), index, frame);
+        }
+      }
+    }
+    wr.count = static_cast<std::int32_t>(readings.size()) - wr.first;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Actor and shifter
+
+int CGlrParser::RunActor(int state, int node, int pruneable, TList<long>& active,
+                         TList<SFrontier>& frontier, int word) {
+  ++counters.work;
+  const SWordReadings& wr = wordReadings[static_cast<std::size_t>(word)];
+  const std::uint32_t nodeCost = (*nodes)[node].cost;
+  const bool endWord = word == wordCount - 1;
+  bool added = false;
+  auto add = [&](const SReading& r, const DWORD* cell) {
+    DWORD kind = ActionKind(*cell);
+    if (kind == ACTION_ACCEPT && !endWord) return;
+    SFrontier a;
+    a.node = node;
+    a.word = word;
+    a.frame = r.frame;
+    a.action = cell;
+    a.pending = 1;
+    a.pruneable = kind == ACTION_ACCEPT ? 0 : pruneable;
+    a.cost = SatAdd(r.cost, nodeCost);
+    if (kind == ACTION_SHIFT)
+      a.weight = glr::ShiftWeight(tables, ActionArgument(*cell));
+    else if (kind == ACTION_REDUCE)
+      a.weight = glr::RuleWeight(tables, ActionArgument(*cell));
+    else
+      a.weight = 0.0f;
+    AddAction(frontier, a);
+    added = true;
+  };
+  for (int k = 0; k < wr.count; ++k) {
+    const SReading& r = readings[static_cast<std::size_t>(wr.first + k)];
+    const DWORD* cell = ActionCell(state, r.symbol);
+    DWORD kind = ActionKind(*cell);
+    if (kind == ACTION_SEVERAL) {
+      for (const DWORD* run = tables.conflicts + ActionArgument(*cell); ActionKind(*run) != ACTION_ERROR; ++run)
+        add(r, run);
+    } else if (kind != ACTION_ERROR) {
+      add(r, cell);
+    }
+  }
+  if (added)
+    PruneFrontier(frontier, active);
+  else
+    SkipWord(node, word, active, frontier);
+  return 1;
+}
+
+int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier, TList<long>& active) {
+  int n = NewNode();
+  SStackNode& node = (*nodes)[n];
+  node.state = state;
+
+  const SFrontier& first = frontier[group[group.head]];
+  const SGlrWord& word = words[first.word];
+  SVertex leaf;
+  leaf.rule = -1;
+  leaf.lhs = -1;
+  leaf.word = word.index >= 0 ? word.index : first.word;
+  leaf.frame = first.frame;
+  if (word.attrs != nullptr) leaf.attrs = *word.attrs;
+  leaf.spaceBefore = word.spaceBefore;
+  std::uint32_t cost = first.cost;
+  for (int g = group.head; g >= 0; g = Next(group, g)) {
+    std::uint32_t c = frontier[group[g]].cost;
+    if (c < cost) cost = c;
+  }
+  leaf.cost = cost;
+  node.cost = cost;
+  nodeEnd[static_cast<std::size_t>(n)] = first.word;
+  glr::LeafProperties(tables, word, lastCounted, first.frame, leaf.features);
+  AppendVertex(node, std::move(leaf));
+
+  for (int g = group.head; g >= 0; g = Next(group, g)) {
+    int below = frontier[group[g]].node;
+    RemoveActive(active, below);
+    node.predecessors.Add(below);
+  }
+  AddActive(active, n);
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Reducer
+
+namespace {
+inline std::uint64_t Mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  return x ^ (x >> 33);
+}
+}  // namespace
+
+// A node packs a new analysis when its first vertex has the analysis's left-hand
+// side and its predecessors are the same set. The nodes made during the word are
+// indexed by a print of both that ignores the set's order; among equal prints the
+// first made is found first, as a walk of the list would find it.
+std::uint64_t CGlrParser::PackPrint(int lhs, const long* items, int count) {
+  std::uint64_t sum = 0;
+  for (int k = 0; k < count; ++k) sum += Mix(static_cast<std::uint64_t>(items[k]) + 1);
+  return sum ^ Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(lhs)) << 32 | static_cast<std::uint32_t>(count));
+}
+
+void CGlrParser::IndexPacked(int node, std::uint64_t print) {
+  if (static_cast<std::size_t>(node) >= packNext.size()) packNext.resize(static_cast<std::size_t>(nodes->capacity), -1);
+  packNext[static_cast<std::size_t>(node)] = -1;
+  auto [it, fresh] = packChains.try_emplace(print, node, node);
+  if (!fresh) {
+    packNext[static_cast<std::size_t>(it->second.second)] = node;
+    it->second.second = node;
+  }
+  ++packIndexed;
+}
+
+void CGlrParser::RebuildPackIndex(const TList<long>& newNodes) {
+  packChains.clear();
+  packList = &newNodes;
+  packIndexed = 0;
+  for (int item = newNodes.head; item >= 0; item = Next(newNodes, item)) {
+    const SStackNode& node = (*nodes)[newNodes[item]];
+    int lhs = node.vertices.Count() > 0 ? node.vertices[0].lhs : -3;
+    IndexPacked(static_cast<int>(newNodes[item]),
+                PackPrint(lhs, node.predecessors.items, node.predecessors.Count()));
+  }
+}
+
+int CGlrParser::FindPacked(const TList<long>&, std::uint64_t print, int lhs) {
+  auto it = packChains.find(print);
+  if (it == packChains.end()) return -1;
+  const int count = static_cast<int>(groupItems.size());
+  bool marked = false;
+  for (int n = it->second.first; n >= 0; n = packNext[static_cast<std::size_t>(n)]) {
+    const SStackNode& other = (*nodes)[n];
+    if (other.vertices.Count() == 0 || other.vertices[0].lhs != lhs || other.predecessors.Count() != count) continue;
+    if (!marked) {
+      if (markStamp.size() < static_cast<std::size_t>(nodes->capacity)) markStamp.resize(static_cast<std::size_t>(nodes->capacity), 0);
+      if (++mark == 0) {
+        std::fill(markStamp.begin(), markStamp.end(), 0);
+        mark = 1;
+      }
+      for (long e : groupItems) markStamp[static_cast<std::size_t>(e)] = mark;
+      marked = true;
+    }
+    bool same = true;
+    for (int k = 0; k < count && same; ++k) same = markStamp[static_cast<std::size_t>(other.predecessors.items[k])] == mark;
+    if (same) return n;
+  }
+  return -1;
+}
+
+void CGlrParser::AppendVertexCopy(SStackNode& node, const SVertex& vertex, int owner) {
+  int count = node.vertices.count;
+  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, count, count + 1);
+  node.vertices.count = count + 1;
+  SVertex& copy = node.vertices.items[count];
+  copy = vertex;
+  copy.node = owner;
+  copy.index = count;
+  node.bestVertex = -1;
+}
+
+int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes, TList<SFrontier>& frontier,
+                       TList<long>& active) {
+  const int p = ActionArgument(*action.action);
+  int length = glr::RuleLength(tables, p);
+  if (p == -2) {
+    const TSet<long>& preds = (*nodes)[action.node].predecessors;
+    if (preds.Count() >= 1 && (*nodes)[preds.items[0]].predecessors.Count() == 0) length = 1;
+  }
+  const int lhs = glr::RuleLhs(tables, p);
+
+  if (&newNodes != packList || newNodes.Count() != packIndexed) RebuildPackIndex(newNodes);
+
+  path = TVector<SPath>();
+  path.items = TVector<SPath>::AllocItems(length);
+  path.count = length;
+  path[0] = {action.node, -1};
+  int depth = 1;
+  while (depth >= 1) {
+    if (depth < length) {
+      SPath& level = path[depth - 1];
+      ++level.position;
+      const TSet<long>& preds = (*nodes)[level.node].predecessors;
+      if (level.position < preds.Count()) {
+        path[depth] = {static_cast<std::int32_t>(preds.items[level.position]), -1};
+        ++depth;
+      } else {
+        --depth;
+      }
+      continue;
+    }
+
+    // A complete path: path[length - 1] is the leftmost node.
+    ++counters.paths;
+    ++counters.work;
+    const int leftmost = path[length - 1].node;
+    candidate.node = -1;
+    candidate.index = -1;
+    candidate.rule = p;
+    candidate.lhs = lhs;
+    candidate.frame = nullptr;
+    candidate.word = -1;
+    candidate.weight = action.weight;
+    candidate.features.Clear();
+    if (candidate.children.Count() != length) {
+      candidate.children = TVector<long>();
+      candidate.children.items = TVector<long>::AllocItems(length);
+      candidate.children.count = length;
+    }
+    if (childNodes.Count() != length) {
+      childNodes = TVector<SStackNode*>();
+      childNodes.items = TVector<SStackNode*>::AllocItems(length);
+      childNodes.count = length;
+    }
+    std::uint32_t cost = 0;
+    for (int k = 0; k < length; ++k) {
+      int child = path[length - 1 - k].node;
+      candidate.children[k] = child;
+      childNodes[k] = &(*nodes)[child];
+      cost = SatAdd(cost, (*nodes)[child].cost);
+    }
+    candidate.cost = cost;
+    const SStackNode& left = (*nodes)[leftmost];
+    if (left.vertices.Count() > 0) {
+      candidate.attrs = left.vertices[0].attrs;
+      candidate.spaceBefore = left.vertices[0].spaceBefore;
+    } else {
+      candidate.attrs.Clear();
+      candidate.spaceBefore = 0;
+    }
+
+    int accepted = 1;
+    if (p >= 0) {
+      RuleAction act = tables.ruleActions[p];
+      accepted = act != nullptr ? act(parser, &candidate.features, &childNodes, &candidate.weight) : 1;
+    }
+    if (accepted == 0) {
+      SkipWord(action.node, word, active, frontier);
+    } else {
+      // The predecessors below the path, latest first, with their goto states.
+      const TSet<long>& below = (*nodes)[leftmost].predecessors;
+      bases = TVector<SBaseNodes>();
+      if (below.Count() > 0) {
+        bases.items = TVector<SBaseNodes>::AllocItems(below.Count());
+        bases.count = below.Count();
+      }
+      for (int k = 0; k < below.Count(); ++k) {
+        int pred = static_cast<int>(below.items[below.Count() - 1 - k]);
+        const DWORD* cell = ActionCell((*nodes)[pred].state, lhs);
+        bases[k] = {0, pred, ActionKind(*cell) == ACTION_GOTO ? ActionArgument(*cell) : 0};
+      }
+      for (int j = 0; j < bases.Count(); ++j) {
+        if (bases[j].done) continue;
+        const int state = bases[j].state;
+        groupItems.clear();
+        for (int k = j; k < bases.Count(); ++k) {
+          if (bases[k].done || bases[k].state != state) continue;
+          groupItems.push_back(bases[k].node);  // distinct: they are one node's predecessors
+          bases[k].done = 1;
+        }
+
+        const std::uint64_t print = PackPrint(lhs, groupItems.data(), static_cast<int>(groupItems.size()));
+        const int packed = FindPacked(newNodes, print, lhs);
+        if (packed >= 0) {
+          SStackNode& node = (*nodes)[packed];
+          AppendVertexCopy(node, candidate, packed);
+          if (candidate.cost < node.cost) node.cost = candidate.cost;
+        } else {
+          int n = NewNode();
+          SStackNode& node = (*nodes)[n];
+          node.state = state;
+          node.cost = candidate.cost;
+          node.isJoin = p == -2 ? 1 : 0;
+          node.predecessors.items = new long[groupItems.size()];
+          std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
+          node.predecessors.count = static_cast<int>(groupItems.size());
+          AppendVertexCopy(node, candidate, n);
+          node.isNew = 1;
+          nodeEnd[static_cast<std::size_t>(n)] = nodeEnd[static_cast<std::size_t>(action.node)];
+          RunActor(state, n, 1, active, frontier, word);
+          int item = newNodes.Add();
+          newNodes[item] = n;
+          IndexPacked(n, print);
+          AddActive(active, n);
+        }
+        for (int k = 0; k < length; ++k) {
+          int pathNode = path[k].node;
+          if ((*nodes)[pathNode].refCount == 0) RemoveActive(active, pathNode);
+        }
+      }
+    }
+    --depth;
+    if (OverBudget()) break;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Pruning and recovery
+
+namespace {
+
+inline std::uint64_t RankKey(const CParse::SFrontier& a) {
+  std::uint64_t k = a.cost;
+  return ActionArgument(*a.action) < 0 ? k * kRecoveryFactor : k;
+}
+
+// a ranks before b: a smaller key; on equal keys a shift before a reduce, or the
+// greater weight between two actions of one kind. An accept ranks against nothing
+// of equal key, so with accepts about this is no ordering in the usual sense.
+inline bool Better(const CParse::SFrontier& a, const CParse::SFrontier& b) {
+  std::uint64_t ka = RankKey(a), kb = RankKey(b);
+  if (ka != kb) return ka < kb;
+  DWORD kindA = ActionKind(*a.action), kindB = ActionKind(*b.action);
+  if (kindA == ACTION_SHIFT && kindB == ACTION_REDUCE) return true;
+  return kindA == kindB && a.weight > b.weight;
+}
+
+}  // namespace
+
+// The frontier ordered as the selection does it: for each position from the head,
+// the first best of the rest comes to the position and the action that stood there
+// follows directly after it. Without accepts and with ordinary weights, "better" is
+// a plain order (key, shifts before reductions, heavier first), and then this
+// selection gives exactly the stable sort by that order; the sort is taken there
+// because the frontier can hold hundreds of actions. Otherwise the selection runs
+// as it stands.
+void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
+  order.clear();
+  bool plain = true;
+  std::size_t broken = 0;  // first action that ranks before the one it follows
+  for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
+    const SFrontier& a = frontier[item];
+    if (ActionKind(*a.action) == ACTION_ACCEPT || a.weight != a.weight) plain = false;
+    if (broken == 0 && !order.empty() && Better(a, frontier[order.back()])) broken = order.size();
+    order.push_back(item);
+  }
+  counters.work += static_cast<std::int64_t>(order.size());
+  if (broken == 0 && plain) return;  // already in order
+  if (plain) {
+    // The head up to `broken` is in order; the rest (mostly the actions just
+    // added) is sorted on its own and merged in, the head first among equals.
+    auto better = [&frontier](int x, int y) { return Better(frontier[x], frontier[y]); };
+    auto tail = order.begin() + static_cast<std::ptrdiff_t>(broken);
+    if (order.end() - tail <= 16) {
+      for (auto i = tail + 1; i < order.end(); ++i)
+        for (auto j = i; j > tail && better(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    } else {
+      std::stable_sort(tail, order.end(), better);
+    }
+    merged.resize(order.size());
+    std::merge(order.begin(), tail, tail, order.end(), merged.begin(), better);
+    for (int item : merged) frontier.MoveBefore(-1, item);  // to the end, in order
+    return;
+  }
+  for (int pos = frontier.head; pos >= 0;) {
+    int best = pos;
+    for (int k = Next(frontier, pos); k >= 0; k = Next(frontier, k)) {
+      ++counters.work;
+      if (Better(frontier[k], frontier[best])) best = k;
+    }
+    if (best != pos)
+      frontier.MoveBefore(pos, best);  // pos is now the next position
+    else
+      pos = Next(frontier, pos);
+  }
+}
+
+// (frame, node) pairs of one pruning, hashed; a new stamp empties the table.
+bool CGlrParser::PairKept(IFrame* frame, std::int32_t node, bool record) {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(frame) * 0x9E3779B97F4A7C15ull ^
+                    static_cast<std::uint32_t>(node) * 0xC2B2AE3D27D4EB4Full;
+  const std::size_t mask = pairSlots.size() - 1;
+  for (std::size_t i = (h >> 17) & mask;; i = (i + 1) & mask) {
+    SPairSlot& slot = pairSlots[i];
+    if (slot.stamp != pairStamp) {
+      if (record) {
+        slot = {frame, node, pairStamp};
+        ++pairCount;
+      }
+      return false;
+    }
+    if (slot.frame == frame && slot.node == node) return true;
+  }
+}
+
+void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) {
+  OrderFrontier(frontier);
+
+  for (int item = frontier.head; item >= 0; item = Next(frontier, item)) (*nodes)[frontier[item].node].refCount = 0;
+  for (int item = frontier.head; item >= 0; item = Next(frontier, item)) ++(*nodes)[frontier[item].node].refCount;
+
+  // At most one pair per action: twice as many slots keeps the probes short.
+  std::size_t want = 16;
+  while (want < 2 * static_cast<std::size_t>(frontier.Count())) want *= 2;
+  if (pairSlots.size() < want) {
+    pairSlots.assign(want, SPairSlot());
+    pairStamp = 0;
+  }
+  if (++pairStamp == 0) {
+    pairSlots.assign(pairSlots.size(), SPairSlot());
+    pairStamp = 1;
+  }
+  pairCount = 0;
+
+  bool ordinaryKept = false;
+  int rank = 0;
+  for (int item = frontier.head; item >= 0;) {
+    int next = Next(frontier, item);
+    ++rank;
+    SFrontier& a = frontier[item];
+    const int argument = ActionArgument(*a.action);
+    if (ActionKind(*a.action) == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight) a.pruneable = 0;
+    bool keep = a.pruneable == 0 || ((!ordinaryKept || argument >= 0) &&
+                                     (rank <= beamWidth || !PairKept(a.frame, a.node, false)));
+    if (keep) {
+      if (argument >= 0) ordinaryKept = true;
+      PairKept(a.frame, a.node, true);
+    } else {
+      int node = a.node;
+      frontier.Remove(item);
+      if (--(*nodes)[node].refCount == 0) RemoveActive(active, node);
+    }
+    item = next;
+  }
+}
+
+void CGlrParser::SkipWord(int node, int word, TList<long>& active, TList<SFrontier>& frontier) {
+  if (word == wordCount - 1) return;
+  SFrontier a;
+  a.node = node;
+  a.word = word;
+  a.frame = wordReadings[static_cast<std::size_t>(word)].firstFrame;
+  a.pending = 1;
+  a.pruneable = 1;
+  a.cost = kRecoveryCost;
+  a.weight = kRecoveryWeight;
+  a.action = (*nodes)[node].state == 0 ? &glr::kJoinShift : &glr::kJoinReduce;
+  AddAction(frontier, a);
+  PruneFrontier(frontier, active);
+}
+
+// ---------------------------------------------------------------------------
+// Fragments
+
+int CGlrParser::BuildFragmentRoot(TList<long>& active) {
+  if (active.Count() == 0) return -1;
+  int root = NewNode();
+  (*nodes)[root].isJoin = 1;
+  TVector<long> chain;
+  for (int item = active.head; item >= 0; item = Next(active, item)) {
+    int n = static_cast<int>(active[item]);
+    BuildFragmentChain(root, n, chain);
+    (*nodes)[root].predecessors.Add(n);
+  }
+  return root;
+}
+
+// Follows the cheapest predecessors from `node` down to the initial node and adds
+// the chain as one vertex of the root. A loop, not a recursion: a chain is as long
+// as the sentence.
+void CGlrParser::BuildFragmentChain(int root, int node, TVector<long>& children) {
+  std::vector<std::int32_t> chain;
+  for (int at = node; (*nodes)[at].predecessors.Count() > 0;) {
+    chain.push_back(at);
+    const TSet<long>& preds = (*nodes)[at].predecessors;
+    int cheapest = static_cast<int>(preds.items[0]);
+    for (int k = 1; k < preds.Count(); ++k)
+      if ((*nodes)[preds.items[k]].cost < (*nodes)[cheapest].cost) cheapest = static_cast<int>(preds.items[k]);
+    at = cheapest;
+  }
+  if (chain.empty()) return;
+
+  const int count = static_cast<int>(chain.size());
+  children = TVector<long>();
+  children.items = TVector<long>::AllocItems(count);
+  children.count = count;
+  for (int k = 0; k < count; ++k) children[k] = chain[static_cast<std::size_t>(count - 1 - k)];
+
+  SVertex fragment;
+  fragment.rule = -2;
+  fragment.lhs = -1;
+  fragment.frame = nullptr;
+  fragment.word = -1;
+  fragment.node = root;
+  const SStackNode& first = (*nodes)[children[0]];
+  if (first.vertices.Count() > 0) {
+    fragment.attrs = first.vertices[0].attrs;
+    fragment.spaceBefore = first.vertices[0].spaceBefore;
+  }
+  float weight = 0.0f;
+  std::uint32_t cost = 0;
+  for (int k = 0; k < count; ++k) {
+    const SStackNode& child = (*nodes)[children[k]];
+    bool sentence = false;
+    std::uint32_t marks = 0;
+    for (int v = 0; v < child.vertices.Count(); ++v) {
+      const SVertex& vertex = child.vertices[v];
+      if (vertex.lhs == kStartSymbol) {
+        sentence = true;
+        if (vertex.weight > 0.0f && vertex.weight > weight) weight = vertex.weight;
+      }
+      marks = SatAdd(marks, vertex.lhs >= 0 ? 1 : 2);
+    }
+    if (!sentence) cost = SatAdd(cost, SatAdd(child.cost, marks));
+  }
+  fragment.weight = count > 1 ? weight * kFragmentShare : weight;
+  fragment.cost = cost;
+  fragment.children = std::move(children);
+
+  SStackNode& rootNode = (*nodes)[root];
+  fragment.index = rootNode.vertices.Count();
+  AppendVertex(rootNode, std::move(fragment));
+  rootNode.isJoin = 1;
+}
+
+int glr::BestVertex(SStackNode& node) {
+  if (node.bestVertex >= 0) return node.bestVertex;
+  float bestWeight = std::numeric_limits<float>::lowest();
+  std::uint32_t bestCost = std::numeric_limits<std::uint32_t>::max();
+  int best = -1;
+  for (int v = 0; v < node.vertices.Count(); ++v) {
+    const SVertex& vertex = node.vertices[v];
+    if (vertex.weight > bestWeight || (vertex.weight == bestWeight && vertex.cost < bestCost)) {
+      best = v;
+      bestWeight = vertex.weight;
+      bestCost = vertex.cost;
+    }
+  }
+  node.bestVertex = best;
+  return best;
+}
+
+// ---------------------------------------------------------------------------
+// Leaf features
+
+void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int lastCounted, IFrame* frame,
+                         CProperties& features) {
+  features.Clear();
+  if (frame == nullptr) return;
+  IMetaFrame* meta = frame->GetMetaFrame();
+
+  static const char* const kWordTypes[] = {"Word", "WordLinked", "WordSentence"};
+  if (word.kind >= 0 && word.kind <= 2) features.Set("WordType", kWordTypes[word.kind], 1);
+  if (word.position == 1)
+    features.Set("seq", "first", 1);
+  else if (word.position == lastCounted)
+    features.Set("seq", "last", 1);
+
+  if (meta == nullptr) return;  // a frame without paradigm has no codes to give
+  short attributes = frame->GetAttributeCount();
+  for (short i = 0; i < attributes; ++i) {
+    short a = -1, v = -1;
+    CStr text;
+    frame->GetAttribute(i, &a, &v, &text);
+    CStr code;
+    meta->FindAttribute(a, &code);
+    if (v >= 0) {
+      CStr value;
+      meta->FindValue(a, v, &value);
+      text = value;
+    }
+    features.Set(CStr("A_") + code, text, 1);
+  }
+  short k = -1, m = -1;
+  frame->GetBaseInflection(&k, &m);
+  if (k >= 0) {
+    CStr inflection, description, rule;
+    meta->GetInflection(k, &inflection, &description);
+    meta->FindRule(k, m, &rule, &description);
+    features.Set(CStr("I_") + inflection, rule, 1);
+  }
+  if (tables.WordProperties != nullptr) {
+    CStr metaName = meta->GetName();
+    tables.WordProperties(&metaName, &features);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Past the bounds: the analyses made so far end at one node; every word after it
+// becomes a fragment of its own, so no word is lost and the rest costs a node each.
+
+void CGlrParser::FinishOverBudget(TList<long>& active, TList<SFrontier>& frontier) {
+  while (frontier.head >= 0) RemoveAction(frontier, frontier.head);
+  int best = -1;
+  for (int item = active.head; item >= 0; item = Next(active, item)) {
+    int n = static_cast<int>(active[item]);
+    if (best < 0 || nodeEnd[static_cast<std::size_t>(n)] > nodeEnd[static_cast<std::size_t>(best)] ||
+        (nodeEnd[static_cast<std::size_t>(n)] == nodeEnd[static_cast<std::size_t>(best)] &&
+         (*nodes)[n].cost < (*nodes)[best].cost))
+      best = n;
+  }
+  if (best < 0) best = initialNode;
+  while (active.head >= 0) RemoveActive(active, static_cast<int>(active[active.head]));
+
+  const int endWord = wordCount - 1;
+  int at = best;
+  for (int u = nodeEnd[static_cast<std::size_t>(best)] + 1; u < endWord; ++u) {
+    int n = NewNode();
+    SStackNode& node = (*nodes)[n];
+    node.state = -1;
+    node.cost = SatAdd((*nodes)[at].cost, kRecoveryCost);
+    SVertex leaf;
+    leaf.word = words[u].index >= 0 ? words[u].index : u;
+    leaf.frame = wordReadings[static_cast<std::size_t>(u)].firstFrame;
+    if (words[u].attrs != nullptr) leaf.attrs = *words[u].attrs;
+    leaf.spaceBefore = words[u].spaceBefore;
+    leaf.cost = node.cost;
+    glr::LeafProperties(tables, words[u], lastCounted, leaf.frame, leaf.features);
+    AppendVertex(node, std::move(leaf));
+    node.predecessors.Add(at);
+    nodeEnd[static_cast<std::size_t>(n)] = u;
+    at = n;
+  }
+  AddActive(active, at);
+}
+
+// ---------------------------------------------------------------------------
+// Driver
+
+void CGlrParser::Begin(TList<SStackNode>& list, const SGlrWord* sentenceWords, int count, int lastCountedPosition,
+                       TList<long>& active) {
+  nodes = &list;
+  words = sentenceWords;
+  wordCount = count;
+  lastCounted = lastCountedPosition;
+  counters = SCounters();
+  activeSlot.assign(static_cast<std::size_t>(list.capacity), -1);
+  nodeEnd.assign(static_cast<std::size_t>(list.capacity), -1);
+  PrepareWords();
+  initialNode = NewNode();
+  AddActive(active, initialNode);
+}
+
+int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, int count, int lastCountedPosition) {
+  const int grow = count > 0 ? count : 1;
+  TList<long> active(grow + 1);
+  TList<SFrontier> frontier(grow);
+  TList<long> newNodes(grow);
+  TList<long> group(grow);
+  Begin(list, sentenceWords, count, lastCountedPosition, active);
+  const int endWord = count - 1;
+
+  // Executes the first shift group of the frontier; false when none is left.
+  auto shiftOnce = [&](int w, bool& shifted) {
+    int a = frontier.head;
+    while (a >= 0 && ActionKind(*frontier[a].action) != ACTION_SHIFT) a = Next(frontier, a);
+    if (a < 0) return false;
+    const SFrontier first = frontier[a];
+    if (first.word == w) shifted = true;
+    group.Clear();
+    for (int k = a; k >= 0; k = Next(frontier, k)) {
+      const SFrontier& f = frontier[k];
+      // Grouped by word too: a carried recovery shift never merges two words.
+      if (ActionKind(*f.action) == ACTION_SHIFT && ActionArgument(*f.action) == ActionArgument(*first.action) &&
+          f.frame == first.frame && f.word == first.word) {
+        int g = group.Add();
+        group[g] = k;
+      }
+    }
+    if (first.word != endWord) Shift(ActionArgument(*first.action), group, frontier, active);
+    for (int g = group.head; g >= 0; g = Next(group, g)) RemoveAction(frontier, static_cast<int>(group[g]));
+    return true;
+  };
+
+  bool stopped = false;
+  for (int w = 0; w < count && !stopped; ++w) {
+    // A recovery shift left from an earlier word goes onto the stack before this
+    // word's actors run, so the words stay in order.
+    bool carried = false;
+    while (shiftOnce(w, carried)) {
+    }
+
+    for (int item = active.head; item >= 0; item = Next(active, item)) (*nodes)[active[item]].isNew = 0;
+
+    for (int item = active.head; item >= 0;) {
+      int next = Next(active, item);
+      int n = static_cast<int>(active[item]);
+      RunActor((*nodes)[n].state, n, beamWidth < 6 ? 1 : 0, active, frontier, w);
+      if (OverBudget()) break;
+      item = next;
+    }
+    newNodes.Clear();
+
+    bool shifted = false, recovered = false;
+    while (!OverBudget()) {
+      // Reductions, pass by pass: the actions a pass adds wait for the next one.
+      for (;;) {
+        bool any = false;
+        for (int item = frontier.head; item >= 0; item = Next(frontier, item))
+          if (ActionKind(*frontier[item].action) == ACTION_REDUCE) {
+            frontier[item].pending = 0;
+            any = true;
+          }
+        if (!any || OverBudget()) break;
+        for (;;) {
+          int item = frontier.head;
+          while (item >= 0 &&
+                 (ActionKind(*frontier[item].action) != ACTION_REDUCE || frontier[item].pending != 0))
+            item = Next(frontier, item);
+          if (item < 0) break;
+          const SFrontier action = frontier[item];
+          RemoveAction(frontier, item);
+          Reduce(action, w, newNodes, frontier, active);
+          if (OverBudget()) break;
+        }
+      }
+      if (OverBudget()) break;
+
+      if (frontier.Count() > 0) {
+        for (int item = active.head; item >= 0;) {
+          int next = Next(active, item);
+          int n = static_cast<int>(active[item]);
+          if ((*nodes)[n].refCount == 0) RemoveActive(active, n);
+          item = next;
+        }
+      }
+
+      while (shiftOnce(w, shifted)) {
+      }
+
+      bool complete = false;
+      for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
+        SFrontier& a = frontier[item];
+        if (ActionKind(*a.action) != ACTION_ACCEPT) continue;
+        if (frontier.Count() == 1 && w == endWord) {
+          complete = true;
+          break;
+        }
+        a.frame = nullptr;
+        a.action = &glr::kJoinShift;
+        a.cost = SatAdd(a.cost, kRecoveryCost);
+        a.weight = 0.0f;
+      }
+      if (complete || shifted || recovered) break;
+
+      for (int item = active.head; item >= 0;) {
+        int next = Next(active, item);
+        SkipWord(static_cast<int>(active[item]), w, active, frontier);
+        item = next;
+      }
+      recovered = true;
+    }
+    if (OverBudget()) {
+      counters.stoppedAt = w;
+      FinishOverBudget(active, frontier);
+      stopped = true;
+    }
+  }
+
+  int root = BuildFragmentRoot(active);
+  nodes = nullptr;
+  words = nullptr;
+  return root;
+}

@@ -1,0 +1,191 @@
+// The sentence reader: words from the scanner, looked up in the dictionary, the
+// unknown ones handed to the language module, up to the sentence's end.
+
+#include "dictionary/Dic.h"
+#include "engine/Parse.h"
+
+namespace {
+
+// Calls of the module's word analysis per sentence; a module that keeps
+// splitting a word into itself cannot hold the worker.
+constexpr int kMaxAnalysesPerSentence = 4 * CParse::kMaxSentenceWords;
+
+bool HasDollarFrame(IFrameSets* result) {
+  if (result == nullptr || result->GetCount() <= 0) return false;
+  IFrameSet* first = result->GetItem(0);
+  return first != nullptr && first->FindFrameByMetaName(CStr("$")) != nullptr;
+}
+
+}  // namespace
+
+int CParse::IsEndMark(const CWord& word) {
+  if (word.result == nullptr) return 1;
+  IFrameSets* result = word.result;
+  LONG readings = result->GetCount();
+  for (LONG i = 0; i < readings; ++i) {
+    IFrameSet* reading = result->GetItem(i);
+    if (reading == nullptr) continue;
+    LONG frames = reading->GetFrameCount();
+    for (LONG j = 0; j < frames; ++j) {
+      IFrame* frame = reading->GetFrame(j);
+      if (frame != nullptr && frame->GetName() == "$") return 1;
+    }
+  }
+  return 0;
+}
+
+int CParse::IsEndMark(int word) { return IsEndMark(current->words[word]); }
+
+// Word w was not found (no result, or one reading without frames): the module
+// may supply an entry, or split the word into parts put in its place.
+int CParse::AnalyseUnknown(int w, IFrameSets*& found, IFrameSets* previous) {
+  CSentence& s = *current;
+  IFrameSet* entry = nullptr;
+  CStrs parts;
+  int tag = 0;
+  int log = 0;
+  parserTables.AnalyseWord(static_cast<unsigned char>(language), dictionary, &s.words[w].text, previous, &entry,
+                           &parts, &tag, &log);
+  if (log != 0 && tag == 0) LogUnknownWord(s.words[w].text.Text());
+
+  if (entry != nullptr) {
+    if (found != nullptr) {
+      // Keep the frameless reading's flags (its phrase marks) on the new entry.
+      IFrameSet* reading = found->GetItem(0);
+      if (reading != nullptr) entry->SetFlags(reading->GetFlags());
+      found->Remove(0);
+      found->Add(entry);
+    } else if (dictionary != nullptr) {
+      found = dictionary->NewFrameSets(static_cast<BYTE>(language));
+      if (found != nullptr) {
+        found->SetTag(tag);
+        found->Add(entry);
+        s.words[w].createdNew = 1;
+      }
+    }
+    entry->Release();
+    return -2;  // analysed: the word keeps `found`
+  }
+
+  if (found != nullptr) found->Release();
+  found = nullptr;
+  // Neither an entry nor a split (or a split into the word itself): the word
+  // stays, without result, and is written as it was read.
+  int count = parts.Count();
+  if (count == 0 || (count == 1 && parts[0] == s.words[w].text)) return -2;
+
+  int after = w;
+  for (int i = 0; i < count; ++i) {
+    int p = s.AddWord();
+    s.words.MoveAfter(after, p);
+    after = p;
+    CWord& part = s.words[p];
+    const CWord& whole = s.words[w];
+    part.text = parts[i];
+    part.caseClass = static_cast<BYTE>(parts[i].CaseClass());
+    part.spaceBefore = i == 0 ? whole.spaceBefore : static_cast<int>(parts.GetHigh(i));
+    part.hasInner = whole.hasInner;
+    if (whole.hasInner != 0)
+      part.innerAttributes.CopyRange(whole.innerAttributes, parts.GetLow(i), parts[i].Length());
+  }
+  int first = s.words.nodes[w].next;
+  CWord& head = s.words[first];
+  head.spaceBefore = s.words[w].spaceBefore;
+  head.attributes = s.words[w].attributes;
+  s.RemoveWord(w);
+  return first;
+}
+
+int CParse::ReadSentence() {
+  ClearSentence();
+  CSentence& s = sentence;
+  int analyses = 0;
+  for (;;) {
+    int w = s.AddWord();
+    CTextAttr next;
+    BYTE code = scanner != nullptr ? scanner->ReadWord(s.words[w], next) : static_cast<BYTE>(CWordScanner::kEnd);
+    if (code == CWordScanner::kEnd && s.words.Count() == 1 && s.words[w].text.Length() == 0) {
+      s.RemoveWord(w);
+      return 0;
+    }
+    s.words[w].spaceBefore = blankFlag;
+    s.words[w].attributes = currentAttributes;
+
+    int last = w;
+    for (int x = w; x >= 0;) {
+      if (s.words[x].text.Length() == 0) {
+        last = x;
+        x = s.words.nodes[x].next;
+        continue;
+      }
+      IFrameSets* found = dictionary != nullptr
+                              ? dictionary->Lookup(static_cast<BYTE>(language), &s.words[x].text)
+                              : nullptr;
+      bool unknown = found == nullptr ||
+                     (found->GetCount() == 1 && found->GetItem(0) != nullptr &&
+                      found->GetItem(0)->GetFrameCount() == 0);
+      if (unknown && parserTables.AnalyseWord != nullptr && dictionary != nullptr &&
+          analyses < kMaxAnalysesPerSentence) {
+        ++analyses;
+        int prev = s.words.nodes[x].prev;
+        IFrameSets* previous = prev >= 0 ? s.words[prev].result : nullptr;
+        int goOn = AnalyseUnknown(x, found, previous);
+        if (goOn >= 0) {
+          x = goOn;  // the first part, analysed in its turn
+          continue;
+        }
+      }
+      s.words[x].result = found;
+      last = x;
+      x = s.words.nodes[x].next;
+    }
+
+    blankFlag = code == CWordScanner::kBlank ? 1 : 0;
+    currentAttributes = next;
+
+    int tail = s.words.tail;
+    bool ends = false;
+    if (tail >= 0 && s.words[tail].text.Length() == 0) {
+      s.endWord = tail;
+      ends = true;
+    } else if (last >= 0 && s.words.nodes[last].next < 0 && HasDollarFrame(s.words[last].result)) {
+      s.endWord = tail;
+      ends = true;
+    } else if (code == CWordScanner::kBreak || code == CWordScanner::kEnd) {
+      ends = true;
+    } else if (s.words.Count() >= kMaxSentenceWords) {
+      // A run without end marks is read as several sentences; the blank and the
+      // open tags carry over to the next piece.
+      ends = true;
+    }
+    if (!ends) continue;
+    if (code == CWordScanner::kBreak || code == CWordScanner::kEnd) {
+      blankFlag = 0;
+      currentAttributes.Clear();
+    }
+    break;
+  }
+
+  JoinMultiWordExpressions(CStr(), s);
+  LinkWords();
+  GroupQuotedWords(s);
+  CountKnownWords(s);
+  return 1;
+}
+
+void CParse::CountKnownWords(CSentence& s) {
+  int position = 0;
+  int counted = 0;
+  int known = 0;
+  for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
+    CWord& word = s.words[w];
+    word.position = ++position;
+    if (IsEndMark(word) == 0) {
+      s.lastCounted = word.position;
+      ++counted;
+      if (word.createdNew == 0) ++known;
+    }
+    if (word.subSentence != nullptr) CountKnownWords(*word.subSentence);
+  }
+  s.knownRatio = counted != 0 ? static_cast<float>(known) / static_cast<float>(counted) : 0.0f;
+}

@@ -1,0 +1,291 @@
+// Word grouping after reading: dictionary phrases and runs of tagged words become
+// one word, chains joined by "-" or "/" a linked word, and words between quote
+// marks or brackets a quoted word; the last two keep their parts in a sub-sentence.
+
+#include <string>
+#include <vector>
+
+#include "dictionary/Dic.h"
+#include "engine/Parse.h"
+
+namespace {
+
+// 1 single quotes, 2 double quotes and brackets, 0 anything else.
+int MarkSet(const CStr& text) {
+  if (text.Length() != 1) return 0;
+  switch (static_cast<unsigned char>(text[0])) {
+    case 0x27: case 0x60: case 0xB4: case 0x91: case 0x92:
+      return 1;
+    case 0x22: case 0x93: case 0x94: case '(': case ')': case '[': case ']': case '{': case '}':
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Appends word `from` to `into`: a blank or the joiner, its text, its inner runs.
+void JoinText(CWord& into, const CWord& from, const CStr& joiner) {
+  into.text += from.spaceBefore != 0 ? CStr(" ") : joiner;
+  int offset = into.text.Length();
+  into.text += from.text;
+  if (from.hasInner != 0) {
+    into.hasInner = 1;
+    into.innerAttributes.AppendShifted(from.innerAttributes, offset);
+  }
+}
+
+}  // namespace
+
+int CParse::MoveWord(CSentence& s, int from, TList<CWord>& to) {
+  int t = to.Add();
+  CWord& moved = to[t];
+  moved.Reset();
+  moved.Assign(s.words[from]);
+  moved.caseClass = s.words[from].caseClass;
+  moved.category = CStr();
+  s.RemoveWord(from);
+  return t;
+}
+
+void CParse::JoinMultiWordExpressions(CStr joiner, CSentence& s) {
+  current = &s;
+  JoinPhrases(s);
+  JoinTagged(joiner, s);
+}
+
+int CParse::JoinPhrases(CSentence& s) {
+  int joinedAny = 0;
+  for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
+    if (s.words[w].result == nullptr) continue;
+    LONG flags = s.words[w].result->GetFlags();
+    if (flags == 0) continue;
+    int after = 0;
+    for (int n = s.words.nodes[w].next; n >= 0; n = s.words.nodes[n].next) ++after;
+    int top = after - 1 < 31 ? after - 1 : 31;
+    for (int c = top; c >= 0; --c) {
+      if ((static_cast<DWORD>(flags) & (1u << c)) == 0) continue;
+      IFrameSets* phrase = LookupPhrase(w, c + 2);
+      if (phrase == nullptr) continue;
+      for (int k = 0; k <= c; ++k) {
+        int next = s.words.nodes[w].next;
+        JoinText(s.words[w], s.words[next], CStr());
+        // RemoveWord also drops the end mark when the phrase took it in: the
+        // phrase is a word of the sentence and is written once, as such.
+        s.RemoveWord(next);
+      }
+      s.words[w].result->Release();
+      s.words[w].result = phrase;
+      joinedAny = 1;
+      break;
+    }
+  }
+  return joinedAny;
+}
+
+IFrameSets* CParse::LookupPhrase(int firstWord, int wordCount) {
+  CSentence& s = *current;
+  // Each word's spellings: as written, then its readings' keys; a spelling a word
+  // offers twice is tried once.
+  std::vector<std::vector<CStr>> choices;
+  int w = firstWord;
+  for (int i = 0; i < wordCount && w >= 0; ++i, w = s.words.nodes[w].next) {
+    std::vector<CStr> own;
+    own.push_back(s.words[w].text);
+    if (IFrameSets* result = s.words[w].result) {
+      LONG readings = result->GetCount();
+      for (LONG r = 0; r < readings; ++r) {
+        IFrameSet* reading = result->GetItem(r);
+        if (reading == nullptr) continue;
+        CStr key = reading->GetKey();
+        bool seen = false;
+        for (const CStr& other : own) seen = seen || other == key;
+        if (!seen) own.push_back(key);
+      }
+    }
+    choices.push_back(std::move(own));
+  }
+  if (static_cast<int>(choices.size()) != wordCount || dictionary == nullptr) return nullptr;
+
+  // Odometer order, the last word varying fastest; the first spelling is the
+  // phrase as written. The number tried is bounded: a long phrase over words
+  // of many readings would otherwise try exponentially many.
+  std::vector<CStr> spellings;
+  std::vector<std::size_t> digit(choices.size(), 0);
+  bool done = false;
+  for (int tried = 0; tried < kMaxPhraseSpellings && !done; ++tried) {
+    CStr spelling;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (i != 0) spelling += " ";
+      spelling += choices[i][digit[i]];
+    }
+    bool seen = false;
+    for (const CStr& other : spellings) seen = seen || other == spelling;
+    if (!seen) spellings.push_back(spelling);
+    std::size_t i = choices.size();
+    for (;;) {
+      if (i == 0) {
+        done = true;  // wrapped around: every spelling tried
+        break;
+      }
+      --i;
+      if (++digit[i] < choices[i].size()) break;
+      digit[i] = 0;
+    }
+  }
+
+  CStr written = spellings.front();
+  IFrameSets* merged = nullptr;
+  for (CStr& spelling : spellings) {
+    IFrameSets* found = dictionary->LookupEx(static_cast<BYTE>(language), &spelling, &written);
+    if (found == nullptr) continue;
+    if (merged == nullptr) {
+      merged = found;
+    } else {
+      merged->AddAll(found);
+      found->Release();
+    }
+  }
+  return merged;
+}
+
+void CParse::JoinTagged(const CStr& joiner, CSentence& s) {
+  for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
+    if (s.words[w].result == nullptr || s.words[w].result->GetTag() == 0) continue;
+    int joined = 0;
+    for (int next = s.words.nodes[w].next; next >= 0; next = s.words.nodes[w].next) {
+      IFrameSets* result = s.words[next].result;
+      if (result == nullptr || result->GetTag() == 0) break;
+      JoinText(s.words[w], s.words[next], joiner);
+      s.RemoveWord(next);
+      ++joined;
+    }
+    if (joined != 0 || s.words[w].createdNew != 0) LogUnknownWord(s.words[w].text.Text());
+  }
+}
+
+void CParse::LinkWords() {
+  CSentence& s = sentence;
+  // A linked word needs the module's default entry.
+  if (parserTables.NewWordEntry == nullptr) return;
+  for (int w = s.words.head; w >= 0;) {
+    int before = s.words.nodes[w].prev;
+    const CStr& link = s.words[w].text;
+    if (!(link == "-" || link == "/") || s.words[w].spaceBefore != 0 || before < 0) {
+      w = s.words.nodes[w].next;
+      continue;
+    }
+    CStr l = link;
+    int words = 1;
+    int links = 1;
+    bool lastWasLink = true;
+    for (int n = s.words.nodes[w].next; n >= 0; n = s.words.nodes[n].next) {
+      const CWord& x = s.words[n];
+      if (x.spaceBefore != 0) {
+        if (lastWasLink) --links;
+        break;
+      }
+      if (lastWasLink) {
+        if (x.text == l) break;
+        ++words;
+      } else {
+        if (x.text != l) break;
+        ++links;
+      }
+      lastWasLink = !lastWasLink;
+    }
+    if (links < 1 || words != links + 1) {
+      w = s.words.nodes[w].next;
+      continue;
+    }
+
+    CSentence* sub = new CSentence(words + 1, links);
+    int group = s.AddWord();
+    CWord& g = s.words[group];
+    g.kind = CWord::kLinked;
+    g.spaceBefore = s.words[before].spaceBefore;
+    g.attributes = s.words[before].attributes;
+    g.caseClass = s.words[before].caseClass;
+    g.category = CStr();
+    g.subSentence = sub;
+    if (dictionary != nullptr) {
+      IFrameSets* result = dictionary->NewFrameSets(static_cast<BYTE>(language));
+      IFrameSet* entry = parserTables.NewWordEntry(static_cast<unsigned char>(language), dictionary);
+      if (result != nullptr && entry != nullptr) result->Add(entry);
+      if (entry != nullptr) entry->Release();
+      s.words[group].result = result;
+    }
+    // Move the chain, words and links alternating, up to its last word (a
+    // trailing link stays). The chain's first word goes to the words even when
+    // it reads like a link, so exactly the chain is moved.
+    int n = before;
+    for (int i = 0; i < words + links; ++i) {
+      int next = s.words.nodes[n].next;
+      MoveWord(s, n, i % 2 == 0 ? sub->words : sub->separators);
+      n = next;
+    }
+    // The group stands where the chain began: before what followed the chain.
+    if (n >= 0) s.words.MoveBefore(n, group);
+    JoinMultiWordExpressions(l, *sub);
+    w = n;
+  }
+}
+
+void CParse::GroupQuotedWords(CSentence& s) {
+  for (int w = s.words.head; w >= 0;) {
+    int set = MarkSet(s.words[w].text);
+    int close = -1;
+    int inner = 0;
+    if (set != 0) {
+      for (int n = s.words.nodes[w].next; n >= 0; n = s.words.nodes[n].next) {
+        if (MarkSet(s.words[n].text) == set) {
+          close = n;
+          break;
+        }
+        ++inner;
+      }
+    }
+    if (close < 0 || inner < 1) {
+      w = s.words.nodes[w].next;
+      continue;
+    }
+
+    CSentence* sub = new CSentence(inner + 1, 2);
+    int group = s.AddWord();
+    CWord& g = s.words[group];
+    g.kind = CWord::kSentence;
+    g.spaceBefore = s.words[w].spaceBefore;
+    g.attributes = s.words[w].attributes;
+    g.caseClass = s.words[w].caseClass;
+    g.category = CStr();
+    g.subSentence = sub;
+    int first = s.words.nodes[w].next;
+    if (inner == 1) {
+      IFrameSets* result = s.words[first].result;
+      if (result != nullptr) result->AddRef();
+      s.words[group].result = result;
+    } else if (dictionary != nullptr) {
+      // Several words read as one end symbol.
+      IFrameSets* result = dictionary->NewFrameSets(static_cast<BYTE>(language));
+      IFrameSet* entry = dictionary->NewFrameSet(static_cast<BYTE>(language));
+      if (entry != nullptr) {
+        entry->AddFrameFor(CStr("$"), CStr(), CStr());
+        if (result != nullptr) result->Add(entry);
+        entry->Release();
+      }
+      s.words[group].result = result;
+    }
+    int after = s.words.nodes[close].next;
+    MoveWord(s, w, sub->separators);
+    for (int n = first; n != close;) {
+      int next = s.words.nodes[n].next;
+      MoveWord(s, n, sub->words);
+      n = next;
+    }
+    MoveWord(s, close, sub->separators);
+    if (after >= 0) s.words.MoveBefore(after, group);
+    w = after;
+  }
+  for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next)
+    if (s.words[w].kind == CWord::kSentence && s.words[w].subSentence != nullptr)
+      GroupQuotedWords(*s.words[w].subSentence);
+}

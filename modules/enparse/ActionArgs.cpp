@@ -1,0 +1,55 @@
+#include "modules/enparse/ActionArgs.h"
+
+#include "dictionary/Dic.h"
+
+namespace enparse {
+
+SStackNode* CChildren::Node(int k) const {
+  if (children_ == nullptr || k < 0 || k >= children_->Count()) return nullptr;
+  return (*children_)[k];
+}
+
+const SVertex* CChildren::FirstVertex(int k) const {
+  SStackNode* node = Node(k);
+  if (node == nullptr || node->vertices.Count() == 0) return nullptr;
+  return &node->vertices[0];
+}
+
+CProperties& CChildren::operator[](int k) {
+  if (k >= 0 && k < kCached && cache_[k] != nullptr) return *cache_[k];
+  SStackNode* node = Node(k);
+  CProperties* features = nullptr;
+  if (node != nullptr && node->vertices.Count() > 0 && parser_ != nullptr)
+    features = parser_->GetNodeProperties(node);
+  if (features == nullptr) {
+    scratch_.Clear();
+    return scratch_;
+  }
+  if (k < kCached) cache_[k] = features;
+  return *features;
+}
+
+CStr CChildren::Key(int k) {
+  const SVertex* vertex = FirstVertex(k);
+  if (vertex == nullptr || vertex->frame == nullptr) return CStr();
+  IFrameSet* entry = vertex->frame->GetFrameSet();
+  return entry != nullptr ? entry->GetKey() : CStr();
+}
+
+CStr CChildren::Word(int k) {
+  const SVertex* vertex = FirstVertex(k);
+  if (vertex == nullptr || vertex->word < 0 || parser_ == nullptr) return CStr();
+  const CStr* text = parser_->GetWordText(vertex->word);
+  if (text == nullptr) return CStr();
+  CStr word(*text);
+  word.MakeLower();
+  return word;
+}
+
+CStr CChildren::LastWord() {
+  CStr last;
+  if (parser_ != nullptr) parser_->GetLastWordText(&last);
+  return last;
+}
+
+}  // namespace enparse

@@ -1,0 +1,73 @@
+#pragma once
+// What a rule action sees of its production: the children's features, the
+// dictionary keys and texts of terminal children, and the sentence's last word.
+// A child without an analysis (no node, no vertex, no features, no frame) reads
+// as empty everywhere, and what an action sets on such a child goes to a scratch
+// list that is emptied before every later read.
+
+#include <initializer_list>
+
+#include "engine/ParseShared.h"
+#include "include/Properties.h"
+#include "include/Str.h"
+
+namespace enparse {
+
+// True when `value` is one of the texts.
+inline bool OneOf(const CStr& value, std::initializer_list<const char*> texts) {
+  for (const char* text : texts)
+    if (value == text) return true;
+  return false;
+}
+
+// Sets `name` to a copy of `value` (shared, not duplicated); an empty value stores
+// nothing, an existing entry is overwritten.
+inline void Put(CProperties& features, const char* name, const CStr& value) {
+  if (value.IsEmpty()) return;
+  int i = features.Index(name);
+  if (i >= 0)
+    features.values[i] = value;
+  else
+    features.Set(CStr(name), value, 1);
+}
+
+inline void Put(CProperties& features, const char* name, const char* value) {
+  features.Set(name, value, 1);
+}
+
+class CChildren {
+ public:
+  CChildren(IParse* parser, TVector<SStackNode*>* children) : parser_(parser), children_(children) {}
+  CChildren(const CChildren&) = delete;
+  CChildren& operator=(const CChildren&) = delete;
+
+  // The feature list of child k's best vertex, changed in place by a Set.
+  CProperties& operator[](int k);
+  CStr Get(int k, const char* name) { return (*this)[k].Get(name); }
+  bool Is(int k, const char* name, const char* value) { return Get(k, name) == value; }
+  bool Has(int k, const char* name) { return (*this)[k].Has(name) != 0; }
+  bool In(int k, const char* name, std::initializer_list<const char*> texts) {
+    return OneOf(Get(k, name), texts);
+  }
+
+  // The dictionary key of the entry that owns the frame of the first vertex of
+  // child k (a terminal).
+  CStr Key(int k);
+  // The text of child k's word (a terminal), in lower case.
+  CStr Word(int k);
+  // The text of the sentence's last word.
+  CStr LastWord();
+
+ private:
+  static constexpr int kCached = 4;  // the longest right-hand side
+
+  SStackNode* Node(int k) const;
+  const SVertex* FirstVertex(int k) const;
+
+  IParse* parser_;
+  TVector<SStackNode*>* children_;
+  CProperties* cache_[kCached] = {};
+  CProperties scratch_;
+};
+
+}  // namespace enparse

@@ -1,0 +1,9 @@
+#pragma once
+// Shared by the files that define the rule actions.
+
+#include "modules/enparse/ActionArgs.h"
+#include "modules/enparse/Actions.h"
+
+#define ENPARSE_DEFINE_ACTION(name)                                                            \
+  int name([[maybe_unused]] IParse* parser, [[maybe_unused]] CProperties* features,          \
+           [[maybe_unused]] TVector<SStackNode*>* children, [[maybe_unused]] float* weight)

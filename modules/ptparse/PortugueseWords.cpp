@@ -1,0 +1,382 @@
+#include "modules/ptparse/PortugueseWords.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "dictionary/Dic.h"
+
+namespace ptparse {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Contractions of a preposition with the following article or demonstrative.
+// Read one way they split an unknown word ("do" -> "de" "o"), read the other
+// they join two output words. The "a" and "para" forms are only ever joined.
+
+enum { kDe, kEm, kPor, kA, kPara, kPrepositionCount };
+constexpr const char* kPrepositions[kPrepositionCount] = {"de", "em", "por", "a", "para"};
+// Only these columns are split by AnalyseWord.
+constexpr int kSplitColumns = kPor + 1;
+
+struct SContraction {
+  const char* second;
+  const char* joined[kPrepositionCount];  // null: no contraction
+};
+
+constexpr SContraction kContractions[] = {
+    {"o", {"do", "no", "pelo", "ao", "ao"}},
+    {"a", {"da", "na", "pela", "\xE0", "\xE0"}},
+    {"os", {"dos", "nos", "pelos", "aos", "aos"}},
+    {"as", {"das", "nas", "pelas", "\xE0s", "\xE0s"}},
+    {"este", {"deste", "neste", nullptr, nullptr, nullptr}},
+    {"estes", {"destes", "nestes", nullptr, nullptr, nullptr}},
+    {"esta", {"desta", "nesta", nullptr, nullptr, nullptr}},
+    {"estas", {"destas", "nestas", nullptr, nullptr, nullptr}},
+    {"esse", {"desse", "nesse", nullptr, nullptr, nullptr}},
+    {"esses", {"desses", "nesses", nullptr, nullptr, nullptr}},
+    {"essa", {"dessa", "nessa", nullptr, nullptr, nullptr}},
+    {"essas", {"dessas", "nessas", nullptr, nullptr, nullptr}},
+    {"aquele", {"daquele", "naquele", nullptr, "\xE0quele", nullptr}},
+    {"aqueles", {"daqueles", "naqueles", nullptr, nullptr, nullptr}},
+    {"aquela", {"daquela", "naquela", nullptr, "\xE0quela", nullptr}},
+    {"aquelas", {"daquelas", "naquelas", nullptr, nullptr, nullptr}},
+    {"isto", {"disto", "nisto", nullptr, nullptr, nullptr}},
+    {"isso", {"disso", "nisso", nullptr, nullptr, nullptr}},
+    {"aquilo", {"daquilo", "naquilo", nullptr, nullptr, nullptr}},
+};
+
+// Character sets of the token classes.
+constexpr char kBrackets[] = {',', '(', ')', '{', '}', '[', ']', '<', '>', '"', '\'', '`',
+                              '\xB4', '\x91', '\x92', '\x93', '\x94', '\n', 0};
+constexpr char kJoiners[] = {'-', '/', '&', 0};
+constexpr char kPunctuation[] = {'.', ';', ':', '!', '?', '-', '+', '/', '=', '*', '|', 0};
+
+// Tense codes "01".."15" and their names.
+constexpr const char* kCodes[] = {"00", "01", "02", "03", "04", "05", "06", "07",
+                                  "08", "09", "10", "11", "12", "13", "14", "15"};
+constexpr int kTenseCount = 15;
+enum { kInfinitivo = 11, kInfinitivoPessoal = 12, kParticipio = 13, kGerundio = 14 };
+constexpr const char* kTenseNames[kTenseCount + 1] = {
+    nullptr,
+    "ipresente",
+    "ipreteritoperfeito",
+    "ipreteritoimperfeito",
+    "ipreteritomaisqueperfeito",
+    "ifuturodopresente",
+    "ifuturodopreterito",
+    "spresente",
+    "spreteritoimperfeito",
+    "sfuturo",
+    "imperativo",
+    "infinitivo",
+    "infinitivopessoal",
+    "participio",
+    "gerundio",
+    "imperativonegativo",
+};
+// The verb's inflection codes "I_01".."I_15" as leaves carry them.
+constexpr const char* kInflectionFeatures[kTenseCount + 1] = {
+    nullptr, "I_01", "I_02", "I_03", "I_04", "I_05", "I_06", "I_07", "I_08",
+    "I_09",  "I_10", "I_11", "I_12", "I_13", "I_14", "I_15"};
+// Person codes "01".."06" as agents.
+constexpr const char* kAgents[7] = {nullptr, "1PS", "2PS", "3PS", "1PP", "2PP", "3PP"};
+
+// 1..highest for a two-digit code "01".."highest", else 0.
+int CodeNumber(const CStr& code, int highest) {
+  if (code.Length() != 2) return 0;
+  char tens = code[0], units = code[1];
+  if (tens < '0' || tens > '9' || units < '0' || units > '9') return 0;
+  int n = (tens - '0') * 10 + (units - '0');
+  return n >= 1 && n <= highest ? n : 0;
+}
+
+int TenseNumber(const CStr& name) {
+  if (name.IsEmpty()) return 0;
+  for (int t = 1; t <= kTenseCount; ++t)
+    if (name == kTenseNames[t]) return t;
+  return 0;
+}
+
+bool IsVerbClass(const CStr& metaName) { return metaName == "v" || metaName == "x"; }
+
+bool IsOneOf(const CStr& text, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (text == w) return true;
+  return false;
+}
+
+// "01" masculine singular, "02" masculine plural, "03" feminine singular,
+// "04" feminine plural.
+const char* GenderNumberCode(bool feminine, bool plural) {
+  if (feminine) return plural ? "04" : "03";
+  return plural ? "02" : "01";
+}
+bool IsFeminine(const CProperties& f) {
+  return f.Get("gender") == "feminine" || f.Get("A_g") == "f";
+}
+bool IsPlural(const CProperties& f) { return f.Get("number") == "plural" || f.Get("A_n") == "p"; }
+
+// "I_f" of a noun or adjective form spelled out as "A_g" and "A_n", then those
+// as "gender" and "number".
+void NominalFeatures(CProperties& f) {
+  CStr form = f.Get("I_f");
+  if (!form.IsEmpty()) {
+    const char* gender = nullptr;
+    const char* number = nullptr;
+    if (form == "01") gender = "m", number = "s";
+    else if (form == "02") gender = "m", number = "p";
+    else if (form == "03") gender = "f", number = "s";
+    else if (form == "04") gender = "f", number = "p";
+    if (gender != nullptr) {
+      f.Set("A_g", gender, 1);
+      f.Set("A_n", number, 1);
+    }
+  }
+  CStr gender = f.Get("A_g");
+  if (gender == "m") f.Set("gender", "masculine", 1);
+  else if (gender == "f") f.Set("gender", "feminine", 1);
+  CStr number = f.Get("A_n");
+  if (number == "s") f.Set("number", "singular", 1);
+  else if (number == "p") f.Set("number", "plural", 1);
+}
+
+void VerbFeatures(CProperties& f) {
+  CStr person;
+  if (f.Has("A_m")) {
+    int tense = CodeNumber(f.Get("A_m"), kTenseCount);
+    if (tense != 0) f.Set("time", kTenseNames[tense], 1);
+    person = f.Get("A_01");
+  } else {
+    for (int tense = 1; tense <= kTenseCount; ++tense) {
+      int i = f.Index(kInflectionFeatures[tense]);
+      if (i < 0) continue;
+      f.Set("time", kTenseNames[tense], 1);
+      person = f.values[i];
+      // A participle agrees in gender and number, not person: singular forms
+      // read as third singular, plural ones as third plural.
+      if (tense == kParticipio) person = person == "00" || person == "01" ? "03" : "06";
+      break;
+    }
+  }
+  int p = CodeNumber(person, 6);
+  if (p != 0) f.Set("agent", kAgents[p], 1);
+}
+
+// A new entry of one frame for an unknown word; null when the dictionary gives
+// none. The frame's attribute is dropped when the paradigm lacks it.
+IFrameSet* NewEntry(unsigned char language, IDic* dic, const char* metaName,
+                    const char* attribute, const char* value, const CStr& key, LONG split) {
+  if (dic == nullptr) return nullptr;
+  IFrameSet* entry = dic->NewFrameSet(language);
+  if (entry == nullptr) return nullptr;
+  try {
+    entry->AddFrameFor(metaName, attribute, value);
+    entry->SetKey(key, split);
+  } catch (...) {
+    entry->Release();
+    throw;
+  }
+  return entry;
+}
+
+// The column of a preposition in the contraction table, or -1.
+int PrepositionColumn(const CStr& text) {
+  for (int c = 0; c < kPrepositionCount; ++c)
+    if (text == kPrepositions[c]) return c;
+  return -1;
+}
+
+// "este", "estes", "esta", "estas" (or the "esse" forms) for "isto" or "isso"
+// before an article; null for another word.
+const char* MergedDemonstrative(bool isto, const CStr& article) {
+  if (article == "o") return isto ? "este" : "esse";
+  if (article == "os") return isto ? "estes" : "esses";
+  if (article == "a") return isto ? "esta" : "essa";
+  if (article == "as") return isto ? "estas" : "essas";
+  return nullptr;
+}
+
+}  // namespace
+
+void AnalyseWord(unsigned char language, IDic* dic, CStr* word, IFrameSets* /*previous*/,
+                 IFrameSet** entry, CStrs* parts, int* tag, int* log) {
+  *tag = 0;
+  *log = 0;
+
+  // Only whole words of the table are split, whatever their case.
+  unsigned char head = LowerCaseTable[static_cast<unsigned char>((*word)[0])];
+  int column = head == 'd' ? kDe : head == 'n' ? kEm : head == 'p' ? kPor : -1;
+  if (column >= 0 && column < kSplitColumns) {
+    CStr lower(*word);
+    lower.MakeLower();
+    for (const SContraction& row : kContractions) {
+      if (row.joined[column] == nullptr || lower != row.joined[column]) continue;
+      parts->Add(kPrepositions[column]);
+      parts->Add(row.second);
+      parts->SetHigh(1, 1);
+      return;
+    }
+  }
+
+  switch (word->TokenClass(kBrackets, kJoiners, kPunctuation)) {
+    case CStr::CASE_LOWER:
+    case CStr::CASE_INVERSE:
+      *entry = NewEntry(language, dic, "n", "", "", *word, 1);
+      *tag = 1;
+      *log = 1;
+      break;
+    case CStr::CASE_UPPER:
+    case CStr::CASE_CAPITALISED:
+      *entry = NewEntry(language, dic, "n", "t", "03", *word, 1);
+      *tag = 1;
+      *log = 1;
+      break;
+    case 3:  // letters with inner joiners
+      *log = 1;
+      parts->SplitWord(*word, kBrackets, kJoiners, kPunctuation);
+      break;
+    case 4:  // letters with leading or trailing punctuation
+      parts->SplitWord(*word, kBrackets, kJoiners, kPunctuation);
+      break;
+    case CStr::CASE_DIGIT:
+      *entry = NewEntry(language, dic, "n", "t", "06", *word, 0);
+      break;
+    case 6:  // any other mixture
+      *entry = NewEntry(language, dic, "n", "t", "08", *word, 0);
+      break;
+    case CStr::CASE_OTHER:  // punctuation only
+      *entry = NewEntry(language, dic, "$", "", "", *word, 0);
+      break;
+    default:  // empty
+      break;
+  }
+}
+
+void WordProperties(CStr* metaName, CProperties* features) {
+  CProperties& f = *features;
+  if (*metaName == "n") {
+    NominalFeatures(f);
+    CStr type = f.Get("A_t");
+    if (!type.IsEmpty()) f.Set("type", type.Text(), 1);
+  } else if (IsVerbClass(*metaName)) {
+    VerbFeatures(f);
+  } else if (*metaName == "a") {
+    if (f.Get("I_f") == ">av") {
+      f.Set("as", "adverb", 1);
+      return;
+    }
+    NominalFeatures(f);
+  }
+}
+
+void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* value) {
+  const CProperties& f = *features;
+  if (*metaName == "n" || *metaName == "at") {
+    *key = "f";
+    *value = GenderNumberCode(IsFeminine(f), IsPlural(f));
+  } else if (*metaName == "a") {
+    *key = "f";
+    *value = f.Get("as") == "adverb" ? ">av" : GenderNumberCode(IsFeminine(f), IsPlural(f));
+  } else if (IsVerbClass(*metaName)) {
+    // You (singular and plural) take the third person's forms.
+    CStr agent = f.Get("agent");
+    const char* person = "03";
+    if (agent == "1PS") person = "01";
+    else if (agent == "1PP") person = "04";
+    else if (agent == "2PP" || agent == "3PP") person = "06";
+
+    int tense = TenseNumber(f.Get("time"));
+    if (tense == 0 || tense == kInfinitivo) {
+      *key = kCodes[kInfinitivo];
+      *value = "00";
+    } else if (tense == kGerundio) {
+      *key = kCodes[kGerundio];
+      *value = "00";
+    } else if (tense == kParticipio) {
+      bool plural = IsOneOf(agent, {"1PP", "2PP", "3PP"});
+      *key = kCodes[kParticipio];
+      if (f.Get("agent_gender") == "feminine") *value = plural ? "04" : "01";
+      else *value = plural ? "02" : "00";
+    } else {
+      *key = kCodes[tense];
+      *value = person;
+    }
+  } else if (*metaName == "pn") {
+    CStr type = f.Get("A_t");
+    if (type == "ps") *key = "01";
+    else if (type == "d") *key = "02";
+    CStr person = f.Get("person");
+    bool plural = person.IsEmpty() ? IsPlural(f) : person.EndsWith("PP", 1) >= 0;
+    *value = GenderNumberCode(IsFeminine(f), plural);
+  }
+}
+
+void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
+  int column = PrepositionColumn(*text1);
+  if (column >= 0) {
+    for (const SContraction& row : kContractions) {
+      if (*text2 != row.second) continue;
+      if (row.joined[column] != nullptr) {
+        *text1 = row.joined[column];
+        *text2 = CStr();
+      }
+      return;
+    }
+    return;
+  }
+  if (*text1 == "o") {
+    if (IsOneOf(*text2, {"o", "a", "os", "as"})) *text1 = CStr();
+    return;
+  }
+  bool isto = *text1 == "isto";
+  if (isto || *text1 == "isso") {
+    if (IsVerbClass(*category2)) {
+      *text1 = CStr();
+    } else if (const char* merged = MergedDemonstrative(isto, *text2)) {
+      *text1 = merged;
+      *text2 = CStr();
+    }
+    return;
+  }
+  if (IsVerbClass(*category1)) {
+    // The object pronoun goes before the verb: "isto" and "isso" as "o", "mim"
+    // as "me". The new text is made first, so a failed allocation changes nothing.
+    if (*text2 == "isto" || *text2 == "isso") {
+      CStr pronoun("o");
+      *text2 = *text1;
+      *text1 = std::move(pronoun);
+    } else if (*category2 == "pn" && IsOneOf(*text2, {"lhe", "mim", "o", "a"})) {
+      CStr pronoun(*text2 == "mim" ? CStr("me") : *text2);
+      *text2 = *text1;
+      *text1 = std::move(pronoun);
+    }
+  }
+}
+
+IFrameSet* NewWordEntry(unsigned char language, IDic* dic) {
+  if (dic == nullptr) return nullptr;
+  IFrameSet* entry = dic->NewFrameSet(language);
+  if (entry == nullptr) return nullptr;
+  try {
+    entry->AddFrameFor("a", "", "");
+  } catch (...) {
+    entry->Release();
+    throw;
+  }
+  return entry;
+}
+
+int WordPredicate(CStr /*text*/) { return 0; }
+
+void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
+  if (features == nullptr || *metaName != "v" || features->Get("A_r") != "y") return;
+  CStr agent = features->Get("agent");
+  const char* clitic = "-me";
+  if (agent == "2PS") clitic = "-te";
+  else if (agent == "3PS" || agent == "3PP") clitic = "-se";
+  else if (agent == "1PP") clitic = "-nos";
+  else if (agent == "2PP") clitic = "-vos";
+  *form += clitic;
+}
+
+}  // namespace ptparse

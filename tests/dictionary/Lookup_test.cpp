@@ -1,0 +1,414 @@
+// The dictionary stack: lookups with case variants, back-links and un-inflection,
+// user dictionaries over the system one, and the links that saving keeps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dictionary/DicFile.h"
+#include "dictionary/Entries.h"
+#include "tests/dictionary/DicWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dictest::Put;
+using dictest::S;
+
+// What a lookup found: "key:meta(inflection/rule)" per frame, "key:-" for an entry
+// without frames.
+std::set<std::string> Found(IFrameSets* list) {
+  std::set<std::string> out;
+  if (list == nullptr) return out;
+  for (LONG i = 0; i < list->GetCount(); ++i) {
+    IFrameSet* e = list->GetItem(i);
+    if (e->GetFrameCount() == 0) out.insert(S(e->GetKey()) + ":-");
+    for (LONG f = 0; f < e->GetFrameCount(); ++f) {
+      IFrame* frame = e->GetFrame(f);
+      short inflection = 0, rule = 0;
+      frame->GetBaseInflection(&inflection, &rule);
+      out.insert(S(e->GetKey()) + ":" + S(frame->GetName()) + "(" + std::to_string(inflection) + "/" +
+                 std::to_string(rule) + ")");
+    }
+  }
+  list->Release();
+  return out;
+}
+
+std::set<std::string> Look(IDic* dic, const char* word, BYTE language = 0x09) {
+  CStr w = word;
+  return Found(dic->Lookup(language, &w));
+}
+
+// The first translation of the first frame of the entry found for `key`.
+std::string FirstTranslation(IDic* dic, const char* key, BYTE language = 0x09) {
+  CStr k = key;
+  IFrameSet* e = dic->GetEntry(language, &k);
+  if (e == nullptr) return "<none>";
+  std::string t = e->GetFrameCount() > 0 && e->GetFrame(0)->GetTranslationCount() > 0
+                      ? S(e->GetFrame(0)->GetTranslation(0)->GetText())
+                      : "<empty>";
+  e->Release();
+  return t;
+}
+
+void FillSystem(IDic* dic) {
+  Put(dic, 0x09, "house", {{"n", {}, {"casa"}}});
+  Put(dic, 0x09, "city", {{"n", {}, {"cidade"}}});
+  Put(dic, 0x09, "go", {{"v", {{"pt", "ed", "went"}, {"pp", "ed", "gone"}}, {"ir"}}});
+  Put(dic, 0x09, "take", {{"v", {{"pt", "ed", "took"}, {"pp", "ed", "taken"}}, {"tomar"}}});
+  Put(dic, 0x09, "*take place", {{"v", {}, {"acontecer"}}});
+  Put(dic, 0x09, "new", {{"a", {}, {"novo"}}});
+  Put(dic, 0x09, "New York City", {{"n", {}, {"Nova Iorque"}}});
+  Put(dic, 0x09, "walk", {{"v", {}, {"andar"}}, {"n", {}, {"passeio"}}});
+  Put(dic, 0x09, "Rio de Janeiro", {{"n", {}, {"Rio de Janeiro"}}});
+}
+
+class LookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.MakeSystemPair(&FillSystem);
+    dic = dictest::World::NewDic();
+    ASSERT_EQ(dic->Open(0x09, 0x16, "", 2, nullptr), S_OK);
+  }
+  void TearDown() override {
+    dic->Close();
+    dic->Release();
+  }
+  dictest::World world;
+  IDic* dic = nullptr;
+};
+
+TEST_F(LookupTest, CaseVariantsBackLinksAndUninflection) {
+  struct Case {
+    const char* word;
+    std::set<std::string> found;
+  } cases[] = {
+      {"house", {"house:n(-1/-1)"}},
+      {"House", {"house:n(-1/-1)"}},  // at a sentence start
+      {"HOUSE", {"house:n(-1/-1)"}},
+      {"houses", {"house:n(0/0)"}},
+      {"Houses", {"house:n(0/0)"}},
+      {"cities", {"city:n(0/0)"}},
+      {"went", {"went:-", "go:v(0/0)"}},  // through its back-link, the first pair that yields it
+      {"Went", {"went:-", "go:v(0/0)"}},
+      {"walked", {"walk:v(0/0)", "walk:v(1/0)", "walk:a(3/0)", "walk:v(3/1)"}},
+      {"walks", {"walk:n(0/0)"}},
+      {"zzz", {}},
+      {"take place", {"take place:v(-1/-1)"}},
+      {"take places", {}},  // a phrase is not un-inflected
+  };
+  for (const Case& c : cases) EXPECT_EQ(Look(dic, c.word), c.found) << c.word;
+
+  CStr phrase = "take place", written = "took place";
+  EXPECT_EQ(Found(dic->LookupEx(0x09, &phrase, &written)), std::set<std::string>{"take place:v(0/0)"});
+  written = "takes place";
+  EXPECT_EQ(Found(dic->LookupEx(0x09, &phrase, &written)), std::set<std::string>{});
+}
+
+TEST_F(LookupTest, SavingKeptLinksAndFlags) {
+  // Translations link back from the other direction; irregular forms link to their word.
+  EXPECT_EQ(Look(dic, "casa", 0x16), std::set<std::string>{"casa:n(-1/-1)"});
+  EXPECT_EQ(FirstTranslation(dic, "casa", 0x16), "house");
+  EXPECT_EQ(FirstTranslation(dic, "Nova Iorque", 0x16), "New York City");
+  CStr went = "went";
+  IFrameSet* e = dic->GetEntry(0x09, &went);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->GetLinkCount(), 1);
+  EXPECT_EQ(S(e->GetLink(0)), "go");
+  e->Release();
+  // Phrase beginnings: "take place" sets bit 0 on "take", "New York City" bit 1 on "new".
+  CStr take = "take", fresh = "New";
+  IFrameSets* r = dic->Lookup(0x09, &take);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetFlags(), 1);
+  r->Release();
+  r = dic->Lookup(0x09, &fresh);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetFlags(), 2);
+  r->Release();
+  // A phrase whose first word has no entry gets one without frames for its flags.
+  CStr rio = "Rio";
+  LONG index = -1;
+  IFrameSet* head = dic->GetEntryWithIndex(0x09, &rio, &index);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->GetFrameCount(), 0);
+  EXPECT_EQ(head->GetFlags(), 2);
+  EXPECT_EQ(S(dic->GetKeyAt(0x09, index)), "Rio");
+  head->Release();
+}
+
+TEST_F(LookupTest, UserDictionaryOverridesTheSystemOne) {
+  world.MakeUserPair("Mine", [](IDic* d) {
+    Put(d, 0x09, "house", {{"n", {}, {"lar"}}});
+    Put(d, 0x09, "house boat", {{"n", {}, {"barco-casa"}}});
+  });
+  EXPECT_EQ(dic->AddUserDictionary("Mine"), S_OK);
+  EXPECT_EQ(FirstTranslation(dic, "house"), "lar");
+  EXPECT_EQ(Look(dic, "houses"), std::set<std::string>{"house:n(0/0)"});
+  CStr house = "house";
+  IFrameSets* r = dic->Lookup(0x09, &house);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetFlags(), 1);  // the user's phrase "house boat"
+  r->Release();
+  EXPECT_EQ(FirstTranslation(dic, "city"), "cidade");  // what the user lacks comes from below
+  EXPECT_EQ(dic->GetEntryCount(0x09), 14 + 2);  // with the system's form and phrase-head entries
+
+  EXPECT_EQ(dic->RemoveUserDictionary("Other"), E_FAIL);
+  EXPECT_EQ(dic->RemoveUserDictionary("Mine"), S_OK);
+  EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
+  EXPECT_EQ(dic->AddUserDictionary("Mine"), S_OK);
+  EXPECT_EQ(dic->RemoveUserDictionary(""), S_OK);
+  EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
+  EXPECT_EQ(dic->AddUserDictionary("Missing"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
+}
+
+TEST_F(LookupTest, APairWithDifferentStampsIsRefusedWhole) {
+  world.MakeUserPair("Mine", [](IDic* d) { Put(d, 0x09, "house", {{"n", {}, {"lar"}}}); });
+  {
+    // The backward file alone saved again, at another time.
+    CDicFile file;
+    SYSTEMTIME other{2001, 1, 1, 1, 0, 0, 0, 0};
+    DicFileInfo info{nullptr, nullptr, nullptr, nullptr, &other};
+    ASSERT_EQ(file.Open((world.user.path() / "Mine.16_09.dic").c_str(), "Mine", &info, 3), S_OK);
+    other = SYSTEMTIME{2001, 1, 1, 1, 0, 0, 0, 0};
+    ASSERT_EQ(file.Save(&info), S_OK);
+    file.Close();
+  }
+  EXPECT_EQ(dic->AddUserDictionary("Mine"), NV_E_STAMPMISMATCH);
+  EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
+  EXPECT_EQ(dic->RemoveUserDictionary("Mine"), E_FAIL);  // nothing of it stayed
+  IDic* editor = dictest::World::NewDic();
+  DicFileInfo info{nullptr, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(editor->Open(0x09, 0x16, "Mine", 3, &info), NV_E_STAMPMISMATCH);
+  EXPECT_EQ(editor->GetEntryCount(0x09), 0);
+  editor->Release();
+
+  // A new pair whose second file exists already: the first is not left behind.
+  nvtest::WriteFile(world.user.path() / "Fresh.16_09.dic", "x");
+  IDic* maker = dictest::World::NewDic();
+  EXPECT_EQ(maker->Open(0x09, 0x16, "Fresh", 1, nullptr), HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+  EXPECT_FALSE(fs::exists(world.user.path() / "Fresh.09_16.dic"));
+  maker->Release();
+}
+
+TEST_F(LookupTest, RoutingByLanguageAndRefusedEdits) {
+  CStr w = "house";
+  EXPECT_EQ(dic->Lookup(0x07, &w), nullptr);
+  EXPECT_EQ(dic->GetEntry(0x07, &w), nullptr);
+  EXPECT_EQ(dic->GetEntryCount(0x07), 0);
+  EXPECT_EQ(S(dic->GetKeyAt(0x07, 0)), "");
+  EXPECT_EQ(dic->NewFrameSet(0x07), nullptr);
+  EXPECT_EQ(dic->NewFrameSets(0x07), nullptr);
+  IFrameSet* e = dic->NewFrameSet(0x09);
+  e->SetKey("boat", 1);
+  EXPECT_EQ(dic->SaveEntry(0x07, e), E_INVALIDARG);
+  EXPECT_EQ(dic->DeleteEntry(0x07, e), E_INVALIDARG);
+  EXPECT_EQ(dic->SaveEntry(0x09, e), NV_E_READONLY);  // the system dictionary is read-only
+  EXPECT_EQ(dic->Save(nullptr), NV_E_READONLY);
+  e->Release();
+  EXPECT_EQ(dic->GetSourceLanguage(), 0x09);
+  EXPECT_EQ(dic->GetTargetLanguage(), 0x16);
+}
+
+class EditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.MakeUserPair("Mine", [](IDic* d) {
+      Put(d, 0x09, "go", {{"v", {{"pt", "ed", "went"}}, {"ir"}}});
+      Put(d, 0x09, "house", {{"n", {}, {"casa"}}});
+      Put(d, 0x09, "home", {{"n", {}, {"casa", "lar"}}});
+    });
+    dic = dictest::World::NewDic();
+    info = DicFileInfo{nullptr, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(dic->Open(0x09, 0x16, "Mine", 3, &info), S_OK);
+  }
+  void TearDown() override {
+    dic->Close();
+    dic->Release();
+  }
+  IFrameSet* Get(const char* key, BYTE language = 0x09) {
+    CStr k = key;
+    return dic->GetEntry(language, &k);
+  }
+  dictest::World world;
+  IDic* dic = nullptr;
+  DicFileInfo info;
+};
+
+TEST_F(EditTest, SaveEntryKeepsFormAndTranslationLinks) {
+  // Change the irregular past: the old form's entry goes, the new one appears.
+  IFrameSet* go = Get("go");
+  ASSERT_NE(go, nullptr);
+  IFrame* v = go->GetFrame(0);
+  ASSERT_EQ(v->SetForm("wended", 0, 0), 1);
+  v->GetTranslation(0)->SetText("andar");
+  ASSERT_EQ(dic->SaveEntry(0x09, go), S_OK);
+  EXPECT_EQ(Get("went"), nullptr);
+  IFrameSet* wended = Get("wended");
+  ASSERT_NE(wended, nullptr);
+  EXPECT_EQ(S(wended->GetLink(0)), "go");
+  wended->Release();
+  EXPECT_EQ(Get("ir", 0x16), nullptr);  // its only translation back was removed
+  EXPECT_EQ(FirstTranslation(dic, "andar", 0x16), "go");
+
+  // "casa" is held by two entries; deleting one keeps the other's link.
+  IFrameSet* house = Get("house");
+  ASSERT_NE(house, nullptr);
+  EXPECT_EQ(dic->DeleteEntry(0x09, house), S_OK);
+  house->Release();
+  IFrameSet* casa = Get("casa", 0x16);
+  ASSERT_NE(casa, nullptr);
+  ASSERT_EQ(casa->GetFrame(0)->GetTranslationCount(), 1);
+  EXPECT_EQ(S(casa->GetFrame(0)->GetTranslation(0)->GetText()), "home");
+  casa->Release();
+
+  // A changed key: the entry moves, the old one goes with its links.
+  go->SetKey("wend", 1);
+  ASSERT_EQ(dic->SaveEntry(0x09, go), S_OK);
+  EXPECT_EQ(Get("go"), nullptr);
+  EXPECT_EQ(FirstTranslation(dic, "andar", 0x16), "wend");
+  IFrameSet* form = Get("wended");
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->GetLinkCount(), 1);
+  EXPECT_EQ(S(form->GetLink(0)), "wend");
+  form->Release();
+  go->Release();
+
+  // A new entry whose key exists is refused.
+  IFrameSet* dup = dic->NewFrameSet(0x09);
+  dup->SetKey("home", 1);
+  EXPECT_EQ(dic->SaveEntry(0x09, dup), NV_E_KEYEXISTS);
+  dup->Release();
+}
+
+TEST_F(EditTest, DeleteKeepsAnEntryOthersReferTo) {
+  // "went" is a form-link entry; giving it a frame of its own and deleting that
+  // leaves the back-link in place.
+  IFrameSet* went = Get("went");
+  ASSERT_NE(went, nullptr);
+  dictest::AddFrame(went, {"n", {}, {}});
+  ASSERT_EQ(dic->SaveEntry(0x09, went), S_OK);
+  ASSERT_EQ(dic->DeleteEntry(0x09, went), S_OK);
+  EXPECT_EQ(went->GetIndex(), -1);
+  went->Release();
+  IFrameSet* again = Get("went");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetFrameCount(), 0);
+  EXPECT_EQ(again->GetLinkCount(), 1);
+  again->Release();
+  // An entry never stored: nothing to delete.
+  IFrameSet* fresh = dic->NewFrameSet(0x09);
+  EXPECT_EQ(dic->DeleteEntry(0x09, fresh), S_OK);
+  fresh->Release();
+}
+
+TEST_F(EditTest, SaveWritesOneStampIntoBothFiles) {
+  SYSTEMTIME stamp{};
+  DicFileInfo withStamp{nullptr, nullptr, nullptr, nullptr, &stamp};
+  ASSERT_EQ(dic->Save(&withStamp), S_OK);
+  dic->Close();
+  SYSTEMTIME a{}, b{};
+  for (auto [file, out] : {std::pair{"Mine.09_16.dic", &a}, std::pair{"Mine.16_09.dic", &b}}) {
+    CDicFile f;
+    DicFileInfo read{nullptr, nullptr, nullptr, nullptr, out};
+    ASSERT_EQ(f.Open((world.user.path() / file).c_str(), "Mine", &read, 2), S_OK);
+    f.Close();
+  }
+  EXPECT_EQ(a.wYear, stamp.wYear);
+  EXPECT_EQ(a.wMilliseconds, stamp.wMilliseconds);
+  EXPECT_EQ(b.wSecond, stamp.wSecond);
+  EXPECT_EQ(b.wMilliseconds, stamp.wMilliseconds);
+}
+
+TEST_F(EditTest, AFailedBackwardSaveLeavesTheOldPairWhole) {
+  fs::path forward = world.user.path() / "Mine.09_16.dic";
+  fs::path backward = world.user.path() / "Mine.16_09.dic";
+  std::string before = nvtest::ReadFile(forward);
+  IFrameSet* e = dic->NewFrameSet(0x09);
+  e->SetKey("boat", 1);
+  dictest::AddFrame(e, {"n", {}, {"barco"}});
+  ASSERT_EQ(dic->SaveEntry(0x09, e), S_OK);
+  e->Release();
+  // The backward file cannot be replaced: a folder stands in its place.
+  fs::remove(backward);
+  fs::create_directories(backward / "blocker");
+  EXPECT_TRUE(FAILED(dic->Save(nullptr)));
+  EXPECT_EQ(nvtest::ReadFile(forward), before);
+  for (const auto& item : fs::directory_iterator(world.user.path()))
+    EXPECT_EQ(item.path().extension() == ".bak", false) << item.path();
+}
+
+TEST_F(EditTest, DamagedEntriesAreErrorsForThemselves) {
+  dic->Close();
+  {
+    CDicFile file;
+    DicFileInfo none{nullptr, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(file.Open((world.user.path() / "Mine.09_16.dic").c_str(), "Mine", &none, 3), S_OK);
+    int at = -1;
+    ASSERT_EQ(file.Insert(&at, "odd", "(,odd,(zz,,,(x,)))"), S_OK);
+    ASSERT_EQ(file.Insert(&at, "broken", "not a list"), S_OK);
+    ASSERT_EQ(file.Save(&none), S_OK);
+    file.Close();
+  }
+  // Stamps now differ, so open the forward file alone through the pair's
+  // system-dictionary view: copy it into the system folder.
+  fs::copy_file(world.user.path() / "Mine.09_16.dic", world.system.path() / "09_16.dic");
+  fs::copy_file(world.user.path() / "Mine.16_09.dic", world.system.path() / "16_09.dic");
+  EXPECT_EQ(dic->Open(0x09, 0x16, "", 2, nullptr), NV_E_STAMPMISMATCH);
+  EXPECT_EQ(dic->GetEntryCount(0x09), 0);  // nothing stays open
+
+  CDicObject direction;
+  DicFileInfo none{nullptr, nullptr, nullptr, nullptr, nullptr};
+  ASSERT_EQ(direction.Open(0x09, 0x16, &none, 2, "", nullptr), S_OK);
+  EXPECT_EQ(direction.Lookup("odd", "", 0), nullptr);
+  EXPECT_EQ(direction.Lookup("broken", "", 0), nullptr);
+  EXPECT_EQ(direction.GetEntry("odd", nullptr), nullptr);
+  IFrameSets* fine = direction.Lookup("house", "", 0);
+  ASSERT_NE(fine, nullptr);
+  fine->Release();
+  direction.Close();
+}
+
+TEST_F(EditTest, FailingOpenLeavesTheObjectAsItWas) {
+  EXPECT_EQ(dic->Open(0x16, 0x07, "", 2, nullptr), NV_E_ALREADYOPEN);
+  EXPECT_EQ(dic->GetSourceLanguage(), 0x09);
+  EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
+  dic->Close();
+  IDic* other = dictest::World::NewDic();
+  EXPECT_EQ(other->Open(0x09, 0x16, "Mine", 3, nullptr), E_FAIL);  // editing needs an info
+  EXPECT_EQ(other->Open(0x09, 0x07, "Mine", 3, &info), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(other->GetSourceLanguage(), 0);
+  EXPECT_EQ(other->Open(0x09, 0x16, "Mine", 4, &info), NV_E_BADMODE);
+  EXPECT_EQ(other->Open(0x09, 0x16, "Mine", 3, &info), S_OK);
+  other->Release();
+}
+
+TEST_F(EditTest, DictionaryNamesArePlainFileNames) {
+  dic->Close();
+  fs::path outside = world.user.path().parent_path();
+  std::set<fs::path> before;
+  for (const auto& item : fs::directory_iterator(outside)) before.insert(item.path());
+  const char* bad[] = {"../x", "a/b", "..", ".hidden", "/abs", "a\\b", "c:x", ""};
+  for (const char* name : bad) {
+    for (BYTE mode : {1, 3}) EXPECT_EQ(dic->Open(0x09, 0x16, name, mode, &info), E_INVALIDARG) << name;
+    EXPECT_EQ(dic->RenameUserDictionary("Mine", name, 0x09, 0x16), E_INVALIDARG) << name;
+    EXPECT_EQ(dic->RenameUserDictionary(name, "Mine2", 0x09, 0x16), E_INVALIDARG) << name;
+    CStrs names;
+    names.Add("Mine");
+    names.Add(name);
+    EXPECT_EQ(dic->CopyUserDictionaries(&names, 0x09, 0x16), E_INVALIDARG) << name;
+    EXPECT_EQ(dic->DeleteUserDictionaries(&names, 0x09, 0x16), E_INVALIDARG) << name;
+  }
+  ASSERT_EQ(dic->Open(0x09, 0x16, "", 2, nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  std::set<fs::path> after;
+  for (const auto& item : fs::directory_iterator(outside)) after.insert(item.path());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(fs::exists(world.user.path() / "Mine.09_16.dic"));
+  EXPECT_TRUE(fs::exists(world.user.path() / "Mine.16_09.dic"));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The parser on the English tables with rule actions that only accept: every word
+// of a sentence ends up in the chosen tree, costs never fall along the stack, and
+// the work of one sentence stays within its bounds.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/Glr.h"
+#include "modules/enparse/EnglishTables.h"
+#include "tests/engine/GlrFakes.h"
+
+namespace {
+
+int AcceptAll(IParse*, CProperties*, TVector<SStackNode*>*, float*) { return 1; }
+
+struct English {
+  English() {
+    enparse_tables::FillTables(tables);
+    actions.assign(static_cast<std::size_t>(tables.ruleCount), &AcceptAll);
+    tables.ruleActions = actions.data();
+  }
+  SParserTables tables{};
+  std::vector<RuleAction> actions;
+};
+
+// Readings of the English terminal classes and literal words.
+const char* const kWords[] = {
+    "w:n",   "w:v",    "w:a",      "w:av",    "w:p",   "w:c",   "w:u",  "w:x",       "w:pn",  "w:at",
+    "w:n,v", "w:n;v",  "w:a,n,v",  "of:p",    "not:av", "please:v", "at:p", "o'clock:n", "w:x,v", "w:pn,at",
+    "?",     "w:$;n",
+};
+
+struct Built {
+  glrtest::Lexicon lexicon;
+  std::vector<SGlrWord> words;
+  TList<SStackNode> nodes{200};
+};
+
+void Build(Built& b, const std::vector<std::string>& specs) {
+  for (const std::string& spec : specs) {
+    SGlrWord w;
+    w.result = b.lexicon.Word(spec);
+    w.position = static_cast<int>(b.words.size()) + 1;
+    b.words.push_back(w);
+  }
+  SGlrWord end;  // the appended end word
+  b.words.push_back(end);
+}
+
+void Leaves(TList<SStackNode>& nodes, int node, std::vector<int>& out, int depth = 0) {
+  ASSERT_LT(depth, 100000);
+  SStackNode& n = nodes[node];
+  int v = glr::BestVertex(n);
+  ASSERT_GE(v, 0);
+  const SVertex& x = n.vertices[v];
+  if (x.rule == -1) out.push_back(x.word);
+  for (int k = 0; k < x.children.Count(); ++k) Leaves(nodes, static_cast<int>(x.children[k]), out, depth + 1);
+}
+
+void Check(Built& b, int root, const std::string& what) {
+  ASSERT_GE(root, 0) << what;
+  std::vector<int> leaves;
+  Leaves(b.nodes, root, leaves);
+  std::vector<int> expected;
+  for (int w = 0; w + 1 < static_cast<int>(b.words.size()); ++w) expected.push_back(w);
+  ASSERT_EQ(leaves, expected) << what;
+  // A vertex costs at least each of its children: a wrapped sum would fall below.
+  for (int n = b.nodes.head; n >= 0; n = b.nodes.nodes[n].next) {
+    if (n == root) continue;
+    const SStackNode& node = b.nodes[n];
+    for (int v = 0; v < node.vertices.Count(); ++v) {
+      const SVertex& x = node.vertices[v];
+      for (int k = 0; k < x.children.Count(); ++k) ASSERT_GE(x.cost, b.nodes[x.children[k]].cost) << what;
+    }
+  }
+}
+
+TEST(GlrEnglish, EveryWordOfRandomSentencesIsALeafOfTheChosenTree) {
+  English en;
+  glrtest::NullParse callbacks;
+  CGlrParser glr(en.tables, &callbacks);
+  std::mt19937 random(20261217);
+  const int kinds = static_cast<int>(sizeof(kWords) / sizeof(kWords[0]));
+  int stopped = 0;
+  for (int round = 0; round < 400; ++round) {
+    int length = round % 50 == 49 ? 150 + static_cast<int>(random() % 250) : 1 + static_cast<int>(random() % 40);
+    std::vector<std::string> specs;
+    for (int k = 0; k < length; ++k) specs.push_back(kWords[random() % static_cast<unsigned>(kinds)]);
+    Built b;
+    Build(b, specs);
+    int root = glr.Parse(b.nodes, b.words.data(), static_cast<int>(b.words.size()), length);
+    std::string what = "round " + std::to_string(round);
+    Check(b, root, what);
+    if (glr.Counters().stoppedAt >= 0) ++stopped;
+    ASSERT_LE(glr.Counters().nodes, glr.limits.maxNodes + 2 * static_cast<std::int64_t>(b.words.size()) + 16);
+  }
+  RecordProperty("stopped", stopped);
+}
+
+TEST(GlrEnglish, AWorstCaseSentenceStopsAtItsBoundsWithEveryWord) {
+  English en;
+  glrtest::NullParse callbacks;
+  CGlrParser glr(en.tables, &callbacks);
+  for (const char* word : {"w:n", "w:a,n,v", "w:n;v;a;av"}) {
+    for (int length : {60, 300}) {
+      Built b;
+      Build(b, std::vector<std::string>(static_cast<std::size_t>(length), word));
+      int root = glr.Parse(b.nodes, b.words.data(), static_cast<int>(b.words.size()), length);
+      Check(b, root, std::string(word) + " x " + std::to_string(length));
+      const CGlrParser::SCounters& c = glr.Counters();
+      EXPECT_LE(c.nodes, glr.limits.maxNodes + 2 * length + 16);
+      EXPECT_LE(c.work, glr.limits.maxWork + 1000000);
+    }
+  }
+}
+
+TEST(GlrEnglish, TighterBoundsStopEarlierAndKeepEveryWord) {
+  English en;
+  glrtest::NullParse callbacks;
+  CGlrParser glr(en.tables, &callbacks);
+  glr.limits.maxNodes = 50;
+  Built b;
+  Build(b, std::vector<std::string>(40, "w:a,n,v"));
+  int root = glr.Parse(b.nodes, b.words.data(), static_cast<int>(b.words.size()), 40);
+  EXPECT_GE(glr.Counters().stoppedAt, 0);
+  EXPECT_LT(glr.Counters().stoppedAt, 40);
+  Check(b, root, "tight");
+}
+
+}  // namespace

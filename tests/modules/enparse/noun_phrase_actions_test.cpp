@@ -1,0 +1,136 @@
+// The noun-phrase actions (NP): which noun phrases may be built, their head kind,
+// keys, agreement and shape.
+
+#include "tests/modules/enparse/ActionHarness.h"
+
+namespace {
+
+using namespace enparse_test;
+
+TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
+  const Kid noun = P({{"first", "n"}, {"case", "n"}, {"number", "singular"}, {"person", "3PS"}});
+  const Kid article = P({{"first", "at"}, {"case", "at NP"}});
+  RunCases({
+      // 14 NP -> n
+      {"genitive before more words", 14, {L("dog", {{"I_f", "03"}, {"seq", "first"}})}, false},
+      {"genitive plural inside", 14, {L("dogs", {{"I_f", "04"}})}, false},
+      {"genitive as last word", 14, {L("dog", {{"I_f", "03"}, {"seq", "last"}, {"person", "3PS"}})}, true,
+       {{"I_f", "03"}, {"person", "3PS"}, {"first", "n"}, {"n", "dog"}, {"case", "n"}}},
+      {"plain noun", 14, {L("cat", {{"number", "plural"}})}, true, {{"number", "plural"}, {"n", "cat"}}},
+      // 15 NP -> a
+      {"may stand alone", 15, {L("poor", {{"A_st", "y"}})}, true, {{"first", "a"}, {"a", "poor"}, {"case", "a"}}},
+      {"numeral", 15, {L("21", {{"A_nc", "y"}})}, true, {{"a", "21"}}},
+      {"last word", 15, {L("red", {{"seq", "last"}})}, true, {{"a", "red"}}},
+      {"other adjective", 15, {L("red", {{"seq", "first"}})}, false},
+      // 16 NP -> at NP
+      {"article before noun", 16, {L("the"), noun}, true,
+       {{"first", "at"}, {"number", "singular"}, {"case", "at NP"}}},
+      {"article before pronoun", 16, {L("the"), P({{"first", "pn"}})}, false},
+      // 17 NP -> a NP
+      {"no", 17, {L("no"), noun}, true, {{"first", "a"}, {"a", "no"}, {"negative", "yes"}, {"case", "a NP"}}},
+      {"all before article", 17, {L("all"), article}, true, {{"a", "all"}, {"negative", ""}}},
+      {"other adjective before article", 17, {L("big"), article}, false},
+      {"adjective before personal pronoun", 17, {L("big"), P({{"first", "pn"}, {"type", "p"}, {"case", "pn"}})}, false},
+      {"adjective before demonstrative", 17, {L("big"), P({{"first", "pn"}, {"type", "d"}, {"case", "pn"}})}, true},
+      {"adjective before noun with PP", 17, {L("big"), P({{"first", "n"}, {"case", "NP PP"}})}, false},
+      // 18 NP -> av a NP
+      {"degree adverb", 18, {L("very", {{"A_t", "01"}}), L("good"), noun}, true,
+       {{"first", "a"}, {"a", "good"}, {"case", "a NP"}}},
+      {"all", 18, {L("nearly", {{"A_t", "03"}}), L("all"), article}, true, {{"a", "all"}}},
+      {"place adverb", 18, {L("here", {{"A_t", "02"}}), L("no"), noun}, true, {{"a", "no"}, {"negative", "yes"}}},
+      {"other adverb", 18, {L("soon", {{"A_t", "03"}}), L("good"), noun}, false},
+      {"degree adverb before article", 18, {L("very", {{"A_t", "01"}}), L("good"), article}, false},
+      {"before personal pronoun", 18,
+       {L("very", {{"A_t", "01"}}), L("good"), P({{"first", "pn"}, {"type", "p"}, {"case", "pn"}})}, false},
+      // 19 NP -> v NP
+      {"participle before noun", 19, {L("broken", {{"time", "past_participle"}}), noun}, true,
+       {{"first", "a"}, {"case", "v NP"}}},
+      {"past tense before noun", 19, {L("used", {{"time", "past_tense"}}), noun}, true},
+      {"present before noun", 19, {L("use", {{"time", "present"}}), noun}, false},
+      {"before a number", 19, {L("used", {{"time", "past_tense"}}), P({{"first", "n"}, {"type", "06"}})}, false},
+      // 20 NP -> a /of NP
+      {"adjective of noun", 20, {L("full"), L("of"), noun}, true, {{"first", "a"}, {"case", "a /of NP"}}},
+      {"adjective of pronoun", 20, {L("full"), L("of"), P({{"first", "pn"}})}, false},
+      // 21 NP -> n NP
+      {"number before noun", 21, {L("5", {{"type", "06"}}), noun}, true, {{"first", "n"}, {"case", "n NP"}}, "", {},
+       1.0f},
+      {"month before noun", 21, {L("june", {{"type", "04"}}), noun}, true, {}, "", {}, 1.5f},
+      {"plain compound", 21, {L("computer"), noun}, true, {{"first", "n"}}},
+      {"name before noun", 21, {L("John", {{"type", "03"}}), noun}, false},
+      {"genitive name before noun", 21, {L("John", {{"type", "03"}, {"genitive", "yes"}}), noun}, true},
+      {"noun before a name", 21, {L("doctor"), P({{"first", "n"}, {"type", "03"}})}, false},
+      {"title before a name", 21, {L("Mr", {{"type", "11"}}), P({{"first", "n"}, {"type", "03"}})}, true},
+      {"before a pronoun", 21, {L("dog"), P({{"first", "pn"}})}, false},
+      // 22 NP -> pn NP
+      {"possessive", 22, {L("her", {{"A_t", "ps"}, {"person", "3PS"}, {"I_01", "02"}}), noun}, true,
+       {{"first", "pn"}, {"owner", "3PS"}, {"owner_gender", "feminine"}, {"pn", "her"}, {"case", "pn NP"}}},
+      {"possessive of unknown gender", 22, {L("its", {{"A_t", "ps"}, {"person", "3PS"}, {"I_01", "03"}}), noun},
+       true, {{"owner_gender", "neutral"}}},
+      {"possessive without owner gender", 22, {L("my", {{"A_t", "ps"}, {"person", "1PS"}}), noun}, true,
+       {{"owner", "1PS"}, {"owner_gender", ""}}},
+      {"demonstrative", 22, {L("this", {{"A_t", "d"}, {"person", "3PS"}}), noun}, true,
+       {{"pn", "this"}, {"owner", ""}}},
+      {"personal pronoun", 22, {L("he", {{"A_t", "p"}}), noun}, false},
+      // 23 NP -> pn
+      {"personal pronoun", 23,
+       {L("he", {{"A_t", "p"}, {"person", "3PS"}, {"seq", "first"}, {"negative", "yes"}, {"owner_gender", "neutral"},
+                 {"WordType", "Word"}})},
+       true,
+       {{"first", "pn"}, {"seq", "first"}, {"type", "p"}, {"person", "3PS"}, {"owner_gender", "neutral"},
+        {"negative", "yes"}, {"pn", "he"}, {"case", "pn"}, {"this", ""}, {"WordType", ""}}},
+      {"this", 23, {L("this", {{"A_t", "d"}})}, true, {{"this", "yes"}, {"pn", "this"}}},
+      {"possessive", 23, {L("my", {{"A_t", "ps"}})}, false},
+      {"interrogative", 23, {L("what", {{"A_t", "i"}})}, false},
+      {"quantifier", 23, {L("some", {{"A_t", "q"}})}, false},
+      // 25 NP -> NP c NP
+      {"I and you", 25, {P({{"person", "1PS"}, {"first", "pn"}}), L("and"), P({{"person", "2PS"}})}, true,
+       {{"person", "1PP"}, {"first", ""}, {"case", "NP c NP"}}},
+      {"you or he", 25, {P({{"person", "2PS"}}), L("or"), P({{"person", "3PS"}})}, true, {{"person", "3PS"}}},
+      {"he and you", 25, {P({{"person", "3PS"}}), L("and"), P({{"person", "2PS"}})}, true, {{"person", "2PP"}}},
+      {"two third persons", 25,
+       {P({{"person", "3PS"}, {"type", "03"}, {"number", "singular"}}), L("and"), P({{"person", "3PP"}})}, true,
+       {{"person", "3PP"}, {"type", "03"}, {"number", ""}}},
+      {"possessive phrase and pronoun", 25, {P({{"case", "pn NP"}}), L("and"), P({{"case", "pn"}})}, false},
+      {"number and word", 25, {P({{"type", "06"}}), L("and"), P({{"type", "03"}})}, false},
+      {"two numbers", 25, {P({{"type", "06"}}), L("and"), P({{"type", "06"}})}, true, {{"type", "06"}}},
+      // 26 NP -> NP VP
+      {"noun and gerund", 26, {noun, P({{"time", "gerund"}})}, true, {{"first", "n"}, {"case", "NP VP"}}},
+      {"noun and present", 26, {noun, P({{"time", "present"}})}, false},
+      {"pronoun and gerund", 26, {P({{"first", "pn"}}), P({{"time", "gerund"}})}, false},
+      // 27 NP -> pn S
+      {"who", 27, {L("who", {{"A_t", "i"}}), P()}, true, {{"A_t", "i"}, {"case", "pn S"}}},
+      {"what", 27, {L("what", {{"A_t", "i"}}), P()}, false},
+      // 28 NP -> NP pn VP
+      {"that", 28, {noun, L("that"), P()}, true, {{"first", "n"}, {"case", "NP pn VP"}}},
+      {"which", 28, {noun, L("which"), P()}, true},
+      {"whose", 28, {noun, L("whose"), P()}, false},
+      // 29 NP -> NP pn S
+      {"whose", 29, {noun, L("whose"), P({{"case", "NP VP"}})}, true, {{"pn", "whose"}, {"case", "NP pn S"}}},
+      {"that before imperative", 29, {noun, L("that"), P({{"case", "VP"}})}, false},
+      {"who", 29, {noun, L("who"), P({{"case", "NP VP"}})}, false},
+      // 30 NP -> av a
+      {"degree adverb", 30, {L("very", {{"A_t", "01"}}), L("good", {{"A_st", "y"}})}, true,
+       {{"A_st", "y"}, {"first", ""}, {"case", "av a"}}},
+      {"place adverb", 30, {L("here", {{"A_t", "02"}}), L("good")}, false},
+      // 31 NP -> NP PP
+      {"at", 31, {noun, P({{"p", "at"}})}, false},
+      {"in", 31, {noun, P({{"p", "in"}})}, true, {{"first", "n"}, {"p", ""}, {"case", "NP PP"}}},
+  });
+}
+
+// NP -> NP /of NP: a first phrase without gender or number takes the second's,
+// on its own list and then on the new node.
+TEST(EnglishNounPhraseActions, OfPhraseSharesAgreement) {
+  RunCases({
+      {"takes gender and number", 24,
+       {P({{"first", "n"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
+       {{"first", "n"}, {"gender", "feminine"}, {"number", "plural"}, {"case", "NP /of NP"}}, "",
+       {{0, "gender", "feminine"}, {0, "number", "plural"}}},
+      {"keeps its own", 24,
+       {P({{"gender", "masculine"}, {"number", "singular"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})},
+       true, {{"gender", "masculine"}, {"number", "singular"}}, "",
+       {{0, "gender", "masculine"}, {0, "number", "singular"}}},
+  });
+}
+
+}  // namespace

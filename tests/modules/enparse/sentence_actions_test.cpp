@@ -1,0 +1,122 @@
+// The sentence actions (S): agreement and tense carried up from subject and verb
+// phrase, and pushed down into the verb phrase or a subjectless right sentence.
+
+#include "tests/modules/enparse/ActionHarness.h"
+
+namespace {
+
+using namespace enparse_test;
+
+TEST(EnglishSentenceActions, FeaturesAndRejections) {
+  const Features statement = {{"case", "NP VP"}, {"agent", "1PS"}, {"agent_gender", "masculine"},
+                              {"time", "present"}};
+  RunCases({
+      // 0 S -> NP
+      {"pronoun head", 0, {P({{"first", "pn"}, {"person", "3PS"}})}, false},
+      {"noun head", 0, {P({{"first", "n"}, {"person", "3PP"}, {"gender", "feminine"}})}, true,
+       {{"agent", "3PP"}, {"agent_gender", "feminine"}, {"case", "NP"}}},
+      // 1 S -> T S
+      {"time expression", 1, {P(), P({{"agent", "3PS"}, {"agent_gender", "neutral"}, {"time", "past_tense"},
+                                      {"case", "NP VP"}})},
+       true, {{"agent", "3PS"}, {"agent_gender", "neutral"}, {"time", "past_tense"}, {"case", "NP S"}}},
+      // 2 S -> VP
+      {"auxiliary chain scores 1.0", 2, {P({{"case", "x VP"}, {"agent", "3PS"}, {"time", "future_will"}})}, true,
+       {{"agent", "3PS"}, {"agent_hidden", "yes"}, {"time", "future_will"}, {"case", "VP"}}, "", {}, 1.0f},
+      {"imperative keeps weight", 2, {P({{"case", "v"}, {"time", "infinitive"}})}, true,
+       {{"agent_hidden", "yes"}, {"time", "infinitive"}, {"agent", ""}, {"case", "VP"}}},
+      // 3 S -> NP VP
+      {"plural subject without person", 3,
+       {P({{"number", "plural"}, {"gender", "masculine"}}),
+        P({{"case", "v"}, {"time", "infinitive"}, {"agent", "1PS"}, {"v", "sleep"}})},
+       true,
+       {{"agent", "3PP"}, {"agent_gender", "masculine"}, {"time", "present"}, {"v", "sleep"}, {"case", "NP VP"}},
+       "", {{1, "agent", "3PP"}, {1, "agent_gender", "masculine"}, {1, "time", "present"}}},
+      {"singular subject without person", 3, {P({{"number", "singular"}}), P({{"case", "v"}, {"time", "past_tense"}})},
+       true, {{"agent", "3PS"}, {"time", "past_tense"}}, "", {{1, "agent", "3PS"}, {1, "time", "past_tense"}}},
+      {"subject person wins", 3,
+       {P({{"person", "1PS"}, {"number", "plural"}}), P({{"case", "x VP"}, {"time", "present_continuous"}})}, true,
+       {{"agent", "1PS"}, {"time", "present_continuous"}}, "", {{1, "agent", "1PS"}}},
+      {"verb phrase agent stays", 3, {P({{"first", "n"}}), P({{"case", "v"}, {"agent", "2PS"}, {"time", "present"}})},
+       true, {{"agent", "2PS"}, {"agent_gender", ""}}, "", {{1, "agent", "2PS"}}},
+      {"gerund verb phrase", 3, {P({{"person", "3PS"}}), P({{"case", "v"}, {"time", "gerund"}})}, false},
+      {"clause as verb phrase", 3, {P({{"person", "3PS"}}), P({{"case", "x NP VP"}})}, false},
+      {"clause as verb phrase 2", 3, {P({{"person", "3PS"}}), P({{"case", "NP VP"}})}, false},
+      {"the noun will as subject", 3, {P({{"n", "will"}, {"case", "n"}}), P({{"case", "v"}})}, false},
+      {"will in a longer subject", 3, {P({{"n", "will"}, {"case", "at NP"}}), P({{"case", "v"}})}, true},
+      // 4 S -> PP
+      {"prepositional phrase", 4, {P({{"p", "in"}})}, true, {{"case", "PP"}, {"p", ""}}},
+      // 5 S -> S S
+      {"statement then sentence", 5,
+       {P(statement), P({{"agent", "3PP"}, {"time", "past_tense"}, {"case", "VP"}})}, true,
+       {{"agent", "3PP"}, {"agent_gender", "masculine"}, {"time", "past_tense"}, {"case", "S S"}}},
+      {"imperative then question clause", 5, {P({{"case", "VP"}}), P({{"case", "pn NP VP"}})}, true,
+       {{"case", "S S"}}},
+      {"adverb sentence first", 5, {P({{"case", "av S"}}), P({{"case", "VP"}})}, true},
+      {"imperative then statement", 5, {P({{"case", "VP"}}), P({{"case", "NP VP"}})}, false},
+      {"noun phrase first", 5, {P({{"case", "NP"}}), P({{"case", "NP VP"}})}, false},
+      // 6 S -> S u S
+      {"separated", 6, {P(statement), P(), P({{"agent", "3PP"}})}, true,
+       {{"agent", "1PS"}, {"agent_gender", "masculine"}, {"time", "present"}, {"case", "S u S"}}},
+      // 7 S -> S c S
+      {"right sentence without subject", 7,
+       {P(statement), L("and"), P({{"agent_hidden", "yes"}, {"time", "infinitive"}, {"case", "VP"}})}, true,
+       {{"agent", "1PS"}, {"time", "present"}, {"case", "S c S"}}, "",
+       {{2, "agent", "1PS"}, {2, "agent_gender", "masculine"}, {2, "time", "present"}}},
+      {"right sentence with its subject", 7,
+       {P(statement), L("and"), P({{"agent", "2PS"}, {"time", "past_tense"}, {"case", "NP VP"}})}, true,
+       {{"agent", "1PS"}, {"case", "S c S"}}, "", {{2, "agent", "2PS"}, {2, "time", "past_tense"}}},
+      // 8 S -> VP c S
+      {"verb phrase and subjectless sentence", 8,
+       {P({{"agent", "3PS"}, {"time", "past_tense"}}), L("and"), P({{"agent_hidden", "yes"}})}, true,
+       {{"agent", "3PS"}, {"time", "past_tense"}, {"case", "VP c S"}}, "",
+       {{2, "agent", "3PS"}, {2, "time", "past_tense"}}},
+      // 9 S -> AV S
+      {"so before a statement", 9, {P({{"case", "av"}, {"av", "so"}}), P(statement)}, true,
+       {{"agent", "1PS"}, {"time", "present"}, {"case", "av S"}}},
+      {"why before an imperative", 9, {P({{"case", "av"}, {"av", "why"}}), P({{"case", "VP"}})}, true},
+      {"very is no sentence adverb", 9, {P({{"case", "av"}, {"av", "very"}}), P(statement)}, false},
+      {"adverb chain", 9, {P({{"case", "av AV"}, {"av", "so"}}), P(statement)}, false},
+      {"question clause", 9, {P({{"case", "av"}, {"av", "so"}}), P({{"case", "x NP VP"}})}, false},
+      // 10 S -> pn VP
+      {"personal pronoun subject", 10,
+       {L("he", {{"A_t", "p"}, {"person", "3PS"}}), P({{"case", "v"}, {"agent", "1PS"}, {"agent_gender", "masculine"}})},
+       true,
+       {{"first", "pn"}, {"agent", "3PS"}, {"agent_gender", "masculine"}, {"time", "present"}, {"pn", "he"},
+        {"case", "pn VP"}},
+       "", {{1, "time", "present"}, {1, "agent", "3PS"}}},
+      {"verb phrase keeps its time", 10,
+       {L("it", {{"A_t", "p"}, {"person", "3PS"}}), P({{"case", "v"}, {"time", "past_tense"}})}, true,
+       {{"time", "past_tense"}}, "", {{1, "time", "past_tense"}}},
+      {"interrogative before a question clause", 10,
+       {L("what", {{"A_t", "i"}}), P({{"case", "x NP VP"}, {"time", "present_simple"}})}, true,
+       {{"pn", "what"}, {"time", "present_simple"}}},
+      {"personal pronoun before a clause", 10, {L("he", {{"A_t", "p"}}), P({{"case", "x NP VP"}})}, false},
+      {"possessive pronoun", 10, {L("his", {{"A_t", "ps"}}), P({{"case", "v"}})}, false},
+      // 11 S -> pn NP VP
+      {"what question", 11, {L("what", {{"A_t", "i"}}), P({{"person", "2PS"}}), P({{"case", "v"}, {"agent", "2PS"}})},
+       true,
+       {{"question", "what"}, {"first", "pn"}, {"agent", "2PS"}, {"time", "present"}, {"case", "pn NP VP"}}, "",
+       {{2, "time", "present"}}},
+      {"who question", 11, {L("who", {{"A_t", "i"}}), P(), P({{"time", "past_tense"}})}, true,
+       {{"question", ""}, {"time", "past_tense"}}},
+      {"not interrogative", 11, {L("that", {{"A_t", "d"}}), P(), P()}, false},
+      // 12 S -> pn x NP S
+      {"what question with question mark", 12,
+       {L("what", {{"A_t", "i"}, {"seq", "first"}}), L("do", {{"time", "present"}}),
+        P({{"person", "2PS"}, {"gender", "feminine"}}), P()},
+       true, {{"first", "pn"}, {"agent", "2PS"}, {"agent_gender", "feminine"}, {"time", "present"},
+              {"case", "pn x NP S"}},
+       "?"},
+      {"without question mark", 12, {L("what", {{"A_t", "i"}, {"seq", "first"}}), L("do"), P(), P()}, false, {}, "."},
+      {"not first", 12, {L("what", {{"A_t", "i"}}), L("do"), P(), P()}, false, {}, "?"},
+      {"who", 12, {L("who", {{"A_t", "i"}, {"seq", "first"}}), L("do"), P(), P()}, false, {}, "?"},
+      // 13 S -> VP S
+      {"question then pronoun sentence", 13,
+       {P({{"case", "x NP VP"}, {"agent", "2PS"}, {"time", "present_simple"}}), P({{"case", "pn VP"}})}, true,
+       {{"agent", "2PS"}, {"time", "present_simple"}, {"case", "VP S"}}},
+      {"question then statement", 13, {P({{"case", "x NP VP"}}), P({{"case", "NP VP"}})}, false},
+      {"imperative then adverb sentence", 13, {P({{"case", "v"}}), P({{"case", "av S"}})}, false},
+  });
+}
+
+}  // namespace
