@@ -15,7 +15,7 @@
 #include "modules/enpttransfer/Templates.h"
 #include "modules/ptparse/PortugueseTables.h"
 #include "platform/module.h"
-#include "tests/modules/enpttransfer_fake.h"
+#include "tests/modules/enpttransfer/RecordingParse.h"
 #include "tests/support/TestEnv.h"
 
 NOLVEX_MODULE_EXPORT STranslatorTables* GetTranslatorTables(STranslatorTables* tables);

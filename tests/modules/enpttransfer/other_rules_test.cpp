@@ -3,7 +3,7 @@
 #include <string>
 
 #include "modules/enpttransfer/ClockTime.h"
-#include "tests/modules/enpttransfer_fake.h"
+#include "tests/modules/enpttransfer/RecordingParse.h"
 
 namespace enpttest {
 namespace {
