@@ -47,6 +47,8 @@ TEST(TransferModule, InstalledModuleExportsTheTable) {
   auto get = reinterpret_cast<GetTranslatorTablesFunc>(GetProcAddress(module, GET_TRANSLATOR_TABLES));
   ASSERT_NE(get, nullptr);
   EXPECT_EQ(GetProcAddress(module, "GetParserTables"), nullptr);
+  // Its own copy of the foundation library stays private (CStr::CStr(const char*)).
+  EXPECT_EQ(GetProcAddress(module, "_ZN4CStrC1EPKc"), nullptr);
 
   STranslatorTables tables{};
   ASSERT_EQ(get(&tables), &tables);
