@@ -509,12 +509,10 @@ inline std::uint64_t RankKey(const CParse::SFrontier& a) {
 // a ranks before b: a smaller key; on equal keys a shift before a reduce, or the
 // greater weight between two actions of one kind. An accept ranks against nothing
 // of equal key, so with accepts about this is no ordering in the usual sense.
-inline bool Better(const CParse::SFrontier& a, const CParse::SFrontier& b) {
-  std::uint64_t ka = RankKey(a), kb = RankKey(b);
-  if (ka != kb) return ka < kb;
-  DWORD kindA = ActionKind(*a.action), kindB = ActionKind(*b.action);
-  if (kindA == ACTION_SHIFT && kindB == ACTION_REDUCE) return true;
-  return kindA == kindB && a.weight > b.weight;
+inline bool Ranks(const CGlrParser::SRank& a, const CGlrParser::SRank& b) {
+  if (a.key != b.key) return a.key < b.key;
+  if (a.kind == ACTION_SHIFT && b.kind == ACTION_REDUCE) return true;
+  return a.kind == b.kind && a.weight > b.weight;
 }
 
 }  // namespace
@@ -527,48 +525,86 @@ inline bool Better(const CParse::SFrontier& a, const CParse::SFrontier& b) {
 // because the frontier can hold hundreds of actions. Otherwise the selection runs
 // as it stands.
 void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
-  order.clear();
+  // Ranked on a compact copy of the fields the ranking reads; the list is relinked
+  // once at the end.
+  ranks.clear();
   pruneableCount = 0;
+  lastPruneable = -1;
   bool plain = true;
   std::size_t broken = 0;  // first action that ranks before the one it follows
   for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
     const SFrontier& a = frontier[item];
-    if (ActionKind(*a.action) == ACTION_ACCEPT || a.weight != a.weight) plain = false;
+    SRank r{RankKey(a), a.weight, static_cast<std::int32_t>(ActionKind(*a.action)), item, a.pruneable};
+    if (r.kind == ACTION_ACCEPT || a.weight != a.weight) plain = false;
     if (a.pruneable != 0) ++pruneableCount;
-    if (broken == 0 && !order.empty() && Better(a, frontier[order.back()])) broken = order.size();
-    order.push_back(item);
+    if (broken == 0 && !ranks.empty() && Ranks(r, ranks.back())) broken = ranks.size();
+    ranks.push_back(r);
   }
-  counters.work += static_cast<std::int64_t>(order.size());
+  const std::size_t count = ranks.size();
+  counters.work += static_cast<std::int64_t>(count);
   ++counters.rankings;
-  counters.ranked += static_cast<std::int64_t>(order.size());
-  if (broken == 0 && plain) return;  // already in order
+  counters.ranked += static_cast<std::int64_t>(count);
+  if (broken == 0 && plain) {
+    NoteLastPruneable();
+    return;  // already in order
+  }
   if (plain) {
-    // The head up to `broken` is in order; the rest (mostly the actions just
-    // added) is sorted on its own and merged in, the head first among equals.
-    auto better = [&frontier](int x, int y) { return Better(frontier[x], frontier[y]); };
-    auto tail = order.begin() + static_cast<std::ptrdiff_t>(broken);
-    if (order.end() - tail <= 16) {
-      for (auto i = tail + 1; i < order.end(); ++i)
-        for (auto j = i; j > tail && better(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
-    } else {
-      std::stable_sort(tail, order.end(), better);
+    // A stable sort, as a merge of the runs already in order: the head up to
+    // `broken` is one, and the actions just added mostly make one or two more.
+    runs.clear();
+    runs.push_back(0);
+    for (std::size_t k = broken; k < count; ++k)
+      if (k == broken || Ranks(ranks[k], ranks[k - 1])) runs.push_back(k);
+    runs.push_back(count);
+    merged.resize(count);
+    while (runs.size() > 2) {
+      std::size_t out = 0;
+      for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+        const std::size_t from = runs[r], middle = runs[r + 1];
+        const std::size_t to = r + 2 < runs.size() ? runs[r + 2] : middle;
+        std::merge(ranks.begin() + static_cast<std::ptrdiff_t>(from), ranks.begin() + static_cast<std::ptrdiff_t>(middle),
+                   ranks.begin() + static_cast<std::ptrdiff_t>(middle), ranks.begin() + static_cast<std::ptrdiff_t>(to),
+                   merged.begin() + static_cast<std::ptrdiff_t>(from), Ranks);
+        runs[out++] = from;
+      }
+      runs[out++] = count;
+      runs.resize(out);
+      ranks.swap(merged);
     }
-    merged.resize(order.size());
-    std::merge(order.begin(), tail, tail, order.end(), merged.begin(), better);
-    for (int item : merged) frontier.MoveBefore(-1, item);  // to the end, in order
-    return;
-  }
-  for (int pos = frontier.head; pos >= 0;) {
-    int best = pos;
-    for (int k = Next(frontier, pos); k >= 0; k = Next(frontier, k)) {
-      ++counters.work;
-      if (Better(frontier[k], frontier[best])) best = k;
+  } else {
+    for (std::size_t pos = 0; pos < count; ++pos) {
+      std::size_t best = pos;
+      for (std::size_t k = pos + 1; k < count; ++k) {
+        ++counters.work;
+        if (Ranks(ranks[k], ranks[best])) best = k;
+      }
+      // The best comes to the position; the one that stood there follows it.
+      if (best != pos) std::rotate(ranks.begin() + static_cast<std::ptrdiff_t>(pos),
+                                   ranks.begin() + static_cast<std::ptrdiff_t>(best),
+                                   ranks.begin() + static_cast<std::ptrdiff_t>(best + 1));
     }
-    if (best != pos)
-      frontier.MoveBefore(pos, best);  // pos is now the next position
-    else
-      pos = Next(frontier, pos);
   }
+  // Relinks the used chain in the new order; the free chain is untouched.
+  auto* links = frontier.nodes;
+  for (std::size_t k = 0; k < count; ++k) {
+    auto& link = links[ranks[k].item];
+    link.prev = k > 0 ? ranks[k - 1].item : -1;
+    link.next = k + 1 < count ? ranks[k + 1].item : -1;
+  }
+  if (count > 0) {
+    frontier.head = ranks.front().item;
+    frontier.tail = ranks.back().item;
+  }
+  NoteLastPruneable();
+}
+
+void CGlrParser::NoteLastPruneable() {
+  lastPruneable = -1;
+  for (std::size_t k = ranks.size(); k-- > 0;)
+    if (ranks[k].pruneable != 0) {
+      lastPruneable = static_cast<int>(k);
+      break;
+    }
 }
 
 // (frame, node) pairs of one pruning, hashed; a new stamp empties the table.
@@ -597,18 +633,23 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
   // the walk below would keep everything and change nothing.
   if (pruneableCount == 0) return;
 
-  // At most one pair per action: twice as many slots keeps the probes short.
-  std::size_t want = 16;
-  while (want < 2 * static_cast<std::size_t>(frontier.Count())) want *= 2;
-  if (pairSlots.size() < want) {
-    pairSlots.assign(want, SPairSlot());
-    pairStamp = 0;
+  // Pairs are looked up only for pruneable actions past the beam, so only those
+  // of actions before the last pruneable one need recording.
+  const bool pairs = lastPruneable >= beamWidth;
+  if (pairs) {
+    // At most one pair per action: twice as many slots keeps the probes short.
+    std::size_t want = 16;
+    while (want < 2 * static_cast<std::size_t>(frontier.Count())) want *= 2;
+    if (pairSlots.size() < want) {
+      pairSlots.assign(want, SPairSlot());
+      pairStamp = 0;
+    }
+    if (++pairStamp == 0) {
+      pairSlots.assign(pairSlots.size(), SPairSlot());
+      pairStamp = 1;
+    }
+    pairCount = 0;
   }
-  if (++pairStamp == 0) {
-    pairSlots.assign(pairSlots.size(), SPairSlot());
-    pairStamp = 1;
-  }
-  pairCount = 0;
 
   bool ordinaryKept = false;
   int rank = 0;
@@ -622,7 +663,7 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
                                      (rank <= beamWidth || !PairKept(a.frame, a.node, false)));
     if (keep) {
       if (argument >= 0) ordinaryKept = true;
-      PairKept(a.frame, a.node, true);
+      if (pairs && rank <= lastPruneable) PairKept(a.frame, a.node, true);
     } else {
       int node = a.node;
       frontier.Remove(item);

@@ -110,6 +110,16 @@ class CGlrParser {
   int NewNode();
   void AddActive(TList<long>& active, int node);
 
+ public:
+  // What the ranking reads of one action, in a compact copy.
+  struct SRank {
+    std::uint64_t key;
+    float weight;
+    std::int32_t kind;
+    std::int32_t item;
+    std::int32_t pruneable;
+  };
+
  private:
   struct SReading {  // one (reading, frame, terminal) of a word, duplicates dropped
     std::uint32_t cost;  // i + j
@@ -123,6 +133,7 @@ class CGlrParser {
   };
 
   void PrepareWords();
+  void NoteLastPruneable();
   void OrderFrontier(TList<SFrontier>& frontier);
   static std::uint64_t PackPrint(int lhs, const long* items, int count);
   void IndexPacked(int node, std::uint64_t print);
@@ -165,9 +176,11 @@ class CGlrParser {
   std::vector<SPairSlot> pairSlots;
   std::uint32_t pairStamp = 0;
   std::size_t pairCount = 0;
-  std::vector<int> order;
-  std::vector<int> merged;
+  std::vector<SRank> ranks;
+  std::vector<SRank> merged;
+  std::vector<std::size_t> runs;
   int pruneableCount = 0;
+  int lastPruneable = -1;  // in ranking order, -1 none
   std::vector<long> groupItems;
   std::unordered_map<std::uint64_t, std::pair<int, int>> packChains;  // first and last node
   std::vector<std::int32_t> packNext;
