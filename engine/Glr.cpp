@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -92,6 +93,9 @@ CGlrParser::CGlrParser(const SParserTables& tables, IParse* parser) : tables(tab
 // Stack bookkeeping
 
 int CGlrParser::NewNode() {
+  // The list grows by a fixed step; doubling it keeps a long parse from copying
+  // the whole stack at every step.
+  if (nodes->freeHead < 0 && nodes->growBy < nodes->capacity) nodes->growBy = nodes->capacity;
   int n = nodes->Add();
   SStackNode& node = (*nodes)[n];
   node.state = 0;
@@ -112,12 +116,25 @@ int CGlrParser::NewNode() {
   return n;
 }
 
-void CGlrParser::AppendVertex(SStackNode& node, SVertex&& vertex) {
-  int count = node.vertices.count;
-  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, count, count + 1);
-  node.vertices.count = count + 1;
-  node.vertices.items[count] = std::move(vertex);
+// A node's vertex array grows by doubling while the parse builds it: a node can
+// pack thousands of analyses. The array only grows here during the parse, so its
+// room follows from its count; vertices move bitwise.
+SVertex* CGlrParser::VertexSlot(SStackNode& node) {
+  TVector<SVertex>& vertices = node.vertices;
+  const int count = vertices.count;
+  if ((count & (count - 1)) == 0) {
+    const std::size_t room = count == 0 ? 1 : 2 * static_cast<std::size_t>(count);
+    void* block = CoTaskMemRealloc(static_cast<void*>(vertices.items), sizeof(SVertex) * room);
+    if (block == nullptr) throw std::bad_alloc();
+    vertices.items = static_cast<SVertex*>(block);
+  }
   node.bestVertex = -1;
+  return vertices.items + count;
+}
+
+void CGlrParser::AppendVertex(SStackNode& node, SVertex&& vertex) {
+  ::new (static_cast<void*>(VertexSlot(node))) SVertex(std::move(vertex));
+  ++node.vertices.count;
 }
 
 void CGlrParser::AddAction(TList<SFrontier>& frontier, const SFrontier& action) {
@@ -264,9 +281,8 @@ int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier,
   node.cost = cost;
   nodeEnd[static_cast<std::size_t>(n)] = first.word;
   // The leaf is made in place; it keeps node and index -1.
-  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, 0, 1);
+  SVertex& leaf = *::new (static_cast<void*>(VertexSlot(node))) SVertex();
   node.vertices.count = 1;
-  SVertex& leaf = node.vertices.items[0];
   leaf.rule = -1;
   leaf.lhs = -1;
   leaf.word = word.index >= 0 ? word.index : first.word;
@@ -356,14 +372,9 @@ int CGlrParser::FindPacked(const TList<long>&, std::uint64_t print, int lhs) {
 }
 
 void CGlrParser::AppendVertexCopy(SStackNode& node, const SVertex& vertex, int owner) {
-  int count = node.vertices.count;
-  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, count, count + 1);
-  node.vertices.count = count + 1;
-  SVertex& copy = node.vertices.items[count];
-  copy = vertex;
-  copy.node = owner;
-  copy.index = count;
-  node.bestVertex = -1;
+  SVertex* copy = ::new (static_cast<void*>(VertexSlot(node))) SVertex(vertex);
+  copy->node = owner;
+  copy->index = node.vertices.count++;
 }
 
 int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes, TList<SFrontier>& frontier,
@@ -608,7 +619,8 @@ void CGlrParser::NoteLastPruneable() {
 }
 
 // (frame, node) pairs of one pruning, hashed; a new stamp empties the table.
-bool CGlrParser::PairKept(IFrame* frame, std::int32_t node, bool record) {
+// Whether the pair is there; an absent pair is recorded when `record` is set.
+inline bool CGlrParser::PairKept(IFrame* frame, std::int32_t node, bool record) {
   std::uint64_t h = reinterpret_cast<std::uintptr_t>(frame) * 0x9E3779B97F4A7C15ull ^
                     static_cast<std::uint32_t>(node) * 0xC2B2AE3D27D4EB4Full;
   const std::size_t mask = pairSlots.size() - 1;
@@ -651,25 +663,32 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
     pairCount = 0;
   }
 
+  // The walk follows the ranking just made; `ranks` holds the list's order.
   bool ordinaryKept = false;
-  int rank = 0;
-  for (int item = frontier.head; item >= 0;) {
-    int next = Next(frontier, item);
-    ++rank;
+  const int count = static_cast<int>(ranks.size());
+  for (int k = 0; k < count; ++k) {
+    const int rank = k + 1;
+    const int item = ranks[static_cast<std::size_t>(k)].item;
     SFrontier& a = frontier[item];
     const int argument = ActionArgument(*a.action);
-    if (ActionKind(*a.action) == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight) a.pruneable = 0;
-    bool keep = a.pruneable == 0 || ((!ordinaryKept || argument >= 0) &&
-                                     (rank <= beamWidth || !PairKept(a.frame, a.node, false)));
+    if (ranks[static_cast<std::size_t>(k)].kind == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight)
+      a.pruneable = 0;
+    const bool record = pairs && rank <= lastPruneable;
+    bool keep;
+    if (a.pruneable == 0 || rank <= beamWidth) {
+      keep = a.pruneable == 0 || !ordinaryKept || argument >= 0;
+      if (keep && record) PairKept(a.frame, a.node, true);
+    } else {
+      // One probe looks the pair up and records it when the action stays.
+      keep = (!ordinaryKept || argument >= 0) && !PairKept(a.frame, a.node, record);
+    }
     if (keep) {
       if (argument >= 0) ordinaryKept = true;
-      if (pairs && rank <= lastPruneable) PairKept(a.frame, a.node, true);
     } else {
       int node = a.node;
       frontier.Remove(item);
       if (--(*nodes)[node].refCount == 0) RemoveActive(active, node);
     }
-    item = next;
   }
 }
 

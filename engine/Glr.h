@@ -149,6 +149,7 @@ class CGlrParser {
   }
   void FinishOverBudget(TList<long>& active, TList<SFrontier>& frontier);
   void AppendVertex(SStackNode& node, SVertex&& vertex);
+  SVertex* VertexSlot(SStackNode& node);
 
   const DWORD* ActionCell(int state, int symbol) const { return glr::ActionCell(tables, state, symbol); }
 
