@@ -132,7 +132,10 @@ void WriteDictionary(const nvdata::SourceData& data, const fs::path& staging) {
   IDic* dic = object;
   char text1[100] = "Nolvex English-Portuguese system dictionary";
   char text2[100] = "09_16";
-  char text3[100] = "";
+  // The third text tells which sources went in (the import adds entries).
+  char text3[100];
+  std::snprintf(text3, sizeof(text3), "%zu English and %zu Portuguese source entries", data.english.Entries().size(),
+                data.portuguese.Entries().size());
   SYSTEMTIME stamp{};
   DicFileInfo info{text1, text2, text3, nullptr, &stamp};
   HRESULT hr = dic->Open(kEnglish, kPortuguese, kWorkName, DIC_MODE_NEW, &info);

@@ -100,7 +100,7 @@ def brazilian(word):
 
 def noun_gender(word):
     w = word.split(" ")[0]
-    for ending in ("ção", "são", "dade", "tude", "gem", "ie", "ise", "ite", "ose", "ase", "ez", "eza",
+    for ending in ("ção", "são", "idão", "dade", "tude", "gem", "ie", "ise", "ite", "ose", "ase", "ez", "eza",
                    "ice", "ade"):
         if w.endswith(ending):
             return "f"

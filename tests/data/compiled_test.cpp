@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -30,7 +31,12 @@ constexpr short kByName = static_cast<short>(0x8000);
 
 std::string S(const CStr& s) { return s.Text(); }
 
-fs::path DicDir() { return NOLVEX_DATA_DIC_DIR; }
+// $NOLVEX_DATA_DIC_DIR measures another compiled set (for example one built
+// without the import) in place of the build's own.
+fs::path DicDir() {
+  const char* other = std::getenv("NOLVEX_DATA_DIC_DIR");
+  return other != nullptr && *other != 0 ? fs::path(other) : fs::path(NOLVEX_DATA_DIC_DIR);
+}
 fs::path ImportDir() { return NOLVEX_DATA_IMPORT_DIR; }
 bool Imported() {
   std::error_code ec;
@@ -48,6 +54,7 @@ class CompiledData : public ::testing::Test {
     DicFileInfo info{t1, t2, t3, nullptr, &stamp};
     opened = dic->Open(kEnglish, kPortuguese, nullptr, DIC_MODE_SYSTEM, &info);
     year = stamp.wYear;
+    sources = t3;
   }
   static void TearDownTestSuite() {
     if (SUCCEEDED(opened)) dic->Close();
@@ -66,6 +73,7 @@ class CompiledData : public ::testing::Test {
   static inline IDic* dic = nullptr;
   static inline HRESULT opened = E_FAIL;
   static inline int year = 0;
+  static inline std::string sources;
 };
 
 TEST_F(CompiledData, OpensAsTheSystemPairListedByItsMarker) {
@@ -308,8 +316,7 @@ TEST_F(CompiledData, CoverageOfOrdinaryProse) {
       unknown.push_back(word);
   }
   double share = 100.0 * hits / tokens;
-  std::printf("coverage%s: %d of %d word tokens known (%.1f%%)\n", Imported() ? " with the import" : " (core only)",
-              hits, tokens, share);
+  std::printf("coverage (%s): %d of %d word tokens known (%.1f%%)\n", sources.c_str(), hits, tokens, share);
   std::string missing;
   for (const std::string& w : unknown) missing += w + " ";
   std::printf("unknown: %s\n", missing.c_str());
