@@ -169,10 +169,17 @@ int Run(const fs::path& out, const std::vector<fs::path>& folders) {
   std::string folder = staging.string() + "/";
   nvdic::SetDicFolders(CStr(folder.c_str()), CStr(folder.c_str()));
 
-  WriteParadigm(kEnglish, data.englishParadigm);
-  WriteParadigm(kPortuguese, data.portugueseParadigm);
-  WriteDictionary(data, staging);
-  std::ofstream(staging / "09_16.map").close();
+  try {
+    WriteParadigm(kEnglish, data.englishParadigm);
+    WriteParadigm(kPortuguese, data.portugueseParadigm);
+    WriteDictionary(data, staging);
+    std::ofstream(staging / "09_16.map").close();
+  } catch (...) {
+    // Nothing half-written may be installed with the folder.
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    throw;
+  }
 
   const std::pair<const char*, const char*> moves[] = {{"09.frm", "09.frm"},
                                                        {"16.frm", "16.frm"},
