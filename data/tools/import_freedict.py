@@ -4,8 +4,8 @@
 
     import_freedict.py DATA_DIR OUT_DIR [DICTD_DIR]
 
-Writes OUT_DIR/enpt/95-freedict.pairs (and OUT_DIR/pt/95-freedict.lex for the
-derived irregular verbs), read by the compile step after the core sources:
+Writes OUT_DIR/enpt/95-freedict.pairs (and OUT_DIR/en/95-freedict.lex and
+OUT_DIR/pt/95-freedict.lex for the derived irregular verbs), read by the compile step after the core sources:
 
 - only headwords with a word class (<s> <adj> <adv> <vt> <vi>) are taken, each
   with its first sensible translation; the others are left out;
@@ -13,7 +13,8 @@ derived irregular verbs), read by the compile step after the core sources:
   of one) is left alone, and a Portuguese word that the core has in that class
   keeps its attributes;
 - the gender of a new Portuguese noun and the paradigm of a new verb are
-  inferred from the word (its ending, or the core verb it derives from);
+  inferred from the word (its ending, or the core verb it derives from); an
+  English verb made of a prefix and an irregular core verb stores its forms;
 - European spellings of the source are turned into Brazilian ones;
 - what the checker would refuse in the merged data is dropped.
 
@@ -61,6 +62,10 @@ DERIVED = {
     "ler": ["re"],
     "crer": ["des"],
 }
+
+# Prefixes of English verbs that inflect like the irregular core verb they end
+# with (withdraw, foresee, undergo).
+EN_PREFIXES = ("fore", "under", "over", "with", "out", "mis", "up", "be")
 
 ARTICLES = ("o ", "a ", "os ", "as ", "um ", "uma ")
 WORD = re.compile(r"^[a-zà-öø-ÿ]+(?:[- ][a-zà-öø-ÿ]+)*$")
@@ -165,9 +170,9 @@ class Importer:
                 self.core_en.update(form for _, _, form in f.forms)
         self.pt_verbs = {k for k in self.pt.order if self.pt.entries[k].frames_named("v")}
         self.pt_nouns = {k for k in self.pt.order if self.pt.entries[k].frames_named("n")}
-        self.lex = []     # (key, frame text)
         self.pairs = []   # (en, class, pt, pt attrs)
         self.derived = {}
+        self.en_derived = {}
 
     def pt_frame(self, word, cls):
         e = self.pt.entries.get(word)
@@ -197,6 +202,26 @@ class Importer:
             if form != regular:
                 forms += [iname, rule.name, form]
         return forms
+
+    def en_derivation(self, verb):
+        """Stored forms for an English verb made of a prefix and an irregular core
+        verb, or None."""
+        for prefix in EN_PREFIXES:
+            base = verb[len(prefix):]
+            e = self.en.entries.get(base) if verb.startswith(prefix) and len(base) >= 2 else None
+            frames = e.frames_named("v") if e is not None else []
+            if not frames or not frames[0].forms:
+                continue
+            mf = self.en.paradigm.find("v")
+            derived = nvdata.Frame(mf, "")
+            forms = []
+            for iname, rname, form in frames[0].forms:
+                i = mf.inflection(iname)
+                mine = prefix + form
+                if derived.make_form(verb, i, mf.rule(i, rname)) != mine:
+                    forms += [iname, rname, mine]
+            return forms
+        return None
 
     def pick(self, cls, senses):
         """The first sensible Portuguese translation for the class, or None."""
@@ -260,6 +285,10 @@ class Importer:
                 if en.endswith("'s") or en.endswith("'"):
                     continue
                 taken.add((en, cls))
+                if cls == "v" and en not in self.en_derived:
+                    forms = self.en_derivation(en)
+                    if forms:
+                        self.en_derived[en] = forms
                 self.add(en, cls, pt, dict(attrs))
 
     def add(self, en, cls, pt, attrs):
@@ -283,7 +312,14 @@ class Importer:
         os.makedirs(os.path.join(out_dir, "enpt"), exist_ok=True)
         os.makedirs(os.path.join(out_dir, "pt"), exist_ok=True)
         header = "# Built from dict-freedict-eng-por by data/tools/import_freedict.py; not committed.\n"
+        os.makedirs(os.path.join(out_dir, "en"), exist_ok=True)
         used = {line.split("\t")[2] for line in pairs_lines}
+        verbs = {line.split("\t")[0] for line in pairs_lines if line.split("\t")[1] == "v"}
+        with open(os.path.join(out_dir, "en", LEX), "w", encoding="utf-8") as f:
+            f.write(header)
+            for verb, forms in sorted(self.en_derived.items()):
+                if verb in verbs:
+                    f.write(f"{verb}\t(v,,{nvdata.format_list(forms)},)\n")
         with open(os.path.join(out_dir, "pt", LEX), "w", encoding="utf-8") as f:
             f.write(header)
             for verb, (model, prefix) in sorted(self.derived.items()):
@@ -308,6 +344,7 @@ def merged_faults(data_dir, out_dir):
     """The checker's faults on the core and the import read together."""
     import check
     en, pt = nvdata.load(data_dir)
+    nvdata.read_lex(os.path.join(out_dir, "en", LEX), en, {})
     nvdata.read_lex(os.path.join(out_dir, "pt", LEX), pt, {})
     nvdata.read_pairs(os.path.join(out_dir, "enpt", PAIRS), en, pt)
     report = check.Report()
@@ -319,7 +356,7 @@ def merged_faults(data_dir, out_dir):
 
 
 def write_empty(out_dir, why):
-    for sub, name in (("enpt", PAIRS), ("pt", LEX)):
+    for sub, name in (("enpt", PAIRS), ("en", LEX), ("pt", LEX)):
         os.makedirs(os.path.join(out_dir, sub), exist_ok=True)
         with open(os.path.join(out_dir, sub, name), "w", encoding="utf-8") as f:
             f.write(f"# No entries: {why}\n")
@@ -362,7 +399,8 @@ def main(argv):
             print(f, file=sys.stderr)
         log(f"{len(own)} faults left in the imported data")
         return 1
-    log(f"{len(lines)} pairs and {len(importer.derived)} derived verbs from {source}")
+    log(f"{len(lines)} pairs, {len(importer.en_derived)} English and {len(importer.derived)} Portuguese "
+        f"derived verbs from {source}")
     return 0
 
 

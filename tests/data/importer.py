@@ -59,7 +59,7 @@ def main(argv):
         r = run([sys.executable, importer, data_dir, out, dictd])
         if r.returncode != 0 or "not installed" not in r.stdout:
             faults.append(f"absent package: exit {r.returncode}, output {r.stdout!r} {r.stderr!r}")
-        for sub, name in (("enpt", "95-freedict.pairs"), ("pt", "95-freedict.lex")):
+        for sub, name in (("enpt", "95-freedict.pairs"), ("en", "95-freedict.lex"), ("pt", "95-freedict.lex")):
             with open(os.path.join(out, sub, name), encoding="utf-8") as f:
                 if any(line.strip() and not line.startswith("#") for line in f):
                     faults.append(f"absent package: {name} holds entries")
@@ -82,6 +82,11 @@ def main(argv):
         for form in ("antevejo", "anteviu", "antevisto", "interponho", "interpôs", "interposto"):
             if "," + form + "," not in lex:
                 faults.append(f"derived verb form {form!r} not stored")
+        with open(os.path.join(out, "en", "95-freedict.lex"), encoding="utf-8") as f:
+            lex = f.read()
+        for form in ("foresaw", "foreseen"):
+            if "," + form + "," not in lex:
+                faults.append(f"derived English verb form {form!r} not stored")
         r = run([tool, dic, data_dir, out])
         if r.returncode != 0:
             faults.append(f"compile with the import failed: {r.stderr}")
