@@ -8,6 +8,7 @@ the compile step builds the data with or without the import.
 """
 import gzip
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -90,6 +91,20 @@ def main(argv):
         r = run([tool, dic, data_dir, out])
         if r.returncode != 0:
             faults.append(f"compile with the import failed: {r.stderr}")
+
+        # A source the service cannot read fails the compile with its place and
+        # leaves the last good files as they were.
+        broken = os.path.join(tmp, "broken")
+        shutil.copytree(data_dir, broken, ignore=shutil.ignore_patterns("examples", "locale", "tools"))
+        with open(os.path.join(broken, "en", "closed.lex"), "a", encoding="utf-8") as f:
+            f.write("zzword\t(qq,,,)\n")
+        before = {n: open(os.path.join(dic, n), "rb").read() for n in os.listdir(dic)}
+        r = run([tool, dic, broken, out])
+        if r.returncode == 0 or "closed.lex" not in r.stderr:
+            faults.append(f"broken source: exit {r.returncode}, {r.stderr!r}")
+        after = {n: open(os.path.join(dic, n), "rb").read() for n in os.listdir(dic)}
+        if after != before:
+            faults.append(f"broken source: the files changed: {sorted(before)} -> {sorted(after)}")
 
     for f in faults:
         print("FAIL", f)
