@@ -41,13 +41,14 @@ SPELLINGS = [
     ("selecç", "seleç"), ("secç", "seç"), ("distracç", "distraç"), ("reacç", "reaç"),
     ("protecç", "proteç"), ("excepç", "exceç"), ("objecto", "objeto"), ("object", "objet"),
     ("exact", "exat"), ("direct", "diret"), ("electr", "eletr"), ("efect", "efet"),
-    ("project", "projet"), ("protect", "protet"), ("actual", "atual"), ("acto", "ato"),
+    ("project", "projet"), ("protect", "protet"), ("actual", "atual"),
     ("activ", "ativ"), ("óptim", "ótim"), ("adopt", "adot"), ("baptiz", "batiz"),
     ("correct", "corret"), ("colect", "colet"), ("arquitect", "arquitet"), ("facto", "fato"),
     ("contacto", "contato"), ("dialecto", "dialeto"), ("insecto", "inseto"), ("director", "diretor"),
-    ("reflect", "reflet"), ("ideia", "ideia"), ("idéia", "ideia"), ("assembleia", "assembleia"),
-    ("heróico", "heroico"), ("jóia", "joia"), ("europeia", "europeia"),
+    ("reflect", "reflet"), ("idéia", "ideia"), ("heróico", "heroico"), ("jóia", "joia"),
 ]
+# Whole words only ("pacto" and "impacto" keep their c).
+SPELLING_WORDS = {"acto": "ato", "actos": "atos"}
 
 # Core verbs with stored forms and the prefixes of the verbs that inflect like
 # them (the plain rules would get those wrong).
@@ -97,10 +98,10 @@ def read_dict(dictd):
     return out
 
 
-def brazilian(word):
+def brazilian(text):
     for european, br in SPELLINGS:
-        word = word.replace(european, br)
-    return word
+        text = text.replace(european, br)
+    return " ".join(SPELLING_WORDS.get(w, w) for w in text.split(" "))
 
 
 def noun_gender(word):
