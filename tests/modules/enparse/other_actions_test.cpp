@@ -1,6 +1,8 @@
 // The actions of prepositional and adverb phrases, clock times, dates and time
 // expressions, and how every action copes with children it cannot read.
 
+#include <set>
+
 #include "tests/modules/enparse/ActionHarness.h"
 
 namespace {
@@ -108,6 +110,29 @@ TEST(EnglishActions, SetsOnChildWithoutAnalysisAreDropped) {
   EXPECT_EQ(h.features.Get("agent").Length(), 0);
   EXPECT_EQ(h.features.Get("time").Length(), 0);
   EXPECT_EQ(h.features.Get("case"), "NP VP");
+}
+
+// Only the actions that push features down change a child's own list.
+TEST(EnglishActions, OnlyTheirOwnChildrenAreChanged) {
+  const std::set<int> pushDown = {3, 7, 8, 10, 11, 24, 32};
+  const Features rich = {{"case", "v"}, {"time", "infinitive"}, {"agent_hidden", "yes"}, {"A_t", "p"},
+                         {"first", "n"}, {"seq", "first"}};
+  const SParserTables& t = Tables();
+  int pushed = 0;
+  for (int p = 0; p < t.ruleCount; ++p) {
+    SCOPED_TRACE(p);
+    std::vector<Kid> kids;
+    for (int k = 0; k < RhsLength(p); ++k) kids.push_back(k % 2 ? P(rich) : L("be", rich));
+    ActionHarness h(kids, "?");
+    h.Run(p);
+    bool changed = false;
+    for (int k = 0; k < RhsLength(p); ++k) changed = changed || ToFeatures(h.Child(k)) != rich;
+    if (pushDown.count(p) == 0) {
+      EXPECT_FALSE(changed);
+    }
+    pushed += changed ? 1 : 0;
+  }
+  EXPECT_GT(pushed, 0);  // the children were writable at all
 }
 
 }  // namespace
