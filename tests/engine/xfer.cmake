@@ -4,7 +4,9 @@ nolvex_test(xfer_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xfer_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/xfer_parse_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/xfer_page_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/xfer_shipped_test.cpp
   LIBS nvengine_fixtures nvscanner)
+add_dependencies(xfer_tests enparse ptparse enpttransfer)
 
 # A page through the translation object and its worker, with the test modules
 # and the test dictionary served by the dictionary service.
