@@ -365,3 +365,39 @@ TEST_F(XferTest, LinkedWords) {
 
 }  // namespace
 }  // namespace nvfake
+
+namespace nvfake {
+namespace {
+
+// Leaves whose texts hold blanks: the module sees the last piece of one and the
+// first piece of the next, and only those pieces change (the blank before an
+// emptied piece stays; a word emptied whole loses its blank).
+TEST_F(XferTest, JoinWordsSeesTheNeighbouringPieces) {
+  CSentence& t = target.sentence;
+  target.ClearSentence();
+  auto leaf = [&](const char* text) {
+    int w = t.AddWord();
+    t.words[w].text = text;
+    t.words[w].spaceBefore = 1;
+    int n = t.nodes.Add();
+    t.nodes[n] = SStackNode();
+    SVertex v;
+    v.word = w;
+    t.nodes[n].vertices.Insert(0, v);
+    return n;
+  };
+  int a = leaf("muito de");
+  int b = leaf("o gato");
+  int c = leaf("de");
+  int d = leaf("a");
+  t.root = t.nodes.Add();
+  t.nodes[t.root] = SStackNode();
+  SVertex top;
+  for (int n : {a, b, c, d}) top.children.Insert(top.children.Count(), n);
+  t.nodes[t.root].vertices.Insert(0, top);
+  target.GenerateOutput();
+  EXPECT_EQ(scanner.written, " muito  do gato da|");
+}
+
+}  // namespace
+}  // namespace nvfake
