@@ -142,11 +142,16 @@ void CGlrParser::AddAction(TList<SFrontier>& frontier, const SFrontier& action) 
   frontier[item] = action;
   ++(*nodes)[action.node].refCount;
   if (frontier.Count() > counters.maxFrontier) counters.maxFrontier = frontier.Count();
+  if (tracked) {
+    if (static_cast<std::size_t>(item) >= serialOf.size()) serialOf.resize(static_cast<std::size_t>(frontier.capacity), 0);
+    ranks.push_back(RankOf(action, item));
+  }
 }
 
 void CGlrParser::RemoveAction(TList<SFrontier>& frontier, int item) {
   --(*nodes)[frontier[item].node].refCount;
   frontier.Remove(item);
+  if (tracked) serialOf[static_cast<std::size_t>(item)] = 0;
 }
 
 void CGlrParser::AddActive(TList<long>& active, int node) {
@@ -535,33 +540,81 @@ inline bool Ranks(const CGlrParser::SRank& a, const CGlrParser::SRank& b) {
 // selection gives exactly the stable sort by that order; the sort is taken there
 // because the frontier can hold hundreds of actions. Otherwise the selection runs
 // as it stands.
+CGlrParser::SRank CGlrParser::RankOf(const SFrontier& a, int item) {
+  SRank r{RankKey(a), a.weight, static_cast<std::int32_t>(ActionKind(*a.action)), item, a.pruneable, ++serial};
+  if (serial == 0) r.serial = serial = 1;  // 0 marks a removed action
+  serialOf[static_cast<std::size_t>(item)] = r.serial;
+  return r;
+}
+
+// During a parse the ranking is kept in `ranks` from one call to the next: the
+// ranked actions (`settled` of them, in list order), then the actions added since,
+// in the order added. Removed actions are dropped by their serial. The list then
+// reads exactly as that array, so nothing needs reading from it again.
 void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
-  // Ranked on a compact copy of the fields the ranking reads; the list is relinked
-  // once at the end.
-  ranks.clear();
-  pruneableCount = 0;
-  lastPruneable = -1;
-  bool plain = true;
   std::size_t broken = 0;  // first action that ranks before the one it follows
-  for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
-    const SFrontier& a = frontier[item];
-    SRank r{RankKey(a), a.weight, static_cast<std::int32_t>(ActionKind(*a.action)), item, a.pruneable};
-    if (r.kind == ACTION_ACCEPT || a.weight != a.weight) plain = false;
-    if (a.pruneable != 0) ++pruneableCount;
-    if (broken == 0 && !ranks.empty() && Ranks(r, ranks.back())) broken = ranks.size();
-    ranks.push_back(r);
+  bool plain = true;
+  pruneableCount = 0;
+  if (tracked) {
+    std::size_t live = 0, settledLive = 0;
+    for (std::size_t k = 0; k < ranks.size(); ++k) {
+      const SRank& r = ranks[k];
+      if (serialOf[static_cast<std::size_t>(r.item)] != r.serial) continue;
+      if (k >= settled) {
+        if (r.kind == ACTION_ACCEPT || r.weight != r.weight) plain = false;
+        if (broken == 0 && live > 0 && Ranks(r, ranks[live - 1])) broken = live;
+      } else {
+        ++settledLive;
+      }
+      if (r.pruneable != 0) ++pruneableCount;
+      if (live != k) ranks[live] = r;
+      ++live;
+    }
+    ranks.resize(live);
+    settled = settledLive;
+    plain = plain && settledPlain;
+    if (!plain) {
+      tracked = false;  // ranked below from the list, as it stands
+    } else {
+      counters.work += static_cast<std::int64_t>(live);
+      ++counters.rankings;
+      counters.ranked += static_cast<std::int64_t>(live);
+      if (broken != 0) InsertAdded(frontier, settledLive);
+      Settle(true);
+      NoteLastPruneable();
+      return;
+    }
+  }
+  if (!tracked) {
+    ranks.clear();
+    broken = 0;
+    plain = true;
+    pruneableCount = 0;
+    for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
+      if (static_cast<std::size_t>(item) >= serialOf.size()) serialOf.resize(static_cast<std::size_t>(frontier.capacity), 0);
+      const SFrontier& a = frontier[item];
+      SRank r = RankOf(a, item);
+      if (r.kind == ACTION_ACCEPT || a.weight != a.weight) plain = false;
+      if (a.pruneable != 0) ++pruneableCount;
+      if (broken == 0 && !ranks.empty() && Ranks(r, ranks.back())) broken = ranks.size();
+      ranks.push_back(r);
+    }
   }
   const std::size_t count = ranks.size();
   counters.work += static_cast<std::int64_t>(count);
   ++counters.rankings;
   counters.ranked += static_cast<std::int64_t>(count);
+  Settle(plain);
   if (broken == 0 && plain) {
     NoteLastPruneable();
     return;  // already in order
   }
+  std::size_t changed = 0;  // first position whose action changes
   if (plain) {
     // A stable sort, as a merge of the runs already in order: the head up to
     // `broken` is one, and the actions just added mostly make one or two more.
+    before.resize(count);
+    for (std::size_t k = 0; k < count; ++k) before[k] = ranks[k].item;
     runs.clear();
     runs.push_back(0);
     for (std::size_t k = broken; k < count; ++k)
@@ -582,6 +635,8 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
       runs.resize(out);
       ranks.swap(merged);
     }
+    changed = 0;
+    while (changed < count && ranks[changed].item == before[changed]) ++changed;
   } else {
     for (std::size_t pos = 0; pos < count; ++pos) {
       std::size_t best = pos;
@@ -595,9 +650,9 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
                                    ranks.begin() + static_cast<std::ptrdiff_t>(best + 1));
     }
   }
-  // Relinks the used chain in the new order; the free chain is untouched.
+  // Relinks the used chain from the first change on; the free chain is untouched.
   auto* links = frontier.nodes;
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = changed > 0 ? changed - 1 : 0; k < count; ++k) {
     auto& link = links[ranks[k].item];
     link.prev = k > 0 ? ranks[k - 1].item : -1;
     link.next = k + 1 < count ? ranks[k + 1].item : -1;
@@ -607,6 +662,45 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
     frontier.tail = ranks.back().item;
   }
   NoteLastPruneable();
+}
+
+// The ranked actions are in order and the ones added since follow them: the
+// added ones are sorted stably and merged in from the back, each after the ranked
+// ones it ties with, which is the stable sort of the whole. Only the links from
+// the first added action on change.
+void CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t ranked) {
+  const std::size_t count = ranks.size();
+  auto first = ranks.begin() + static_cast<std::ptrdiff_t>(ranked);
+  if (ranks.end() - first <= 16) {
+    for (auto i = first + 1; i < ranks.end(); ++i)
+      for (auto j = i; j > first && Ranks(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+  } else {
+    std::stable_sort(first, ranks.end(), Ranks);
+  }
+  merged.assign(first, ranks.end());
+  std::size_t i = ranked, j = merged.size(), out = count;
+  while (j > 0) {
+    if (i > 0 && Ranks(merged[j - 1], ranks[i - 1]))
+      ranks[--out] = ranks[--i];
+    else
+      ranks[--out] = merged[--j];
+  }
+  auto* links = frontier.nodes;
+  for (std::size_t k = i > 0 ? i - 1 : 0; k < count; ++k) {
+    auto& link = links[ranks[k].item];
+    link.prev = k > 0 ? ranks[k - 1].item : -1;
+    link.next = k + 1 < count ? ranks[k + 1].item : -1;
+  }
+  frontier.head = ranks.front().item;
+  frontier.tail = ranks.back().item;
+}
+
+// Every action is now ranked. Inside a parse the next ranking starts from here,
+// unless an action that ranks against nothing (an accept) keeps it from a sort.
+void CGlrParser::Settle(bool plain) {
+  settled = ranks.size();
+  settledPlain = plain;
+  tracked = inParse;
 }
 
 void CGlrParser::NoteLastPruneable() {
@@ -664,15 +758,16 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
   }
 
   // The walk follows the ranking just made; `ranks` holds the list's order.
+  // Past the last pruneable action everything stays and nothing is looked up.
   bool ordinaryKept = false;
-  const int count = static_cast<int>(ranks.size());
+  const int count = lastPruneable + 1;
   for (int k = 0; k < count; ++k) {
     const int rank = k + 1;
     const int item = ranks[static_cast<std::size_t>(k)].item;
     SFrontier& a = frontier[item];
     const int argument = ActionArgument(*a.action);
     if (ranks[static_cast<std::size_t>(k)].kind == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight)
-      a.pruneable = 0;
+      a.pruneable = ranks[static_cast<std::size_t>(k)].pruneable = 0;
     const bool record = pairs && rank <= lastPruneable;
     bool keep;
     if (a.pruneable == 0 || rank <= beamWidth) {
@@ -687,6 +782,7 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
     } else {
       int node = a.node;
       frontier.Remove(item);
+      serialOf[static_cast<std::size_t>(item)] = 0;
       if (--(*nodes)[node].refCount == 0) RemoveActive(active, node);
     }
   }
@@ -892,6 +988,7 @@ void CGlrParser::Begin(TList<SStackNode>& list, const SGlrWord* sentenceWords, i
   wordCount = count;
   lastCounted = lastCountedPosition;
   counters = SCounters();
+  inParse = tracked = false;
   activeSlot.assign(static_cast<std::size_t>(list.capacity), -1);
   nodeEnd.assign(static_cast<std::size_t>(list.capacity), -1);
   PrepareWords();
@@ -906,6 +1003,7 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
   TList<long> newNodes(grow);
   TList<long> group(grow);
   Begin(list, sentenceWords, count, lastCountedPosition, active);
+  inParse = true;  // every change to the frontier is the parser's own from here
   const int endWord = count - 1;
 
   // Executes the first shift group of the frontier; false when none is left.
@@ -994,6 +1092,7 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
           complete = true;
           break;
         }
+        tracked = false;  // the action changes rank: the next ranking reads the list
         a.frame = nullptr;
         a.action = &glr::kJoinShift;
         a.cost = SatAdd(a.cost, kRecoveryCost);
@@ -1015,6 +1114,7 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
     }
   }
 
+  inParse = tracked = false;
   int root = BuildFragmentRoot(active);
   nodes = nullptr;
   words = nullptr;

@@ -118,6 +118,7 @@ class CGlrParser {
     std::int32_t kind;
     std::int32_t item;
     std::int32_t pruneable;
+    std::uint32_t serial;  // the action's, 0 none
   };
 
  private:
@@ -134,6 +135,9 @@ class CGlrParser {
 
   void PrepareWords();
   void NoteLastPruneable();
+  SRank RankOf(const SFrontier& action, int item);
+  void Settle(bool plain);
+  void InsertAdded(TList<SFrontier>& frontier, std::size_t ranked);
   void OrderFrontier(TList<SFrontier>& frontier);
   static std::uint64_t PackPrint(int lhs, const long* items, int count);
   void IndexPacked(int node, std::uint64_t print);
@@ -180,6 +184,14 @@ class CGlrParser {
   std::vector<SRank> ranks;
   std::vector<SRank> merged;
   std::vector<std::size_t> runs;
+  std::vector<std::int32_t> before;
+  // The ranking kept between calls during a parse (see OrderFrontier).
+  bool inParse = false;
+  bool tracked = false;
+  bool settledPlain = true;
+  std::size_t settled = 0;
+  std::uint32_t serial = 0;
+  std::vector<std::uint32_t> serialOf;  // per frontier item: its action's serial, 0 none
   int pruneableCount = 0;
   int lastPruneable = -1;  // in ranking order, -1 none
   std::vector<long> groupItems;
