@@ -332,16 +332,46 @@ std::uint64_t CGlrParser::PackPrint(int lhs, const long* items, int count) {
 void CGlrParser::IndexPacked(int node, std::uint64_t print) {
   if (static_cast<std::size_t>(node) >= packNext.size()) packNext.resize(static_cast<std::size_t>(nodes->capacity), -1);
   packNext[static_cast<std::size_t>(node)] = -1;
-  auto [it, fresh] = packChains.try_emplace(print, node, node);
-  if (!fresh) {
-    packNext[static_cast<std::size_t>(it->second.second)] = node;
-    it->second.second = node;
+  if (2 * (packIndexed + 1) > static_cast<int>(packSlots.size())) GrowPackSlots();
+  SPackSlot& slot = PackSlot(print);
+  if (slot.stamp != packStamp) {
+    slot = {print, node, node, packStamp};
+  } else {
+    packNext[static_cast<std::size_t>(slot.last)] = node;
+    slot.last = node;
   }
   ++packIndexed;
 }
 
+// The print index: open addressing over slots of the current stamp, so that a
+// new word empties it by a new stamp.
+CGlrParser::SPackSlot& CGlrParser::PackSlot(std::uint64_t print) {
+  const std::size_t mask = packSlots.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(print) & mask;; i = (i + 1) & mask) {
+    SPackSlot& slot = packSlots[i];
+    if (slot.stamp != packStamp || slot.print == print) return slot;
+  }
+}
+
+void CGlrParser::GrowPackSlots() {
+  std::vector<SPackSlot> old;
+  old.swap(packSlots);
+  packSlots.assign(old.empty() ? 64 : 2 * old.size(), SPackSlot());
+  const std::uint32_t stamp = packStamp;
+  packStamp = 1;
+  for (const SPackSlot& o : old)
+    if (o.stamp == stamp) {
+      SPackSlot& slot = PackSlot(o.print);
+      slot = o;
+      slot.stamp = packStamp;
+    }
+}
+
 void CGlrParser::RebuildPackIndex(const TList<long>& newNodes) {
-  packChains.clear();
+  if (++packStamp == 0) {
+    packSlots.assign(packSlots.size(), SPackSlot());
+    packStamp = 1;
+  }
   packList = &newNodes;
   packIndexed = 0;
   for (int item = newNodes.head; item >= 0; item = Next(newNodes, item)) {
@@ -353,11 +383,12 @@ void CGlrParser::RebuildPackIndex(const TList<long>& newNodes) {
 }
 
 int CGlrParser::FindPacked(const TList<long>&, std::uint64_t print, int lhs) {
-  auto it = packChains.find(print);
-  if (it == packChains.end()) return -1;
+  if (packSlots.empty()) return -1;
+  const SPackSlot& slot = PackSlot(print);
+  if (slot.stamp != packStamp) return -1;
   const int count = static_cast<int>(groupItems.size());
   bool marked = false;
-  for (int n = it->second.first; n >= 0; n = packNext[static_cast<std::size_t>(n)]) {
+  for (int n = slot.first; n >= 0; n = packNext[static_cast<std::size_t>(n)]) {
     const SStackNode& other = (*nodes)[n];
     if (other.vertices.Count() == 0 || other.vertices[0].lhs != lhs || other.predecessors.Count() != count) continue;
     if (!marked) {

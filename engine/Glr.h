@@ -9,7 +9,6 @@
 // sentence's stack-node list, so it knows nothing of how sentences are read.
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -195,7 +194,15 @@ class CGlrParser {
   int pruneableCount = 0;
   int lastPruneable = -1;  // in ranking order, -1 none
   std::vector<long> groupItems;
-  std::unordered_map<std::uint64_t, std::pair<int, int>> packChains;  // first and last node
+  struct SPackSlot {
+    std::uint64_t print = 0;
+    std::int32_t first = -1, last = -1;  // node chain of that print
+    std::uint32_t stamp = 0;
+  };
+  SPackSlot& PackSlot(std::uint64_t print);
+  void GrowPackSlots();
+  std::vector<SPackSlot> packSlots;
+  std::uint32_t packStamp = 1;
   std::vector<std::int32_t> packNext;
   const TList<long>* packList = nullptr;
   int packIndexed = 0;
