@@ -731,7 +731,7 @@ void CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t ranked) {
 void CGlrParser::Settle(bool plain) {
   settled = ranks.size();
   settledPlain = plain;
-  tracked = inParse;
+  tracked = inParse && keepRanking;
 }
 
 void CGlrParser::NoteLastPruneable() {

@@ -82,6 +82,10 @@ class CGlrParser {
 
   // Prune limit; the caller sets 6 before every parse.
   short beamWidth = 6;
+  // A parse keeps its ranking from one pruning to the next and merges the new
+  // actions in; false ranks the whole frontier every time (the same order, for
+  // tests that check so).
+  bool keepRanking = true;
   SLimits limits;
   const SCounters& Counters() const { return counters; }
 
