@@ -2,6 +2,7 @@
 
 #include "platform/module.h"
 #include "platform/registry.h"
+#include "platform/remote.h"
 
 #include <algorithm>
 #include <atomic>
@@ -92,10 +93,17 @@ HRESULT GetInprocClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   }
 }
 
-// Local servers are not served yet: a registered one fails to start.
-HRESULT GetLocalClassObject(REFCLSID clsid, REFIID, void**) {
-  if (!ClassesRootHas("CLSID\\" + GuidToText(clsid) + "\\LocalServer32")) return REGDB_E_CLASSNOTREG;
-  return CO_E_SERVER_EXEC_FAILURE;
+// A local server: its program is started on demand and called over its socket
+// (platform/remote.h).
+HRESULT GetLocalClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  std::string key = "CLSID\\" + GuidToText(clsid) + "\\LocalServer32";
+  if (!ClassesRootHas(key)) return REGDB_E_CLASSNOTREG;
+  std::string program = ClassesRootText(key);
+  if (program.size() >= 2 && program.front() == '"' && program.back() == '"') {
+    program = program.substr(1, program.size() - 2);
+  }
+  if (program.empty() || program[0] != '/') return CO_E_SERVER_EXEC_FAILURE;
+  return nvremote::GetLocalClassObject(clsid, program, riid, ppv);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "platform/activation.h"
@@ -104,13 +105,16 @@ TEST_F(Activation, ClassesThatCannotBeServed) {
   SetServerPath(missingModule, "InprocServer32", (nvtest::PlatformRoot() / "absent.so").string());
   EXPECT_TRUE(FAILED(CoCreateInstance(missingModule, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object)));
 
-  // Only registered as a local server: not found in-process, and local servers
-  // cannot be started here.
+  // Only registered as a local server: not found in-process; as a local server
+  // its program is started, and one that never listens fails once the start
+  // time is up.
   const GUID localOnly{0x6A1D0C96, 0x2B3C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}};
   SetServerPath(localOnly, "LocalServer32", "/bin/true");
   EXPECT_EQ(CoCreateInstance(localOnly, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+  setenv("NOLVEX_SERVER_START_MS", "300", 1);
   EXPECT_EQ(CoCreateInstance(localOnly, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
             CO_E_SERVER_EXEC_FAILURE);
+  unsetenv("NOLVEX_SERVER_START_MS");
 }
 
 TEST(Apartments, InitialisationIsCountedPerThread) {

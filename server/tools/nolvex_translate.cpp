@@ -1,0 +1,133 @@
+// nolvex-translate: translates an HTML page through the translation server.
+//
+//   nolvex-translate [--from XX] [--to XX] [--dict NAME]... [--option NAME=VALUE]... [FILE]
+//
+// Reads FILE (standard input when none or "-") and writes the translated page to
+// standard output. Languages are hexadecimal language codes (default 09, English,
+// to 16, Portuguese). Each --dict adds one of the user's dictionaries for the
+// pair; each --option sets one of the translation object's options.
+
+#include "platform/activation.h"
+#include "server/Nolvex.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: nolvex-translate [--from XX] [--to XX] [--dict NAME]... [--option NAME=VALUE]... [FILE]\n");
+  return 2;
+}
+
+bool ParseLanguage(const char* text, WORD* language) {
+  char* end = nullptr;
+  unsigned long value = std::strtoul(text, &end, 16);
+  if (end == text || *end != 0 || value == 0 || value > 0x3FF) return false;
+  *language = static_cast<WORD>(value);
+  return true;
+}
+
+int Fail(const char* what, HRESULT hr) {
+  std::fprintf(stderr, "nolvex-translate: %s failed (0x%08X)\n", what, static_cast<unsigned>(hr));
+  return 1;
+}
+
+struct Releaser {
+  INolvex* object;
+  ~Releaser() {
+    object->Close();
+    object->Release();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  WORD from = 0x09;
+  WORD to = 0x16;
+  std::vector<std::string> dictionaries;
+  std::vector<std::pair<std::string, std::string>> options;
+  const char* file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--from" && hasValue) {
+      if (!ParseLanguage(argv[++i], &from)) return Usage();
+    } else if (arg == "--to" && hasValue) {
+      if (!ParseLanguage(argv[++i], &to)) return Usage();
+    } else if (arg == "--dict" && hasValue) {
+      dictionaries.emplace_back(argv[++i]);
+    } else if (arg == "--option" && hasValue) {
+      std::string pair = argv[++i];
+      std::size_t eq = pair.find('=');
+      if (eq == std::string::npos || eq == 0) return Usage();
+      options.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+    } else if (arg == "-h" || arg == "--help") {
+      Usage();
+      return 0;
+    } else if ((arg == "-" || arg[0] != '-') && file == nullptr) {
+      file = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+
+  std::string page;
+  if (file == nullptr || std::strcmp(file, "-") == 0) {
+    page.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "nolvex-translate: cannot read %s\n", file);
+      return 1;
+    }
+    page.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return Fail("joining the apartment", E_FAIL);
+  INolvex* nolvex = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex,
+                                reinterpret_cast<void**>(&nolvex));
+  if (FAILED(hr)) return Fail("starting the translation server", hr);
+  Releaser release{nolvex};
+  if (FAILED(hr = nolvex->Open())) return Fail("Open", hr);
+  for (const auto& [name, value] : options) {
+    if (FAILED(hr = nolvex->SetOption(name.c_str(), value.c_str()))) return Fail(("option " + name).c_str(), hr);
+  }
+  if (FAILED(hr = nolvex->SetLanguages(from, to))) {
+    // The page still comes through, untranslated.
+    std::fprintf(stderr, "nolvex-translate: the language pair could not be set (0x%08X)\n",
+                 static_cast<unsigned>(hr));
+  }
+  for (const std::string& name : dictionaries) {
+    if (FAILED(hr = nolvex->AddUserDictionary(name.c_str()))) return Fail(("dictionary " + name).c_str(), hr);
+  }
+  if (FAILED(hr = nolvex->BeginTranslation())) return Fail("BeginTranslation", hr);
+  constexpr DWORD kChunk = 8188;
+  for (std::size_t at = 0; at < page.size(); at += kChunk) {
+    DWORD n = static_cast<DWORD>(std::min<std::size_t>(kChunk, page.size() - at));
+    if ((hr = nolvex->Write(page.data() + at, n)) != S_OK) return Fail("Write", hr);
+  }
+  nolvex->Write("", 0);
+  char buffer[65536];
+  for (;;) {
+    DWORD n = sizeof buffer;
+    hr = nolvex->Read(buffer, &n);
+    if (hr == S_FALSE) break;
+    if (hr == E_PENDING) continue;
+    if (FAILED(hr)) return Fail("Read", hr);
+    if (std::fwrite(buffer, 1, n, stdout) != n) return Fail("writing the output", E_FAIL);
+  }
+  std::fflush(stdout);
+  if (FAILED(hr = nolvex->EndTranslation())) return Fail("EndTranslation", hr);
+  return 0;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// Helpers of the translation server's tests: the stand-in dictionary in the
+// test's registry, the real programs run as an installer would, and one job
+// driven the way a client drives it.
+
+#include "../support/TestEnv.h"
+#include "platform/activation.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "dictionary/Dic.h"
+#include "server/Nolvex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace nvtest {
+
+// Runs a program with arguments and waits for it; its exit status, -1 when it
+// could not start or did not end within `timeoutMs`.
+inline int RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 30000,
+                      const std::string& outputFile = "") {
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!outputFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+inline std::string ServerProgram() { return (BinDir() / "Nolvex").string(); }
+
+// Registers the stand-in dictionary as "Zarvek.Nolvex.Dic" in this test's registry.
+inline void RegisterStubDictionary() {
+  HKEY key = nullptr;
+  std::string path = "CLSID\\" + GuidToText(CLSID_Dic) + "\\InprocServer32";
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char* module = NV_STUBDIC_PATH;
+  ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module),
+                           static_cast<DWORD>(std::strlen(module) + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+inline void UnregisterStubDictionary() {
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, ("CLSID\\" + GuidToText(CLSID_Dic) + "\\InprocServer32").c_str());
+}
+
+// Sets an installation value of the settings store (HKLM\Software\Zarvek\<section>).
+inline void SetInstallText(const std::string& section, const char* name, const std::string& value) {
+  std::string path = "Software\\Zarvek" + (section.empty() ? "" : "\\" + section);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// True while a server holds the single-instance lock.
+inline bool ServerRunning() {
+  std::string path = std::string(RuntimeFolder()) + "/Nolvex.exe.lock";
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (!held) flock(fd, LOCK_UN);
+  close(fd);
+  return held;
+}
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+inline std::string Option(INolvex* nolvex, const char* name, HRESULT* hr = nullptr) {
+  char buffer[512] = "?";
+  DWORD size = sizeof buffer;
+  HRESULT r = nolvex->GetOption(name, buffer, &size);
+  if (hr != nullptr) *hr = r;
+  return buffer;
+}
+
+// One job: the page in chunks, the end, then everything read back.
+inline std::string Translate(INolvex* nolvex, const std::string& page, std::size_t chunk = 8188,
+                             HRESULT* failure = nullptr) {
+  std::string out;
+  HRESULT hr = nolvex->BeginTranslation();
+  if (hr == S_OK) {
+    for (std::size_t at = 0; at < page.size() && hr == S_OK; at += chunk) {
+      hr = nolvex->Write(page.data() + at, static_cast<DWORD>(std::min(chunk, page.size() - at)));
+    }
+    if (hr == S_OK) hr = nolvex->Write("", 0);
+    while (hr == S_OK || hr == E_PENDING) {
+      char buffer[9000];
+      DWORD n = sizeof buffer;
+      hr = nolvex->Read(buffer, &n);
+      if (hr == S_OK) out.append(buffer, n);
+    }
+    if (hr == S_FALSE) hr = nolvex->EndTranslation();
+  }
+  if (failure != nullptr) *failure = hr;
+  return out;
+}
+
+// A page of `size` bytes with markup, entities and words, different per seed.
+inline std::string SamplePage(int seed, std::size_t size) {
+  std::string page = "<html><head><title>Page " + std::to_string(seed) + "</title></head><body>\n";
+  int i = 0;
+  while (page.size() < size) {
+    page += "<p>The <b>quick</b> brown fox " + std::to_string(seed * 1000 + i) +
+            " jumps over the lazy dog &amp; runs <a href=\"x" + std::to_string(i) + ".html\">away</a>.</p>\n";
+    ++i;
+  }
+  page += "</body></html>\n";
+  return page;
+}
+
+}  // namespace nvtest

@@ -1,0 +1,150 @@
+// A stand-in dictionary service for the server's tests and benchmark: the
+// class "Zarvek.Nolvex.Dic" with just what the translation object calls.
+//   - user dictionaries "alpha" and "beta" for every pair; adding "missing"
+//     fails with 0x80040202;
+//   - Open fails (0x80070002) for the source language 0x07, so a language pair
+//     can be made to fail;
+//   - NOLVEX_TEST_DIC_FAIL=1 in the environment makes creation fail.
+
+#include "include/Registry.h"
+#include "include/Str.h"
+#include "platform/activation.h"
+#include "dictionary/Dic.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::atomic<int> g_objects{0};
+
+class CStubDic final : public IDic {
+ public:
+  CStubDic() { ++g_objects; }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDic) {
+      *ppv = static_cast<IDic*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+  ULONG Release() override {
+    LONG left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  CStr GetVersionText() override { return CStr("Dic test"); }
+  HRESULT EnumLanguagePairs(HANDLE* iterator, BYTE*, BYTE*) override {
+    *iterator = nullptr;
+    return S_FALSE;
+  }
+  HRESULT EnumUserDictionaries(HANDLE* iterator, BYTE, BYTE, CStr* name) override {
+    static const char* const kNames[] = {"alpha", "beta"};
+    auto at = reinterpret_cast<std::uintptr_t>(*iterator);
+    if (at >= 2) {
+      *iterator = nullptr;
+      return NV_S_ENUMEND;
+    }
+    *name = kNames[at];
+    *iterator = reinterpret_cast<HANDLE>(at + 1);
+    return S_OK;
+  }
+  HRESULT RenameUserDictionary(const char*, const char*, BYTE, BYTE) override { return E_NOTIMPL; }
+  HRESULT CopyUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
+  HRESULT DeleteUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
+  HRESULT Open(BYTE source, BYTE target, const char*, BYTE, DicFileInfo*) override {
+    if (source == 0x07) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    source_ = source;
+    target_ = target;
+    return S_OK;
+  }
+  HRESULT AddUserDictionary(const char* name) override {
+    return std::strcmp(name, "missing") == 0 ? NV_E_NOTFOUND : S_OK;
+  }
+  HRESULT RemoveUserDictionary(const char*) override { return S_OK; }
+  HRESULT Save(DicFileInfo*) override { return E_NOTIMPL; }
+  HRESULT Close() override { return S_OK; }
+  BYTE GetSourceLanguage() override { return source_; }
+  BYTE GetTargetLanguage() override { return target_; }
+  IFrameSets* Lookup(BYTE, CStr*) override { return nullptr; }
+  IFrameSets* LookupEx(BYTE, CStr*, CStr*) override { return nullptr; }
+  IFrameSet* GetEntryWithIndex(BYTE, CStr*, LONG*) override { return nullptr; }
+  IFrameSet* GetEntry(BYTE, CStr*) override { return nullptr; }
+  CStr GetKeyAt(BYTE, LONG) override { return CStr(); }
+  LONG GetEntryCount(BYTE) override { return 0; }
+  IFrameSet* NewFrameSet(BYTE) override { return nullptr; }
+  IFrameSets* NewFrameSets(BYTE) override { return nullptr; }
+  HRESULT SaveEntry(BYTE, IFrameSet*) override { return 0; }
+  HRESULT DeleteEntry(BYTE, IFrameSet*) override { return 0; }
+
+ private:
+  ~CStubDic() { --g_objects; }
+  std::atomic<LONG> refs_{1};
+  BYTE source_ = 0;
+  BYTE target_ = 0;
+};
+
+class CStubFactory final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *ppv = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+  ULONG Release() override {
+    LONG left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    const char* fail = std::getenv("NOLVEX_TEST_DIC_FAIL");
+    if (fail != nullptr && std::strcmp(fail, "1") == 0) return E_OUTOFMEMORY;
+    auto* dic = new (std::nothrow) CStubDic();
+    if (dic == nullptr) return E_OUTOFMEMORY;
+    HRESULT hr = dic->QueryInterface(riid, ppv);
+    dic->Release();
+    return hr;
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+
+ private:
+  ~CStubFactory() = default;
+  std::atomic<LONG> refs_{1};
+};
+
+}  // namespace
+
+NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  if (clsid != CLSID_Dic) return CLASS_E_CLASSNOTAVAILABLE;
+  auto* factory = new (std::nothrow) CStubFactory();
+  if (factory == nullptr) return E_OUTOFMEMORY;
+  HRESULT hr = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return hr;
+}
+
+NV_EXPORT HRESULT DllCanUnloadNow() { return g_objects.load() == 0 ? S_OK : S_FALSE; }
+
+// So `nvregsvr stubdic.so` registers it for a run by hand.
+NV_EXPORT HRESULT DllRegisterServer() {
+  return RegisterComServer(GetModuleHandleFromAddress(reinterpret_cast<const void*>(&DllGetClassObject)), 0,
+                           &CLSID_Dic, nullptr, nullptr, "Nolvex test dictionary", "Zarvek.Nolvex.Dic",
+                           "Zarvek.Nolvex.Dic.2", "Apartment");
+}
+
+NV_EXPORT HRESULT DllUnregisterServer() {
+  return UnregisterComServer(0, &CLSID_Dic, "Zarvek.Nolvex.Dic", "Zarvek.Nolvex.Dic.2");
+}

@@ -1,0 +1,503 @@
+// The real Nolvex program across processes: started on demand, jobs in
+// parallel, options, the stop rule, single instance, clients that die, peers
+// that send garbage, and the version check against a loopback version page.
+
+#include "../support/LoopbackHttpServer.h"
+#include "NolvexFixture.h"
+#include "platform/remote.h"
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+using namespace nvtest;
+
+namespace {
+
+class RemoteTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    root_ = new TempDir();
+    std::filesystem::create_directories(root_->path() / "bin");
+    WriteFile(root_->path() / "bin" / "T0916.DLL", "");
+    ASSERT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
+    ASSERT_EQ(RunProgram((BinDir() / "nvsettings-seed").string(),
+                         {"DirRoot=" + root_->str(), "Version=2.0.0.327", "DicUser=" + root_->str() + "/user"}),
+              0);
+    RegisterStubDictionary();
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    CoUninitialize();
+  }
+  void TearDown() override {
+    // Every test leaves no server behind for the next.
+    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+  }
+
+  static INolvex* Create(HRESULT* hr = nullptr) {
+    INolvex* nolvex = nullptr;
+    HRESULT r = CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex,
+                                 reinterpret_cast<void**>(&nolvex));
+    if (hr != nullptr) *hr = r;
+    return nolvex;
+  }
+  static INolvex* CreateOpen() {
+    INolvex* nolvex = Create();
+    if (nolvex != nullptr) {
+      EXPECT_EQ(nolvex->Open(), S_OK);
+      // Without the pair's modules this fails and pages pass through all the same.
+      nolvex->SetLanguages(0x09, 0x16);
+    }
+    return nolvex;
+  }
+
+  static TempDir* root_;
+};
+TempDir* RemoteTest::root_ = nullptr;
+
+TEST_F(RemoteTest, ParallelJobsThroughAServerStartedOnDemand) {
+  ASSERT_FALSE(ServerRunning());
+  constexpr int kClients = 6;
+  std::vector<std::thread> clients;
+  std::vector<int> good(kClients, 0);
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([i, &good] {
+      INolvex* nolvex = CreateOpen();
+      ASSERT_NE(nolvex, nullptr);
+      for (int job = 0; job < 3; ++job) {
+        std::string page = SamplePage(i * 10 + job, 20000 + 7000 * i + job);
+        HRESULT hr;
+        std::string out = Translate(nolvex, page, 8188, &hr);
+        EXPECT_EQ(hr, S_OK);
+        if (out == page) ++good[i];
+      }
+      EXPECT_EQ(nolvex->Close(), S_OK);
+      EXPECT_EQ(nolvex->Release(), 0u);
+    });
+  }
+  for (auto& t : clients) t.join();
+  for (int i = 0; i < kClients; ++i) EXPECT_EQ(good[i], 3) << "client " << i;
+}
+
+TEST_F(RemoteTest, OptionsStatesAndCodes) {
+  INolvex* nolvex = Create();
+  ASSERT_NE(nolvex, nullptr);
+  // Not open: options read, not set.
+  EXPECT_EQ(Option(nolvex, "CheckInputLanguage"), "yes");
+  EXPECT_EQ(nolvex->SetOption("BaseUrl", "x"), E_FAIL);
+  EXPECT_EQ(nolvex->BeginTranslation(), E_FAIL);
+  char buffer[64] = "keep";
+  DWORD size = sizeof buffer;
+  EXPECT_EQ(nolvex->GetOption("NoSuchOption", buffer, &size), NV_E_UNKNOWNOPTION);
+  EXPECT_STREQ(buffer, "keep");
+  EXPECT_EQ(size, sizeof buffer);
+
+  ASSERT_EQ(nolvex->Open(), S_OK);
+  EXPECT_EQ(nolvex->SetOption("MimeType", "text"), NV_E_UNSUPPORTEDMIME);
+  EXPECT_EQ(nolvex->SetOption("MimeType", "HTML"), S_OK);
+  EXPECT_EQ(Option(nolvex, "FileType"), "html");
+  EXPECT_EQ(nolvex->SetOption("NoSuchOption", "1"), NV_E_UNKNOWNOPTION);
+  EXPECT_EQ(nolvex->SetOption("BaseUrl", "http://example.com/"), S_OK);
+  EXPECT_EQ(nolvex->SetOption("RedirectUrl", "http://r.example/?"), S_OK);
+  EXPECT_EQ(nolvex->SetOption("LogUnknown", "YES"), S_OK);
+  EXPECT_EQ(nolvex->SetOption("CheckInputLanguage", "no"), S_OK);
+  EXPECT_EQ(nolvex->SetOption("UploadUnknown", "Yes"), S_OK);
+  const std::pair<const char*, const char*> expected[] = {
+      {"MimeType", "html"},      {"BaseUrl", "http://example.com/"}, {"RedirectUrl", "http://r.example/?"},
+      {"LogUnknown", "yes"},     {"CheckInputLanguage", "no"},      {"UploadUnknown", "yes"},
+      {"BytesRead", "0"},        {"OS", ""},                         {"HasUpgrade", "unknown"},
+      {"CurrentFrom", "0000"},   {"CurrentTo", "0000"},
+  };
+  for (const auto& [name, value] : expected) {
+    HRESULT hr;
+    EXPECT_EQ(Option(nolvex, name, &hr), value) << name;
+    EXPECT_EQ(hr, S_OK) << name;
+  }
+  EXPECT_EQ(nolvex->SetOption("UploadUnknown", "no"), S_OK);
+  EXPECT_EQ(Option(nolvex, "UploadUnknown"), "no");
+  EXPECT_EQ(Option(nolvex, "Version").rfind("Nolvex ", 0), 0u);
+  size = 4;
+  EXPECT_EQ(nolvex->GetOption("MimeType", buffer, &size), NV_E_BADLENGTH);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(size, 5u);
+
+  // Pairs and user dictionaries through the server's handles.
+  HANDLE it = nullptr;
+  BYTE s = 0, t = 0;
+  EXPECT_EQ(nolvex->EnumLanguagePairs(&it, &s, &t), S_OK);
+  EXPECT_EQ(s, 0x09);
+  EXPECT_EQ(t, 0x16);
+  EXPECT_EQ(nolvex->EnumLanguagePairs(&it, &s, &t), S_FALSE);
+  EXPECT_EQ(it, nullptr);
+  std::vector<std::string> names;
+  size = sizeof buffer;
+  while (nolvex->EnumUserDictionaries(&it, 0x09, 0x16, buffer, &size) == S_OK) {
+    names.emplace_back(buffer);
+    size = sizeof buffer;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_EQ(nolvex->AddUserDictionary("alpha"), S_OK);
+  EXPECT_EQ(nolvex->AddUserDictionary("../../etc/x"), E_INVALIDARG);
+
+  nolvex->SetLanguages(0x09, 0x16);
+  EXPECT_EQ(Option(nolvex, "CurrentTo"), "0016");
+  ASSERT_EQ(nolvex->SetOption("BaseUrl", ""), S_OK);
+  ASSERT_EQ(nolvex->BeginTranslation(), S_OK);
+  EXPECT_EQ(nolvex->BeginTranslation(), E_FAIL);
+  EXPECT_EQ(nolvex->SetLanguages(0x09, 0x16), E_FAIL);
+  EXPECT_EQ(nolvex->SetOption("LogUnknown", "no"), E_FAIL);
+  EXPECT_EQ(nolvex->RemoveUserDictionary("alpha"), E_FAIL);
+  EXPECT_EQ(nolvex->WriteText("x", 0), E_INVALIDARG);
+  BOOL more = 0;
+  size = 0;
+  EXPECT_EQ(nolvex->ReadText(buffer, &size, &more), NV_E_BADLENGTH);
+  EXPECT_EQ(size, 1u);
+  EXPECT_EQ(nolvex->WriteText("<p>Hello</p>", 13), S_OK);
+  EXPECT_EQ(nolvex->WriteText("", 1), S_OK);
+  std::string out;
+  do {
+    size = 4;
+    ASSERT_EQ(nolvex->ReadText(buffer, &size, &more), S_OK);
+    out += buffer;
+  } while (more);
+  EXPECT_EQ(out, "<p>Hello</p>");
+  EXPECT_EQ(nolvex->EndTranslation(), S_OK);
+  EXPECT_EQ(nolvex->EndTranslation(), E_FAIL);
+  EXPECT_EQ(nolvex->Close(), S_OK);
+  EXPECT_EQ(nolvex->Close(), E_FAIL);
+  nolvex->Release();
+}
+
+TEST_F(RemoteTest, StopsWhenUnusedAndStartsAgain) {
+  INolvex* a = Create();
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(ServerRunning());
+  a->Release();
+  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); }));
+
+  // A lock keeps it; giving the lock back with no object stops it.
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_Nolvex, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_TRUE(ServerRunning());
+  INolvex* b = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&b)), S_OK);
+  b->Release();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(ServerRunning()) << "the lock holds it";
+  ASSERT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); }));
+
+  // The same class object starts a new server.
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&b)), S_OK);
+  EXPECT_EQ(b->Open(), S_OK);
+  b->SetLanguages(0x09, 0x16);
+  EXPECT_EQ(Translate(b, "<b>again</b>"), "<b>again</b>");
+  b->Release();
+  factory->Release();
+}
+
+TEST_F(RemoteTest, CreationRacingTheStopGetsAServer) {
+  // Objects come and go as fast as they can: a creation that meets a quitting
+  // server is answered by the next one.
+  for (int i = 0; i < 15; ++i) {
+    HRESULT hr;
+    INolvex* nolvex = Create(&hr);
+    ASSERT_EQ(hr, S_OK) << i;
+    EXPECT_EQ(nolvex->Open(), S_OK);
+    nolvex->Release();
+  }
+}
+
+TEST_F(RemoteTest, SecondServerExitsAtOnce) {
+  INolvex* nolvex = Create();
+  ASSERT_NE(nolvex, nullptr);
+  EXPECT_EQ(RunProgram(ServerProgram(), {"-Embedding"}, 5000), 0);
+  // The first one still serves.
+  EXPECT_EQ(nolvex->Open(), S_OK);
+  nolvex->Release();
+}
+
+// A client process that begins a job, writes `bytes` of it without reading and
+// is killed; it tells when it began (and, when it gets there, that it wrote all).
+void KilledClient(std::size_t bytes, int waitMs) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    INolvex* doomed = nullptr;
+    CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex, reinterpret_cast<void**>(&doomed));
+    char ok = 0;
+    if (doomed != nullptr && doomed->Open() == S_OK) {
+      doomed->SetLanguages(0x09, 0x16);
+      ok = doomed->BeginTranslation() == S_OK ? 1 : 0;
+    }
+    (void)!write(ready[1], &ok, 1);
+    std::string chunk = SamplePage(5, 1 << 20);
+    for (std::size_t sent = 0; ok && sent < bytes; sent += chunk.size()) {
+      doomed->Write(chunk.data(), static_cast<DWORD>(chunk.size()));
+    }
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(RemoteTest, KilledClientLeavesTheServerServing) {
+  INolvex* survivor = CreateOpen();
+  ASSERT_NE(survivor, nullptr);
+  // Killed in mid-job, and killed while the server holds its write because
+  // the input is full and nobody reads the output.
+  KilledClient(3 << 20, 300);
+  KilledClient(40u << 20, 3000);
+
+  std::string page = SamplePage(6, 40000);
+  EXPECT_EQ(Translate(survivor, page), page);
+  // The dead client's object went with its connection: releasing the last one
+  // stops the server (checked when the test ends).
+  survivor->Release();
+}
+
+int RawConnect() {
+  std::string path = nvremote::LocalServerSocketPath(CLSID_Nolvex);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  timeval limit{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  return fd;
+}
+
+// True when the server closes the connection (reads end without an answer).
+bool ClosedByServer(int fd) {
+  char buffer[256];
+  for (;;) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n == 0) return true;
+    if (n < 0) return errno == ECONNRESET;
+  }
+}
+
+std::string CreateFrame() {
+  nvremote::CFrameWriter w;
+  w.U8(1).U32(IID_INolvex.Data1).U16(IID_INolvex.Data2).U16(IID_INolvex.Data3).Raw(IID_INolvex.Data4, 8);
+  return w.bytes;
+}
+
+TEST_F(RemoteTest, BadPeersLoseTheirConnection) {
+  INolvex* good = CreateOpen();
+  ASSERT_NE(good, nullptr);
+  struct Case {
+    const char* what;
+    bool create;  // an object first
+    std::string bytes;
+  };
+  const std::string huge("\xFF\xFF\xFF\xFF", 4);
+  nvremote::CFrameWriter badSlot;
+  badSlot.U16(99);
+  nvremote::CFrameWriter shortWrite;
+  shortWrite.U16(14).U32(100).Raw("abcd", 4);
+  nvremote::CFrameWriter hugeRead;
+  hugeRead.U16(15).U32(0xFFFFFFFFu).U32(7);
+  const Case cases[] = {
+      {"a huge first length", false, huge},
+      {"garbage first", false, std::string("GET / HTTP/1.0\r\n\r\n")},
+      {"a huge length on an object", true, huge + "xxxx"},
+      {"an unknown slot", true, std::string("\x02\x00\x00\x00", 4) + badSlot.bytes},
+      {"a write longer than its frame", true,
+       std::string(1, static_cast<char>(shortWrite.bytes.size())) + std::string("\0\0\0", 3) + shortWrite.bytes},
+      {"a frame with bytes left over", true,
+       std::string(1, static_cast<char>(hugeRead.bytes.size())) + std::string("\0\0\0", 3) + hugeRead.bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fd = RawConnect();
+    ASSERT_GE(fd, 0);
+    if (c.create) {
+      ASSERT_TRUE(nvremote::SendFrame(fd, CreateFrame()));
+      std::string answer;
+      ASSERT_TRUE(nvremote::ReceiveFrame(fd, answer));
+      ASSERT_EQ(answer, std::string(4, '\0'));
+    }
+    ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+    EXPECT_TRUE(ClosedByServer(fd));
+    close(fd);
+    // And the server goes on serving.
+    std::string page = SamplePage(9, 12000);
+    EXPECT_EQ(Translate(good, page), page);
+  }
+  good->Release();
+}
+
+TEST_F(RemoteTest, CommandLineAndRegistration) {
+  auto classText = [](const std::string& key) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return std::string("-");
+    char text[512] = "";
+    DWORD size = sizeof text;
+    RegQueryValueExA(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(k);
+    return std::string(text);
+  };
+  const std::string clsid = GuidToText(CLSID_Nolvex);
+  EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), ServerProgram());
+  EXPECT_EQ(classText("Zarvek.Nolvex.Nolvex\\CurVer"), "Zarvek.Nolvex.Nolvex.2");
+  EXPECT_EQ(classText("TypeLib\\" + GuidToText(LIBID_Nolvex)), (BinDir() / "Nolvex.tlb").string());
+
+  // Unregistration removes the class and every user's uploader Run value.
+  HKEY run = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &run, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(run, "NolvexU.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_SUCCESS);
+  RegCloseKey(run);
+  EXPECT_EQ(RunProgram(ServerProgram(), {"/unregserver"}), 0);
+  EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), "-");
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                          KEY_QUERY_VALUE, &run),
+            ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_NE(RegQueryValueExA(run, "NolvexU.exe", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(run);
+  HRESULT hr;
+  EXPECT_EQ(Create(&hr), nullptr);
+  EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
+
+  // "RegServer " with a blank behind it is no switch: that starts a server,
+  // which keeps running until it is stopped here.
+  EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer", "-x"}, 1500), -1);
+  EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), "-");
+  EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
+  EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), ServerProgram());
+}
+
+TEST_F(RemoteTest, CommandLineClient) {
+  TempDir dir;
+  std::string page = SamplePage(11, 50000);
+  WriteFile(dir.path() / "page.html", page);
+  const std::string client = (BinDir() / "nolvex-translate").string();
+  const std::string in = (dir.path() / "page.html").string();
+  const std::string out = (dir.path() / "out.html").string();
+  EXPECT_EQ(RunProgram(client, {in}, 30000, out), 0);
+  EXPECT_EQ(ReadFile(out), page);
+  EXPECT_EQ(RunProgram(client, {"--from", "07", "--dict", "alpha", "--option", "LogUnknown=yes", in}, 30000, out), 0)
+      << "a pair that cannot be set still gives the page";
+  EXPECT_EQ(ReadFile(out), page);
+  EXPECT_EQ(RunProgram(client, {"--dict", "../x", in}, 30000, out), 1);
+  EXPECT_EQ(RunProgram(client, {"--option", "MimeType=text", in}, 30000, out), 1);
+  EXPECT_EQ(RunProgram(client, {"--from", "zz", in}, 30000, out), 2);
+}
+
+// ---------------------------------------------------------------------------
+// The version check of a real server against a loopback version page.
+
+class VersionCheckTest : public RemoteTest {
+ protected:
+  void Start(const std::string& installed, const std::string& page, DWORD lastCheck, bool offline) {
+    SetInstallText("", "Version", installed);
+    SetInstallText("Nolvex", "VersionPage", page);
+    StoreLastCheck(lastCheck);
+    setenv("NOLVEX_OFFLINE", offline ? "1" : "0", 1);
+    nolvex_ = Create();
+    setenv("NOLVEX_OFFLINE", "1", 1);
+    ASSERT_NE(nolvex_, nullptr);
+  }
+  void TearDown() override {
+    if (nolvex_ != nullptr) nolvex_->Release();
+    RemoteTest::TearDown();
+    SetInstallText("", "Version", "2.0.0.327");
+  }
+  static void StoreLastCheck(DWORD when) {
+    IUserSettings* user = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_Settings, nullptr, CLSCTX_INPROC_SERVER, IID_IUserSettings,
+                               reinterpret_cast<void**>(&user)),
+              S_OK);
+    ASSERT_EQ(user->OpenKey(""), S_OK);
+    ASSERT_EQ(user->SetBinary("LastVersionCheck", &when, sizeof when), S_OK);
+    user->Release();
+  }
+  static DWORD LastCheck() {
+    IUserSettings* user = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_Settings, nullptr, CLSCTX_INPROC_SERVER, IID_IUserSettings,
+                               reinterpret_cast<void**>(&user)),
+              S_OK);
+    DWORD when = 0;
+    DWORD size = sizeof when;
+    user->OpenKey("");
+    user->GetBinary("LastVersionCheck", &when, &size);
+    user->Release();
+    return when;
+  }
+  std::string Upgrade() { return Option(nolvex_, "HasUpgrade"); }
+  INolvex* nolvex_ = nullptr;
+};
+
+TEST_F(VersionCheckTest, NewerVersionOnThePage) {
+  LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "Version = 2.1\r\n")});
+  DWORD before = static_cast<DWORD>(std::time(nullptr));
+  Start("2.0.0.327", http.Url("/version.txt"), 0, false);
+  EXPECT_TRUE(WaitUntil([&] { return Upgrade() == "yes"; }, 15000)) << Upgrade();
+  EXPECT_TRUE(WaitUntil([&] { return LastCheck() >= before; }, 5000)) << "the check's time is stored";
+  EXPECT_EQ(http.Requests().size(), 1u);
+}
+
+TEST_F(VersionCheckTest, SameVersionOnThePage) {
+  LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "Version = 2.1\r\n")});
+  Start("2.1", http.Url("/version.txt"), 0, false);
+  EXPECT_TRUE(WaitUntil([&] { return Upgrade() == "no"; }, 15000)) << Upgrade();
+}
+
+TEST_F(VersionCheckTest, NumericPartsDecide) {
+  LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "name=Nolvex\nversion=2.10\n")});
+  Start("2.9", http.Url("/version.txt"), 0, false);
+  EXPECT_TRUE(WaitUntil([&] { return Upgrade() == "yes"; }, 15000)) << Upgrade();
+}
+
+TEST_F(VersionCheckTest, EightDayRule) {
+  LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "version=9.0\n")});
+  DWORD now = static_cast<DWORD>(std::time(nullptr));
+  Start("2.0", http.Url("/v"), now - (7 * 86400 + 23 * 3600), false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(http.Connections(), 0) << "checked less than 8 days ago";
+  EXPECT_EQ(Upgrade(), "unknown");
+  nolvex_->Release();
+  nolvex_ = nullptr;
+  ASSERT_TRUE(WaitUntil([] { return !ServerRunning(); }));
+
+  Start("2.0", http.Url("/v"), now - 8 * 86400, false);
+  EXPECT_TRUE(WaitUntil([&] { return Upgrade() == "yes"; }, 15000)) << Upgrade();
+}
+
+TEST_F(VersionCheckTest, OfflineStoresNothing) {
+  LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "version=9.0\n")});
+  Start("2.0", http.Url("/v"), 0, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(http.Connections(), 0);
+  EXPECT_EQ(Upgrade(), "unknown");
+  EXPECT_EQ(LastCheck(), 0u);
+}
+
+}  // namespace
