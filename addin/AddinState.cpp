@@ -212,7 +212,7 @@ std::string LoadUiText(const char* key) {
 }
 
 void ShowErrorBox(HRESULT code) {
-  if (code == E_FAIL) code = static_cast<HRESULT>(GetLastError());
+  if (code == E_FAIL) code = HRESULT_FROM_WIN32(GetLastError());
   char system[512] = "";
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            static_cast<DWORD>(code), 0, system, sizeof system, nullptr);

@@ -204,6 +204,7 @@ void TranslatorPool::WorkerMain(TranslatorPool* pool) {
           pool->answerSlot_ = slot;
         } else {
           // The object can no longer be handed out: close it, and leave its slot empty.
+          streams[slot]->Seek(0, STREAM_SEEK_SET, nullptr);
           CoReleaseMarshalData(streams[slot]);
           streams[slot]->Release();
           objects[slot]->Close();
