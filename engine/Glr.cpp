@@ -577,7 +577,13 @@ inline bool Ranks(const CGlrParser::SRank& a, const CGlrParser::SRank& b) {
 // because the frontier can hold hundreds of actions. Otherwise the selection runs
 // as it stands.
 CGlrParser::SRank CGlrParser::RankOf(const SFrontier& a, int item) {
-  SRank r{RankKey(a), a.weight, static_cast<std::int32_t>(ActionKind(*a.action)), item, a.pruneable, ++serial};
+  SRank r{RankKey(a),
+          a.weight,
+          static_cast<std::int32_t>(ActionKind(*a.action)),
+          item,
+          static_cast<std::int16_t>(a.pruneable != 0),
+          static_cast<std::int16_t>(ActionArgument(*a.action) >= 0),
+          ++serial};
   if (serial == 0) r.serial = serial = 1;  // 0 marks a removed action
   serialOf[static_cast<std::size_t>(item)] = r.serial;
   return r;
@@ -588,6 +594,7 @@ CGlrParser::SRank CGlrParser::RankOf(const SFrontier& a, int item) {
 // in the order added. Removed actions are dropped by their serial. The list then
 // reads exactly as that array, so nothing needs reading from it again.
 void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
+  walkFrom = 0;
   std::size_t broken = 0;  // first action that ranks before the one it follows
   bool plain = true;
   pruneableCount = 0;
@@ -615,7 +622,7 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
       counters.work += static_cast<std::int64_t>(live);
       ++counters.rankings;
       counters.ranked += static_cast<std::int64_t>(live);
-      if (broken != 0) InsertAdded(frontier, settledLive);
+      walkFrom = broken != 0 ? InsertAdded(frontier, settledLive) : settledLive;
       Settle(true);
       NoteLastPruneable();
       return;
@@ -704,7 +711,7 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
 // added ones are sorted stably and merged in from the back, each after the ranked
 // ones it ties with, which is the stable sort of the whole. Only the links from
 // the first added action on change.
-void CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t ranked) {
+std::size_t CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t ranked) {
   const std::size_t count = ranks.size();
   auto first = ranks.begin() + static_cast<std::ptrdiff_t>(ranked);
   if (ranks.end() - first <= 16) {
@@ -729,6 +736,7 @@ void CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t ranked) {
   }
   frontier.head = ranks.front().item;
   frontier.tail = ranks.back().item;
+  return i;
 }
 
 // Every action is now ranked. Inside a parse the next ranking starts from here,
@@ -775,9 +783,14 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
   // the walk below would keep everything and change nothing.
   if (pruneableCount == 0) return;
 
-  // Pairs are looked up only for pruneable actions past the beam, so only those
-  // of actions before the last pruneable one need recording.
-  const bool pairs = lastPruneable >= beamWidth;
+  // The ranked actions before the first added one all stayed at the last walk,
+  // and nothing came before them since: they stay again, so the walk starts at
+  // `walkFrom` with what they leave (an ordinary action kept, their pairs).
+  // Pairs are looked up only for pruneable actions past the beam and from
+  // `walkFrom` on, so only those of actions before the last pruneable one need
+  // recording.
+  const int from = static_cast<int>(walkFrom);
+  const bool pairs = lastPruneable >= std::max<int>(beamWidth, from);
   if (pairs) {
     // At most one pair per action: twice as many slots keeps the probes short.
     std::size_t want = 16;
@@ -796,8 +809,14 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
   // The walk follows the ranking just made; `ranks` holds the list's order.
   // Past the last pruneable action everything stays and nothing is looked up.
   bool ordinaryKept = false;
+  for (int k = 0; k < from && !ordinaryKept; ++k) ordinaryKept = ranks[static_cast<std::size_t>(k)].ordinary != 0;
+  if (pairs)
+    for (int k = 0; k < from && k < lastPruneable; ++k) {
+      const SFrontier& a = frontier[ranks[static_cast<std::size_t>(k)].item];
+      PairKept(a.frame, a.node, true);
+    }
   const int count = lastPruneable + 1;
-  for (int k = 0; k < count; ++k) {
+  for (int k = from; k < count; ++k) {
     const int rank = k + 1;
     const int item = ranks[static_cast<std::size_t>(k)].item;
     SFrontier& a = frontier[item];

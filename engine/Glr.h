@@ -120,7 +120,8 @@ class CGlrParser {
     float weight;
     std::int32_t kind;
     std::int32_t item;
-    std::int32_t pruneable;
+    std::int16_t pruneable;
+    std::int16_t ordinary;  // not a recovery action
     std::uint32_t serial;  // the action's, 0 none
   };
 
@@ -140,7 +141,7 @@ class CGlrParser {
   void NoteLastPruneable();
   SRank RankOf(const SFrontier& action, int item);
   void Settle(bool plain);
-  void InsertAdded(TList<SFrontier>& frontier, std::size_t ranked);
+  std::size_t InsertAdded(TList<SFrontier>& frontier, std::size_t ranked);
   void OrderFrontier(TList<SFrontier>& frontier);
   static std::uint64_t PackPrint(int lhs, const long* items, int count);
   void IndexPacked(int node, std::uint64_t print);
@@ -193,6 +194,7 @@ class CGlrParser {
   bool tracked = false;
   bool settledPlain = true;
   std::size_t settled = 0;
+  std::size_t walkFrom = 0;  // the pruning walk's first position
   std::uint32_t serial = 0;
   std::vector<std::uint32_t> serialOf;  // per frontier item: its action's serial, 0 none
   int pruneableCount = 0;
