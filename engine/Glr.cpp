@@ -156,7 +156,10 @@ void CGlrParser::AddAction(TList<SFrontier>& frontier, const SFrontier& action) 
 void CGlrParser::RemoveAction(TList<SFrontier>& frontier, int item) {
   --(*nodes)[frontier[item].node].refCount;
   frontier.Remove(item);
-  if (tracked) serialOf[static_cast<std::size_t>(item)] = 0;
+  if (tracked) {
+    serialOf[static_cast<std::size_t>(item)] = 0;
+    ++removed;
+  }
 }
 
 void CGlrParser::AddActive(TList<long>& active, int node) {
@@ -597,10 +600,11 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
   walkFrom = 0;
   std::size_t broken = 0;  // first action that ranks before the one it follows
   bool plain = true;
-  pruneableCount = 0;
   if (tracked) {
-    std::size_t live = 0, settledLive = 0;
-    for (std::size_t k = 0; k < ranks.size(); ++k) {
+    // Without a removal since, the ranked actions stand as they were.
+    const std::size_t start = removed == 0 ? settled : 0;
+    std::size_t live = start, settledLive = start;
+    for (std::size_t k = start; k < ranks.size(); ++k) {
       const SRank& r = ranks[k];
       if (serialOf[static_cast<std::size_t>(r.item)] != r.serial) continue;
       if (k >= settled) {
@@ -609,7 +613,6 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
       } else {
         ++settledLive;
       }
-      if (r.pruneable != 0) ++pruneableCount;
       if (live != k) ranks[live] = r;
       ++live;
     }
@@ -632,13 +635,11 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
     ranks.clear();
     broken = 0;
     plain = true;
-    pruneableCount = 0;
     for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
       if (static_cast<std::size_t>(item) >= serialOf.size()) serialOf.resize(static_cast<std::size_t>(frontier.capacity), 0);
       const SFrontier& a = frontier[item];
       SRank r = RankOf(a, item);
       if (r.kind == ACTION_ACCEPT || a.weight != a.weight) plain = false;
-      if (a.pruneable != 0) ++pruneableCount;
       if (broken == 0 && !ranks.empty() && Ranks(r, ranks.back())) broken = ranks.size();
       ranks.push_back(r);
     }
@@ -744,6 +745,7 @@ std::size_t CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t rank
 void CGlrParser::Settle(bool plain) {
   settled = ranks.size();
   settledPlain = plain;
+  removed = 0;
   tracked = inParse && keepRanking;
 }
 
@@ -781,7 +783,7 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
   // Every node's refCount already counts its actions: adding and removing an
   // action keep it, so there is nothing to recount. Without a pruneable action
   // the walk below would keep everything and change nothing.
-  if (pruneableCount == 0) return;
+  if (lastPruneable < 0) return;
 
   // The ranked actions before the first added one all stayed at the last walk,
   // and nothing came before them since: they stay again, so the walk starts at
@@ -838,6 +840,7 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
       int node = a.node;
       frontier.Remove(item);
       serialOf[static_cast<std::size_t>(item)] = 0;
+      ++removed;
       if (--(*nodes)[node].refCount == 0) RemoveActive(active, node);
     }
   }
