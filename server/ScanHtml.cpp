@@ -96,6 +96,37 @@ inline bool IsAlnum(char c) { return IsAsciiLetter(c) || IsDigit(c); }
 inline bool IsTagStart(char c) { return IsAsciiLetter(c) || c == '/' || c == '!' || c == '?'; }
 inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// Makes `to` a copy of `from`; a list of the same size keeps its arrays.
+void AssignTags(CStrs& to, const CStrs& from) {
+  if (to.Count() != from.Count() || to.owns != 0) {
+    to = from;
+    return;
+  }
+  for (int i = 0; i < from.Count(); ++i) {
+    if (to[i].Text() != from[i].Text()) to.SetText(i, from[i]);
+    to.data.items[i] = from.data.items[i];
+  }
+}
+
+// Byte classes for taking runs straight from the input buffer.
+struct SByteClasses {
+  bool blank[256] = {};
+  // Characters that go into a word as they are and need no look at what
+  // follows: in a single-byte page, and in a page whose high bytes are decoded.
+  bool plainSingle[256] = {};
+  bool plainWide[256] = {};
+  constexpr SByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool isBlank = c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\v';
+      blank[c] = isBlank;
+      bool special = isBlank || c == '&' || c == '<';
+      plainSingle[c] = !special && c != 0xA0;
+      plainWide[c] = !special && c < 0x80;
+    }
+  }
+};
+constexpr SByteClasses ByteClasses;
+
 std::string Lowered(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = Lower(c);
@@ -298,9 +329,25 @@ int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
   return la == lb && std::memcmp(a, b, la) == 0 ? 1 : 0;
 }
 
-const std::shared_ptr<const CStrs>& CScanHtml::OpenSnapshot() {
+const CScanHtml::CSnap& CScanHtml::OpenSnapshot() {
   if (snapshotVersion != openVersion || !openSnapshot) {
-    openSnapshot = std::make_shared<const CStrs>(openTags);
+    SSnap* snap = snapPool.free;
+    if (snap != nullptr) {
+      snapPool.free = snap->nextFree;
+    } else {
+      snapPool.all.push_back(std::make_unique<SSnap>());
+      snap = snapPool.all.back().get();
+      snap->pool = &snapPool;
+    }
+    snap->nextFree = nullptr;
+    try {
+      AssignTags(snap->tags, openTags);
+    } catch (...) {
+      snap->nextFree = snapPool.free;
+      snapPool.free = snap;
+      throw;
+    }
+    openSnapshot = CSnap(snap);
     snapshotVersion = openVersion;
   }
   return openSnapshot;
@@ -314,7 +361,7 @@ bool CScanHtml::WrittenAre(const CStrs& tags) const {
 }
 
 void CScanHtml::SetWritten(const CStrs& tags) {
-  if (!WrittenAre(tags)) writtenTags = tags;
+  if (!WrittenAre(tags)) AssignTags(writtenTags, tags);
 }
 
 
@@ -501,6 +548,9 @@ char CScanHtml::ReadEntity() {
 }
 
 void CScanHtml::SkipBlanks() {
+  // A run within the input buffer is taken at once; the end of the buffer
+  // falls back to reading character by character.
+  TakeRun(ByteClasses.blank, ~std::size_t{0});
   char c;
   while (GetChar(c)) {
     if (!IsBlank(c)) {
@@ -875,6 +925,24 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   std::size_t wordStart = 0, lastEnd = 0, termStart = 0;
   CTextAttr& inner = word.innerAttributes;
   for (;;) {
+    if (!text.empty() && !nbspWord && !inTag && !textMode && syntheticPos >= synthetic.size()) {
+      // The rest of a plain word, straight from the input buffer.
+      std::size_t from = captured.size();
+      std::size_t n = TakeRun(charset == kSingleByte ? ByteClasses.plainSingle : ByteClasses.plainWide,
+                              kMaxWord - text.size());
+      if (n != 0) {
+        text.append(captured, from, n);
+        charStart = captured.size() - 1;
+        charInValue = false;
+        lastEnd = captured.size();
+        if (snapshotVersion != openVersion || openAtChar != openSnapshot) openAtChar = OpenSnapshot();
+        if (text.size() >= kMaxWord) {
+          code = kBreak;
+          termStart = captured.size();
+          break;
+        }
+      }
+    }
     char ch;
     int absorbed;
     if (!GetTextChar(ch, absorbed)) {
