@@ -28,15 +28,19 @@ void AssignTags(CStrs& to, const CStrs& from) {
 void CTextAttr::PreferFree(const CStrs& tags) {
   // A free node that already holds these tags, or as many, saves building
   // the set anew; a word's runs take turns among a few sets.
+  if (freeHead < 0) return;
+  const int wanted = tags.Count();
+  if (nodes[freeHead].value.tags.Count() == wanted && (wanted == 0 || SameTags(nodes[freeHead].value.tags, tags)))
+    return;
   int best = -1;
   int looked = 0;
-  for (int node = freeHead; node >= 0 && looked < 8; node = nodes[node].next, ++looked) {
+  for (int node = nodes[freeHead].next; node >= 0 && looked < 6; node = nodes[node].next, ++looked) {
     const CStrs& held = nodes[node].value.tags;
-    if (held.Count() != tags.Count()) continue;
+    if (held.Count() != wanted) continue;
     best = node;
-    if (SameTags(held, tags)) break;
+    if (wanted == 0 || SameTags(held, tags)) break;
   }
-  if (best < 0 || best == freeHead) return;
+  if (best < 0) return;
   SNode& chosen = nodes[best];
   nodes[chosen.prev].next = chosen.next;
   if (chosen.next >= 0) nodes[chosen.next].prev = chosen.prev;
@@ -50,6 +54,16 @@ CTextAttr::CTextAttr(const CStrs& tags) : TList<SAttr>(5) { AppendRun(tags, -1);
 
 CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
   if (this == &other) return *this;
+  if (count == other.count) {
+    // As many runs: each takes over its counterpart's tags in place.
+    for (int mine = head, theirs = other.head; theirs >= 0; mine = nodes[mine].next, theirs = other.nodes[theirs].next) {
+      SAttr& run = (*this)[mine];
+      AssignTags(run.tags, other[theirs].tags);
+      run.last = other[theirs].last;
+    }
+    source = other.source;
+    return *this;
+  }
   Clear();
   for (int node = other.head; node >= 0; node = other.nodes[node].next) {
     PreferFree(other[node].tags);

@@ -46,6 +46,22 @@ class CScan : public CWordScanner {
     inputCount += static_cast<std::uint32_t>(n);
     return n;
   }
+  // The next character left to be read: as GetChar followed by UngetChar.
+  int PeekChar(char& ch) {
+    if (pushCount != 0) {
+      ch = pushback[pushCount - 1];
+      return 1;
+    }
+    if (readPos < fill) {
+      ch = input[readPos];
+      return 1;
+    }
+    if (!GetChar(ch)) return 0;
+    UngetChar(ch);
+    return 1;
+  }
+  // Whether the next character is in the input buffer, not pushed back.
+  bool NextInBuffer() const { return pushCount == 0 && readPos < fill; }
   void UngetChar(char ch);
   void UngetText(const char* text);
   void UngetText(const CStr& text);

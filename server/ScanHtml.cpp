@@ -115,6 +115,12 @@ struct SByteClasses {
   // follows: in a single-byte page, and in a page whose high bytes are decoded.
   bool plainSingle[256] = {};
   bool plainWide[256] = {};
+  // Characters that go on a tag's name, an attribute's name, an unquoted and
+  // a quoted value.
+  bool tagName[256] = {};
+  bool attributeName[256] = {};
+  bool bareValue[256] = {};
+  bool quotedValue[256] = {};
   constexpr SByteClasses() {
     for (int c = 0; c < 256; ++c) {
       bool isBlank = c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\v';
@@ -122,6 +128,10 @@ struct SByteClasses {
       bool special = isBlank || c == '&' || c == '<';
       plainSingle[c] = !special && c != 0xA0;
       plainWide[c] = !special && c < 0x80;
+      tagName[c] = !isBlank && c != '>';
+      attributeName[c] = !isBlank && c != '>' && c != '=';
+      bareValue[c] = !isBlank && c != '>';
+      quotedValue[c] = c != '"';
     }
   }
 };
@@ -395,12 +405,12 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
     ProcessTag(0);
     while (!textMode) {
       char c;
+      TakeRun(ByteClasses.blank, ~std::size_t{0});
       if (!GetChar(c)) break;
       if (IsBlank(c)) continue;
       if (c == '<') {
         char n;
-        if (GetChar(n)) {
-          UngetChar(n);
+        if (PeekChar(n)) {
           if (IsTagStart(n)) {
             headStart = captured.size() - 1;
             if (ReadTagName()) {
@@ -450,8 +460,7 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
     }
     if (c == '<' && !textMode) {
       char n;
-      if (GetChar(n)) {
-        UngetChar(n);
+      if (PeekChar(n)) {
         if (IsTagStart(n)) {
           headStart = charStart;
           if (ReadTagName()) {
@@ -551,6 +560,7 @@ void CScanHtml::SkipBlanks() {
   // A run within the input buffer is taken at once; the end of the buffer
   // falls back to reading character by character.
   TakeRun(ByteClasses.blank, ~std::size_t{0});
+  if (NextInBuffer()) return;
   char c;
   while (GetChar(c)) {
     if (!IsBlank(c)) {
@@ -599,16 +609,36 @@ int CScanHtml::ReadTagName() {
     }
     name.push_back(Lower(c));
     if (name.size() == 256 || (name.size() == 3 && name[0] == '!' && name[1] == '-' && name[2] == '-')) break;
+    if (name[0] != '!' || name.size() >= 3) {
+      // The rest of the name, straight from the input buffer.
+      std::size_t from = captured.size();
+      std::size_t n = TakeRun(ByteClasses.tagName, 256 - name.size());
+      for (std::size_t i = 0; i < n; ++i) name.push_back(Lower(captured[from + i]));
+      if (name.size() == 256) break;
+    }
     if (!GetChar(c)) break;
   }
   return IsInlineTag(name) ? 1 : 0;
 }
 
 void CScanHtml::AfterInlineTag() {
-  if (closingTag)
-    PopTag(CStr(tagName.c_str()));
-  else
-    PushTag(CStr((tagName + inlineText).c_str()), tagId);
+  if (closingTag) {
+    // As PopTag with TagNameEquals, without building the name as a text: an
+    // inline tag's name holds neither blanks nor 0 bytes.
+    const char* name = tagName.c_str();
+    std::size_t length = tagName.size();
+    for (int i = openTags.Count() - 1; i >= 0; --i) {
+      const char* open = openTags[i].Text();
+      if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) {
+        openTags.RemoveAt(i);
+        ++openVersion;
+        return;
+      }
+    }
+    return;
+  }
+  tagWork.assign(tagName).append(inlineText);
+  PushTag(CStr(tagWork.c_str()), tagId);
 }
 
 bool CScanHtml::TakeMetaCharset(const std::string& value, bool isContent) {
@@ -747,6 +777,18 @@ void CScanHtml::EndValue(int inlineMode) {
   }
 }
 
+void CScanHtml::TakeTagRun(const bool* take, int inlineMode, std::string* name) {
+  // In copy mode the run stops where the tag outgrows its buffer, so that the
+  // tag is let through at the same character as one read by one.
+  std::size_t most = ~std::size_t{0};
+  if (!inlineMode) most = captured.size() <= kTagBuffer ? kTagBuffer + 1 - captured.size() : 0;
+  std::size_t from = captured.size();
+  std::size_t n = TakeRun(take, most);
+  if (n == 0) return;
+  if (name != nullptr) name->append(captured, from, n);
+  if (inlineMode) inlineText.append(captured, from, n);
+}
+
 void CScanHtml::ProcessTag(int inlineMode) {
   int firstChar = terminator == 0 ? 1 : 0;
   if (tagStarted && inValue) EndValueText();
@@ -853,6 +895,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
       }
       name.push_back(c);
       if (inlineMode) inlineText.push_back(c);
+      TakeTagRun(ByteClasses.attributeName, inlineMode, &name);
       continue;
     }
     if (state == 3) {
@@ -904,6 +947,8 @@ void CScanHtml::ProcessTag(int inlineMode) {
     if (ends) {
       state = 1;
       EndValue(inlineMode);
+    } else {
+      TakeTagRun(quoted ? ByteClasses.quotedValue : ByteClasses.bareValue, inlineMode, nullptr);
     }
   }
   if (!inlineMode && !closingTag && !textMode) {

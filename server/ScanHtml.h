@@ -110,6 +110,8 @@ class CScanHtml : public CScan {
   void EndOption();
   void EndValueText();
   void EndValue(int inlineMode);
+  // Takes a run of a name or value from the input buffer into the tag.
+  void TakeTagRun(const bool* take, int inlineMode, std::string* name);
   void StartValueText(int quoted);
   void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
   void WriteAttributeText(const CStr& text);
@@ -137,6 +139,7 @@ class CScanHtml : public CScan {
   int tagId = 0;
   // The current tag's texts (the tag name lower-cased).
   std::string tagName, attributeName, attributeValue, inlineText, tagType;
+  std::string tagWork;
   bool quoted = false;
   std::size_t headStart = 0;   // where the pending tag starts in `captured`
   std::size_t valueStart = 0;  // where the current value starts in `captured`
