@@ -2,7 +2,7 @@
 
 namespace {
 
-bool SameTags(const CStrs& a, const CStrs& b) {
+inline bool SameTags(const CStrs& a, const CStrs& b) {
   if (a.Count() != b.Count()) return false;
   for (int i = 0; i < a.Count(); ++i)
     if (a.GetValue(i) != b.GetValue(i) || (a[i].Text() != b[i].Text() && a[i] != b[i])) return false;
@@ -10,7 +10,7 @@ bool SameTags(const CStrs& a, const CStrs& b) {
 }
 
 // Runs reuse their nodes' tag sets; most words carry the same tags as the last.
-void AssignTags(CStrs& to, const CStrs& from) {
+inline void AssignTags(CStrs& to, const CStrs& from) {
   if (to.Count() == from.Count() && to.owns == 0) {
     // Item by item: a set of the same size keeps its arrays.
     for (int i = 0; i < from.Count(); ++i) {
@@ -54,8 +54,12 @@ CTextAttr::CTextAttr(const CStrs& tags) : TList<SAttr>(5) { AppendRun(tags, -1);
 
 CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
   if (this == &other) return *this;
-  if (count == other.count) {
-    // As many runs: each takes over its counterpart's tags in place.
+  bool fits = count == other.count;
+  for (int mine = head, theirs = other.head; fits && theirs >= 0;
+       mine = nodes[mine].next, theirs = other.nodes[theirs].next)
+    fits = (*this)[mine].tags.Count() == other[theirs].tags.Count();
+  if (fits) {
+    // Runs of the same sizes: each takes over its counterpart's tags in place.
     for (int mine = head, theirs = other.head; theirs >= 0; mine = nodes[mine].next, theirs = other.nodes[theirs].next) {
       SAttr& run = (*this)[mine];
       AssignTags(run.tags, other[theirs].tags);

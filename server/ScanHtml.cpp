@@ -341,9 +341,12 @@ int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
 
 const CScanHtml::CSnap& CScanHtml::OpenSnapshot() {
   if (snapshotVersion != openVersion || !openSnapshot) {
-    SSnap* snap = snapPool.free;
+    int bucket = SSnapPool::Bucket(openTags.Count());
+    for (int b = 0; b < SSnapPool::kBuckets && snapPool.free[bucket] == nullptr; ++b)
+      if (snapPool.free[b] != nullptr) bucket = b;
+    SSnap* snap = snapPool.free[bucket];
     if (snap != nullptr) {
-      snapPool.free = snap->nextFree;
+      snapPool.free[bucket] = snap->nextFree;
     } else {
       snapPool.all.push_back(std::make_unique<SSnap>());
       snap = snapPool.all.back().get();
@@ -353,8 +356,9 @@ const CScanHtml::CSnap& CScanHtml::OpenSnapshot() {
     try {
       AssignTags(snap->tags, openTags);
     } catch (...) {
-      snap->nextFree = snapPool.free;
-      snapPool.free = snap;
+      SSnap*& free = snapPool.free[SSnapPool::Bucket(snap->tags.Count())];
+      snap->nextFree = free;
+      free = snap;
       throw;
     }
     openSnapshot = CSnap(snap);

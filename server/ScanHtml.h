@@ -82,15 +82,20 @@ class CScanHtml : public CScan {
     }
     static void Drop(SSnap* s) noexcept {
       if (s != nullptr && --s->refs == 0) {
-        s->nextFree = s->pool->free;
-        s->pool->free = s;
+        SSnap*& free = s->pool->free[SSnapPool::Bucket(s->tags.Count())];
+        s->nextFree = free;
+        free = s;
       }
     }
     SSnap* p = nullptr;
   };
   struct SSnapPool {
     std::vector<std::unique_ptr<SSnap>> all;
-    SSnap* free = nullptr;
+    // Free snapshots by their number of tags (the last: that many or more),
+    // so that a new one mostly keeps its arrays.
+    static constexpr int kBuckets = 4;
+    SSnap* free[kBuckets] = {};
+    static int Bucket(int count) { return count < kBuckets - 1 ? count : kBuckets - 1; }
   };
 
   struct SRecord {
