@@ -974,12 +974,20 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   std::size_t wordStart = 0, lastEnd = 0, termStart = 0;
   CTextAttr& inner = word.innerAttributes;
   for (;;) {
-    if (!text.empty() && !nbspWord && !inTag && !textMode && syntheticPos >= synthetic.size()) {
-      // The rest of a plain word, straight from the input buffer.
-      std::size_t from = captured.size();
-      std::size_t n = TakeRun(charset == kSingleByte ? ByteClasses.plainSingle : ByteClasses.plainWide,
-                              kMaxWord - text.size());
-      if (n != 0) {
+    if (started && !inTag && !textMode && syntheticPos >= synthetic.size() && NextInBuffer()) {
+      // Plain text straight from the input buffer, as the character loop
+      // below would read it.
+      const bool* plain = charset == kSingleByte ? ByteClasses.plainSingle : ByteClasses.plainWide;
+      const unsigned char next = static_cast<unsigned char>(input[readPos]);
+      if (plain[next] && !nbspWord) {
+        if (text.empty()) {
+          wordInValue = false;
+          wordStart = captured.size();
+          inner.AppendRun(openTags, -1);
+          word.hasInner = 1;
+        }
+        std::size_t from = captured.size();
+        std::size_t n = TakeRun(plain, kMaxWord - text.size());
         text.append(captured, from, n);
         charStart = captured.size() - 1;
         charInValue = false;
@@ -990,6 +998,19 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
           termStart = captured.size();
           break;
         }
+        continue;
+      }
+      if (ByteClasses.blank[next]) {
+        // A run of blanks is one blank and ends the word.
+        charStart = captured.size();
+        charInValue = false;
+        if (text.empty()) wordInValue = false;
+        TakeRun(ByteClasses.blank, ~std::size_t{0});
+        SkipBlanks();
+        code = kBlank;
+        termStart = charStart;
+        nextAttributes.AppendRun(openTags, -1);
+        break;
       }
     }
     char ch;
