@@ -60,7 +60,8 @@ CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
     fits = (*this)[mine].tags.Count() == other[theirs].tags.Count();
   if (fits) {
     // Runs of the same sizes: each takes over its counterpart's tags in place.
-    for (int mine = head, theirs = other.head; theirs >= 0; mine = nodes[mine].next, theirs = other.nodes[theirs].next) {
+    for (int mine = head, theirs = other.head; theirs >= 0;
+         mine = nodes[mine].next, theirs = other.nodes[theirs].next) {
       SAttr& run = (*this)[mine];
       AssignTags(run.tags, other[theirs].tags);
       run.last = other[theirs].last;

@@ -108,6 +108,12 @@ void AssignTags(CStrs& to, const CStrs& from) {
   }
 }
 
+// Whether `name` is `text` (a literal).
+template <std::size_t N>
+inline bool Is(const std::string& name, const char (&text)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), text, N - 1) == 0;
+}
+
 // Byte classes for taking runs straight from the input buffer.
 struct SByteClasses {
   bool blank[256] = {};
@@ -587,7 +593,9 @@ int CScanHtml::ReadTagName() {
   quoted = false;
   valueFlushed = false;
   tagName.clear();
+  tagKind = kOtherTag;
   attributeName.clear();
+  attributeKind = kOtherAttribute;
   attributeValue.clear();
   inlineText.clear();
   tagType.clear();
@@ -621,6 +629,30 @@ int CScanHtml::ReadTagName() {
       if (name.size() == 256) break;
     }
     if (!GetChar(c)) break;
+  }
+  switch (name.size()) {
+    case 1:
+      tagKind = name[0] == 'a' ? kATag : kOtherTag;
+      break;
+    case 3:
+      tagKind = Is(name, "!--") ? kCommentTag : Is(name, "pre") ? kPreTag : kOtherTag;
+      break;
+    case 4:
+      tagKind = Is(name, "meta") ? kMetaTag : Is(name, "base") ? kBaseTag : Is(name, "area") ? kAreaTag : kOtherTag;
+      break;
+    case 5:
+      tagKind = Is(name, "style")   ? kStyleTag
+                : Is(name, "input") ? kInputTag
+                : Is(name, "frame") ? kFrameTag
+                                    : kOtherTag;
+      break;
+    case 6:
+      tagKind = Is(name, "script")   ? kScriptTag
+                : Is(name, "option") ? kOptionTag
+                : Is(name, "iframe") ? kIframeTag
+                                     : kOtherTag;
+      break;
+    default: tagKind = kOtherTag;
   }
   return IsInlineTag(name) ? 1 : 0;
 }
@@ -720,6 +752,9 @@ void CScanHtml::EndOption() {
 }
 
 void CScanHtml::EndValue(int inlineMode) {
+  // Only links, the special attributes and a meta tag's values are looked at.
+  const bool link = attributeClass == 1 && !redirectUrl.IsEmpty();
+  if (!link && (inlineMode || (attributeClass != 4 && tagKind != kMetaTag))) return;
   std::size_t start = valueStart <= captured.size() ? valueStart : captured.size();
   std::string raw = valueFlushed ? std::string() : captured.substr(start);
   std::string value = raw;
@@ -734,7 +769,7 @@ void CScanHtml::EndValue(int inlineMode) {
   if (attributeClass == 1 && !redirectUrl.IsEmpty()) {
     CStr url = value.c_str();
     int done = 0;
-    if (attributeName == "content") {
+    if (attributeKind == kContent) {
       if (refresh) {
         int at = -1;
         for (const char* key : {"URL=", "url=", "Url="}) {
@@ -771,12 +806,12 @@ void CScanHtml::EndValue(int inlineMode) {
   }
   if (!inlineMode) {
     if (attributeClass == 4) {
-      if (attributeName == "type") tagType = Lowered(value);
-      if (attributeName == "http-equiv") refresh = Lowered(value) == "refresh" ? 1 : 0;
+      if (attributeKind == kType) tagType = Lowered(value);
+      if (attributeKind == kHttpEquiv) refresh = Lowered(value) == "refresh" ? 1 : 0;
     }
-    if (tagName == "meta") {
-      if (attributeName == "charset") TakeMetaCharset(value, false);
-      if (attributeName == "content") TakeMetaCharset(value, true);
+    if (tagKind == kMetaTag) {
+      if (attributeKind == kCharset) TakeMetaCharset(value, false);
+      if (attributeKind == kContent) TakeMetaCharset(value, true);
     }
   }
 }
@@ -801,7 +836,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
     if (!inlineMode) {
       Settle(headStart);
       if (optionActive) EndOption();
-      if (tagName == "!--") {
+      if (tagKind == kCommentTag) {
         EmitCaptured(0);
         CopyUntil(1, "-->", "--!>", "");
         inTag = 0;
@@ -836,7 +871,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
         inTag = 0;
         if (inlineMode) return;
         if (!closingTag && !hasValue) {
-          if (tagName == "option") {
+          if (tagKind == kOptionTag) {
             CStr text;
             captured.pop_back();
             EmitCaptured(0);
@@ -848,7 +883,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
             optionActive = true;
             optionChanged = false;
             divert = &optionOut;
-          } else if (tagName == "input" && (tagType == "submit" || tagType == "reset")) {
+          } else if (tagKind == kInputTag && (tagType == "submit" || tagType == "reset")) {
             const CStr& caption = tagType == "submit" ? htmlSubmit : htmlReset;
             // Without a caption the button keeps its own label.
             if (!caption.IsEmpty()) {
@@ -878,7 +913,28 @@ void CScanHtml::ProcessTag(int inlineMode) {
       if (IsBlank(c) || c == '=') {
         std::string& lowered = attributeName;
         lowered = Lowered(name);
-        if (lowered == "value") hasValue = 1;
+        switch (lowered.size()) {
+          case 3: attributeKind = Is(lowered, "alt") ? kAlt : Is(lowered, "src") ? kSrc : kOtherAttribute; break;
+          case 4:
+            attributeKind = Is(lowered, "href")   ? kHref
+                            : Is(lowered, "type") ? kType
+                            : Is(lowered, "cite") ? kCite
+                                                  : kOtherAttribute;
+            break;
+          case 5:
+            attributeKind = Is(lowered, "title") ? kTitle : Is(lowered, "value") ? kValue : kOtherAttribute;
+            break;
+          case 6: attributeKind = Is(lowered, "prompt") ? kPrompt : kOtherAttribute; break;
+          case 7:
+            attributeKind = Is(lowered, "content")   ? kContent
+                            : Is(lowered, "charset") ? kCharset
+                                                     : kOtherAttribute;
+            break;
+          case 8: attributeKind = Is(lowered, "longdesc") ? kLongdesc : kOtherAttribute; break;
+          case 10: attributeKind = Is(lowered, "http-equiv") ? kHttpEquiv : kOtherAttribute; break;
+          default: attributeKind = kOtherAttribute;
+        }
+        if (attributeKind == kValue) hasValue = 1;
         attributeClass = 0;
         auto it = std::lower_bound(std::begin(AttributeTable), std::end(AttributeTable), lowered,
                                    [](const SAttribute& a, const std::string& n) { return a.name < n; });
@@ -920,8 +976,8 @@ void CScanHtml::ProcessTag(int inlineMode) {
     }
     // state 4: a value; only double quotes delimit it.
     if (firstChar && !inlineMode &&
-        (attributeName == "alt" || attributeName == "title" || attributeName == "prompt" ||
-         (attributeName == "value" && (tagType == "reset" || tagType == "submit" || tagType == "button")))) {
+        (attributeKind == kAlt || attributeKind == kTitle || attributeKind == kPrompt ||
+         (attributeKind == kValue && (tagType == "reset" || tagType == "submit" || tagType == "button")))) {
       textMode = 1;
       if (c == '"') {
         terminator = '"';
@@ -956,11 +1012,11 @@ void CScanHtml::ProcessTag(int inlineMode) {
     }
   }
   if (!inlineMode && !closingTag && !textMode) {
-    if (tagName == "script")
+    if (tagKind == kScriptTag)
       CopyUntil(0, "</script>", "", "");
-    else if (tagName == "style")
+    else if (tagKind == kStyleTag)
       CopyUntil(0, "</style>", "", "");
-    else if (tagName == "pre")
+    else if (tagKind == kPreTag)
       CopyUntil(0, "</pre", "", "");
   }
 }
@@ -1323,9 +1379,9 @@ int CScanHtml::RewriteUrl(CStr& url, int force) {
   }
   // A protocol-relative address names another site: left as it is.
   if (!absolute && n > 1 && u[0] == '/' && u[1] == '/') return 0;
-  bool allowed = force || attributeName == "cite" || attributeName == "longdesc" ||
-                 (attributeName == "href" && (tagName == "a" || tagName == "area" || tagName == "base")) ||
-                 (attributeName == "src" && (tagName == "frame" || tagName == "iframe"));
+  bool allowed = force || attributeKind == kCite || attributeKind == kLongdesc ||
+                 (attributeKind == kHref && (tagKind == kATag || tagKind == kAreaTag || tagKind == kBaseTag)) ||
+                 (attributeKind == kSrc && (tagKind == kFrameTag || tagKind == kIframeTag));
   if (!allowed) return 0;
   if (!pageLike) {
     int last = -1;
@@ -1338,7 +1394,7 @@ int CScanHtml::RewriteUrl(CStr& url, int force) {
   }
   if (!pageLike) return 0;
   if (absolute) {
-    if (tagName == "base") {
+    if (tagKind == kBaseTag) {
       SetBase(url);
       return 0;
     }

@@ -145,6 +145,17 @@ class CScanHtml : public CScan {
   // The current tag's texts (the tag name lower-cased).
   std::string tagName, attributeName, attributeValue, inlineText, tagType;
   std::string tagWork;
+  // The tag and attribute names the scanner acts on, known once they are read.
+  enum ETagKind : unsigned char {
+    kOtherTag, kCommentTag, kScriptTag, kStyleTag, kPreTag, kOptionTag, kInputTag, kMetaTag, kBaseTag,
+    kATag, kAreaTag, kFrameTag, kIframeTag
+  };
+  enum EAttributeKind : unsigned char {
+    kOtherAttribute, kAlt, kTitle, kPrompt, kValue, kType, kHttpEquiv, kContent, kCharset, kHref, kSrc, kCite,
+    kLongdesc
+  };
+  ETagKind tagKind = kOtherTag;
+  EAttributeKind attributeKind = kOtherAttribute;
   bool quoted = false;
   std::size_t headStart = 0;   // where the pending tag starts in `captured`
   std::size_t valueStart = 0;  // where the current value starts in `captured`
