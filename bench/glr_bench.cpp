@@ -122,7 +122,8 @@ void ProseSentences(benchmark::State& state) {
 }
 BENCHMARK(ProseSentences);
 
-// One class of words with several readings, state.range(0) words long.
+// state.range(0) words of one class, with several readings or (range 1 = 1) a
+// run of nouns.
 void WorstCase(benchmark::State& state) {
   English en;
   glrtest::NullParse callbacks;
@@ -131,7 +132,7 @@ void WorstCase(benchmark::State& state) {
   std::vector<SGlrWord> words;
   for (int k = 0; k < state.range(0); ++k) {
     SGlrWord w;
-    w.result = lexicon.Word("light:a,n,v");
+    w.result = lexicon.Word(state.range(1) == 1 ? "dog:n" : "light:a,n,v");
     w.position = k + 1;
     words.push_back(w);
   }
@@ -152,7 +153,10 @@ void WorstCase(benchmark::State& state) {
   state.counters["work"] = static_cast<double>(c.work);
   state.counters["heapBytes"] = heap;
 }
-BENCHMARK(WorstCase)->Arg(20)->Arg(40)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorstCase)
+    ->ArgsProduct({{20, 40, 100, 300}, {0, 1}})
+    ->ArgNames({"words", "nouns"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,60 @@
+#pragma once
+// The translation objects of the browser process, kept between pages. One worker
+// thread creates them in the server and owns them in its apartment; the page
+// filters' threads get them marshalled, one page at a time each.
+
+#include "platform/browser/ole.h"
+#include "server/Nolvex.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TranslatorPool {
+ public:
+  // How the worker makes a translation object; the server's by default.
+  using Creator = std::function<HRESULT(INolvex** nolvex)>;
+
+  static std::shared_ptr<TranslatorPool> Create(Creator create = {});
+  explicit TranslatorPool(Creator create);
+  ~TranslatorPool();
+  TranslatorPool(const TranslatorPool&) = delete;
+  TranslatorPool& operator=(const TranslatorPool&) = delete;
+
+  // On the filter's thread (which has joined an apartment): an object with the
+  // stored language pair and its translation begun. S_FALSE (and nothing held)
+  // when no pair is stored; a failure leaves nothing held either.
+  HRESULT Acquire(INolvex*& translator, int& slot);
+  // Ends the object's job, drops the filter's proxy and gives the slot back.
+  void Release(INolvex*& translator, int& slot);
+  // Ends the worker, which closes every object.
+  void Stop();
+
+  // Slots the worker holds, live or not (for tests).
+  int SlotCount();
+
+ private:
+  enum Command { kQuit = 0, kAcquire = 1, kGiveBack = 2 };
+
+  static void WorkerMain(TranslatorPool* pool);
+  // Under the pool lock: one command to the worker and its answer.
+  void Ask(int command);
+  void GiveBackLocked(INolvex*& translator, int& slot, bool stillNew);
+
+  std::mutex lock_;
+  std::thread worker_;
+  DWORD workerId_ = 0;
+  bool stopped_ = false;
+  int command_ = kQuit;
+  int requestSlot_ = -1;
+  bool requestNew_ = false;
+  IStream* answerStream_ = nullptr;
+  int answerSlot_ = -1;
+  int answerNew_ = 0;
+  HRESULT answerResult_ = S_OK;
+  int slotCount_ = 0;
+  HANDLE request_ = nullptr;
+  HANDLE done_ = nullptr;
+  Creator create_;
+};
