@@ -35,7 +35,7 @@ const char* const PageExtensionTable[] = {".asp", ".cfm", ".cgi",  ".dll",   ".e
                                           ".phtm", ".phtml", ".pl", ".shl",  ".shtm", ".shtml", ".tin", ".xp"};
 
 // HTML 4 Latin-1 names, characters 160 to 255.
-const char* const Latin1Names[96] = {
+constexpr const char* Latin1Names[96] = {
     "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
     "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
     "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
@@ -268,20 +268,39 @@ std::atomic<std::uint64_t> RecordSpace{0};
 
 }  // namespace
 
+namespace {
+
+// The name each character is written with, built once at compile time.
+struct SEntityNames {
+  char name[256][8] = {};
+  constexpr SEntityNames() {
+    for (int i = 0; i < 256; ++i) {
+      if (i < 32 || i == 127 || (i >= 128 && i < 160)) {
+        char digits[4] = {};
+        int n = 0;
+        for (int v = i; v != 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+        name[i][0] = '#';
+        for (int k = 0; k < n; ++k) name[i][1 + k] = digits[n - 1 - k];
+      } else if (i >= 160) {
+        const char* text = Latin1Names[i - 160];
+        for (int k = 0; text[k] != 0; ++k) name[i][k] = text[k];
+      }
+    }
+    Set('"', "quot");
+    Set('&', "amp");
+    Set('<', "lt");
+    Set('>', "gt");
+  }
+  constexpr void Set(int i, const char* text) {
+    for (int k = 0; text[k] != 0; ++k) name[i][k] = text[k];
+  }
+};
+constexpr SEntityNames EntityNames;
+
+}  // namespace
+
 const char* CScanHtml::EntityName(unsigned char ch) {
-  static const auto numeric = [] {
-    std::vector<std::string> names(256);
-    for (int i = 0; i < 32; ++i) names[i] = "#" + std::to_string(i);
-    names[127] = "#127";
-    for (int i = 128; i < 160; ++i) names[i] = "#" + std::to_string(i);
-    names['"'] = "quot";
-    names['&'] = "amp";
-    names['<'] = "lt";
-    names['>'] = "gt";
-    for (int i = 160; i < 256; ++i) names[i] = Latin1Names[i - 160];
-    return names;
-  }();
-  return numeric[ch].empty() ? nullptr : numeric[ch].c_str();
+  return EntityNames.name[ch][0] != 0 ? EntityNames.name[ch] : nullptr;
 }
 
 CScanHtml::CScanHtml(WORD source, WORD target, CPipe* in, CPipe* out, const CStr& baseUrl, const CStr& redirect,
