@@ -400,7 +400,7 @@ bool CScanHtml::WrittenAre(const CStrs& tags) const {
 }
 
 void CScanHtml::SetWritten(const CStrs& tags) {
-  if (!WrittenAre(tags)) AssignTags(writtenTags, tags);
+  if (!WrittenAre(tags)) CopyTags(writtenTags, tags);
 }
 
 
@@ -685,7 +685,7 @@ void CScanHtml::AfterInlineTag() {
     for (int i = openTags.Count() - 1; i >= 0; --i) {
       const char* open = openTags[i].Text();
       if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) {
-        openTags.RemoveAt(i);
+        RemoveTagAt(openTags, i);
         ++openVersion;
         return;
       }
@@ -1325,7 +1325,7 @@ int CScanHtml::SyncTags(const CStrs& wanted) {
     for (int j = 0; j < wanted.Count() && !keep; ++j) keep = wanted.GetValue(j) == id;
     if (!keep) {
       EmitTag(writtenTags[i], 0);
-      writtenTags.RemoveAt(i);
+      RemoveTagAt(writtenTags, i);
     }
   }
   for (int j = 0; j < wanted.Count(); ++j) {
@@ -1334,7 +1334,7 @@ int CScanHtml::SyncTags(const CStrs& wanted) {
     for (int i = 0; i < writtenTags.Count() && !present; ++i) present = writtenTags.GetValue(i) == id;
     if (!present) {
       EmitTag(wanted[j], 1);
-      writtenTags.Add(wanted[j], CStrs::UData::Value(id));
+      AddTag(writtenTags, wanted[j], id);
     }
   }
   return wanted.Count();
