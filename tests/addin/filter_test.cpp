@@ -239,5 +239,22 @@ TEST_F(FilterTest, AnAbortedFilterGivesItsObjectBackAndFailsReads) {
   filter->Release();
 }
 
+TEST_F(FilterTest, ThePoolOutlivesTheSharedStateWhileAFilterUsesIt) {
+  RegisterFilter();
+  IInternetProtocol* filter = nullptr;
+  ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IInternetProtocol, reinterpret_cast<void**>(&filter)), S_OK);
+  {
+    // The last browser thread goes.
+    std::lock_guard<std::recursive_mutex> guard(AddinLock());
+    g_State.pool.reset();
+  }
+  EXPECT_TRUE(Fake(0)->Named("Close").empty());
+  filter->Release();
+  // The filter was the pool's last user: it gave its object back and the pool stopped.
+  EXPECT_EQ(Fake(0)->Named("EndTranslation").size(), 1u);
+  EXPECT_EQ(Fake(0)->Named("Close").size(), 1u);
+  EXPECT_EQ(nvbrowser::MarshalTableSize(), 0);
+}
+
 }  // namespace
 }  // namespace nvtest

@@ -275,6 +275,18 @@ TEST_F(PageTest, AFailedDownloadEndsCleanlyAndTheNextPageIsTranslated) {
   }
 }
 
+TEST_F(PageTest, TheBrowserProgramWritesThePageTheUserSees) {
+  std::string page = FormPage(7, 5000);
+  std::string translated = ServerTranslation(page);
+  TempDir dir;
+  WriteFile(dir.path() / "page.html", page);
+  std::string out = (dir.path() / "shown.html").string();
+  ASSERT_EQ(RunProgram((BinDir() / "nvbrowser").string(),
+                       {"-t", "-c", "1000,300", "-o", out, (dir.path() / "page.html").string()}),
+            0);
+  EXPECT_EQ(ReadFile(out), translated);
+}
+
 TEST_F(PageTest, TheLastWindowThreadToGoLetsTheModuleUnload) {
   HMODULE module = nullptr;
   auto canUnload = [&] {
