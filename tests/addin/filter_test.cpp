@@ -244,10 +244,14 @@ TEST_F(FilterTest, ThePoolOutlivesTheSharedStateWhileAFilterUsesIt) {
   IInternetProtocol* filter = nullptr;
   ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IInternetProtocol, reinterpret_cast<void**>(&filter)), S_OK);
   {
-    // The last browser thread goes.
+    // The state was set up by this thread, its last one.
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
-    g_State.pool.reset();
+    g_State.threads = {GetCurrentThreadId()};
+    g_State.initialised = true;
+    settings_->AddRef();
   }
+  ReleaseThreadState();
+  EXPECT_EQ(CurrentPool(), nullptr);
   EXPECT_TRUE(Fake(0)->Named("Close").empty());
   filter->Release();
   // The filter was the pool's last user: it gave its object back and the pool stopped.
