@@ -152,7 +152,8 @@ TEST_F(HostTest, RegistrationWritesAndRemovesTheClassesAndBrowserEntries) {
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, filter, nullptr), "NolvexWeb");
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, filter + "\\InprocServer32", nullptr), module);
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, filter + "\\InprocServer32", "ThreadingModel"), "both");
-  EXPECT_TRUE(HasKey(HKEY_CLASSES_ROOT, "TypeLib\\{6F2A41C8-3B7D-4E95-A1C6-52D8E0B7F394}"));
+  EXPECT_EQ(Text(HKEY_CLASSES_ROOT, "TypeLib\\{6F2A41C8-3B7D-4E95-A1C6-52D8E0B7F394}\\1.0", nullptr),
+            "NolvexWeb 1.0 Type Library");
 
   // Another class is not served.
   HMODULE handle = LoadLibraryA(module.c_str());
