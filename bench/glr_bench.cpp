@@ -40,18 +40,18 @@ class Corpus {
   explicit Corpus(int count) {
     std::mt19937 random(7);
     while (static_cast<int>(sentences.size()) < count) {
-      std::vector<const char*> specs;
-      Clause(random, specs);
-      while (specs.size() < 40 && random() % 3 == 0) {
-        specs.push_back(random() % 2 ? "and:c" : ",:u");
-        Clause(random, specs);
+      std::vector<const char*> descs;
+      Clause(random, descs);
+      while (descs.size() < 40 && random() % 3 == 0) {
+        descs.push_back(random() % 2 ? "and:c" : ",:u");
+        Clause(random, descs);
       }
-      if (specs.size() < 5 || specs.size() > 40) continue;
-      specs.push_back(".:$");
+      if (descs.size() < 5 || descs.size() > 40) continue;
+      descs.push_back(".:$");
       Sentence s;
-      for (const char* spec : specs) {
+      for (const char* desc : descs) {
         SGlrWord w;
-        w.result = lexicon.Word(spec);
+        w.result = lexicon.Word(desc);
         w.position = static_cast<int>(s.words.size()) + 1;
         s.words.push_back(w);
       }
@@ -92,7 +92,7 @@ void ProseSentences(benchmark::State& state) {
   glrtest::NullParse callbacks;
   CGlrParser glr(en.tables, &callbacks);
   static Corpus corpus(500);
-  std::int64_t words = 0, sentences = 0, stopped = 0, maxNodes = 0, maxPaths = 0, maxWork = 0;
+  std::int64_t words = 0, sentences = 0, stopped = 0, maxNodes = 0, maxPaths = 0, maxWork = 0, rankings = 0, ranked = 0, nodeSum = 0;
   std::size_t next = 0;
   for (auto _ : state) {
     Sentence& s = corpus.sentences[next];
@@ -106,17 +106,24 @@ void ProseSentences(benchmark::State& state) {
     maxNodes = std::max(maxNodes, glr.Counters().nodes);
     maxPaths = std::max(maxPaths, glr.Counters().paths);
     maxWork = std::max(maxWork, glr.Counters().work);
+    rankings += glr.Counters().rankings;
+    ranked += glr.Counters().ranked;
+    nodeSum += glr.Counters().nodes;
   }
   state.counters["maxNodes"] = static_cast<double>(maxNodes);
   state.counters["maxPaths"] = static_cast<double>(maxPaths);
   state.counters["maxWork"] = static_cast<double>(maxWork);
+  state.counters["rankings/sentence"] = static_cast<double>(rankings) / static_cast<double>(sentences);
+  state.counters["actions/ranking"] = static_cast<double>(ranked) / static_cast<double>(rankings);
+  state.counters["nodes/sentence"] = static_cast<double>(nodeSum) / static_cast<double>(sentences);
   state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(sentences), benchmark::Counter::kIsRate);
   state.counters["words/s"] = benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);
   state.counters["stopped"] = static_cast<double>(stopped);
 }
 BENCHMARK(ProseSentences);
 
-// One class of words with several readings, state.range(0) words long.
+// state.range(0) words of one class, with several readings or (range 1 = 1) a
+// run of nouns.
 void WorstCase(benchmark::State& state) {
   English en;
   glrtest::NullParse callbacks;
@@ -125,7 +132,7 @@ void WorstCase(benchmark::State& state) {
   std::vector<SGlrWord> words;
   for (int k = 0; k < state.range(0); ++k) {
     SGlrWord w;
-    w.result = lexicon.Word("light:a,n,v");
+    w.result = lexicon.Word(state.range(1) == 1 ? "dog:n" : "light:a,n,v");
     w.position = k + 1;
     words.push_back(w);
   }
@@ -146,7 +153,10 @@ void WorstCase(benchmark::State& state) {
   state.counters["work"] = static_cast<double>(c.work);
   state.counters["heapBytes"] = heap;
 }
-BENCHMARK(WorstCase)->Arg(20)->Arg(40)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorstCase)
+    ->ArgsProduct({{20, 40, 100, 300}, {0, 1}})
+    ->ArgNames({"words", "nouns"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

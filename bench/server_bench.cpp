@@ -46,10 +46,11 @@ void BM_PassThroughPages(benchmark::State& state) {
   const std::string page = Page(static_cast<std::size_t>(state.range(0)));
   INolvex* nolvex = nullptr;
   if (FAILED(g_factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&nolvex))) ||
-      nolvex->Open() != S_OK || nolvex->SetLanguages(0x09, 0x16) != S_OK) {
+      nolvex->Open() != S_OK) {
     state.SkipWithError("no translation object");
     return;
   }
+  nolvex->SetLanguages(0x09, 0x16);  // fails without modules; pages pass through
   std::string out;
   char buffer[65536];
   for (auto _ : state) {
@@ -89,7 +90,10 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   setenv("NOLVEX_OFFLINE", "1", 1);
   const std::string bin = NV_BENCH_BIN_DIR;
-  if (Run(bin + "/Nolvex", "-RegServer") != 0 || Run(bin + "/nvsettings-seed", "Version=2.0") != 0 ||
+  // An installation folder without language modules: every page passes through
+  // the server untranslated, so this measures the server and its scanner.
+  if (Run(bin + "/Nolvex", "-RegServer") != 0 ||
+      Run(bin + "/nvsettings-seed", std::string("DirRoot=") + root) != 0 ||
       Run(bin + "/nvregsvr", NV_STUBDIC_PATH) != 0) {
     return 1;
   }

@@ -256,23 +256,25 @@ int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier,
 
   const SFrontier& first = frontier[group[group.head]];
   const SGlrWord& word = words[first.word];
-  SVertex leaf;
+  std::uint32_t cost = first.cost;
+  for (int g = group.head; g >= 0; g = Next(group, g)) {
+    std::uint32_t c = frontier[group[g]].cost;
+    if (c < cost) cost = c;
+  }
+  node.cost = cost;
+  nodeEnd[static_cast<std::size_t>(n)] = first.word;
+  // The leaf is made in place; it keeps node and index -1.
+  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, 0, 1);
+  node.vertices.count = 1;
+  SVertex& leaf = node.vertices.items[0];
   leaf.rule = -1;
   leaf.lhs = -1;
   leaf.word = word.index >= 0 ? word.index : first.word;
   leaf.frame = first.frame;
   if (word.attrs != nullptr) leaf.attrs = *word.attrs;
   leaf.spaceBefore = word.spaceBefore;
-  std::uint32_t cost = first.cost;
-  for (int g = group.head; g >= 0; g = Next(group, g)) {
-    std::uint32_t c = frontier[group[g]].cost;
-    if (c < cost) cost = c;
-  }
   leaf.cost = cost;
-  node.cost = cost;
-  nodeEnd[static_cast<std::size_t>(n)] = first.word;
   glr::LeafProperties(tables, word, lastCounted, first.frame, leaf.features);
-  AppendVertex(node, std::move(leaf));
 
   for (int g = group.head; g >= 0; g = Next(group, g)) {
     int below = frontier[group[g]].node;
@@ -376,18 +378,16 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
 
   if (&newNodes != packList || newNodes.Count() != packIndexed) RebuildPackIndex(newNodes);
 
-  path = TVector<SPath>();
-  path.items = TVector<SPath>::AllocItems(length);
-  path.count = length;
+  path.assign(static_cast<std::size_t>(length), SPath());
   path[0] = {action.node, -1};
   int depth = 1;
   while (depth >= 1) {
     if (depth < length) {
-      SPath& level = path[depth - 1];
+      SPath& level = path[static_cast<std::size_t>(depth - 1)];
       ++level.position;
       const TSet<long>& preds = (*nodes)[level.node].predecessors;
       if (level.position < preds.Count()) {
-        path[depth] = {static_cast<std::int32_t>(preds.items[level.position]), -1};
+        path[static_cast<std::size_t>(depth)] = {static_cast<std::int32_t>(preds.items[level.position]), -1};
         ++depth;
       } else {
         --depth;
@@ -398,7 +398,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
     // A complete path: path[length - 1] is the leftmost node.
     ++counters.paths;
     ++counters.work;
-    const int leftmost = path[length - 1].node;
+    const int leftmost = path[static_cast<std::size_t>(length - 1)].node;
     candidate.node = -1;
     candidate.index = -1;
     candidate.rule = p;
@@ -419,7 +419,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
     }
     std::uint32_t cost = 0;
     for (int k = 0; k < length; ++k) {
-      int child = path[length - 1 - k].node;
+      int child = path[static_cast<std::size_t>(length - 1 - k)].node;
       candidate.children[k] = child;
       childNodes[k] = &(*nodes)[child];
       cost = SatAdd(cost, (*nodes)[child].cost);
@@ -444,21 +444,17 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
     } else {
       // The predecessors below the path, latest first, with their goto states.
       const TSet<long>& below = (*nodes)[leftmost].predecessors;
-      bases = TVector<SBaseNodes>();
-      if (below.Count() > 0) {
-        bases.items = TVector<SBaseNodes>::AllocItems(below.Count());
-        bases.count = below.Count();
-      }
+      bases.resize(static_cast<std::size_t>(below.Count()));
       for (int k = 0; k < below.Count(); ++k) {
         int pred = static_cast<int>(below.items[below.Count() - 1 - k]);
         const DWORD* cell = ActionCell((*nodes)[pred].state, lhs);
-        bases[k] = {0, pred, ActionKind(*cell) == ACTION_GOTO ? ActionArgument(*cell) : 0};
+        bases[static_cast<std::size_t>(k)] = {0, pred, ActionKind(*cell) == ACTION_GOTO ? ActionArgument(*cell) : 0};
       }
-      for (int j = 0; j < bases.Count(); ++j) {
+      for (std::size_t j = 0; j < bases.size(); ++j) {
         if (bases[j].done) continue;
         const int state = bases[j].state;
         groupItems.clear();
-        for (int k = j; k < bases.Count(); ++k) {
+        for (std::size_t k = j; k < bases.size(); ++k) {
           if (bases[k].done || bases[k].state != state) continue;
           groupItems.push_back(bases[k].node);  // distinct: they are one node's predecessors
           bases[k].done = 1;
@@ -489,7 +485,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
           AddActive(active, n);
         }
         for (int k = 0; k < length; ++k) {
-          int pathNode = path[k].node;
+          int pathNode = path[static_cast<std::size_t>(k)].node;
           if ((*nodes)[pathNode].refCount == 0) RemoveActive(active, pathNode);
         }
       }
@@ -532,15 +528,19 @@ inline bool Better(const CParse::SFrontier& a, const CParse::SFrontier& b) {
 // as it stands.
 void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
   order.clear();
+  pruneableCount = 0;
   bool plain = true;
   std::size_t broken = 0;  // first action that ranks before the one it follows
   for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
     const SFrontier& a = frontier[item];
     if (ActionKind(*a.action) == ACTION_ACCEPT || a.weight != a.weight) plain = false;
+    if (a.pruneable != 0) ++pruneableCount;
     if (broken == 0 && !order.empty() && Better(a, frontier[order.back()])) broken = order.size();
     order.push_back(item);
   }
   counters.work += static_cast<std::int64_t>(order.size());
+  ++counters.rankings;
+  counters.ranked += static_cast<std::int64_t>(order.size());
   if (broken == 0 && plain) return;  // already in order
   if (plain) {
     // The head up to `broken` is in order; the rest (mostly the actions just
@@ -592,8 +592,10 @@ bool CGlrParser::PairKept(IFrame* frame, std::int32_t node, bool record) {
 void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) {
   OrderFrontier(frontier);
 
-  for (int item = frontier.head; item >= 0; item = Next(frontier, item)) (*nodes)[frontier[item].node].refCount = 0;
-  for (int item = frontier.head; item >= 0; item = Next(frontier, item)) ++(*nodes)[frontier[item].node].refCount;
+  // Every node's refCount already counts its actions: adding and removing an
+  // action keep it, so there is nothing to recount. Without a pruneable action
+  // the walk below would keep everything and change nothing.
+  if (pruneableCount == 0) return;
 
   // At most one pair per action: twice as many slots keeps the probes short.
   std::size_t want = 16;

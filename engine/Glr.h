@@ -71,6 +71,8 @@ class CGlrParser {
     std::int64_t paths = 0;
     std::int64_t work = 0;
     std::int64_t maxFrontier = 0;
+    std::int64_t rankings = 0;  // frontier rankings
+    std::int64_t ranked = 0;    // actions they walked
     int stoppedAt = -1;  // word at which the bounds stopped the parse, -1 none
   };
 
@@ -165,6 +167,7 @@ class CGlrParser {
   std::size_t pairCount = 0;
   std::vector<int> order;
   std::vector<int> merged;
+  int pruneableCount = 0;
   std::vector<long> groupItems;
   std::unordered_map<std::uint64_t, std::pair<int, int>> packChains;  // first and last node
   std::vector<std::int32_t> packNext;
@@ -172,8 +175,8 @@ class CGlrParser {
   int packIndexed = 0;
   std::vector<std::uint32_t> markStamp;
   std::uint32_t mark = 0;
-  TVector<SPath> path;
+  std::vector<SPath> path;
   TVector<SStackNode*> childNodes;
-  TVector<SBaseNodes> bases;
+  std::vector<SBaseNodes> bases;
   SVertex candidate;
 };

@@ -391,6 +391,7 @@ int CParse::TransferFrom(CParse* source) {
 }
 
 int CParse::GenerateOutput() {
+  writtenRecords.clear();
   GenerateSentence(0, sentence, nullptr);
   if (scanner != nullptr) scanner->EndSentence();
   return 1;

@@ -11,6 +11,8 @@
 // parser holds no table pointer and no callback: words are read without analysis,
 // never parsed, copied in place of a transfer and written as they were read.
 
+#include <vector>
+
 #include "engine/ParseShared.h"
 #include "engine/ScanWord.h"
 #include "engine/TextAttr.h"
@@ -228,6 +230,9 @@ class CParse : public IParse {
   void GenerateSentence(char kind, CSentence& sentence, CWord* groupWord);
   void CollectLeaves(int node, TVector<long>& out);
 
+  // The most children a template may give one vertex.
+  static constexpr int kMaxTemplateChildren = 4 * kMaxSentenceWords;
+
   // --- Fields --------------------------------------------------------------------------
   CSentence* current = nullptr;
   TList<CStr>* unknownWords = nullptr;  // null: unknown words are not logged
@@ -255,4 +260,25 @@ class CParse : public IParse {
   void JoinTagged(const CStr& joiner, CSentence& s);
   // Moves word `from` of s into `to`'s words or separators; returns the new index.
   static int MoveWord(CSentence& s, int from, TList<CWord>& to);
+
+  // Transfer and generation helpers.
+  int CanTransfer(CParse* source) const;
+  SVertex* VertexAt(CSentence& s, int node, int vertex);
+  int NewTargetNode(CSentence& s);
+  int NewTargetWord(CSentence& s, int origin);
+  void ExpandWordChild(CSentence& source, CSentence& target, const char* label, int labelLength,
+                       const SVertex* t, const SVertex* w, int node, int copyFeatures);
+  int CoversSource(CSentence& source, CSentence& target, int& endWord);
+  void CopyWordFrom(CWord& to, const CWord& from);
+  void Reinflect(CWord& word, SVertex& leaf);
+  void GenerateCopied(char kind, CSentence& s, CWord* groupWord);
+  int WriteWord(CWord& word);
+
+  // Per target word of the sentence being transferred: the source word it was
+  // made from, -1 for a word the templates added.
+  std::vector<int> wordOrigin;
+  // Scanner records already written for this sentence: a record belongs to one
+  // word, so a second word carrying it is written from its own text.
+  std::vector<std::uint64_t> writtenRecords;
+  int collectDepth = 0;
 };

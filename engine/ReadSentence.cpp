@@ -104,9 +104,15 @@ int CParse::ReadSentence() {
     int w = s.AddWord();
     CTextAttr next;
     BYTE code = scanner != nullptr ? scanner->ReadWord(s.words[w], next) : static_cast<BYTE>(CWordScanner::kEnd);
-    if (code == CWordScanner::kEnd && s.words.Count() == 1 && s.words[w].text.Length() == 0) {
+    if (code == CWordScanner::kEnd && s.words[w].text.Length() == 0) {
+      // The end of input comes as an empty word. It is not kept, also behind
+      // other words: what trails the page the scanner writes itself, and a
+      // blank before the empty word would come out twice.
       s.RemoveWord(w);
-      return 0;
+      if (s.words.Count() == 0) return 0;
+      blankFlag = 0;
+      currentAttributes.Clear();
+      break;
     }
     s.words[w].spaceBefore = blankFlag;
     s.words[w].attributes = currentAttributes;

@@ -2,7 +2,9 @@
 # parsing, transfer and generation.
 add_library(nvengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Parse.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ParsePending.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParseCallbacks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Generate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReadSentence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sentence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WordGroups.cpp)

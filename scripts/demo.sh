@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the main job: translate an English page into Portuguese.
 #   scripts/demo.sh [PAGE]
+# Installs into ./install (the installation folder) and registers it in the
+# stand-in registry ($NOLVEX_PLATFORM_ROOT, default ~/.config/nolvex).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+page=$(realpath "${1:-data/examples/welcome.html}")
 scripts/setup.sh build
-page=${1:-data/examples/welcome.html}
-if [ ! -x build/bin/Nolvex ]; then
-  echo "demo: the build is set up; the translation server is not part of this build yet, so there is nothing to translate $page with."
-  exit 0
-fi
+scripts/install.sh build install
+echo "== $page, translated from English (09) into Portuguese (16):"
+install/bin/nolvex-translate --from 09 --to 16 "$page"

@@ -258,6 +258,10 @@ bool RunVersionCheck(const SVersionCheck& env, DWORD lastCheck, const char* inst
 }
 
 int NolvexMain(const char* commandLine) {
+  // The queue exists before any object can go, so the stop rule's WM_QUIT is
+  // never posted to a thread without one.
+  MSG peek;
+  PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE);
   g_mainThreadId = GetCurrentThreadId();
   bool switched = false;
   for (const std::string& piece : CommandPieces(commandLine != nullptr ? commandLine : "")) {

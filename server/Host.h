@@ -25,7 +25,7 @@ inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVer
 inline constexpr const char* kRunValue = "NolvexU.exe";
 inline constexpr const char* kUploaderProgram = "NolvexU";
 // The maker's version page, used when the settings name no other.
-inline constexpr const char* kDefaultVersionPage = "http://www.zarvek.com/nolvex/version.txt";
+inline constexpr const char* kDefaultVersionPage = "http://www.zarvek.example/nolvex/version.txt";
 
 // Posts WM_QUIT to the main thread when no object and no server lock remain.
 // The decision is taken under the same lock as object creation.

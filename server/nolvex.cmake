@@ -9,10 +9,6 @@ add_library(nvnolvexcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/NolvexObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Host.cpp)
 target_link_libraries(nvnolvexcore PUBLIC nvscanner nvengine nvfactory nvnolvexps nvfoundation)
-# Until the engine has its own parser calls, the server passes pages through.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/engine/Parse.cpp)
-  target_sources(nvnolvexcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/EngineStandIn.cpp)
-endif()
 
 add_executable(Nolvex ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
 target_link_libraries(Nolvex PRIVATE nvnolvexcore)

@@ -7,10 +7,26 @@ namespace {
 
 using Children = TVector<SStackNode*>;
 
-// The features of child k's best vertex; writing to them changes that vertex.
-CProperties& Child(IParse* parser, Children* children, int k) {
-  return *parser->GetNodeProperties((*children)[k]);
-}
+// The features of the children's best vertices; writing to them changes those
+// vertices. A child the engine cannot give reads as one without features.
+class CChildFeatures {
+ public:
+  CChildFeatures(IParse* parser, Children* children) : parser(parser), children(children) {}
+  CChildFeatures(const CChildFeatures&) = delete;
+  CChildFeatures& operator=(const CChildFeatures&) = delete;
+
+  CProperties& operator[](int k) {
+    CProperties* features = nullptr;
+    if (parser != nullptr && children != nullptr && k < children->Count() && (*children)[k] != nullptr)
+      features = parser->GetNodeProperties((*children)[k]);
+    return features != nullptr ? *features : missing[k];
+  }
+
+ private:
+  IParse* parser;
+  Children* children;
+  CProperties missing[3];  // no production has more children
+};
 
 bool FirstIs(const CProperties& f, const char* a, const char* b, const char* c = nullptr) {
   CStr first = f.Get("first");
@@ -22,8 +38,9 @@ int AcceptOnly(IParse*, CProperties*, Children*, float*) { return 1; }
 
 // S -> NP VP: the subject gives the verb phrase its agent.
 int SentenceNpVp(IParse* parser, CProperties*, Children* children, float*) {
-  CProperties& subject = Child(parser, children, 0);
-  CProperties& verb = Child(parser, children, 1);
+  CChildFeatures child(parser, children);
+  CProperties& subject = child[0];
+  CProperties& verb = child[1];
   CStr person = subject.Get("person");
   if (!person.IsEmpty()) {
     verb.Set("agent", person.Text(), 1);
@@ -39,8 +56,9 @@ int SentenceNpVp(IParse* parser, CProperties*, Children* children, float*) {
 // NP -> n and NP -> n a: gender and number of the noun, spelling out the
 // noun's form code on the leaf first.
 void NounHead(IParse* parser, CProperties* features, Children* children) {
+  CChildFeatures child(parser, children);
   features->Set("first", "n", 1);
-  CProperties& noun = Child(parser, children, 0);
+  CProperties& noun = child[0];
   CStr form = noun.Get("I_f");
   if (!form.IsEmpty()) {
     const char* gender = nullptr;
@@ -72,18 +90,21 @@ int NounAdjective(IParse* parser, CProperties* features, Children* children, flo
 
 // NP -> NP a and NP -> NP u NP: the first noun phrase stands for the whole.
 int NounPhraseAdjective(IParse* parser, CProperties* features, Children* children, float*) {
-  *features = Child(parser, children, 0);
+  CChildFeatures child(parser, children);
+  *features = child[0];
   return 1;
 }
 int NounPhraseSeparator(IParse* parser, CProperties* features, Children* children, float*) {
-  *features = Child(parser, children, 0);
+  CChildFeatures child(parser, children);
+  *features = child[0];
   return 1;
 }
 
 // NP -> a NP: only adjectives placed before the noun, and not before an article.
 int AdjectiveNounPhrase(IParse* parser, CProperties* features, Children* children, float*) {
-  const CProperties& adjective = Child(parser, children, 0);
-  const CProperties& phrase = Child(parser, children, 1);
+  CChildFeatures child(parser, children);
+  const CProperties& adjective = child[0];
+  const CProperties& phrase = child[1];
   if (adjective.Get("A_p") != "a" || !FirstIs(phrase, "n", "a")) return 0;
   *features = phrase;
   features->Set("first", "a", 1);
@@ -92,7 +113,8 @@ int AdjectiveNounPhrase(IParse* parser, CProperties* features, Children* childre
 
 // NP -> at NP: one article, in front of everything else.
 int ArticleNounPhrase(IParse* parser, CProperties* features, Children* children, float*) {
-  const CProperties& phrase = Child(parser, children, 1);
+  CChildFeatures child(parser, children);
+  const CProperties& phrase = child[1];
   if (!FirstIs(phrase, "n", "a", "pn")) return 0;
   *features = phrase;
   features->Set("first", "at", 1);
@@ -101,8 +123,9 @@ int ArticleNounPhrase(IParse* parser, CProperties* features, Children* children,
 
 // NP -> pn NP: a possessive names the owner.
 int PronounNounPhrase(IParse* parser, CProperties* features, Children* children, float*) {
-  const CProperties& pronoun = Child(parser, children, 0);
-  const CProperties& phrase = Child(parser, children, 1);
+  CChildFeatures child(parser, children);
+  const CProperties& pronoun = child[0];
+  const CProperties& phrase = child[1];
   if (!FirstIs(phrase, "n", "a") || pronoun.Get("A_t") != "ps") return 0;
   *features = phrase;
   features->Set("first", "pn", 1);
@@ -121,8 +144,9 @@ int PronounNounPhrase(IParse* parser, CProperties* features, Children* children,
 // NP -> NP /de NP: the head phrase, its missing gender and number taken from
 // child 1 (the word "de").
 int NounPhraseDe(IParse* parser, CProperties* features, Children* children, float*) {
-  CProperties& head = Child(parser, children, 0);
-  const CProperties& de = Child(parser, children, 1);
+  CChildFeatures child(parser, children);
+  CProperties& head = child[0];
+  const CProperties& de = child[1];
   if (!head.Has("gender")) {
     CStr gender = de.Get("gender");
     head.Set("gender", gender.Text(), 1);
@@ -137,7 +161,8 @@ int NounPhraseDe(IParse* parser, CProperties* features, Children* children, floa
 
 // VP -> v: only intransitive verbs stand alone.
 int VerbAlone(IParse* parser, CProperties*, Children* children, float*) {
-  return Child(parser, children, 0).Get("A_t") == "i" ? 1 : 0;
+  CChildFeatures child(parser, children);
+  return child[0].Get("A_t") == "i" ? 1 : 0;
 }
 
 }  // namespace

@@ -118,13 +118,13 @@ class FakeFrameSets final : public IFrameSets {
 // text before ":"), or "?" for a word without dictionary result.
 class Lexicon {
  public:
-  IFrameSets* Word(const std::string& spec, IMetaFrame* meta = nullptr) {
-    if (spec == "?") return nullptr;
-    std::string key = spec, readings;
-    std::size_t colon = spec.find(':');
+  IFrameSets* Word(const std::string& desc, IMetaFrame* meta = nullptr) {
+    if (desc == "?") return nullptr;
+    std::string key = desc, readings;
+    std::size_t colon = desc.find(':');
     if (colon != std::string::npos) {
-      key = spec.substr(0, colon);
-      readings = spec.substr(colon + 1);
+      key = desc.substr(0, colon);
+      readings = desc.substr(colon + 1);
     }
     FakeFrameSets& result = results.emplace_back();
     std::size_t start = 0;

@@ -7,3 +7,8 @@ nolvex_test(engine_frame_tests
           ${CMAKE_CURRENT_LIST_DIR}/unknown_log_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dictionary_test.cpp
   LIBS nvengine_fixtures)
+
+# Pages through the real HTML scanner and the parser objects.
+nolvex_test(engine_page_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_test.cpp
+  LIBS nvengine_fixtures nvscanner)

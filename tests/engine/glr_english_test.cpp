@@ -39,10 +39,10 @@ struct Built {
   TList<SStackNode> nodes{200};
 };
 
-void Build(Built& b, const std::vector<std::string>& specs) {
-  for (const std::string& spec : specs) {
+void Build(Built& b, const std::vector<std::string>& descs) {
+  for (const std::string& desc : descs) {
     SGlrWord w;
-    w.result = b.lexicon.Word(spec);
+    w.result = b.lexicon.Word(desc);
     w.position = static_cast<int>(b.words.size()) + 1;
     b.words.push_back(w);
   }
@@ -87,10 +87,10 @@ TEST(GlrEnglish, EveryWordOfRandomSentencesIsALeafOfTheChosenTree) {
   int stopped = 0;
   for (int round = 0; round < 400; ++round) {
     int length = round % 50 == 49 ? 150 + static_cast<int>(random() % 250) : 1 + static_cast<int>(random() % 40);
-    std::vector<std::string> specs;
-    for (int k = 0; k < length; ++k) specs.push_back(kWords[random() % static_cast<unsigned>(kinds)]);
+    std::vector<std::string> descs;
+    for (int k = 0; k < length; ++k) descs.push_back(kWords[random() % static_cast<unsigned>(kinds)]);
     Built b;
-    Build(b, specs);
+    Build(b, descs);
     int root = glr.Parse(b.nodes, b.words.data(), static_cast<int>(b.words.size()), length);
     std::string what = "round " + std::to_string(round);
     Check(b, root, what);
@@ -128,6 +128,25 @@ TEST(GlrEnglish, TighterBoundsStopEarlierAndKeepEveryWord) {
   EXPECT_GE(glr.Counters().stoppedAt, 0);
   EXPECT_LT(glr.Counters().stoppedAt, 40);
   Check(b, root, "tight");
+}
+
+TEST(GlrEnglish, AVeryLongSentenceEndsInAFlatChainOfFragments) {
+  English en;
+  glrtest::NullParse callbacks;
+  CGlrParser glr(en.tables, &callbacks);
+  glr.limits.maxNodes = 100;
+  const int length = 50000;
+  Built b;
+  Build(b, std::vector<std::string>(static_cast<std::size_t>(length), "w:n,v"));
+  int root = glr.Parse(b.nodes, b.words.data(), static_cast<int>(b.words.size()), length);
+  ASSERT_GE(root, 0);
+  const SStackNode& r = b.nodes[root];
+  ASSERT_EQ(r.vertices.Count(), 1);
+  EXPECT_GT(r.vertices[0].children.Count(), length - 100);
+  std::vector<int> leaves;
+  Leaves(b.nodes, root, leaves);
+  ASSERT_EQ(static_cast<int>(leaves.size()), length);
+  for (int w = 0; w < length; ++w) ASSERT_EQ(leaves[static_cast<std::size_t>(w)], w);
 }
 
 }  // namespace

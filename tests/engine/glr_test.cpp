@@ -51,12 +51,12 @@ SParserTables TestTables() {
 
 // One sentence: "text:frame,frame;frame" per word (see Lexicon), or "?".
 struct Sentence {
-  explicit Sentence(const std::vector<std::string>& specs, IMetaFrame* meta = nullptr) {
-    for (const std::string& spec : specs) {
+  explicit Sentence(const std::vector<std::string>& descs, IMetaFrame* meta = nullptr) {
+    for (const std::string& desc : descs) {
       SGlrWord w;
-      w.result = lexicon.Word(spec, meta);
+      w.result = lexicon.Word(desc, meta);
       w.position = static_cast<int>(words.size()) + 1;
-      texts.push_back(spec.substr(0, spec.find(':')));
+      texts.push_back(desc.substr(0, desc.find(':')));
       words.push_back(w);
     }
   }
@@ -446,6 +446,41 @@ TEST_F(PruneTest, ReducedCostsStopAtTheLargestValue) {
   std::vector<long> children(made.vertices[0].children.items, made.vertices[0].children.items + 2);
   EXPECT_EQ(children, (std::vector<long>{below, top}));
   EXPECT_EQ(made.state, 1);  // goto of state 0 on S
+}
+
+TEST_F(PruneTest, EveryPathOfTheProductionIsACandidateAndEqualSpansPack) {
+  auto node = [&](std::initializer_list<int> preds, std::uint32_t cost) {
+    int n = glr.NewNode();
+    for (int p : preds) s.nodes[n].predecessors.Add(p);
+    s.nodes[n].cost = cost;
+    SVertex v;
+    s.nodes[n].vertices.Insert(0, v);
+    return n;
+  };
+  int a1 = node({initial}, 5), a2 = node({initial}, 1);
+  int b1 = node({a1}, 0), b2 = node({a1, a2}, 0);
+  int top = node({b1, b2}, 0);
+  cells.push_back(MakeAction(ACTION_REDUCE, 9));  // S -> S c S
+  CParse::SFrontier reduce;
+  reduce.node = top;
+  reduce.word = 1;
+  reduce.action = &cells.back();
+  reduce.weight = 0.7f;
+  TList<long> newNodes(4);
+  gCalls.clear();
+  glr.Reduce(reduce, 1, newNodes, frontier, active);
+  EXPECT_EQ(gCalls, (std::vector<int>{9, 9, 9}));  // (a1 b1 top), (a1 b2 top), (a2 b2 top)
+  ASSERT_EQ(newNodes.Count(), 1);                   // all three over {initial}: one node
+  const SStackNode& made = s.nodes[newNodes[newNodes.head]];
+  ASSERT_EQ(made.vertices.Count(), 3);
+  std::vector<std::vector<long>> children;
+  for (int v = 0; v < 3; ++v)
+    children.emplace_back(made.vertices[v].children.items, made.vertices[v].children.items + 3);
+  EXPECT_EQ(children, (std::vector<std::vector<long>>{{a1, b1, top}, {a1, b2, top}, {a2, b2, top}}));
+  EXPECT_EQ(made.cost, 1u);  // the cheapest candidate's
+  EXPECT_EQ(made.vertices[2].index, 2);
+  EXPECT_EQ(made.isNew, 1);
+  EXPECT_EQ(made.state, 1);
 }
 
 TEST_F(PruneTest, EachActiveNodeGivesAChainOfFragments) {

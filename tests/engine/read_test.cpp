@@ -55,6 +55,22 @@ TEST_F(ReadTest, SentencesEndAtEndMarksBreaksAndTheEndOfInput) {
   EXPECT_EQ(LiveObjects(), 0);
 }
 
+// The end of input after a blank comes as an empty word, which is not kept: the
+// scanner writes the page's trailing blank itself.
+TEST_F(ReadTest, TheEmptyWordAtTheEndOfInputIsNotKept) {
+  CParse parser;
+  LoadSource(parser, 0);
+  std::vector<SScriptWord> script = CFakeScanner::Words("hello world");
+  script.back().code = CWordScanner::kBlank;
+  CFakeScanner scanner(script);
+  parser.SetScanner(&scanner);
+  ASSERT_EQ(parser.ReadSentence(), 1);
+  EXPECT_EQ(Show(parser.sentence), "hello world");
+  EXPECT_EQ(parser.sentence.endWord, -1);
+  EXPECT_EQ(parser.blankFlag, 0);
+  EXPECT_EQ(parser.ReadSentence(), 0);
+}
+
 TEST_F(ReadTest, BlanksAndOpenTagsCarryUntilABreak) {
   CParse parser;
   LoadSource(parser);

@@ -6,5 +6,6 @@ nolvex_test(ptparse_tests
           ${CMAKE_CURRENT_LIST_DIR}/ptparse/actions_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ptparse/module_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ptparse/data_test.cpp
-  LIBS ptparse_words nvdicstore nvfoundation nvplatform)
+          ${CMAKE_CURRENT_LIST_DIR}/ptparse/parse_test.cpp
+  LIBS ptparse_words nvglr nvdicstore nvfoundation nvplatform)
 add_dependencies(ptparse_tests ptparse)

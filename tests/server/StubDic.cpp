@@ -3,7 +3,8 @@
 //   - user dictionaries "alpha" and "beta" for every pair; adding "missing"
 //     fails with 0x80040202;
 //   - Open fails (0x80070002) for the source language 0x07, so a language pair
-//     can be made to fail;
+//     can be made to fail, and throws for the source language 0x08, as a broken
+//     component might;
 //   - NOLVEX_TEST_DIC_FAIL=1 in the environment makes creation fail.
 
 #include "include/Registry.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -59,6 +61,7 @@ class CStubDic final : public IDic {
   HRESULT DeleteUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
   HRESULT Open(BYTE source, BYTE target, const char*, BYTE, DicFileInfo*) override {
     if (source == 0x07) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (source == 0x08) throw std::runtime_error("broken dictionary");
     source_ = source;
     target_ = target;
     return S_OK;

@@ -317,6 +317,14 @@ TEST_F(ObjectTest, FailedLanguagePairStillPassesPagesThrough) {
   EXPECT_EQ(Translate(object, page), page);
 }
 
+TEST_F(ObjectTest, AWorkerThatThrowsStillAnswers) {
+  ASSERT_EQ(object->Open(), S_OK);
+  EXPECT_TRUE(FAILED(object->SetLanguages(0x08, 0x16)));
+  std::string page = SamplePage(8, 10000);
+  EXPECT_EQ(Translate(object, page), page);
+  EXPECT_EQ(object->Close(), S_OK);
+}
+
 TEST_F(ObjectTest, EndingEarlyAndClosingDuringAJob) {
   OpenWithPair();
   std::string page = SamplePage(3, 100000);

@@ -207,3 +207,43 @@ TEST(PortugueseRuleActions, OnlyIntransitiveVerbsStandAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parser that has no features to give, and reductions short of children: every
+// child reads as one without features.
+class NoFeatures final : public IParse {
+ public:
+  CProperties* GetNodeProperties(SStackNode*) override { return nullptr; }
+  CProperties* GetChildProperties(SVertex*, int) override { return nullptr; }
+  const CStr* GetWordText(int) override { return nullptr; }
+  const CStr* GetChildWordText(SVertex*, int) override { return nullptr; }
+  CStr* GetChildKey(SVertex*, int, CStr* out) override { return out; }
+  CStr* GetLastWordText(CStr* out) override { return out; }
+  void MoveChild(SVertex*, TVector<long>*, int, int) override {}
+  void ExpandTemplate(SVertex*, SVertex*, CTextAttr*, int, TVector<long>*, const STemplateNode*,
+                      int) override {}
+  void LinkProperty(SVertex*, int, const char*, int, const char*) override {}
+};
+
+TEST(PortugueseRuleActions, ChildrenWithoutFeaturesReadAsEmpty) {
+  // Accepted or refused as for children without features; nothing crashes.
+  const int expected[16] = {1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1};
+  SStackNode nodes[3];
+  for (int withChildren : {0, 1}) {
+    NoFeatures parser;
+    TVector<SStackNode*> children;
+    if (withChildren != 0)
+      for (SStackNode& node : nodes) children.Insert(children.Count(), &node);
+    for (int p = 0; p < ptparse::kRuleCount; ++p) {
+      CProperties features;
+      float weight = 1.0f;
+      EXPECT_EQ(ptparse::kRuleActions[p](&parser, &features, &children, &weight) != 0 ? 1 : 0,
+                expected[p])
+          << "production " << p;
+      EXPECT_EQ(Format(features), p == 4 || p == 5 ? "first=n" : "") << "production " << p;
+    }
+  }
+}
+
+}  // namespace

@@ -257,3 +257,32 @@ inline void Check(CTransfer& t, const SExpect& e) {
 }
 
 }  // namespace enpttest
+
+namespace enpttest {
+
+// One rule call as a row of a table.
+struct SCase {
+  const char* name;
+  int production;
+  Features source;                  // the source vertex's own features
+  std::vector<Features> children;   // source children, leftmost first
+  Features vertex;                  // set on the target vertex by a parent
+  SExpect expect;
+  std::map<int, std::string> keys = {};  // dictionary keys of source children
+  std::map<std::string, Features> leaves = {};  // target frame features by label
+};
+
+inline void RunCases(const std::vector<SCase>& cases) {
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTransfer t(c.production);
+    t.Source(c.source).Vertex(c.vertex);
+    for (const Features& child : c.children) t.Children({child});
+    for (const auto& [k, key] : c.keys) t.Key(k, key.c_str());
+    for (const auto& [label, features] : c.leaves) t.Leaf(label.c_str(), features);
+    t.Run();
+    Check(t, c.expect);
+  }
+}
+
+}  // namespace enpttest

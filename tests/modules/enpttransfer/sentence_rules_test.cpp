@@ -1,6 +1,6 @@
 // Transfer rules of the sentence productions on small trees.
 
-#include "tests/modules/enpttransfer_fake.h"
+#include "tests/modules/enpttransfer/RecordingParse.h"
 
 namespace enpttest {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/modules/enpttransfer_fake.h"
+#include "tests/modules/enpttransfer/RecordingParse.h"
 
 namespace enpttest {
 namespace {

@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""Widens the dictionary from Debian's English-Portuguese FreeDict dictionary
+(package dict-freedict-eng-por), at build time; its output is never committed.
+
+    import_freedict.py DATA_DIR OUT_DIR [DICTD_DIR]
+
+Writes OUT_DIR/enpt/95-freedict.pairs (and OUT_DIR/en/95-freedict.lex and
+OUT_DIR/pt/95-freedict.lex for the derived irregular verbs), read by the compile step after the core sources:
+
+- only headwords with a word class (<s> <adj> <adv> <vt> <vi>) are taken, each
+  with its first sensible translation; the others are left out;
+- the core lexicon always wins: a headword that is a core key (or a stored form
+  of one) is left alone, and a Portuguese word that the core has in that class
+  keeps its attributes;
+- the gender of a new Portuguese noun and the paradigm of a new verb are
+  inferred from the word (its ending, or the core verb it derives from); an
+  English verb made of a prefix and an irregular core verb stores its forms;
+- European spellings of the source are turned into Brazilian ones;
+- what the checker would refuse in the merged data is dropped.
+
+When the package is not installed the files hold no entries and a message says
+so: the build then ships the core lexicon alone.
+"""
+import gzip
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import nvdata  # noqa: E402
+
+PAIRS = "95-freedict.pairs"
+LEX = "95-freedict.lex"
+CLASSES = {"s": "n", "adj": "a", "adjt": "a", "adv": "av", "vt": "v", "vi": "v"}
+
+# European spellings (pre-2009 or Portugal) and their Brazilian forms.
+SPELLINGS = [
+    ("acção", "ação"), ("direcç", "direç"), ("correcç", "correç"), ("colecç", "coleç"),
+    ("selecç", "seleç"), ("secç", "seç"), ("distracç", "distraç"), ("reacç", "reaç"),
+    ("protecç", "proteç"), ("excepç", "exceç"), ("objecto", "objeto"), ("object", "objet"),
+    ("exact", "exat"), ("direct", "diret"), ("electr", "eletr"), ("efect", "efet"),
+    ("project", "projet"), ("protect", "protet"), ("actual", "atual"),
+    ("activ", "ativ"), ("óptim", "ótim"), ("adopt", "adot"), ("baptiz", "batiz"),
+    ("correct", "corret"), ("colect", "colet"), ("arquitect", "arquitet"), ("facto", "fato"),
+    ("contacto", "contato"), ("dialecto", "dialeto"), ("insecto", "inseto"), ("director", "diretor"),
+    ("reflect", "reflet"), ("idéia", "ideia"), ("heróico", "heroico"), ("jóia", "joia"),
+]
+# Whole words only ("pacto" and "impacto" keep their c).
+SPELLING_WORDS = {"acto": "ato", "actos": "atos"}
+
+# Core verbs with stored forms and the prefixes of the verbs that inflect like
+# them (the plain rules would get those wrong).
+DERIVED = {
+    "ter": ["man", "con", "ob", "de", "re", "abs", "entre", "sus"],
+    "ver": ["pre", "re", "ante"],
+    "vir": ["con", "inter", "pro", "sobre", "ad"],
+    "fazer": ["des", "satis", "re", "contra", "per"],
+    "dizer": ["contra", "pre", "ben", "mal"],
+    "pôr": ["com", "pro", "dis", "su", "im", "ex", "o", "re", "pres", "de", "trans", "contra",
+            "sobre", "ante", "sub", "inter", "justa"],
+    "ler": ["re"],
+    "crer": ["des"],
+}
+
+# Prefixes of English verbs that inflect like the irregular core verb they end
+# with (withdraw, foresee, undergo).
+EN_PREFIXES = ("fore", "under", "over", "with", "out", "mis", "up", "be")
+
+ARTICLES = ("o ", "a ", "os ", "as ", "um ", "uma ")
+WORD = re.compile(r"^[a-zà-öø-ÿ]+(?:[- ][a-zà-öø-ÿ]+)*$")
+EN_WORD = re.compile(r"^[a-z]+(?:[- '][a-z]+)*$")
+
+
+def log(message):
+    print(f"import_freedict: {message}")
+
+
+def read_dict(dictd):
+    """(headword, class code or None, [senses, each a list of alternatives])."""
+    with gzip.open(os.path.join(dictd, "freedict-eng-por.dict.dz"), "rt", encoding="utf-8") as f:
+        text = f.read()
+    out = []
+    head = None
+    for line in text.split("\n"):
+        m = re.match(r"^(\S.*?) /[^/]*/(?: <([^>]+)>)?\s*$", line)
+        if m and not line.startswith(" "):
+            head = [m.group(1).strip(), m.group(2), []]
+            out.append(head)
+            continue
+        if head is None or not line.strip():
+            continue
+        sense = re.sub(r"^\s*\d+\.\s*", "", line.strip())
+        alternatives = [a.strip() for a in re.split(r"[,;]", sense) if a.strip()]
+        if alternatives:
+            head[2].append(alternatives)
+    return out
+
+
+def brazilian(text):
+    for european, br in SPELLINGS:
+        text = text.replace(european, br)
+    return " ".join(SPELLING_WORDS.get(w, w) for w in text.split(" "))
+
+
+def noun_gender(word):
+    w = word.split(" ")[0]
+    for ending in ("ção", "são", "idão", "dade", "tude", "gem", "ie", "ise", "ite", "ose", "ase", "ez", "eza",
+                   "ice", "ade"):
+        if w.endswith(ending):
+            return "f"
+    for ending in ("ema", "oma", "grama", "ista"):
+        if w.endswith(ending) and len(w) > len(ending) + 1:
+            return "m"
+    if w.endswith(("a", "ã")):
+        return "f"
+    return "m"
+
+
+# Classing a headword that the source gives without a class: only where the
+# endings of both words agree.
+EN_ADJ = ("ous", "ic", "ical", "able", "ible", "ive", "less", "ish", "ary", "ed", "al", "ent",
+          "ant", "ile")
+PT_ADJ = ("oso", "osa", "ico", "ável", "ível", "ivo", "ado", "ido", "al", "ente", "ante", "il", "ário")
+EN_NOUN = ("tion", "sion", "ness", "ment", "ity", "ism", "ogy", "ship", "hood", "ance", "ence",
+           "ency", "ancy", "ure", "dom", "ery", "ist")
+PT_NOUN = ("ção", "são", "dade", "mento", "ismo", "ência", "ância", "eza", "agem", "ura")
+INFINITIVE = re.compile(r"^[a-zç]+[^áéíóúâêôãõ]{0,1}(ar|er|ir)(-se)?$")
+NOT_VERBS = {"andar", "lar", "mar", "jantar", "olhar", "colar", "altar", "par", "bar", "poder",
+             "prazer", "mulher", "colher", "dever", "ser", "lugar", "militar", "familiar", "popular",
+             "particular", "vulgar", "solar", "escolar", "polar", "similar", "singular", "regular",
+             "auxiliar", "titular", "elementar", "exemplar", "celular", "nuclear", "linear", "par",
+             "sonhar", "sir", "emir", "elixir", "faquir", "nadir", "zefir"}
+
+
+def infer_class(en, senses):
+    """The word class of an unclassed headword, or None."""
+    if " " in en or not senses:
+        return None
+    first = [a.lower() for a in senses[0]]
+    head = first[0]
+    if en.endswith("ly") and head.endswith("mente"):
+        return "av"
+    if en.endswith(EN_ADJ) and head.endswith(PT_ADJ):
+        return "a"
+    verbs = [a for a in first[:2] if INFINITIVE.match(a.split(" ")[0]) and a.split(" ")[0] not in NOT_VERBS]
+    if len(verbs) == min(2, len(first)) and not en.endswith(EN_NOUN + EN_ADJ):
+        return "v"
+    if any(a.endswith(PT_NOUN) for a in first) and not en.endswith(("ly",) + EN_ADJ):
+        return "n"
+    if en.endswith(EN_NOUN) and not INFINITIVE.match(head) and not head.endswith("mente"):
+        return "n"
+    return None
+
+
+def cp1252(text):
+    try:
+        text.encode(nvdata.CP)
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
+class Importer:
+    def __init__(self, data_dir):
+        self.en, self.pt = nvdata.load(data_dir)
+        self.core_en = set(self.en.order)
+        for key in self.en.order:
+            for f in self.en.entries[key].frames:
+                self.core_en.update(form for _, _, form in f.forms)
+        self.pt_verbs = {k for k in self.pt.order if self.pt.entries[k].frames_named("v")}
+        self.pt_nouns = {k for k in self.pt.order if self.pt.entries[k].frames_named("n")}
+        self.pairs = []   # (en, class, pt, pt attrs)
+        self.derived = {}
+        self.en_derived = {}
+
+    def pt_frame(self, word, cls):
+        e = self.pt.entries.get(word)
+        return e is not None and bool(e.frames_named(cls))
+
+    def derivation(self, verb):
+        """The core verb `verb` inflects like, with its prefix, or None."""
+        for model, prefixes in DERIVED.items():
+            plain = "por" if model == "pôr" else model
+            for prefix in prefixes:
+                if verb == prefix + plain and self.pt_frame(model, "v"):
+                    return model, prefix
+        return None
+
+    def derived_forms(self, verb, model, prefix):
+        """Stored forms for `verb` after the model's forms (only those that differ
+        from the regular rules' result)."""
+        mf = self.pt.paradigm.find("v")
+        mframe = self.pt.entries[model].frames_named("v")[0]
+        forms = []
+        for i, j, iname, rule in mf.pairs():
+            mform = mframe.form(model, i, j)
+            form = verb if mform == model else prefix + mform
+            regular = mf.inflect(verb, i, j) if rule.rewrites and any(verb.endswith(p) for p, _ in rule.rewrites) else None
+            if regular is None and not rule.rewrites:
+                regular = verb
+            if form != regular:
+                forms += [iname, rule.name, form]
+        return forms
+
+    def en_derivation(self, verb):
+        """Stored forms for an English verb made of a prefix and an irregular core
+        verb, or None."""
+        for prefix in EN_PREFIXES:
+            base = verb[len(prefix):]
+            e = self.en.entries.get(base) if verb.startswith(prefix) and len(base) >= 2 else None
+            frames = e.frames_named("v") if e is not None else []
+            if not frames or not frames[0].forms:
+                continue
+            mf = self.en.paradigm.find("v")
+            derived = nvdata.Frame(mf, "")
+            forms = []
+            for iname, rname, form in frames[0].forms:
+                i = mf.inflection(iname)
+                mine = prefix + form
+                if derived.make_form(verb, i, mf.rule(i, rname)) != mine:
+                    forms += [iname, rname, mine]
+            return forms
+        return None
+
+    def pick(self, cls, senses):
+        """The first sensible Portuguese translation for the class, or None."""
+        for sense in senses:
+            for alt in sense:
+                t = alt.lower().strip()
+                if "(" in t or ")" in t or "/" in t or "." in t:
+                    continue
+                for art in ARTICLES:
+                    if cls == "n" and t.startswith(art):
+                        t = t[len(art):]
+                t = brazilian(" ".join(t.split()))
+                if not t or not WORD.match(t) or not cp1252(t) or len(t.split(" ")) > 3:
+                    continue
+                words = t.split(" ")
+                if cls == "v":
+                    reflexive = False
+                    if words[0].endswith("-se"):
+                        words[0] = words[0][:-3]
+                        reflexive = True
+                    if "-" in words[0] or not re.search(r"(ar|er|ir|or|ôr)$", words[0]):
+                        continue
+                    if words[0].endswith(("or", "ôr")) and self.derivation(words[0]) is None:
+                        continue
+                    if len(words) > 1:
+                        if reflexive or words[0] not in self.pt_verbs:
+                            continue
+                        return "*" + " ".join(words), {}
+                    return words[0], ({"r": "y"} if reflexive else {})
+                if cls == "n":
+                    if words[-1].endswith("mente") or (len(words) == 1 and words[0].endswith("ir")):
+                        continue
+                    if len(words) > 1:
+                        if words[0] not in self.pt_nouns:
+                            continue
+                        return "*" + t, {}
+                    return t, {}
+                if cls == "a":
+                    if t.endswith("mente") or len(words) > 2:
+                        continue
+                    return t, {}
+                if cls == "av":
+                    if len(words) == 1 and not t.endswith("mente"):
+                        continue
+                    return t, {}
+        return None
+
+    def run(self, entries):
+        taken = set()
+        for head, code, senses in entries:
+            cls = CLASSES.get(code) if code else infer_class(head, senses)
+            if cls is None or not senses:
+                continue
+            picked = self.pick(cls, senses)
+            if picked is None:
+                continue
+            pt, attrs = picked
+            for en in (h.strip() for h in head.split(",")):
+                if not EN_WORD.match(en) or en in self.core_en or (en, cls) in taken or " " in en:
+                    continue
+                if en.endswith("'s") or en.endswith("'"):
+                    continue
+                taken.add((en, cls))
+                if cls == "v" and en not in self.en_derived:
+                    forms = self.en_derivation(en)
+                    if forms:
+                        self.en_derived[en] = forms
+                self.add(en, cls, pt, dict(attrs))
+
+    def add(self, en, cls, pt, attrs):
+        plain = pt.replace("*", "")
+        if cls == "n" and not self.pt_frame(plain, "n"):
+            head = plain.split(" ")[0]
+            he = self.pt.entries.get(head)
+            core_gender = None
+            if he is not None and he.frames_named("n"):
+                core_gender = he.frames_named("n")[0].attrs.get("g")
+            attrs["g"] = core_gender or noun_gender(plain)
+        elif self.pt_frame(plain, cls):
+            attrs = {}  # the core's attributes stand
+        if cls == "v" and " " not in plain and not self.pt_frame(plain, "v") and plain not in self.derived:
+            d = self.derivation(plain)
+            if d is not None:
+                self.derived[plain] = d
+        self.pairs.append((en, cls, pt, attrs))
+
+    def write(self, out_dir, pairs_lines):
+        os.makedirs(os.path.join(out_dir, "enpt"), exist_ok=True)
+        os.makedirs(os.path.join(out_dir, "pt"), exist_ok=True)
+        header = "# Built from dict-freedict-eng-por by data/tools/import_freedict.py; not committed.\n"
+        os.makedirs(os.path.join(out_dir, "en"), exist_ok=True)
+        used = {line.split("\t")[2] for line in pairs_lines}
+        verbs = {line.split("\t")[0] for line in pairs_lines if line.split("\t")[1] == "v"}
+        with open(os.path.join(out_dir, "en", LEX), "w", encoding="utf-8") as f:
+            f.write(header)
+            for verb, forms in sorted(self.en_derived.items()):
+                if verb in verbs:
+                    f.write(f"{verb}\t(v,,{nvdata.format_list(forms)},)\n")
+        with open(os.path.join(out_dir, "pt", LEX), "w", encoding="utf-8") as f:
+            f.write(header)
+            for verb, (model, prefix) in sorted(self.derived.items()):
+                if verb not in used:
+                    continue
+                forms = self.derived_forms(verb, model, prefix)
+                f.write(f"{verb}\t(v,,{nvdata.format_list(forms)},)\n")
+        with open(os.path.join(out_dir, "enpt", PAIRS), "w", encoding="utf-8") as f:
+            f.write(header)
+            for line in pairs_lines:
+                f.write(line + "\n")
+
+    def lines(self):
+        out = []
+        for en, cls, pt, attrs in self.pairs:
+            a = " ".join(f"{k}={v}" for k, v in attrs.items()) or "-"
+            out.append(f"{en}\t{cls}\t{pt}\t{a}")
+        return out
+
+
+def merged_faults(data_dir, out_dir):
+    """The checker's faults on the core and the import read together."""
+    import check
+    en, pt = nvdata.load(data_dir)
+    nvdata.read_lex(os.path.join(out_dir, "en", LEX), en, {})
+    nvdata.read_lex(os.path.join(out_dir, "pt", LEX), pt, {})
+    nvdata.read_pairs(os.path.join(out_dir, "enpt", PAIRS), en, pt)
+    report = check.Report()
+    check.check_entries(en, "en", report)
+    check.check_entries(pt, "pt", report)
+    check.check_cross(en, pt, "English", "Portuguese", report)
+    check.check_cross(pt, en, "Portuguese", "English", report)
+    return report.faults
+
+
+def write_empty(out_dir, why):
+    for sub, name in (("enpt", PAIRS), ("en", LEX), ("pt", LEX)):
+        os.makedirs(os.path.join(out_dir, sub), exist_ok=True)
+        with open(os.path.join(out_dir, sub, name), "w", encoding="utf-8") as f:
+            f.write(f"# No entries: {why}\n")
+
+
+def main(argv):
+    if len(argv) < 2:
+        print("usage: import_freedict.py DATA_DIR OUT_DIR [DICTD_DIR]", file=sys.stderr)
+        return 2
+    data_dir, out_dir = argv[0], argv[1]
+    dictd = argv[2] if len(argv) > 2 else "/usr/share/dictd"
+    source = os.path.join(dictd, "freedict-eng-por.dict.dz")
+    if not os.path.isfile(source):
+        why = f"dict-freedict-eng-por is not installed ({source} missing)"
+        log(f"{why}: skipped; the dictionary holds the core lexicon only")
+        write_empty(out_dir, why)
+        return 0
+    importer = Importer(data_dir)
+    importer.run(read_dict(dictd))
+    lines = importer.lines()
+    importer.write(out_dir, lines)
+    # Drop what the checker refuses in the merged data (in rounds: a dropped
+    # line can leave another without its partner).
+    pairs_path = os.path.join(out_dir, "enpt", PAIRS)
+    at_line = re.compile(re.escape(pairs_path) + r":(\d+):")
+    faults = []
+    for _ in range(100):
+        try:
+            faults = merged_faults(data_dir, out_dir)
+        except nvdata.DataError as err:
+            faults = [str(err)]
+        bad = {int(m.group(1)) - 2 for m in map(at_line.match, faults) if m}  # line 1 is the header
+        if not bad:
+            break
+        lines = [line for n, line in enumerate(lines) if n not in bad]
+        importer.write(out_dir, lines)
+    own = [f for f in faults if PAIRS in f or LEX in f]
+    if own:
+        for f in own[:20]:
+            print(f, file=sys.stderr)
+        log(f"{len(own)} faults left in the imported data")
+        return 1
+    log(f"{len(lines)} pairs, {len(importer.en_derived)} English and {len(importer.derived)} Portuguese "
+        f"derived verbs from {source}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,232 @@
+// Generation: the target sentence's leaves in order, re-inflected through the
+// target dictionary and the target module, joined, recased and written back
+// through the scanner with their markup.
+
+#include <algorithm>
+
+#include "dictionary/Dic.h"
+#include "engine/Glr.h"
+#include "engine/Parse.h"
+
+namespace {
+
+constexpr short kByName = static_cast<short>(0x8000);
+
+bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }
+bool WordInRange(const CSentence& s, long word) { return word >= 0 && word < s.words.capacity; }
+
+// What the dictionary hands to the form callback: the module's function and
+// the leaf's features.
+struct SFormContext {
+  FinishWordFormFunc finish;
+  CProperties* features;
+};
+
+void FinishForm(CStr* form, CStr* metaName, void* context) {
+  auto* c = static_cast<SFormContext*>(context);
+  c->finish(form, metaName, c->features);
+}
+
+// The callback and its context live only for one form: it is removed on every
+// way out, so the frame never keeps a pointer into this sentence or module.
+struct SFormCallbackScope {
+  SFormCallbackScope(IFrame* frame, SFormContext* context) : frame(frame) {
+    frame->SetFormCallback(context->finish != nullptr ? &FinishForm : nullptr, context);
+  }
+  ~SFormCallbackScope() { frame->SetFormCallback(nullptr, nullptr); }
+  SFormCallbackScope(const SFormCallbackScope&) = delete;
+  SFormCallbackScope& operator=(const SFormCallbackScope&) = delete;
+  IFrame* frame;
+};
+
+void Append(TVector<long>& out, long value) { out.Insert(out.Count(), value); }
+
+}  // namespace
+
+int CParse::WriteWord(CWord& word) {
+  // The scanner writes a word from its page record when it carries one; a
+  // record serves one word only, so a second word that carries it (a word that
+  // took its neighbour's formatting, a separator written again) goes by text.
+  std::uint64_t id = word.innerAttributes.source;
+  if (id != 0) {
+    if (std::find(writtenRecords.begin(), writtenRecords.end(), id) != writtenRecords.end())
+      word.innerAttributes.source = 0;
+    else
+      writtenRecords.push_back(id);
+  }
+  return scanner->WriteWord(word);
+}
+
+void CParse::Reinflect(CWord& word, SVertex& leaf) {
+  IFrame* frame = leaf.frame;
+  IMetaFrame* meta = frame->GetMetaFrame();
+  CStr metaName = meta != nullptr ? meta->GetName() : frame->GetName();
+  CStr key, value;
+  if (parserTables.InflectionCode != nullptr) parserTables.InflectionCode(&metaName, &leaf.features, &key, &value);
+  short inflection = -1;
+  short rule = -1;
+  if (meta != nullptr && !key.IsEmpty()) {
+    CStr name = key;
+    inflection = meta->GetInflection(kByName, &name, nullptr);
+    if (inflection >= 0) {
+      CStr ruleName = value;
+      rule = meta->FindRule(inflection, kByName, &ruleName, nullptr);
+    }
+  }
+  if (inflection < 0 || rule < 0) inflection = rule = -1;
+  frame->SetBaseInflection(inflection, rule);
+  word.category = frame->GetName();
+  CStr form;
+  {
+    SFormContext context{parserTables.FinishWordForm, &leaf.features};
+    SFormCallbackScope scope(frame, &context);
+    form = frame->GetForm(-1, -1, 1, 0);
+  }
+  if (form.IsEmpty()) {
+    if (IFrameSet* entry = frame->GetFrameSet()) form = entry->GetKey();
+  }
+  word.text = form;
+}
+
+void CParse::CollectLeaves(int node, TVector<long>& out) {
+  if (current == nullptr) return;
+  CSentence& s = *current;
+  if (!NodeInRange(s, node)) return;
+  // A tree that a module wired into a loop ends here.
+  if (out.Count() > s.words.capacity || collectDepth > s.nodes.Count()) return;
+  int b = glr::BestVertex(s.nodes[node]);
+  if (b < 0) return;
+  SVertex& v = s.nodes[node].vertices[b];
+  if (v.word < 0) {
+    ++collectDepth;
+    for (int k = 0; k < v.children.Count(); ++k) CollectLeaves(static_cast<int>(v.children[k]), out);
+    --collectDepth;
+    return;
+  }
+  if (!WordInRange(s, v.word)) return;
+  CWord& w = s.words[v.word];
+  if (w.kind == CWord::kLinked && w.subSentence != nullptr && v.features.Get("Linked") == "no") {
+    TList<CWord>& marks = w.subSentence->separators;
+    for (int m = marks.head; m >= 0; m = marks.nodes[m].next) marks[m].text = " ";
+  }
+  if (v.frame != nullptr && v.features.Get("omit") != "yes") Reinflect(w, v);
+  Append(out, v.word);
+}
+
+void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
+  if (scanner == nullptr) return;
+  if (HasParse(s) == 0 || !NodeInRange(s, s.root)) {
+    GenerateCopied(kind, s, groupWord);
+    return;
+  }
+  if (kind == CWord::kSentence && s.separators.head >= 0) {
+    CWord& open = s.separators[s.separators.head];
+    if (groupWord != nullptr) {
+      open.spaceBefore = groupWord->spaceBefore;
+      open.attributes = groupWord->attributes;
+    }
+    WriteWord(open);
+  }
+  SetCurrentSentence(&s);
+  TVector<long> leaves;
+  collectDepth = 0;
+  CollectLeaves(s.root, leaves);
+
+  char link[2] = {0, 0};
+  if (kind == CWord::kLinked && s.separators.head >= 0) link[0] = s.separators[s.separators.head].text[0];
+  int separator = s.separators.head;
+  bool firstWritten = false;
+  const int last = leaves.Count() - 1;
+  // Nested groups change the current sentence: this one is reached through `s`.
+  for (int i = 0; i <= last; ++i) {
+    CWord& r = s.words[static_cast<int>(leaves[i])];
+    if (r.subSentence != nullptr) {
+      GenerateSentence(static_cast<char>(r.kind), *r.subSentence, &r);
+      continue;
+    }
+    if (kind == CWord::kLinked && i == 0 && groupWord != nullptr) {
+      r.spaceBefore = groupWord->spaceBefore;
+      r.attributes = groupWord->attributes;
+    }
+    if (i < last) {
+      int j = i + 1;
+      while (j < last && s.words[static_cast<int>(leaves[j])].text.IsEmpty()) ++j;
+      CWord& next = s.words[static_cast<int>(leaves[j])];
+      if (!next.text.IsEmpty()) {
+        if (r.hasInner == 0) {
+          r.caseClass = next.caseClass;
+          r.innerAttributes = next.innerAttributes;
+          r.innerAttributes.source = 0;  // the formatting, not the neighbour's page record
+          r.hasInner = next.hasInner;
+        }
+        int blank = r.text.ReverseFind(' ');
+        CStr t1 = blank >= 0 ? r.text.From(blank + 1) : r.text;
+        int nextBlank = next.text.Find(' ');
+        CStr t2 = nextBlank >= 0 ? next.text.Mid(0, nextBlank) : next.text;
+        CStr out1 = t1;
+        CStr out2 = t2;
+        if (parserTables.JoinWords != nullptr) parserTables.JoinWords(&r.category, &out1, &next.category, &out2);
+        if (out1 != t1) r.text = r.text.Mid(0, r.text.Length() - t1.Length()) + out1;
+        if (out2 != t2) next.text = out2 + next.text.From(t2.Length());
+      }
+    }
+    if (r.text.IsEmpty()) {
+      r.spaceBefore = 0;
+    } else {
+      if (!firstWritten) {
+        firstWritten = true;
+        if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER)
+          r.caseClass = CStr::CASE_CAPITALISED;
+      }
+      r.text.SetCaseClass(r.caseClass);
+    }
+    if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
+    WriteWord(r);
+    if (kind == CWord::kLinked && !r.text.IsEmpty() && i < last && separator >= 0) {
+      WriteWord(s.separators[separator]);
+      if (s.separators.nodes[separator].next >= 0) separator = s.separators.nodes[separator].next;
+    }
+  }
+  if (WordInRange(s, s.endWord)) {
+    CWord& end = s.words[s.endWord];
+    if (end.subSentence != nullptr)
+      GenerateSentence(static_cast<char>(end.kind), *end.subSentence, &end);
+    else
+      WriteWord(end);
+  }
+  if (kind == CWord::kSentence && s.separators.Count() >= 2) WriteWord(s.separators[s.separators.tail]);
+}
+
+// A sentence without analysis is written as it was read.
+void CParse::GenerateCopied(char kind, CSentence& s, CWord* groupWord) {
+  int separator = s.separators.head;
+  if (kind == CWord::kSentence && s.separators.head >= 0) {
+    CWord& open = s.separators[s.separators.head];
+    if (groupWord != nullptr) {
+      open.spaceBefore = groupWord->spaceBefore;
+      open.attributes = groupWord->attributes;
+    }
+    WriteWord(open);
+  }
+  bool first = true;
+  for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
+    CWord& word = s.words[w];
+    if (kind == CWord::kLinked) {
+      if (first && groupWord != nullptr) {
+        word.spaceBefore = groupWord->spaceBefore;
+        word.attributes = groupWord->attributes;
+      }
+      WriteWord(word);
+      if (s.words.nodes[w].next >= 0 && separator >= 0) {
+        WriteWord(s.separators[separator]);
+        if (s.separators.nodes[separator].next >= 0) separator = s.separators.nodes[separator].next;
+      }
+    } else if ((word.kind == CWord::kLinked || word.kind == CWord::kSentence) && word.subSentence != nullptr) {
+      GenerateSentence(static_cast<char>(word.kind), *word.subSentence, nullptr);
+    } else {
+      WriteWord(word);
+    }
+    first = false;
+  }
+  if (kind == CWord::kSentence && s.separators.Count() >= 2) WriteWord(s.separators[s.separators.tail]);
+}

@@ -1,0 +1,180 @@
+// IParse: how the modules' rule actions and transfer rules read and change the
+// parser's trees, and the feature links of the target tree.
+//
+// Every index a module hands in is checked. A child without an analysis is
+// refused: its features read as null (never a shared stand-in that a module
+// could write through), its texts as the empty text.
+
+#include "dictionary/Dic.h"
+#include "engine/Glr.h"
+#include "engine/Parse.h"
+
+namespace {
+
+const CStr& EmptyText() {
+  static const CStr empty;  // no block, so copies never touch a count
+  return empty;
+}
+
+bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }
+
+}  // namespace
+
+SVertex* CParse::VertexAt(CSentence& s, int node, int vertex) {
+  if (!NodeInRange(s, node)) return nullptr;
+  SStackNode& n = s.nodes[node];
+  if (vertex < 0 || vertex >= n.vertices.Count()) return nullptr;
+  return &n.vertices[vertex];
+}
+
+// The best vertex of child k of `vertex` in the current sentence; null when
+// there is no such child or it has no analysis.
+static SVertex* BestChild(CSentence* s, SVertex* vertex, int k) {
+  if (s == nullptr || vertex == nullptr || k < 0 || k >= vertex->children.Count()) return nullptr;
+  long node = vertex->children[k];
+  if (!NodeInRange(*s, node)) return nullptr;
+  SStackNode& n = s->nodes[static_cast<int>(node)];
+  int b = glr::BestVertex(n);
+  return b >= 0 ? &n.vertices[b] : nullptr;
+}
+
+CProperties* CParse::GetChildProperties(SVertex* vertex, int k) {
+  SVertex* child = BestChild(current, vertex, k);
+  return child != nullptr ? &child->features : nullptr;
+}
+
+CProperties* CParse::GetNodeProperties(SStackNode* node) {
+  if (node == nullptr) return nullptr;
+  int b = BestVertex(*node);
+  return b >= 0 ? &node->vertices[b].features : nullptr;
+}
+
+const CStr* CParse::GetWordText(int word) {
+  if (current == nullptr || word < 0 || word >= current->words.capacity) return &EmptyText();
+  return &current->words[word].text;
+}
+
+const CStr* CParse::GetChildWordText(SVertex* vertex, int k) {
+  SVertex* child = BestChild(current, vertex, k);
+  if (child == nullptr) return &EmptyText();
+  return GetWordText(child->word);
+}
+
+CStr* CParse::GetChildKey(SVertex* vertex, int k, CStr* out) {
+  if (out == nullptr) return nullptr;
+  *out = CStr();
+  SVertex* child = BestChild(current, vertex, k);
+  if (child == nullptr || child->frame == nullptr) return out;
+  if (IFrameSet* entry = child->frame->GetFrameSet()) *out = entry->GetKey();
+  return out;
+}
+
+CStr* CParse::GetLastWordText(CStr* out) {
+  if (out == nullptr) return nullptr;
+  if (current == nullptr || current->words.tail < 0)
+    *out = CStr();
+  else
+    *out = current->words[current->words.tail].text;
+  return out;
+}
+
+void CParse::MoveChild(SVertex* vertex, TVector<long>* map, int from, int to) {
+  if (vertex == nullptr || current == nullptr) return;
+  const int n = vertex->children.Count();
+  // A child moved behind the last one needs `to` = n.
+  if (from < 0 || from >= n || to < 0 || to > n) return;
+  // The formatting stays with the positions: the two children trade the text
+  // attributes and space-before flags of their first vertices.
+  if (to < n) {
+    long a = vertex->children[to];
+    long d = vertex->children[from];
+    if (NodeInRange(*current, a) && NodeInRange(*current, d) && a != d) {
+      SStackNode& na = current->nodes[static_cast<int>(a)];
+      SStackNode& nd = current->nodes[static_cast<int>(d)];
+      if (na.vertices.Count() > 0 && nd.vertices.Count() > 0) {
+        CTextAttr attrsA = na.vertices[0].attrs;
+        CTextAttr attrsD = nd.vertices[0].attrs;
+        int spaceA = na.vertices[0].spaceBefore;
+        int spaceD = nd.vertices[0].spaceBefore;
+        for (int v = 0; v < na.vertices.Count(); ++v) {
+          na.vertices[v].attrs = attrsD;
+          na.vertices[v].spaceBefore = spaceD;
+        }
+        for (int v = 0; v < nd.vertices.Count(); ++v) {
+          nd.vertices[v].attrs = attrsA;
+          nd.vertices[v].spaceBefore = spaceA;
+        }
+      }
+    }
+  }
+  vertex->children.Move(from, to);
+  // The map stays aligned with the children; one of another length is not the
+  // children's map and is left alone.
+  if (map != nullptr && map->Count() == n) map->Move(from, to);
+}
+
+void CParse::LinkProperty(SVertex* vertex, int targetChild, const char* targetName, int sourceChild,
+                          const char* sourceName) {
+  if (vertex == nullptr || current == nullptr || targetName == nullptr || sourceName == nullptr ||
+      *targetName == 0 || *sourceName == 0)
+    return;
+  auto end = [&](int child, std::int32_t& node, std::int32_t& index) {
+    if (child == -1) {
+      node = vertex->node;
+      index = vertex->index;
+      return node >= 0 && index >= 0;
+    }
+    if (child < 0 || child >= vertex->children.Count()) return false;
+    long n = vertex->children[child];
+    if (!NodeInRange(*current, n)) return false;
+    node = static_cast<std::int32_t>(n);
+    index = 0;
+    return true;
+  };
+  std::int32_t tNode = -1, tVertex = -1, sNode = -1, sVertex = -1;
+  if (!end(targetChild, tNode, tVertex) || !end(sourceChild, sNode, sVertex)) return;
+  SResolveProperty& link = pendingLinks[pendingLinks.Add()];
+  link.targetNode = tNode;
+  link.targetVertex = tVertex;
+  link.targetName = targetName;
+  link.sourceNode = sNode;
+  link.sourceVertex = sVertex;
+  link.sourceName = sourceName;
+}
+
+void CParse::ResolveProperties() {
+  if (current == nullptr) return;
+  // A link may feed the source of one listed before it, so passes repeat until
+  // one applies nothing; otherwise a two-step link made by the last rule of a
+  // sentence would never be applied.
+  for (bool applied = true; applied;) {
+    applied = false;
+    for (int l = pendingLinks.head; l >= 0;) {
+      int next = pendingLinks.nodes[l].next;
+      SResolveProperty& link = pendingLinks[l];
+      SVertex* target = VertexAt(*current, link.targetNode, link.targetVertex);
+      SVertex* source = VertexAt(*current, link.sourceNode, link.sourceVertex);
+      bool done = target == nullptr || source == nullptr;  // an end without analysis: nothing to link
+      if (!done && source->features.Has(link.sourceName) != 0) {
+        CStr value = source->features.Get(link.sourceName);
+        target->features.Set(link.targetName, value, 1);
+        done = true;
+        applied = true;
+      }
+      if (done) {
+        link.targetName = CStr();
+        link.sourceName = CStr();
+        pendingLinks.Remove(l);
+      }
+      l = next;
+    }
+  }
+}
+
+void CParse::ClearResolveProperties() {
+  for (int l = pendingLinks.head; l >= 0; l = pendingLinks.nodes[l].next) {
+    pendingLinks[l].targetName = CStr();
+    pendingLinks[l].sourceName = CStr();
+  }
+  pendingLinks.Clear();
+}

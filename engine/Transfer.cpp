@@ -1,0 +1,449 @@
+// Transfer: the target parser builds the target tree of the source parser's
+// sentence, node by node, through the transfer module's rules and the templates
+// they expand; a sentence without analysis is copied word for word.
+//
+// No text may be lost on the way: once the tree is built, every source word must
+// stand behind a target word (translated, replaced or deliberately dropped by
+// its template) or be the sentence's end word. A sentence for which that does
+// not hold is copied as it was read instead.
+
+#include <cstring>
+#include <vector>
+
+#include "dictionary/Dic.h"
+#include "engine/Glr.h"
+#include "engine/Parse.h"
+
+namespace {
+
+constexpr int kLabelSize = static_cast<int>(sizeof(STemplateNode::label));
+
+// A vertex that stands for one word: a dictionary leaf, or a word the
+// dictionary did not know.
+bool IsLeaf(const SVertex& v) { return v.frame != nullptr || (v.rule == -1 && v.word >= 0); }
+
+CStr MetaNameOf(IFrame* frame) {
+  if (frame == nullptr) return CStr();
+  if (IMetaFrame* meta = frame->GetMetaFrame()) return meta->GetName();
+  return frame->GetName();
+}
+
+template <class T>
+void SetCount(TVector<T>& v, int n) {
+  v.items = TVector<T>::ReallocItems(v.items, v.count, n);
+  v.count = n < 0 ? 0 : n;
+}
+
+bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }
+bool WordInRange(const CSentence& s, long word) { return word >= 0 && word < s.words.capacity; }
+
+// The label of a template record as a terminated text (a module's 52 bytes may
+// lack the 0 byte).
+struct SLabel {
+  explicit SLabel(const STemplateNode& record) {
+    length = static_cast<int>(strnlen(record.label, kLabelSize));
+    std::memcpy(text, record.label, static_cast<std::size_t>(length));
+    text[length] = 0;
+  }
+  char text[kLabelSize + 1];
+  int length;
+};
+
+// Releases a sentence reference on every way out.
+struct SSentenceRef {
+  CSentence* sentence;
+  ~SSentenceRef() {
+    if (sentence != nullptr) sentence->Release();
+  }
+};
+
+}  // namespace
+
+int CParse::CanTransfer(CParse* source) const {
+  return source != nullptr && HasTransferTables() && source->HasParserTables() &&
+                 transferTables.ruleCount == source->parserTables.ruleCount
+             ? 1
+             : 0;
+}
+
+int CParse::NewTargetNode(CSentence& s) {
+  int n = s.nodes.Add();
+  s.nodes[n] = SStackNode();  // a reused node keeps what it held
+  return n;
+}
+
+int CParse::NewTargetWord(CSentence& s, int origin) {
+  int w = s.AddWord();
+  if (wordOrigin.size() <= static_cast<std::size_t>(w)) wordOrigin.resize(static_cast<std::size_t>(s.words.capacity), -1);
+  wordOrigin[static_cast<std::size_t>(w)] = origin;
+  return w;
+}
+
+void CParse::CopyWordFrom(CWord& to, const CWord& from) {
+  to.kind = from.kind;
+  to.text = from.text;
+  to.caseClass = from.caseClass;
+  to.attributes = from.attributes;
+  to.spaceBefore = from.spaceBefore;
+  to.hasInner = from.hasInner;
+  to.innerAttributes = from.innerAttributes;
+  to.subSentence = from.subSentence;
+  if (to.subSentence != nullptr) to.subSentence->AddRef();
+}
+
+void CParse::TransferSentence(CSentence& source, CSentence& target) {
+  if (sourceParser == nullptr) {
+    CopySentence(source, target);
+    return;
+  }
+  sourceParser->SetCurrentSentence(&source);
+  SetCurrentSentence(&target);
+  ClearResolveProperties();
+  wordOrigin.assign(static_cast<std::size_t>(target.words.capacity), -1);
+
+  target.firstCaseClass = source.firstCaseClass;
+  int root = NewTargetNode(target);
+  target.root = root;
+  CTextAttr attrs;
+  CTextAttr* rootAttrs = nullptr;
+  int space = 0;
+  if (SVertex* first = VertexAt(source, source.root, 0)) {
+    attrs = first->attrs;
+    rootAttrs = &attrs;
+    space = first->spaceBefore;
+  }
+  TransferNode(source.root, root, rootAttrs, space);
+  ResolveProperties();
+
+  int endWord = source.endWord;
+  if (CoversSource(source, target, endWord) == 0) {
+    ClearResolveProperties();
+    target.ClearWords();
+    CopySentence(source, target);
+    return;
+  }
+  if (WordInRange(source, endWord)) {
+    int w = target.AddWord();
+    CopyWordFrom(target.words[w], source.words[endWord]);
+    target.endWord = w;
+  }
+  TransferSubSentences(target);
+}
+
+// Every source word is behind a leaf of the target tree, or is the end word;
+// a last word that the parse took as the end of the sentence without the reader
+// marking it becomes the end word (through endWord).
+int CParse::CoversSource(CSentence& source, CSentence& target, int& endWord) {
+  std::vector<char> covered(static_cast<std::size_t>(source.words.capacity), 0);
+  std::vector<char> seen(static_cast<std::size_t>(target.nodes.capacity), 0);
+  std::vector<long> pending;
+  if (NodeInRange(target, target.root)) pending.push_back(target.root);
+  while (!pending.empty()) {
+    long node = pending.back();
+    pending.pop_back();
+    if (!NodeInRange(target, node) || seen[static_cast<std::size_t>(node)] != 0) continue;
+    seen[static_cast<std::size_t>(node)] = 1;
+    int b = glr::BestVertex(target.nodes[static_cast<int>(node)]);
+    if (b < 0) continue;
+    const SVertex& v = target.nodes[static_cast<int>(node)].vertices[b];
+    if (v.word >= 0) {
+      std::size_t w = static_cast<std::size_t>(v.word);
+      int origin = w < wordOrigin.size() ? wordOrigin[w] : -1;
+      if (WordInRange(source, origin)) covered[static_cast<std::size_t>(origin)] = 1;
+      continue;
+    }
+    for (int k = 0; k < v.children.Count(); ++k) pending.push_back(v.children[k]);
+  }
+  for (int w = source.words.head; w >= 0; w = source.words.nodes[w].next) {
+    if (covered[static_cast<std::size_t>(w)] != 0 || w == endWord) continue;
+    if (w == source.words.tail && endWord < 0) {
+      endWord = w;
+      continue;
+    }
+    return 0;
+  }
+  return 1;
+}
+
+void CParse::CopySentence(CSentence& source, CSentence& target) {
+  for (int w = source.words.head; w >= 0; w = source.words.nodes[w].next) {
+    const CWord& from = source.words[w];
+    int t = target.AddWord();
+    CWord& to = target.words[t];
+    CopyWordFrom(to, from);
+    to.createdNew = from.createdNew;
+  }
+  TransferSubSentences(target);
+}
+
+void CParse::TransferSubSentences(CSentence& target) {
+  for (int w = target.words.head; w >= 0; w = target.words.nodes[w].next) {
+    CSentence* s = target.words[w].subSentence;
+    if (s == nullptr) continue;
+    SSentenceRef held{s};  // the word's reference to the source's group
+    int words = static_cast<int>(1.2 * s->words.Count());
+    CSentence* fresh = new CSentence(words < 1 ? 1 : words, s->separators.Count() < 1 ? 1 : s->separators.Count());
+    target.words[w].subSentence = fresh;
+    for (int n = s->separators.head; n >= 0; n = s->separators.nodes[n].next) {
+      int t = fresh->separators.Add();
+      CWord& to = fresh->separators[t];
+      to.Reset();
+      CopyWordFrom(to, s->separators[n]);
+    }
+    if (HasParse(*s) != 0 && CanTransfer(sourceParser) != 0)
+      TransferSentence(*s, *fresh);
+    else
+      CopySentence(*s, *fresh);
+  }
+}
+
+int CParse::TransferNode(int sourceNode, int targetNode, CTextAttr* attrs, int spaceBefore) {
+  if (sourceParser == nullptr || sourceParser->current == nullptr || current == nullptr) return 0;
+  CSentence& source = *sourceParser->current;
+  CSentence& target = *current;
+  if (!NodeInRange(target, targetNode)) return 0;
+  if (sourceNode >= 0) {
+    if (!NodeInRange(source, sourceNode)) return 0;
+    SStackNode& node = source.nodes[sourceNode];
+    // Leaves are made by the parent's template.
+    if (node.vertices.Count() == 0 || IsLeaf(node.vertices[0])) return 0;
+  }
+  {
+    SStackNode& node = target.nodes[targetNode];
+    if (node.vertices.Count() == 0)
+      SetCount(node.vertices, 1);
+    else if (node.vertices.Count() > 1)
+      node.vertices.Remove(1, node.vertices.Count() - 1);
+    node.bestVertex = -1;
+  }
+  int b = sourceNode >= 0 ? glr::BestVertex(source.nodes[sourceNode]) : -1;
+  if (b < 0) return 0;
+  SVertex* targetVertex = &target.nodes[targetNode].vertices[0];
+  targetVertex->node = targetNode;
+  targetVertex->index = 0;
+  SVertex* sourceVertex = &source.nodes[sourceNode].vertices[b];
+
+  TVector<long> map;
+  const bool hasRule = sourceVertex->rule >= 0 && sourceVertex->rule < transferTables.ruleCount &&
+                       transferTables.transferRules != nullptr &&
+                       transferTables.transferRules[sourceVertex->rule] != nullptr;
+  if (source.nodes[sourceNode].isJoin != 0 || sourceVertex->rule < 0 || !hasRule) {
+    // Fragments, joins and rules without a transfer rule keep their children.
+    const int n = sourceVertex->children.Count();
+    std::vector<STemplateNode> records(static_cast<std::size_t>(n) + 1);
+    std::memset(records.data(), 0, records.size() * sizeof(STemplateNode));
+    records[0].source = n;
+    for (int i = 0; i < n; ++i) {
+      STemplateNode& record = records[static_cast<std::size_t>(i) + 1];
+      long child = sourceVertex->children[i];
+      if (NodeInRange(source, child) && source.nodes[static_cast<int>(child)].vertices.Count() > 0) {
+        const char* name = sourceParser->SymbolName(source.nodes[static_cast<int>(child)].vertices[0].lhs);
+        std::size_t length = strnlen(name, kLabelSize - 1);
+        std::memcpy(record.label, name, length);
+      }
+      record.source = record.surface = record.attrFrom = i;
+    }
+    ExpandTemplate(sourceVertex, targetVertex, attrs, spaceBefore, &map, records.data(), 1);
+  } else {
+    transferTables.transferRules[sourceVertex->rule](sourceParser, this, sourceVertex, targetVertex, attrs,
+                                                     spaceBefore, &map);
+  }
+  ResolveProperties();
+
+  for (int i = 0; i < map.Count(); ++i) {
+    // The rule may have added nodes: nothing is held across the calls.
+    SVertex& vertex = target.nodes[targetNode].vertices[0];
+    if (i >= vertex.children.Count()) break;
+    long c = vertex.children[i];
+    if (!NodeInRange(target, c)) continue;
+    long m = map[i];
+    long s = m >= 0 && m < sourceVertex->children.Count() ? sourceVertex->children[static_cast<int>(m)] : -1;
+    CTextAttr childAttrs;
+    CTextAttr* childAttrsArg = nullptr;
+    int childSpace = 0;
+    if (target.nodes[static_cast<int>(c)].vertices.Count() > 0) {
+      const SVertex& first = target.nodes[static_cast<int>(c)].vertices[0];
+      childAttrs = first.attrs;
+      childAttrsArg = &childAttrs;
+      childSpace = first.spaceBefore;
+    }
+    TransferNode(static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
+  }
+  return 0;
+}
+
+void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, int spaceBefore, TVector<long>* map,
+                            const STemplateNode* nodes, int copyFeatures) {
+  if (map != nullptr) *map = TVector<long>();
+  if (target == nullptr || nodes == nullptr || current == nullptr) return;
+  CSentence& tgt = *current;
+  CSentence* src = sourceParser != nullptr ? sourceParser->current : nullptr;
+  const int sourceChildren = source != nullptr && src != nullptr ? source->children.Count() : 0;
+  int n = nodes[0].source;
+  if (n < 0) n = 0;
+  if (n > kMaxTemplateChildren) n = kMaxTemplateChildren;
+
+  SLabel category(nodes[0]);
+  target->rule = -1;
+  target->lhs = SymbolIndex(category.text);
+  target->word = -1;
+  target->frame = nullptr;
+  target->spaceBefore = spaceBefore;
+  if (attrs != nullptr) target->attrs = *attrs;
+  SetCount(target->children, n);
+  TVector<long> local;
+  SetCount(local, n);
+
+  // The first vertex of source child k, null when there is none.
+  auto firstOfChild = [&](int k) -> const SVertex* {
+    if (k < 0 || k >= sourceChildren) return nullptr;
+    long node = source->children[k];
+    if (!NodeInRange(*src, node) || src->nodes[static_cast<int>(node)].vertices.Count() == 0) return nullptr;
+    return &src->nodes[static_cast<int>(node)].vertices[0];
+  };
+
+  for (int i = 1; i <= n; ++i) {
+    const STemplateNode& record = nodes[i];
+    const int s = record.source >= 0 && record.source < sourceChildren ? record.source : -1;
+    local[i - 1] = s;
+    const long sourceNode = s >= 0 ? source->children[s] : -1;
+    const bool hasSource = s >= 0 && NodeInRange(*src, sourceNode);
+    const SVertex* surface = firstOfChild(record.surface);
+    const SVertex* attrFrom = firstOfChild(record.attrFrom);
+
+    int child = NewTargetNode(tgt);
+    target->children[i - 1] = child;
+    if (hasSource && src->nodes[static_cast<int>(sourceNode)].vertices.Count() == 0) continue;
+    SStackNode& node = tgt.nodes[child];
+    SetCount(node.vertices, 1);
+    SVertex& v = node.vertices[0];
+    v.node = child;
+    v.index = 0;
+    if (i == 1) {
+      v.spaceBefore = spaceBefore;
+      if (attrs != nullptr) v.attrs = *attrs;
+    } else if (attrFrom != nullptr) {
+      v.attrs = attrFrom->attrs;
+      v.spaceBefore = attrFrom->spaceBefore;
+    } else {
+      v.spaceBefore = 1;  // a later word without a model stands apart
+    }
+
+    const SVertex* t = nullptr;
+    if (hasSource) {
+      SStackNode& sn = src->nodes[static_cast<int>(sourceNode)];
+      int b = glr::BestVertex(sn);
+      if (b >= 0) t = &sn.vertices[b];
+    }
+    SLabel label(record);
+    if (t != nullptr && !IsLeaf(*t)) {
+      // A phrase: TransferNode fills it later through the map.
+      v.rule = -1;
+      v.lhs = SymbolIndex(label.text);
+      v.word = -1;
+      v.frame = nullptr;
+      if (copyFeatures != 0) v.features = t->features;
+      continue;
+    }
+    ExpandWordChild(src != nullptr ? *src : tgt, tgt, label.text, label.length, t, surface, child, copyFeatures);
+  }
+  if (map != nullptr) *map = std::move(local);
+}
+
+// A word child: the translation of a source leaf, a literal target word or the
+// empty word, made a new word of the target sentence under vertex 0 of `node`.
+void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* label, int labelLength,
+                             const SVertex* t, const SVertex* w, int node, int copyFeatures) {
+  const BYTE lang = static_cast<BYTE>(language);
+  IFrame* sourceFrame = t != nullptr ? t->frame : nullptr;
+  IFrameSet* entry = nullptr;  // one reference
+  CStr kept;                   // the text the word gets without a usable entry
+  bool hasKept = false;
+  if (labelLength == 0 || label[0] != '/') {
+    if (sourceFrame != nullptr && sourceFrame->GetTranslationCount() > 0) {
+      if (ITranslation* translation = sourceFrame->GetTranslation(0)) {
+        kept = translation->GetText();
+        hasKept = !kept.IsEmpty();
+        if (hasKept && dictionary != nullptr) {
+          CStr key = kept;
+          entry = dictionary->GetEntry(lang, &key);
+        }
+      }
+    }
+  } else {
+    kept.Assign(label + 1, labelLength - 1);
+    hasKept = true;  // "/" alone: the empty word
+    if (!kept.IsEmpty() && dictionary != nullptr) {
+      CStr key = kept;
+      entry = dictionary->GetEntry(lang, &key);
+      if (entry == nullptr && sourceFrame != nullptr) {
+        entry = dictionary->NewFrameSet(lang);
+        if (entry != nullptr) {
+          entry->AddFrameFor(MetaNameOf(sourceFrame), CStr(), CStr());
+          entry->SetKey(kept, 1);
+        }
+      }
+    }
+  }
+
+  IFrame* frame = nullptr;
+  IFrameSets* result = nullptr;
+  if (entry != nullptr) {
+    CStr wanted = sourceFrame != nullptr ? MetaNameOf(sourceFrame)
+                                         : (entry->GetFrameCount() > 0 ? MetaNameOf(entry->GetFrame(0)) : CStr());
+    for (LONG f = 0; f < entry->GetFrameCount() && frame == nullptr; ++f) {
+      IFrame* candidate = entry->GetFrame(f);
+      if (candidate != nullptr && MetaNameOf(candidate) == wanted) frame = candidate;
+    }
+    if (frame != nullptr) {
+      result = dictionary->NewFrameSets(lang);
+      if (result != nullptr)
+        result->Add(entry);
+      else
+        frame = nullptr;  // nothing would hold the entry
+    }
+  }
+
+  const int origin = t != nullptr && IsLeaf(*t) ? t->word : -1;
+  const int wi = NewTargetWord(target, origin);
+  CWord& word = target.words[wi];
+  SVertex& v = target.nodes[node].vertices[0];
+  v.rule = -1;
+  v.lhs = -1;
+  v.word = wi;
+  v.frame = frame;
+  word.attributes = v.attrs;
+  word.spaceBefore = v.spaceBefore;
+  if (frame != nullptr) {
+    const CWord* d = w != nullptr && WordInRange(source, w->word) ? &source.words[w->word] : nullptr;
+    if (d != nullptr) {
+      if (t != nullptr) {
+        word.kind = d->kind;
+        word.subSentence = d->subSentence;
+        if (word.subSentence != nullptr) word.subSentence->AddRef();
+      }
+      word.caseClass = d->caseClass;
+      word.innerAttributes = d->innerAttributes;
+      word.hasInner = d->hasInner;
+    }
+    word.result = result;
+    LeafProperties(word, frame, v.features);
+    if (copyFeatures != 0 && t != nullptr) v.features.Merge(t->features, 0);
+  } else {
+    // No usable entry: the translation, the literal or the source word as text.
+    const CWord* d = t != nullptr && WordInRange(source, t->word) ? &source.words[t->word] : nullptr;
+    if (d != nullptr) {
+      word.kind = d->kind;
+      word.innerAttributes = d->innerAttributes;
+      word.hasInner = d->hasInner;
+      word.subSentence = d->subSentence;
+      if (word.subSentence != nullptr) word.subSentence->AddRef();
+      word.text = hasKept ? kept : d->text;
+    } else {
+      word.text = kept;
+    }
+    word.caseClass = static_cast<BYTE>(word.text.CaseClass());
+    if (copyFeatures != 0 && t != nullptr) v.features = t->features;
+  }
+  if (entry != nullptr) entry->Release();
+}

@@ -1,0 +1,89 @@
+// Sentences through the whole engine with the test modules and the test
+// dictionary: reading, parsing, transfer and generation, written through a
+// scripted scanner ("|" marks the end of each sentence).
+
+#include "tests/engine/XferFixture.h"
+
+namespace nvfake {
+namespace {
+
+struct SCase {
+  const char* in;
+  const char* out;
+};
+
+TEST_F(XferTest, SentencesAreTranslated) {
+  const SCase cases[] = {
+      // Words translated, re-inflected, recased; the end word copied.
+      {"The dog runs .", "O cao corre .|"},
+      {"THE DOG RUNS .", "O CAO CORRE .|"},
+      {"New York sees the house .", "Nova Iorque ve a casa .|"},
+      // Number from the subject's noun through the verb phrase to the verb.
+      {"The dogs run .", "Os caos correm .|"},
+      // The determiner's gender waits for its phrase's, which its noun sets: at
+      // the end of the sentence (the object) as well as at its start.
+      {"the dog sees the house .", "o cao ve a casa .|"},
+      {"the house sees the dog .", "a casa ve o cao .|"},
+      // A literal word in place of a source word, joined with its neighbour.
+      {"the dog and the cat run .", "o cao do gato corre .|"},
+      {"the dog and the house run .", "o cao da casa corre .|"},
+      // Two sentences, the marks split off by the module.
+      {"the dog runs. the cat runs!", "o cao corre.| o gato corre!|"},
+  };
+  for (const SCase& c : cases) EXPECT_EQ(Translate(c.in), c.out) << c.in;
+  EXPECT_EQ(LiveObjects(), 0);
+}
+
+TEST_F(XferTest, NoSourceWordIsLost) {
+  const SCase cases[] = {
+      // A translation that the target dictionary lacks is written as text.
+      {"the bird runs .", "o passaro corre .|"},
+      // A word class the target lacks keeps the translation, not the English.
+      {"the dog runs very .", "o cao corre muito .|"},
+      // A word the dictionary does not know is written as it stood, in the
+      // middle of a sentence and as its last word without an end mark.
+      {"the dog zzz runs .", "o cao zzz corre .|"},
+      {"the dog runs zzz", "o cao corre zzz|"},
+      // Groups: a quoted sentence translated on its own, a linked word of
+      // unknown parts copied.
+      {"the dog sees \" the cat \" .", "o cao ve \" o gato \" .|"},
+      {"the dog runs well ~- ~known .", "o cao corre well-known .|"},
+      // Too little known to parse: written as read.
+      {"xyz abc zzz .", "xyz abc zzz .|"},
+  };
+  for (const SCase& c : cases) EXPECT_EQ(Translate(c.in), c.out) << c.in;
+}
+
+TEST_F(XferTest, TheTargetTreeFollowsTheRules) {
+  scanner.script = CFakeScanner::Words("the dog sees the house .");
+  ASSERT_TRUE(TransferNext());
+  CSentence& t = target.sentence;
+  ASSERT_GE(t.root, 0);
+  // The fragment root (no category) keeps its one chain; "VP -> v NP" put the object first
+  // and moved the verb back; words stay empty until generation.
+  EXPECT_EQ(Tree(t, t.root), "( (S (NP '' '') (VP '' (NP '' ''))))");
+  ASSERT_GE(t.endWord, 0);
+  EXPECT_STREQ(t.words[t.endWord].text.Text(), ".");
+  EXPECT_EQ(t.words[t.endWord].result, nullptr);
+  EXPECT_EQ(t.firstCaseClass, source.sentence.firstCaseClass);
+}
+
+TEST_F(XferTest, AnUnparsedSentenceIsCopied) {
+  scanner.script = CFakeScanner::Words("xyz \" the cat \" zzz .");
+  ASSERT_TRUE(TransferNext());
+  CSentence& t = target.sentence;
+  EXPECT_EQ(t.root, -1);
+  // The group's words are target words, empty until generation.
+  EXPECT_EQ(Show(t), "xyz 2[ / \" \"] zzz .");
+  for (int w = t.words.head; w >= 0; w = t.words.nodes[w].next) EXPECT_EQ(t.words[w].result, nullptr);
+  // The group's own sentence was parsed, so it is transferred on its own.
+  const CWord& group = WordAt(t.words, 1);
+  ASSERT_NE(group.subSentence, nullptr);
+  EXPECT_NE(group.subSentence, WordAt(source.sentence.words, 1).subSentence);
+  EXPECT_GE(group.subSentence->root, 0);
+  target.GenerateOutput();
+  EXPECT_EQ(scanner.written, "xyz \" o gato \" zzz .|");
+}
+
+}  // namespace
+}  // namespace nvfake

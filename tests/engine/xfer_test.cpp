@@ -1,0 +1,403 @@
+// IParse as the modules use it (child slots, moves, links), template expansion
+// record by record, and generation's re-inflection, callbacks and flags.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dictionary/Dic.h"
+#include "tests/engine/XferFixture.h"
+
+namespace nvfake {
+namespace {
+
+// --- IParse on a hand-built tree ----------------------------------------------
+
+std::string Map(const TVector<long>& map) {
+  std::string out;
+  for (int k = 0; k < map.Count(); ++k) out += std::to_string(map[k]);
+  return out;
+}
+
+class TreeTest : public ::testing::Test {
+ protected:
+  // Node `n` with one vertex whose lhs names it, spaceBefore n and one tag "t<n>".
+  int AddNode(int n, bool withVertex = true) {
+    CSentence& s = parser.sentence;
+    int node = s.nodes.Add();
+    s.nodes[node] = SStackNode();
+    if (withVertex) {
+      SVertex v;
+      v.node = node;
+      v.index = 0;
+      v.lhs = n;
+      v.spaceBefore = n;
+      CStrs tags;
+      tags.Add(CStr(("t" + std::to_string(n)).c_str()));
+      v.attrs = CTextAttr(tags);
+      s.nodes[node].vertices.Insert(0, v);
+    }
+    return node;
+  }
+  // A parent vertex over children made by AddNode(0 .. n-1).
+  SVertex& Parent(int n) {
+    for (int i = 0; i < n; ++i) kids.push_back(AddNode(i));
+    parent = AddNode(100);
+    SVertex& v = parser.sentence.nodes[parent].vertices[0];
+    for (int k : kids) v.children.Insert(v.children.Count(), k);
+    return v;
+  }
+  // The children as their lhs; the map; the formatting at each position.
+  std::string Children(const SVertex& v) {
+    std::string out;
+    for (int k = 0; k < v.children.Count(); ++k) {
+      const SStackNode& n = parser.sentence.nodes[v.children[k]];
+      out += n.vertices.Count() > 0 ? std::to_string(n.vertices[0].lhs) : "-";
+    }
+    return out;
+  }
+  std::string Formatting(const SVertex& v) {
+    std::string out;
+    for (int k = 0; k < v.children.Count(); ++k) {
+      const SVertex& c = parser.sentence.nodes[v.children[k]].vertices[0];
+      out += std::to_string(c.spaceBefore) + c.attrs[c.attrs.head].tags[0].Text() + " ";
+    }
+    return out;
+  }
+
+  CParse parser;
+  std::vector<int> kids;
+  int parent = -1;
+};
+
+TEST_F(TreeTest, MoveChildMovesChildAndMapButNotTheFormatting) {
+  struct SMove {
+    int from, to;
+    const char* children;
+    const char* map;
+  };
+  const SMove moves[] = {
+      {0, 2, "102", "102"},  // a later position: before the child that stood there
+      {2, 0, "201", "201"},
+      {0, 3, "120", "120"},  // behind the last child
+      {1, 1, "012", "012"},
+  };
+  for (const SMove& m : moves) {
+    parser.ClearSentence();
+    kids.clear();
+    SVertex& v = Parent(3);
+    TVector<long> map;
+    for (long i = 0; i < 3; ++i) map.Insert(map.Count(), i);
+    parser.MoveChild(&v, &map, m.from, m.to);
+    EXPECT_EQ(Children(v), m.children) << m.from << "->" << m.to;
+    EXPECT_EQ(Map(map), m.map) << m.from << "->" << m.to;
+  }
+}
+
+TEST_F(TreeTest, TwoMovesKeepTheFormattingAtItsPositions) {
+  // Children NP, av, a made from source children 2, 0, 1.
+  SVertex& v = Parent(3);
+  TVector<long> map;
+  for (long i : {2L, 0L, 1L}) map.Insert(map.Count(), i);
+  const std::string before = Formatting(v);
+  parser.MoveChild(&v, &map, 1, 0);
+  parser.MoveChild(&v, &map, 2, 1);
+  EXPECT_EQ(Children(v), "120");
+  EXPECT_EQ(Map(map), "012");
+  EXPECT_EQ(Formatting(v), before);
+}
+
+TEST_F(TreeTest, BadIndicesAndChildrenWithoutAnalysisAreRefused) {
+  SVertex& v = Parent(2);
+  int bare = AddNode(7, false);
+  v.children.Insert(v.children.Count(), bare);
+  TVector<long> map;
+  for (long i = 0; i < 3; ++i) map.Insert(map.Count(), i);
+  for (auto [from, to] : {std::pair{-1, 0}, {3, 0}, {0, 4}, {0, -1}}) parser.MoveChild(&v, &map, from, to);
+  EXPECT_EQ(Children(v), "01-");
+  EXPECT_EQ(Map(map), "012");
+  parser.MoveChild(&v, &map, 2, 0);  // no first vertex to trade with: only the move
+  EXPECT_EQ(v.children[0], bare);
+  parser.MoveChild(&v, &map, 0, 3);
+
+  for (int k : {-1, 2, 3, 99}) {
+    EXPECT_EQ(parser.GetChildProperties(&v, k), nullptr) << k;
+    ASSERT_NE(parser.GetChildWordText(&v, k), nullptr);
+    EXPECT_TRUE(parser.GetChildWordText(&v, k)->IsEmpty());
+    CStr key("stale");
+    EXPECT_EQ(parser.GetChildKey(&v, k, &key), &key);
+    EXPECT_TRUE(key.IsEmpty());
+  }
+  EXPECT_NE(parser.GetChildProperties(&v, 0), nullptr);
+  EXPECT_EQ(parser.GetNodeProperties(nullptr), nullptr);
+  EXPECT_TRUE(parser.GetWordText(12345)->IsEmpty());
+  EXPECT_TRUE(parser.GetWordText(-1)->IsEmpty());
+
+  // Links to a child without analysis or outside the children go nowhere.
+  parser.LinkProperty(&v, 2, "gender", 0, "gender");
+  parser.LinkProperty(&v, 5, "gender", 0, "gender");
+  parser.LinkProperty(&v, 0, "gender", -7, "gender");
+  parser.LinkProperty(&v, 0, "", 1, "gender");
+  parser.sentence.nodes[v.children[0]].vertices[0].features.Set("gender", "feminine", 1);
+  parser.ResolveProperties();
+  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+}
+
+TEST_F(TreeTest, LinksAreResolvedUntilNothingChanges) {
+  SVertex& v = Parent(3);
+  auto features = [&](int k) -> CProperties& { return parser.sentence.nodes[kids[k]].vertices[0].features; };
+  // Child 0 from the vertex, the vertex from child 1: listed in the order that
+  // a single pass cannot complete.
+  parser.LinkProperty(&v, 0, "gender", -1, "gender");
+  parser.LinkProperty(&v, -1, "gender", 1, "gender");
+  parser.LinkProperty(&v, 2, "number", 1, "number");  // never set: stays pending
+  features(1).Set("gender", "feminine", 1);
+  EXPECT_EQ(features(0).Get("gender"), "");  // nothing until resolved
+  parser.ResolveProperties();
+  EXPECT_EQ(v.features.Get("gender"), "feminine");
+  EXPECT_EQ(features(0).Get("gender"), "feminine");
+  EXPECT_EQ(parser.pendingLinks.Count(), 1);
+  features(1).Set("number", "plural", 1);
+  parser.ResolveProperties();
+  EXPECT_EQ(features(2).Get("number"), "plural");
+  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+  parser.LinkProperty(&v, 2, "x", 1, "never");
+  parser.ClearSentence();
+  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+}
+
+TEST_F(TreeTest, LastWordText) {
+  CSentence& s = parser.sentence;
+  CStr out("stale");
+  EXPECT_TRUE(parser.GetLastWordText(&out)->IsEmpty());
+  s.words[s.AddWord()].text = "dog";
+  s.AddWord();  // an end word added for the parse
+  EXPECT_TRUE(parser.GetLastWordText(&out)->IsEmpty());
+  s.RemoveWord(s.words.tail);
+  EXPECT_EQ(*parser.GetLastWordText(&out), "dog");
+}
+
+// --- Template expansion against a parsed source sentence -------------------------
+
+class ExpandTest : public XferTest {
+ protected:
+  void SetUp() override {
+    XferTest::SetUp();
+    if (HasFatalFailure()) return;
+    scanner.script = CFakeScanner::Words("the dog sees the house .");
+    ASSERT_EQ(source.ParseNextSentence(), 1);
+    CSentence& s = source.sentence;
+    // root -> [S] -> (S NP VP); VP -> v NP.
+    const SVertex& top = s.nodes[s.root].vertices[0];
+    const SVertex& sentence = Best(top.children[0]);
+    ASSERT_EQ(sentence.rule, 0);
+    vp = &Best(sentence.children[1]);
+    ASSERT_EQ(vp->rule, 5);
+    target.ClearSentence();
+    target.sourceParser = &source;
+    source.SetCurrentSentence(&source.sentence);
+    CSentence& t = target.sentence;
+    node = t.nodes.Add();
+    t.nodes[node] = SStackNode();
+    t.nodes[node].vertices.Insert(0, SVertex());
+    CStrs tags;
+    tags.Add(CStr("b"));
+    attrs = CTextAttr(tags);
+  }
+  SVertex& Best(long n) {
+    SStackNode& sn = source.sentence.nodes[static_cast<int>(n)];
+    return sn.vertices[glr::BestVertex(sn)];
+  }
+  SVertex& Target() { return target.sentence.nodes[node].vertices[0]; }
+  SVertex& Child(int k) { return target.sentence.nodes[Target().children[k]].vertices[0]; }
+  CWord& WordOf(int k) { return target.sentence.words[Child(k).word]; }
+  void Expand(std::vector<STemplateNode> records, int copyFeatures = 0, SVertex* from = nullptr) {
+    target.ExpandTemplate(from != nullptr ? from : vp, &Target(), &attrs, 1, &map, records.data(), copyFeatures);
+  }
+  static CStr MetaName(IFrame* frame) { return frame->GetMetaFrame()->GetName(); }
+
+  SVertex* vp = nullptr;
+  int node = -1;
+  CTextAttr attrs;
+  TVector<long> map;
+};
+
+TEST_F(ExpandTest, NewWordsAndTranslations) {
+  Expand({{"VP", 2, 0, 0}, {"/o", -1, 0, 0}, {"v", 0, 0, 0}});
+  EXPECT_EQ(Target().lhs, target.SymbolIndex("VP"));
+  EXPECT_EQ(Target().rule, -1);
+  ASSERT_EQ(Target().children.Count(), 2);
+  EXPECT_EQ(Map(map), "-10");
+  // "o": a new target word from the dictionary, with the call's formatting.
+  ASSERT_NE(Child(0).frame, nullptr);
+  EXPECT_EQ(MetaName(Child(0).frame), "d");
+  EXPECT_EQ(Child(0).frame->GetFrameSet()->GetKey(), "o");
+  EXPECT_EQ(Child(0).spaceBefore, 1);
+  EXPECT_EQ(Child(0).attrs[Child(0).attrs.head].tags[0], "b");
+  EXPECT_EQ(Child(0).features.Get("WordType"), "Word");
+  EXPECT_EQ(Child(0).features.Get("seq"), "last");
+  EXPECT_NE(WordOf(0).result, nullptr);
+  EXPECT_TRUE(WordOf(0).text.IsEmpty());
+  // The verb's translation, with the formatting of source child 0.
+  ASSERT_NE(Child(1).frame, nullptr);
+  EXPECT_EQ(Child(1).frame->GetFrameSet()->GetKey(), "ve");
+  EXPECT_EQ(Child(1).spaceBefore, Best(vp->children[0]).spaceBefore);
+}
+
+TEST_F(ExpandTest, CategoriesAndTheEmptyWord) {
+  CWord& sees = const_cast<CWord&>(WordAt(source.sentence.words, 2));
+  sees.innerAttributes = attrs;
+  sees.hasInner = 1;
+  Expand({{"X", 2, 0, 0}, {"NP", 1, 1, 1}, {"/", 0, 0, 0}});
+  EXPECT_EQ(Target().lhs, -1);  // not a target category
+  EXPECT_EQ(Map(map), "10");
+  EXPECT_EQ(Child(0).lhs, target.SymbolIndex("NP"));
+  EXPECT_EQ(Child(0).word, -1);
+  EXPECT_EQ(Child(0).frame, nullptr);
+  // The dropped verb: an empty word that keeps its source word's surface.
+  ASSERT_GE(Child(1).word, 0);
+  EXPECT_EQ(Child(1).frame, nullptr);
+  EXPECT_TRUE(WordOf(1).text.IsEmpty());
+  EXPECT_EQ(WordOf(1).result, nullptr);
+  EXPECT_EQ(WordOf(1).hasInner, 1);
+  EXPECT_EQ(WordOf(1).innerAttributes[WordOf(1).innerAttributes.head].tags[0], "b");
+}
+
+TEST_F(ExpandTest, LiteralsTheDictionaryLacks) {
+  // With a source word: an entry made on the spot in the source word's class.
+  Expand({{"VP", 1, 0, 0}, {"/xyz", 0, 0, 0}});
+  ASSERT_NE(Child(0).frame, nullptr);
+  EXPECT_EQ(MetaName(Child(0).frame), "v");
+  EXPECT_EQ(Child(0).frame->GetFrameSet()->GetKey(), "xyz");
+  // Without one: a plain word of that text.
+  Expand({{"VP", 1, 0, 0}, {"/xyz", -1, 0, 0}});
+  EXPECT_EQ(Child(0).frame, nullptr);
+  EXPECT_EQ(WordOf(0).text, "xyz");
+  EXPECT_EQ(WordOf(0).kind, 0);
+  EXPECT_EQ(WordOf(0).result, nullptr);
+}
+
+TEST_F(ExpandTest, FieldsOutOfRangeAreNoSourceChild) {
+  STemplateNode unterminated{};
+  std::memset(unterminated.label, 'N', sizeof(unterminated.label));
+  unterminated.source = 1;
+  Expand({{"VP", 3, 0, 0}, {"n", 7, 9, 9}, {"v", -5, -1, -1}, unterminated});
+  EXPECT_EQ(Map(map), "-1-11");
+  ASSERT_EQ(Target().children.Count(), 3);
+  EXPECT_EQ(WordOf(0).result, nullptr);
+  EXPECT_EQ(Child(1).spaceBefore, 1);
+  EXPECT_EQ(Child(2).lhs, -1);  // a phrase under a label of no category
+  // A count the records cannot hold is cut.
+  Expand({{"VP", -3, 0, 0}});
+  EXPECT_EQ(Target().children.Count(), 0);
+  EXPECT_EQ(map.Count(), 0);
+}
+
+TEST_F(ExpandTest, IdentityTemplatesCopyPhrasesAndMergeLeaves) {
+  SVertex& object = Best(vp->children[1]);  // "the house"
+  ASSERT_EQ(object.rule, 7);
+  Best(object.children[1]).features.Set("gender", "neuter", 1);
+  Best(object.children[1]).features.Set("extra", "1", 1);
+  Expand({{"", 2, 0, 0}, {"", 0, 0, 0}, {"", 1, 1, 1}}, 1, &object);
+  // The target frame's own gender stays; the source's other features join it.
+  EXPECT_EQ(Child(1).features.Get("gender"), "feminine");
+  EXPECT_EQ(Child(1).features.Get("extra"), "1");
+  Expand({{"", 2, 0, 0}, {"", 0, 0, 0}, {"NP", 1, 1, 1}}, 1);
+  EXPECT_EQ(Child(1).features.Get("rule"), "7");
+  EXPECT_EQ(Child(1).features.Count(), object.features.Count());
+}
+
+// --- Generation ------------------------------------------------------------------------
+
+// The target leaf whose frame's entry has this key.
+SVertex* LeafOf(CSentence& t, const char* key) {
+  for (int n = t.nodes.head; n >= 0; n = t.nodes.nodes[n].next)
+    for (int v = 0; v < t.nodes[n].vertices.Count(); ++v) {
+      SVertex& x = t.nodes[n].vertices[v];
+      if (x.frame != nullptr && x.frame->GetFrameSet()->GetKey() == key) return &x;
+    }
+  return nullptr;
+}
+
+TEST_F(XferTest, FormsGoThroughTheModuleAndTheCallbackGoes) {
+  scanner.script = CFakeScanner::Words("the dogs run .");
+  ASSERT_TRUE(TransferNext());
+  SVertex* dog = LeafOf(target.sentence, "cao");
+  ASSERT_NE(dog, nullptr);
+  dog->features.Set("mark", "yes", 1);
+  target.GenerateOutput();
+  EXPECT_EQ(scanner.written, "os caos* correm .|");
+  EXPECT_EQ(target.sentence.words[dog->word].category, "n");
+  // The frame no longer calls back into the module with this leaf's features.
+  EXPECT_EQ(dog->frame->GetForm(0, 1, 1, 0), "caos");
+}
+
+TEST_F(XferTest, OmittedAndEmptyLeaves) {
+  scanner.script = CFakeScanner::Words("The dog runs .");
+  ASSERT_TRUE(TransferNext());
+  SVertex* article = LeafOf(target.sentence, "o");
+  ASSERT_NE(article, nullptr);
+  article->features.Set("omit", "yes", 1);  // keeps the empty text transfer gave it
+  target.GenerateOutput();
+  EXPECT_EQ(scanner.written, " Cao corre .|");
+}
+
+TEST_F(XferTest, LinkedWords) {
+  EXPECT_EQ(Translate("the dog ~- ~cat runs ."), "o cao-gato corre .|");
+  scanner.script = CFakeScanner::Words("the dog runs well ~- ~known .");
+  scanner.next = 0;
+  scanner.written.clear();
+  ASSERT_TRUE(TransferNext());
+  CSentence& t = target.sentence;
+  bool found = false;
+  for (int n = t.nodes.head; n >= 0; n = t.nodes.nodes[n].next)
+    for (int v = 0; v < t.nodes[n].vertices.Count(); ++v) {
+      SVertex& x = t.nodes[n].vertices[v];
+      if (x.word >= 0 && t.words[x.word].kind == CWord::kLinked) {
+        x.features.Set("Linked", "no", 1);
+        found = true;
+      }
+    }
+  ASSERT_TRUE(found) << Tree(t, t.root) << " " << Show(t) << " end " << t.endWord;
+  target.GenerateOutput();
+  EXPECT_EQ(scanner.written, "o cao corre well known .|");
+}
+
+}  // namespace
+}  // namespace nvfake
+
+namespace nvfake {
+namespace {
+
+// Leaves whose texts hold blanks: the module sees the last piece of one and the
+// first piece of the next, and only those pieces change (the blank before an
+// emptied piece stays; a word emptied whole loses its blank).
+TEST_F(XferTest, JoinWordsSeesTheNeighbouringPieces) {
+  CSentence& t = target.sentence;
+  target.ClearSentence();
+  auto leaf = [&](const char* text) {
+    int w = t.AddWord();
+    t.words[w].text = text;
+    t.words[w].spaceBefore = 1;
+    int n = t.nodes.Add();
+    t.nodes[n] = SStackNode();
+    SVertex v;
+    v.word = w;
+    t.nodes[n].vertices.Insert(0, v);
+    return n;
+  };
+  int a = leaf("muito de");
+  int b = leaf("o gato");
+  int c = leaf("de");
+  int d = leaf("a");
+  t.root = t.nodes.Add();
+  t.nodes[t.root] = SStackNode();
+  SVertex top;
+  for (int n : {a, b, c, d}) top.children.Insert(top.children.Count(), n);
+  t.nodes[t.root].vertices.Insert(0, top);
+  target.GenerateOutput();
+  EXPECT_EQ(scanner.written, " muito  do gato da|");
+}
+
+}  // namespace
+}  // namespace nvfake

@@ -1,1 +1,0 @@
-#include "tests/modules/enpttransfer_fake.h"
