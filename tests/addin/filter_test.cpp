@@ -106,6 +106,9 @@ TEST_F(FilterTest, PassingThroughGivesEveryByteBeforeTheEnd) {
     nvhost::PageResult shown = Show(page, options);
     EXPECT_EQ(shown.shown, page) << readSize;
     EXPECT_EQ(shown.last, S_FALSE);
+    // A browser that takes only part of what it was told of loses nothing.
+    options.readsPerReport = 1;
+    EXPECT_EQ(Show(page, options).shown, page) << readSize;
   }
   EXPECT_EQ(FakeCount(), 0u);
 }
