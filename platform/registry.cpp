@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/fd.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 // still current.
 
 namespace {
+
+using nvplatform::Fd;
 
 struct Value {
   std::string name;
@@ -244,20 +247,6 @@ bool WriteAll(int fd, const BYTE* data, std::size_t size) {
   }
   return true;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void MarkDamaged(HiveState& state, std::uint64_t generation) {
   state.root = Key();
