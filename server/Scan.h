@@ -31,6 +31,37 @@ class CScan : public CWordScanner {
     captured.push_back(ch);
     return 1;
   }
+  // Takes, straight from the input buffer, the characters that `take` marks
+  // (indexed by byte), at most `most` of them, as GetChar would one by one;
+  // stops at the first other character or the end of the buffer. Pushed-back
+  // characters stop it too: they are read first.
+  std::size_t TakeRun(const bool* take, std::size_t most) {
+    if (pushCount != 0) return 0;
+    std::uint32_t at = readPos;
+    std::uint32_t end = fill - readPos > most ? readPos + static_cast<std::uint32_t>(most) : fill;
+    while (at < end && take[static_cast<unsigned char>(input[at])]) ++at;
+    std::size_t n = at - readPos;
+    captured.append(input + readPos, n);
+    readPos = at;
+    inputCount += static_cast<std::uint32_t>(n);
+    return n;
+  }
+  // The next character left to be read: as GetChar followed by UngetChar.
+  int PeekChar(char& ch) {
+    if (pushCount != 0) {
+      ch = pushback[pushCount - 1];
+      return 1;
+    }
+    if (readPos < fill) {
+      ch = input[readPos];
+      return 1;
+    }
+    if (!GetChar(ch)) return 0;
+    UngetChar(ch);
+    return 1;
+  }
+  // Whether the next character is in the input buffer, not pushed back.
+  bool NextInBuffer() const { return pushCount == 0 && readPos < fill; }
   void UngetChar(char ch);
   void UngetText(const char* text);
   void UngetText(const CStr& text);
@@ -53,6 +84,13 @@ class CScan : public CWordScanner {
   int BytesRead() const { return static_cast<int>(inputCount); }
   void PushTag(const CStr& text, int id);
   void PopTag(const CStr& name);
+
+  // Changes to the tag lists (open, written) that keep their arrays: a list
+  // that grows or shrinks takes over a spare list of its new size and leaves
+  // its own arrays as the spare of the old size. The lists own no data.
+  void AddTag(CStrs& list, const CStr& text, int id);
+  void RemoveTagAt(CStrs& list, int i);
+  void CopyTags(CStrs& list, const CStrs& from);
 
   int CopyUntil(int copyTerminator, const char* t1, const char* t2, const char* t3);
   int ReadUntil(CStr& text, int keepTerminator, const char* t1, const char* t2, const char* t3);
@@ -78,6 +116,11 @@ class CScan : public CWordScanner {
   WORD targetLanguage;
   CStrs openTags;
   CStrs writtenTags;
+  // Spare tag lists by their size: empty, or holding that many items.
+  static constexpr int kSpareTags = 8;
+  CStrs spareTags[kSpareTags];
+  bool HasSpare(int n) const { return n < kSpareTags && spareTags[n].Count() == n; }
+  void SwapInSpare(CStrs& list, int n);
   // Bumped whenever openTags changes.
   unsigned openVersion = 0;
 

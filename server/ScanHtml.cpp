@@ -35,7 +35,7 @@ const char* const PageExtensionTable[] = {".asp", ".cfm", ".cgi",  ".dll",   ".e
                                           ".phtm", ".phtml", ".pl", ".shl",  ".shtm", ".shtml", ".tin", ".xp"};
 
 // HTML 4 Latin-1 names, characters 160 to 255.
-const char* const Latin1Names[96] = {
+constexpr const char* Latin1Names[96] = {
     "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
     "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
     "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
@@ -95,6 +95,53 @@ inline bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || 
 inline bool IsAlnum(char c) { return IsAsciiLetter(c) || IsDigit(c); }
 inline bool IsTagStart(char c) { return IsAsciiLetter(c) || c == '/' || c == '!' || c == '?'; }
 inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Makes `to` a copy of `from`; a list of the same size keeps its arrays.
+void AssignTags(CStrs& to, const CStrs& from) {
+  if (to.Count() != from.Count() || to.owns != 0) {
+    to = from;
+    return;
+  }
+  for (int i = 0; i < from.Count(); ++i) {
+    if (to[i].Text() != from[i].Text()) to.SetText(i, from[i]);
+    to.data.items[i] = from.data.items[i];
+  }
+}
+
+// Whether `name` is `text` (a literal).
+template <std::size_t N>
+inline bool Is(const std::string& name, const char (&text)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), text, N - 1) == 0;
+}
+
+// Byte classes for taking runs straight from the input buffer.
+struct SByteClasses {
+  bool blank[256] = {};
+  // Characters that go into a word as they are and need no look at what
+  // follows: in a single-byte page, and in a page whose high bytes are decoded.
+  bool plainSingle[256] = {};
+  bool plainWide[256] = {};
+  // Characters that go on a tag's name, an attribute's name, an unquoted and
+  // a quoted value.
+  bool tagName[256] = {};
+  bool attributeName[256] = {};
+  bool bareValue[256] = {};
+  bool quotedValue[256] = {};
+  constexpr SByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool isBlank = c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\v';
+      blank[c] = isBlank;
+      bool special = isBlank || c == '&' || c == '<';
+      plainSingle[c] = !special && c != 0xA0;
+      plainWide[c] = !special && c < 0x80;
+      tagName[c] = !isBlank && c != '>';
+      attributeName[c] = !isBlank && c != '>' && c != '=';
+      bareValue[c] = !isBlank && c != '>';
+      quotedValue[c] = c != '"';
+    }
+  }
+};
+constexpr SByteClasses ByteClasses;
 
 std::string Lowered(std::string_view s) {
   std::string out(s);
@@ -221,20 +268,39 @@ std::atomic<std::uint64_t> RecordSpace{0};
 
 }  // namespace
 
+namespace {
+
+// The name each character is written with, built once at compile time.
+struct SEntityNames {
+  char name[256][8] = {};
+  constexpr SEntityNames() {
+    for (int i = 0; i < 256; ++i) {
+      if (i < 32 || i == 127 || (i >= 128 && i < 160)) {
+        char digits[4] = {};
+        int n = 0;
+        for (int v = i; v != 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+        name[i][0] = '#';
+        for (int k = 0; k < n; ++k) name[i][1 + k] = digits[n - 1 - k];
+      } else if (i >= 160) {
+        const char* text = Latin1Names[i - 160];
+        for (int k = 0; text[k] != 0; ++k) name[i][k] = text[k];
+      }
+    }
+    Set('"', "quot");
+    Set('&', "amp");
+    Set('<', "lt");
+    Set('>', "gt");
+  }
+  constexpr void Set(int i, const char* text) {
+    for (int k = 0; text[k] != 0; ++k) name[i][k] = text[k];
+  }
+};
+constexpr SEntityNames EntityNames;
+
+}  // namespace
+
 const char* CScanHtml::EntityName(unsigned char ch) {
-  static const auto numeric = [] {
-    std::vector<std::string> names(256);
-    for (int i = 0; i < 32; ++i) names[i] = "#" + std::to_string(i);
-    names[127] = "#127";
-    for (int i = 128; i < 160; ++i) names[i] = "#" + std::to_string(i);
-    names['"'] = "quot";
-    names['&'] = "amp";
-    names['<'] = "lt";
-    names['>'] = "gt";
-    for (int i = 160; i < 256; ++i) names[i] = Latin1Names[i - 160];
-    return names;
-  }();
-  return numeric[ch].empty() ? nullptr : numeric[ch].c_str();
+  return EntityNames.name[ch][0] != 0 ? EntityNames.name[ch] : nullptr;
 }
 
 CScanHtml::CScanHtml(WORD source, WORD target, CPipe* in, CPipe* out, const CStr& baseUrl, const CStr& redirect,
@@ -298,9 +364,29 @@ int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
   return la == lb && std::memcmp(a, b, la) == 0 ? 1 : 0;
 }
 
-const std::shared_ptr<const CStrs>& CScanHtml::OpenSnapshot() {
+const CScanHtml::CSnap& CScanHtml::OpenSnapshot() {
   if (snapshotVersion != openVersion || !openSnapshot) {
-    openSnapshot = std::make_shared<const CStrs>(openTags);
+    int bucket = SSnapPool::Bucket(openTags.Count());
+    for (int b = 0; b < SSnapPool::kBuckets && snapPool.free[bucket] == nullptr; ++b)
+      if (snapPool.free[b] != nullptr) bucket = b;
+    SSnap* snap = snapPool.free[bucket];
+    if (snap != nullptr) {
+      snapPool.free[bucket] = snap->nextFree;
+    } else {
+      snapPool.all.push_back(std::make_unique<SSnap>());
+      snap = snapPool.all.back().get();
+      snap->pool = &snapPool;
+    }
+    snap->nextFree = nullptr;
+    try {
+      AssignTags(snap->tags, openTags);
+    } catch (...) {
+      SSnap*& free = snapPool.free[SSnapPool::Bucket(snap->tags.Count())];
+      snap->nextFree = free;
+      free = snap;
+      throw;
+    }
+    openSnapshot = CSnap(snap);
     snapshotVersion = openVersion;
   }
   return openSnapshot;
@@ -314,7 +400,7 @@ bool CScanHtml::WrittenAre(const CStrs& tags) const {
 }
 
 void CScanHtml::SetWritten(const CStrs& tags) {
-  if (!WrittenAre(tags)) writtenTags = tags;
+  if (!WrittenAre(tags)) CopyTags(writtenTags, tags);
 }
 
 
@@ -348,12 +434,12 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
     ProcessTag(0);
     while (!textMode) {
       char c;
+      TakeRun(ByteClasses.blank, ~std::size_t{0});
       if (!GetChar(c)) break;
       if (IsBlank(c)) continue;
       if (c == '<') {
         char n;
-        if (GetChar(n)) {
-          UngetChar(n);
+        if (PeekChar(n)) {
           if (IsTagStart(n)) {
             headStart = captured.size() - 1;
             if (ReadTagName()) {
@@ -403,8 +489,7 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
     }
     if (c == '<' && !textMode) {
       char n;
-      if (GetChar(n)) {
-        UngetChar(n);
+      if (PeekChar(n)) {
         if (IsTagStart(n)) {
           headStart = charStart;
           if (ReadTagName()) {
@@ -501,6 +586,10 @@ char CScanHtml::ReadEntity() {
 }
 
 void CScanHtml::SkipBlanks() {
+  // A run within the input buffer is taken at once; the end of the buffer
+  // falls back to reading character by character.
+  TakeRun(ByteClasses.blank, ~std::size_t{0});
+  if (NextInBuffer()) return;
   char c;
   while (GetChar(c)) {
     if (!IsBlank(c)) {
@@ -523,7 +612,9 @@ int CScanHtml::ReadTagName() {
   quoted = false;
   valueFlushed = false;
   tagName.clear();
+  tagKind = kOtherTag;
   attributeName.clear();
+  attributeKind = kOtherAttribute;
   attributeValue.clear();
   inlineText.clear();
   tagType.clear();
@@ -549,16 +640,60 @@ int CScanHtml::ReadTagName() {
     }
     name.push_back(Lower(c));
     if (name.size() == 256 || (name.size() == 3 && name[0] == '!' && name[1] == '-' && name[2] == '-')) break;
+    if (name[0] != '!' || name.size() >= 3) {
+      // The rest of the name, straight from the input buffer.
+      std::size_t from = captured.size();
+      std::size_t n = TakeRun(ByteClasses.tagName, 256 - name.size());
+      for (std::size_t i = 0; i < n; ++i) name.push_back(Lower(captured[from + i]));
+      if (name.size() == 256) break;
+    }
     if (!GetChar(c)) break;
+  }
+  switch (name.size()) {
+    case 1:
+      tagKind = name[0] == 'a' ? kATag : kOtherTag;
+      break;
+    case 3:
+      tagKind = Is(name, "!--") ? kCommentTag : Is(name, "pre") ? kPreTag : kOtherTag;
+      break;
+    case 4:
+      tagKind = Is(name, "meta") ? kMetaTag : Is(name, "base") ? kBaseTag : Is(name, "area") ? kAreaTag : kOtherTag;
+      break;
+    case 5:
+      tagKind = Is(name, "style")   ? kStyleTag
+                : Is(name, "input") ? kInputTag
+                : Is(name, "frame") ? kFrameTag
+                                    : kOtherTag;
+      break;
+    case 6:
+      tagKind = Is(name, "script")   ? kScriptTag
+                : Is(name, "option") ? kOptionTag
+                : Is(name, "iframe") ? kIframeTag
+                                     : kOtherTag;
+      break;
+    default: tagKind = kOtherTag;
   }
   return IsInlineTag(name) ? 1 : 0;
 }
 
 void CScanHtml::AfterInlineTag() {
-  if (closingTag)
-    PopTag(CStr(tagName.c_str()));
-  else
-    PushTag(CStr((tagName + inlineText).c_str()), tagId);
+  if (closingTag) {
+    // As PopTag with TagNameEquals, without building the name as a text: an
+    // inline tag's name holds neither blanks nor 0 bytes.
+    const char* name = tagName.c_str();
+    std::size_t length = tagName.size();
+    for (int i = openTags.Count() - 1; i >= 0; --i) {
+      const char* open = openTags[i].Text();
+      if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) {
+        RemoveTagAt(openTags, i);
+        ++openVersion;
+        return;
+      }
+    }
+    return;
+  }
+  tagWork.assign(tagName).append(inlineText);
+  PushTag(CStr(tagWork.c_str()), tagId);
 }
 
 bool CScanHtml::TakeMetaCharset(const std::string& value, bool isContent) {
@@ -636,6 +771,9 @@ void CScanHtml::EndOption() {
 }
 
 void CScanHtml::EndValue(int inlineMode) {
+  // Only links, the special attributes and a meta tag's values are looked at.
+  const bool link = attributeClass == 1 && !redirectUrl.IsEmpty();
+  if (!link && (inlineMode || (attributeClass != 4 && tagKind != kMetaTag))) return;
   std::size_t start = valueStart <= captured.size() ? valueStart : captured.size();
   std::string raw = valueFlushed ? std::string() : captured.substr(start);
   std::string value = raw;
@@ -650,7 +788,7 @@ void CScanHtml::EndValue(int inlineMode) {
   if (attributeClass == 1 && !redirectUrl.IsEmpty()) {
     CStr url = value.c_str();
     int done = 0;
-    if (attributeName == "content") {
+    if (attributeKind == kContent) {
       if (refresh) {
         int at = -1;
         for (const char* key : {"URL=", "url=", "Url="}) {
@@ -687,14 +825,26 @@ void CScanHtml::EndValue(int inlineMode) {
   }
   if (!inlineMode) {
     if (attributeClass == 4) {
-      if (attributeName == "type") tagType = Lowered(value);
-      if (attributeName == "http-equiv") refresh = Lowered(value) == "refresh" ? 1 : 0;
+      if (attributeKind == kType) tagType = Lowered(value);
+      if (attributeKind == kHttpEquiv) refresh = Lowered(value) == "refresh" ? 1 : 0;
     }
-    if (tagName == "meta") {
-      if (attributeName == "charset") TakeMetaCharset(value, false);
-      if (attributeName == "content") TakeMetaCharset(value, true);
+    if (tagKind == kMetaTag) {
+      if (attributeKind == kCharset) TakeMetaCharset(value, false);
+      if (attributeKind == kContent) TakeMetaCharset(value, true);
     }
   }
+}
+
+void CScanHtml::TakeTagRun(const bool* take, int inlineMode, std::string* name) {
+  // In copy mode the run stops where the tag outgrows its buffer, so that the
+  // tag is let through at the same character as one read by one.
+  std::size_t most = ~std::size_t{0};
+  if (!inlineMode) most = captured.size() <= kTagBuffer ? kTagBuffer + 1 - captured.size() : 0;
+  std::size_t from = captured.size();
+  std::size_t n = TakeRun(take, most);
+  if (n == 0) return;
+  if (name != nullptr) name->append(captured, from, n);
+  if (inlineMode) inlineText.append(captured, from, n);
 }
 
 void CScanHtml::ProcessTag(int inlineMode) {
@@ -705,7 +855,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
     if (!inlineMode) {
       Settle(headStart);
       if (optionActive) EndOption();
-      if (tagName == "!--") {
+      if (tagKind == kCommentTag) {
         EmitCaptured(0);
         CopyUntil(1, "-->", "--!>", "");
         inTag = 0;
@@ -740,7 +890,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
         inTag = 0;
         if (inlineMode) return;
         if (!closingTag && !hasValue) {
-          if (tagName == "option") {
+          if (tagKind == kOptionTag) {
             CStr text;
             captured.pop_back();
             EmitCaptured(0);
@@ -752,7 +902,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
             optionActive = true;
             optionChanged = false;
             divert = &optionOut;
-          } else if (tagName == "input" && (tagType == "submit" || tagType == "reset")) {
+          } else if (tagKind == kInputTag && (tagType == "submit" || tagType == "reset")) {
             const CStr& caption = tagType == "submit" ? htmlSubmit : htmlReset;
             // Without a caption the button keeps its own label.
             if (!caption.IsEmpty()) {
@@ -782,7 +932,28 @@ void CScanHtml::ProcessTag(int inlineMode) {
       if (IsBlank(c) || c == '=') {
         std::string& lowered = attributeName;
         lowered = Lowered(name);
-        if (lowered == "value") hasValue = 1;
+        switch (lowered.size()) {
+          case 3: attributeKind = Is(lowered, "alt") ? kAlt : Is(lowered, "src") ? kSrc : kOtherAttribute; break;
+          case 4:
+            attributeKind = Is(lowered, "href")   ? kHref
+                            : Is(lowered, "type") ? kType
+                            : Is(lowered, "cite") ? kCite
+                                                  : kOtherAttribute;
+            break;
+          case 5:
+            attributeKind = Is(lowered, "title") ? kTitle : Is(lowered, "value") ? kValue : kOtherAttribute;
+            break;
+          case 6: attributeKind = Is(lowered, "prompt") ? kPrompt : kOtherAttribute; break;
+          case 7:
+            attributeKind = Is(lowered, "content")   ? kContent
+                            : Is(lowered, "charset") ? kCharset
+                                                     : kOtherAttribute;
+            break;
+          case 8: attributeKind = Is(lowered, "longdesc") ? kLongdesc : kOtherAttribute; break;
+          case 10: attributeKind = Is(lowered, "http-equiv") ? kHttpEquiv : kOtherAttribute; break;
+          default: attributeKind = kOtherAttribute;
+        }
+        if (attributeKind == kValue) hasValue = 1;
         attributeClass = 0;
         auto it = std::lower_bound(std::begin(AttributeTable), std::end(AttributeTable), lowered,
                                    [](const SAttribute& a, const std::string& n) { return a.name < n; });
@@ -803,6 +974,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
       }
       name.push_back(c);
       if (inlineMode) inlineText.push_back(c);
+      TakeTagRun(ByteClasses.attributeName, inlineMode, &name);
       continue;
     }
     if (state == 3) {
@@ -823,8 +995,8 @@ void CScanHtml::ProcessTag(int inlineMode) {
     }
     // state 4: a value; only double quotes delimit it.
     if (firstChar && !inlineMode &&
-        (attributeName == "alt" || attributeName == "title" || attributeName == "prompt" ||
-         (attributeName == "value" && (tagType == "reset" || tagType == "submit" || tagType == "button")))) {
+        (attributeKind == kAlt || attributeKind == kTitle || attributeKind == kPrompt ||
+         (attributeKind == kValue && (tagType == "reset" || tagType == "submit" || tagType == "button")))) {
       textMode = 1;
       if (c == '"') {
         terminator = '"';
@@ -854,14 +1026,16 @@ void CScanHtml::ProcessTag(int inlineMode) {
     if (ends) {
       state = 1;
       EndValue(inlineMode);
+    } else {
+      TakeTagRun(quoted ? ByteClasses.quotedValue : ByteClasses.bareValue, inlineMode, nullptr);
     }
   }
   if (!inlineMode && !closingTag && !textMode) {
-    if (tagName == "script")
+    if (tagKind == kScriptTag)
       CopyUntil(0, "</script>", "", "");
-    else if (tagName == "style")
+    else if (tagKind == kStyleTag)
       CopyUntil(0, "</style>", "", "");
-    else if (tagName == "pre")
+    else if (tagKind == kPreTag)
       CopyUntil(0, "</pre", "", "");
   }
 }
@@ -875,6 +1049,45 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   std::size_t wordStart = 0, lastEnd = 0, termStart = 0;
   CTextAttr& inner = word.innerAttributes;
   for (;;) {
+    if (started && !inTag && !textMode && syntheticPos >= synthetic.size() && NextInBuffer()) {
+      // Plain text straight from the input buffer, as the character loop
+      // below would read it.
+      const bool* plain = charset == kSingleByte ? ByteClasses.plainSingle : ByteClasses.plainWide;
+      const unsigned char next = static_cast<unsigned char>(input[readPos]);
+      if (plain[next] && !nbspWord) {
+        if (text.empty()) {
+          wordInValue = false;
+          wordStart = captured.size();
+          inner.AppendRun(openTags, -1);
+          word.hasInner = 1;
+        }
+        std::size_t from = captured.size();
+        std::size_t n = TakeRun(plain, kMaxWord - text.size());
+        text.append(captured, from, n);
+        charStart = captured.size() - 1;
+        charInValue = false;
+        lastEnd = captured.size();
+        if (snapshotVersion != openVersion || openAtChar != openSnapshot) openAtChar = OpenSnapshot();
+        if (text.size() >= kMaxWord) {
+          code = kBreak;
+          termStart = captured.size();
+          break;
+        }
+        continue;
+      }
+      if (ByteClasses.blank[next]) {
+        // A run of blanks is one blank and ends the word.
+        charStart = captured.size();
+        charInValue = false;
+        if (text.empty()) wordInValue = false;
+        TakeRun(ByteClasses.blank, ~std::size_t{0});
+        SkipBlanks();
+        code = kBlank;
+        termStart = charStart;
+        nextAttributes.AppendRun(openTags, -1);
+        break;
+      }
+    }
     char ch;
     int absorbed;
     if (!GetTextChar(ch, absorbed)) {
@@ -1112,7 +1325,7 @@ int CScanHtml::SyncTags(const CStrs& wanted) {
     for (int j = 0; j < wanted.Count() && !keep; ++j) keep = wanted.GetValue(j) == id;
     if (!keep) {
       EmitTag(writtenTags[i], 0);
-      writtenTags.RemoveAt(i);
+      RemoveTagAt(writtenTags, i);
     }
   }
   for (int j = 0; j < wanted.Count(); ++j) {
@@ -1121,7 +1334,7 @@ int CScanHtml::SyncTags(const CStrs& wanted) {
     for (int i = 0; i < writtenTags.Count() && !present; ++i) present = writtenTags.GetValue(i) == id;
     if (!present) {
       EmitTag(wanted[j], 1);
-      writtenTags.Add(wanted[j], CStrs::UData::Value(id));
+      AddTag(writtenTags, wanted[j], id);
     }
   }
   return wanted.Count();
@@ -1185,9 +1398,9 @@ int CScanHtml::RewriteUrl(CStr& url, int force) {
   }
   // A protocol-relative address names another site: left as it is.
   if (!absolute && n > 1 && u[0] == '/' && u[1] == '/') return 0;
-  bool allowed = force || attributeName == "cite" || attributeName == "longdesc" ||
-                 (attributeName == "href" && (tagName == "a" || tagName == "area" || tagName == "base")) ||
-                 (attributeName == "src" && (tagName == "frame" || tagName == "iframe"));
+  bool allowed = force || attributeKind == kCite || attributeKind == kLongdesc ||
+                 (attributeKind == kHref && (tagKind == kATag || tagKind == kAreaTag || tagKind == kBaseTag)) ||
+                 (attributeKind == kSrc && (tagKind == kFrameTag || tagKind == kIframeTag));
   if (!allowed) return 0;
   if (!pageLike) {
     int last = -1;
@@ -1200,7 +1413,7 @@ int CScanHtml::RewriteUrl(CStr& url, int force) {
   }
   if (!pageLike) return 0;
   if (absolute) {
-    if (tagName == "base") {
+    if (tagKind == kBaseTag) {
       SetBase(url);
       return 0;
     }
