@@ -115,7 +115,7 @@ class BrowserSink final : public Counted<IInternetProtocolSink> {
   HRESULT Switch(PROTOCOLDATA*) override { return S_OK; }
   HRESULT ReportProgress(ULONG, LPCOLESTR) override { return S_OK; }
   HRESULT ReportData(DWORD, ULONG, ULONG) override {
-    ReadAvailable();
+    ReadAvailable(readsPerReport);
     return S_OK;
   }
   HRESULT ReportResult(HRESULT result, DWORD, LPCOLESTR) override {
@@ -124,23 +124,24 @@ class BrowserSink final : public Counted<IInternetProtocolSink> {
   }
 
   // Reads while the filter gives bytes; stops at E_PENDING, S_FALSE or a failure.
-  void ReadAvailable() {
+  void ReadAvailable(int most = 0) {
     if (done) return;
     std::vector<char> buffer(readSize);
-    for (;;) {
+    for (int reads = 1;; ++reads) {
       ULONG n = 0;
       HRESULT hr = filter->Read(buffer.data(), readSize, &n);
       page.last = hr;
       if (n > readSize) n = readSize;
       page.shown.append(buffer.data(), n);
-      if (hr == S_OK) continue;
-      if (hr != E_PENDING) done = true;
+      if (hr == S_OK && reads != most) continue;
+      if (hr != E_PENDING && hr != S_OK) done = true;
       return;
     }
   }
 
   IInternetProtocol* filter = nullptr;  // not held: the load holds it
   ULONG readSize = 4096;
+  int readsPerReport = 0;
   bool done = false;
   PageResult page;
 };
@@ -487,6 +488,7 @@ PageResult BrowserWindow::ShowPage(const std::string& url, const std::string& mi
   auto* sink = new BrowserSink();
   sink->filter = filter;
   sink->readSize = std::max<ULONG>(options.readSize, 1);
+  sink->readsPerReport = options.readsPerReport;
   sink->page.filtered = true;
   auto* bind = new BindInfo(url);
   PROTOCOLFILTERDATA data{sizeof(PROTOCOLFILTERDATA), sink, download, nullptr, 0};

@@ -25,6 +25,8 @@ struct LoadOptions {
   std::size_t failAfter = static_cast<std::size_t>(-1);
   // The browser reads as bytes arrive, before the download reports them.
   bool readBeforeReport = false;
+  // How often the browser reads when told of data (0: until nothing is left).
+  int readsPerReport = 0;
 };
 
 struct PageResult {
