@@ -103,6 +103,12 @@ CTextAttr::SAttr& CTextAttr::NewRun(int index, const CStrs& tags) {
 }
 
 void CTextAttr::AppendRun(const CStrs& tags, int index) {
+  if (tail < 0 && freeHead >= 0 && SameTags(nodes[freeHead].value.tags, tags)) {
+    // The first run, and the next free node already holds its tags: the
+    // common case of a word read under the same tags as one before.
+    (*this)[Add()].last = -1;
+    return;
+  }
   SAttr& run = NewRun(index, tags);
   AssignTags(run.tags, tags);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 CScan::CScan(WORD source, WORD target, CPipe* in, CPipe* out)
     : inputPipe(in), outputPipe(out), sourceLanguage(source), targetLanguage(target) {
@@ -84,18 +85,84 @@ void CScan::EmitCaptured(std::size_t from) {
 }
 
 void CScan::PushTag(const CStr& text, int id) {
-  openTags.Add(text, CStrs::UData::Value(id));
+  AddTag(openTags, text, id);
   ++openVersion;
 }
 
 void CScan::PopTag(const CStr& name) {
   for (int i = openTags.Count() - 1; i >= 0; --i) {
     if (TagNameEquals(openTags[i], name)) {
-      openTags.RemoveAt(i);
+      RemoveTagAt(openTags, i);
       ++openVersion;
       return;
     }
   }
+}
+
+namespace {
+
+// Exchanges two lists' arrays; neither owns data.
+inline void SwapArrays(CStrs& a, CStrs& b) noexcept {
+  std::swap(a.texts.count, b.texts.count);
+  std::swap(a.texts.items, b.texts.items);
+  std::swap(a.data.count, b.data.count);
+  std::swap(a.data.items, b.data.items);
+}
+
+}  // namespace
+
+void CScan::SwapInSpare(CStrs& list, int n) {
+  const int old = list.Count();
+  SwapArrays(list, spareTags[n]);
+  if (old < kSpareTags) SwapArrays(spareTags[n], spareTags[old]);
+  // What is left in the slot of the new size is of another size.
+  if (spareTags[n].Count() != 0) spareTags[n].Clear();
+}
+
+void CScan::AddTag(CStrs& list, const CStr& text, int id) {
+  const int n = list.Count() + 1;
+  if (list.owns != 0 || !HasSpare(n)) {
+    list.Add(text, CStrs::UData::Value(id));
+    return;
+  }
+  CStrs& spare = spareTags[n];
+  for (int i = 0; i < n - 1; ++i) {
+    spare.SetText(i, list[i]);
+    spare.data.items[i] = list.data.items[i];
+  }
+  spare.SetText(n - 1, text);
+  spare.data.items[n - 1] = CStrs::UData::Value(id);
+  SwapInSpare(list, n);
+}
+
+void CScan::RemoveTagAt(CStrs& list, int i) {
+  const int n = list.Count() - 1;
+  if (list.owns != 0 || !HasSpare(n)) {
+    list.RemoveAt(i);
+    return;
+  }
+  CStrs& spare = spareTags[n];
+  for (int from = 0, to = 0; from <= n; ++from) {
+    if (from == i) continue;
+    spare.SetText(to, list[from]);
+    spare.data.items[to] = list.data.items[from];
+    ++to;
+  }
+  SwapInSpare(list, n);
+}
+
+void CScan::CopyTags(CStrs& list, const CStrs& from) {
+  const int n = from.Count();
+  if (list.owns != 0 || (list.Count() != n && !HasSpare(n))) {
+    list = from;
+    return;
+  }
+  CStrs& target = list.Count() == n ? list : spareTags[n];
+  for (int i = 0; i < n; ++i) {
+    if (target[i].Text() != from[i].Text()) target.SetText(i, from[i]);
+    target.data.items[i] = from.data.items[i];
+  }
+  if (&target != &list) SwapInSpare(list, n);
 }
 
 namespace {

@@ -85,6 +85,13 @@ class CScan : public CWordScanner {
   void PushTag(const CStr& text, int id);
   void PopTag(const CStr& name);
 
+  // Changes to the tag lists (open, written) that keep their arrays: a list
+  // that grows or shrinks takes over a spare list of its new size and leaves
+  // its own arrays as the spare of the old size. The lists own no data.
+  void AddTag(CStrs& list, const CStr& text, int id);
+  void RemoveTagAt(CStrs& list, int i);
+  void CopyTags(CStrs& list, const CStrs& from);
+
   int CopyUntil(int copyTerminator, const char* t1, const char* t2, const char* t3);
   int ReadUntil(CStr& text, int keepTerminator, const char* t1, const char* t2, const char* t3);
 
@@ -109,6 +116,11 @@ class CScan : public CWordScanner {
   WORD targetLanguage;
   CStrs openTags;
   CStrs writtenTags;
+  // Spare tag lists by their size: empty, or holding that many items.
+  static constexpr int kSpareTags = 8;
+  CStrs spareTags[kSpareTags];
+  bool HasSpare(int n) const { return n < kSpareTags && spareTags[n].Count() == n; }
+  void SwapInSpare(CStrs& list, int n);
   // Bumped whenever openTags changes.
   unsigned openVersion = 0;
 

@@ -35,7 +35,7 @@ const char* const PageExtensionTable[] = {".asp", ".cfm", ".cgi",  ".dll",   ".e
                                           ".phtm", ".phtml", ".pl", ".shl",  ".shtm", ".shtml", ".tin", ".xp"};
 
 // HTML 4 Latin-1 names, characters 160 to 255.
-const char* const Latin1Names[96] = {
+constexpr const char* Latin1Names[96] = {
     "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
     "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
     "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
@@ -268,20 +268,39 @@ std::atomic<std::uint64_t> RecordSpace{0};
 
 }  // namespace
 
+namespace {
+
+// The name each character is written with, built once at compile time.
+struct SEntityNames {
+  char name[256][8] = {};
+  constexpr SEntityNames() {
+    for (int i = 0; i < 256; ++i) {
+      if (i < 32 || i == 127 || (i >= 128 && i < 160)) {
+        char digits[4] = {};
+        int n = 0;
+        for (int v = i; v != 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+        name[i][0] = '#';
+        for (int k = 0; k < n; ++k) name[i][1 + k] = digits[n - 1 - k];
+      } else if (i >= 160) {
+        const char* text = Latin1Names[i - 160];
+        for (int k = 0; text[k] != 0; ++k) name[i][k] = text[k];
+      }
+    }
+    Set('"', "quot");
+    Set('&', "amp");
+    Set('<', "lt");
+    Set('>', "gt");
+  }
+  constexpr void Set(int i, const char* text) {
+    for (int k = 0; text[k] != 0; ++k) name[i][k] = text[k];
+  }
+};
+constexpr SEntityNames EntityNames;
+
+}  // namespace
+
 const char* CScanHtml::EntityName(unsigned char ch) {
-  static const auto numeric = [] {
-    std::vector<std::string> names(256);
-    for (int i = 0; i < 32; ++i) names[i] = "#" + std::to_string(i);
-    names[127] = "#127";
-    for (int i = 128; i < 160; ++i) names[i] = "#" + std::to_string(i);
-    names['"'] = "quot";
-    names['&'] = "amp";
-    names['<'] = "lt";
-    names['>'] = "gt";
-    for (int i = 160; i < 256; ++i) names[i] = Latin1Names[i - 160];
-    return names;
-  }();
-  return numeric[ch].empty() ? nullptr : numeric[ch].c_str();
+  return EntityNames.name[ch][0] != 0 ? EntityNames.name[ch] : nullptr;
 }
 
 CScanHtml::CScanHtml(WORD source, WORD target, CPipe* in, CPipe* out, const CStr& baseUrl, const CStr& redirect,
@@ -381,7 +400,7 @@ bool CScanHtml::WrittenAre(const CStrs& tags) const {
 }
 
 void CScanHtml::SetWritten(const CStrs& tags) {
-  if (!WrittenAre(tags)) AssignTags(writtenTags, tags);
+  if (!WrittenAre(tags)) CopyTags(writtenTags, tags);
 }
 
 
@@ -666,7 +685,7 @@ void CScanHtml::AfterInlineTag() {
     for (int i = openTags.Count() - 1; i >= 0; --i) {
       const char* open = openTags[i].Text();
       if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) {
-        openTags.RemoveAt(i);
+        RemoveTagAt(openTags, i);
         ++openVersion;
         return;
       }
@@ -1306,7 +1325,7 @@ int CScanHtml::SyncTags(const CStrs& wanted) {
     for (int j = 0; j < wanted.Count() && !keep; ++j) keep = wanted.GetValue(j) == id;
     if (!keep) {
       EmitTag(writtenTags[i], 0);
-      writtenTags.RemoveAt(i);
+      RemoveTagAt(writtenTags, i);
     }
   }
   for (int j = 0; j < wanted.Count(); ++j) {
@@ -1315,7 +1334,7 @@ int CScanHtml::SyncTags(const CStrs& wanted) {
     for (int i = 0; i < writtenTags.Count() && !present; ++i) present = writtenTags.GetValue(i) == id;
     if (!present) {
       EmitTag(wanted[j], 1);
-      writtenTags.Add(wanted[j], CStrs::UData::Value(id));
+      AddTag(writtenTags, wanted[j], id);
     }
   }
   return wanted.Count();
