@@ -280,7 +280,7 @@ class CParse : public IParse {
   int WriteWord(CWord& word);
 
   // Per target word of the sentence being transferred: the source word it was
-  // made from, -1 for a word the templates added.
+  // made from or takes its surface from, -1 for a word of its own.
   std::vector<int> wordOrigin;
   // Scanner records already written for this sentence: a record belongs to one
   // word, so a second word carrying it is written from its own text.

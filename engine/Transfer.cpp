@@ -404,7 +404,15 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
     }
   }
 
-  const int origin = t != nullptr && IsLeaf(*t) ? t->word : -1;
+  // A new word that takes a plain source word's surface stands for that word
+  // (an English "at" that becomes "a" and "o"), so the word counts as
+  // translated; a group's words are only carried by the word made from it.
+  int origin = -1;
+  if (t != nullptr && IsLeaf(*t))
+    origin = t->word;
+  else if (t == nullptr && w != nullptr && IsLeaf(*w) && WordInRange(source, w->word) &&
+           source.words[w->word].subSentence == nullptr)
+    origin = w->word;
   const int wi = NewTargetWord(target, origin);
   CWord& word = target.words[wi];
   SVertex& v = target.nodes[node].vertices[0];

@@ -163,9 +163,8 @@ least	(av,(t,01),,)
 enough	(a,(st,y),,)
 enough	(av,,,)
 
-# Numbers: nc = numeral.
-0	(a,(nc,y),,)
-1	(a,(nc,y),,)
+# Numbers: nc = numeral. Numbers in digits are no entries: the word callback
+# reads them as number tokens, and a numeral written in digits reads as an ordinal.
 zero	(a,(nc,y),,)
 one	(a,(nc,y),,)
 one	(pn,(t,q,pe,03),,)

@@ -185,8 +185,6 @@ suficiente	(a,,,)
 chamado	(a,,,)
 
 # Numbers do not change with the noun, except um, dois and the hundreds.
-0	(a,(p,a),(f,02,0,f,04,0),)
-1	(a,(p,a),(f,02,1,f,04,1),)
 zero	(a,(p,a),(f,02,zero,f,03,zero,f,04,zero),)
 dois	(a,(p,a),(f,03,duas,f,04,duas),)
 três	(a,(p,a),(f,02,três,f,03,três,f,04,três),)

@@ -76,7 +76,7 @@ EN_LITERALS = [
     ("here", ["av"]), ("am", ["av"]), ("pm", ["av"]), ("please", ["av"]), ("o'clock", ["av"]),
     ("to", ["p"]), ("until", ["p"]), ("from", ["p"]), ("at", ["p"]), ("on", ["p"]),
     ("for", ["p"]), ("of", ["p"]), ("and", ["c"]), ("or", ["c"]), ("if", ["c"]),
-    ("1", ["a"]), ("one", ["a"]),
+    ("one", ["a"]),
 ]
 # Forms that must be stored (irregular) on English entries: key -> [(frame, infl, rule, form)].
 EN_FORMS = [

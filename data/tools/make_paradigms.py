@@ -412,10 +412,12 @@ def portuguese():
               [PT_GENDER, PT_NUMBER,
                attr("t", "noun type", EN_NOUN_TYPES),
                attr("a", "article", [("n", "none")])],
-              [("f", "form", [rule("01", "masculine singular"),
-                              rule("02", "masculine plural", PT_PLURAL),
-                              rule("03", "feminine singular"),
-                              rule("04", "feminine plural", PT_PLURAL)])]),
+              # A noun has one gender: each form is conditioned on it, so that
+              # a plural reads back under its own gender only.
+              [("f", "form", [rule("01", "masculine singular", conditions=[("g", "m")]),
+                              rule("02", "masculine plural", PT_PLURAL, [("g", "m")]),
+                              rule("03", "feminine singular", conditions=[("g", "f")]),
+                              rule("04", "feminine plural", PT_PLURAL, [("g", "f")])])]),
         frame("a", "adjective",
               [PT_GENDER, PT_NUMBER,
                attr("p", "placement", [("a", "before the noun")])],

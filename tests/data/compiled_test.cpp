@@ -181,6 +181,33 @@ TEST_F(CompiledData, EnglishFormsFindTheirBase) {
   }
 }
 
+// A Portuguese plural noun reads back under its own gender only: the noun
+// frames it yields carry the form code of that gender.
+TEST_F(CompiledData, PortuguesePluralNounsReadBackInTheirGender) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"casas", "04"}, {"meninas", "04"}, {"mesas", "04"}, {"homens", "02"}, {"livros", "02"},
+  };
+  for (const auto& [word, code] : cases) {
+    CStr text(word);
+    IFrameSets* found = dic->Lookup(kPortuguese, &text);
+    std::vector<std::string> codes;
+    for (LONG i = 0; found != nullptr && i < found->GetCount(); ++i) {
+      IFrameSet* entry = found->GetItem(i);
+      for (LONG f = 0; f < entry->GetFrameCount(); ++f) {
+        IFrame* frame = entry->GetFrame(f);
+        if (S(frame->GetName()) != "n") continue;
+        short inflection = -1, rule = -1;
+        frame->GetBaseInflection(&inflection, &rule);
+        CStr name;
+        if (rule >= 0) frame->GetMetaFrame()->FindRule(inflection, rule, &name, nullptr);
+        codes.push_back(S(name));
+      }
+    }
+    EXPECT_EQ(codes, std::vector<std::string>{code}) << word;
+    if (found != nullptr) found->Release();
+  }
+}
+
 // The form of (inflection, rule) that the entry's frame of `meta` generates.
 std::string Generated(IFrameSet* entry, const char* meta, const char* inflection, const char* rule) {
   IFrame* frame = entry->FindFrameByMetaName(CStr(meta));
@@ -262,8 +289,12 @@ TEST_F(CompiledData, PortugueseNounsAndAdjectivesInGenderAndNumber) {
       {"alem\xE3o", "a", "03", "alem\xE3"},  {"alem\xE3o", "a", "04", "alem\xE3s"},
       {"feliz", "a", "02", "felizes"},       {"feliz", "a", "03", "feliz"},
       {"azul", "a", "02", "azuis"},          {"novo", "a", "04", "novas"},
-      {"casa", "n", "02", "casas"},          {"cidade", "n", "02", "cidades"},
-      {"a\xE7\xE3o", "n", "02", "a\xE7\xF5" "es"}, {"animal", "n", "02", "animais"},
+      {"casa", "n", "04", "casas"},          {"cidade", "n", "04", "cidades"},
+      {"a\xE7\xE3o", "n", "04", "a\xE7\xF5" "es"}, {"animal", "n", "02", "animais"},
+      // A noun has one gender: the other gender's forms are none, so a plural
+      // reads back under its own gender only.
+      {"casa", "n", "02", ""},               {"casa", "n", "01", ""},
+      {"animal", "n", "04", ""},             {"animal", "n", "01", "animal"},
   };
   for (const Case& c : cases) {
     IFrameSet* entry = Entry(kPortuguese, c.word);

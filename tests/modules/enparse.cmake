@@ -10,6 +10,5 @@ nolvex_test(enparse_tests
   LIBS enparse_code nvtextattr nvfoundation)
 add_dependencies(enparse_tests enparse)
 
-# Still to come: sentences through the engine's reader and parser with the shipped
-# English data (best analysis: production path and key features), once the
-# engine's parser is in the tree.
+# Sentences through the engine with the shipped English data (best analysis:
+# production path and key features): shipped.cmake.
