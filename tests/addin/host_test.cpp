@@ -73,7 +73,7 @@ std::string HttpAnswer(const std::string& body) {
 }
 
 class HostTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     root_ = std::make_unique<TempDir>();
@@ -318,6 +318,53 @@ TEST_F(PageTest, TheLastWindowThreadToGoLetsTheModuleUnload) {
   step = 2;
   first.join();
   FreeLibrary(module);
+}
+
+// With the dictionary service and the compiled language data of the build, a
+// page comes out in Portuguese.
+class RealDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    root_ = std::make_unique<TempDir>();
+    std::filesystem::create_directories(root_->path() / "bin");
+    std::filesystem::create_directories(root_->path() / "user");
+    for (const char* module : {"P09.DLL", "P16.DLL", "T0916.DLL", "default.locale"}) {
+      std::filesystem::copy_file(BinDir() / module, root_->path() / "bin" / module);
+    }
+    ASSERT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
+    ASSERT_EQ(RunProgram((BinDir() / "nvsettings-seed").string(),
+                         {"DirRoot=" + root_->str(), "Version=2.0.0.327", "DicSystem=" NOLVEX_DATA_DIC_DIR,
+                          "DicUser=" + root_->str() + "/user"}),
+              0);
+    for (const char* server : {"nvsettings.so", "uilocale.so", "wordbank.so", "NolvexWeb.so"}) {
+      ASSERT_EQ(Regsvr(server), 0) << server;
+    }
+  }
+  void TearDown() override {
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+  }
+  std::unique_ptr<TempDir> root_;
+};
+
+TEST_F(RealDataTest, APageComesOutInPortuguese) {
+  HostTest::StorePair(0x09, 0x16);
+  std::string page = "<html><body><p>The dog runs.</p><p>The house is big.</p></body></html>";
+  std::string translated = HostTest::ServerTranslation(page);
+  EXPECT_NE(translated, page);
+  {
+    nvhost::BrowserWindow window;
+    ASSERT_EQ(window.Attach(), S_OK);
+    window.Navigate("about:nolvex");
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{8188}}) {
+      nvhost::LoadOptions options;
+      options.chunks = {chunk};
+      EXPECT_EQ(window.ShowPage("http://a.example/", "text/html", page, options).shown, translated) << chunk;
+    }
+    window.Detach();
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "../server/NolvexFixture.h"
 #include "../support/TestEnv.h"
 #include "addin/Addin.h"
 #include "addin/TranslatorPool.h"
@@ -192,6 +193,40 @@ TEST_F(StateTest, TextsComeFromTheLocaleServiceAndFailuresShowABox) {
   boxes = nvbrowser::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "(0x80070005)");
+}
+
+TEST_F(StateTest, TheServersPairsAreSortedAndNamedInTheUsersLanguage) {
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "bin");
+  WriteFile(root.path() / "bin" / "T0916.DLL", "");
+  WriteFile(root.path() / "bin" / "T0909.DLL", "");
+  std::filesystem::copy_file(BinDir() / "default.locale", root.path() / "bin" / "default.locale");
+  ASSERT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
+  ASSERT_EQ(RunProgram((BinDir() / "nvsettings-seed").string(),
+                       {"DirRoot=" + root.str(), "Version=2.0.0.327", "UI=0x16", "DicUser=" + root.str() + "/user"}),
+            0);
+  RegisterStubDictionary();
+  ASSERT_EQ(RegisterServer("nvsettings.so"), 0);
+  ASSERT_EQ(RegisterServer("uilocale.so"), 0);
+
+  InitSharedState();
+  {
+    std::lock_guard<std::recursive_mutex> guard(AddinLock());
+    EXPECT_EQ(g_State.dirRoot, root.str());
+    EXPECT_EQ(g_State.version, "2.0.0.327");
+    EXPECT_EQ(g_LanguagePairs, (std::vector<WORD>{0x0909, 0x0916}));
+    EXPECT_EQ(g_LanguagePairNames,
+              (std::vector<std::string>{"Ingl\xEAs -> Ingl\xEAs", "Ingl\xEAs -> Portugu\xEAs"}));
+    // Offline, the version check has not answered.
+    EXPECT_EQ(g_HasUpgrade, -1);
+    EXPECT_EQ(g_HelpBaseUrl, std::string(kHelpSite) + "/16/kwq/");
+  }
+  ReleaseThreadState();
+  EXPECT_TRUE(g_LanguagePairs.empty());
+  CoFreeUnusedLibraries();
+  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+  RegisterServer("uilocale.so", true);
+  RegisterServer("nvsettings.so", true);
 }
 
 }  // namespace
