@@ -253,6 +253,11 @@ class Paradigm:
 
 # ------------------------------------------------------------ entries
 
+def plain_key(key):
+    """The key without its split marks; a lone "*" is a key of its own."""
+    return key.replace("*", "") if len(key) > 1 else key
+
+
 class Frame:
     def __init__(self, meta, where):
         self.meta = meta                  # MetaFrame
@@ -305,7 +310,7 @@ class Entry:
 
     @property
     def plain(self):
-        return self.key.replace("*", "") if len(self.key) > 1 else self.key
+        return plain_key(self.key)
 
     def frames_named(self, name):
         return [f for f in self.frames if f.meta.name == name]
@@ -382,7 +387,7 @@ class Lexicon:
         self.order = []
 
     def entry(self, key, where, create=True):
-        plain = key.replace("*", "") if len(key) > 1 else key
+        plain = plain_key(key)
         e = self.entries.get(plain)
         if e is None and create:
             e = Entry(key, where)
@@ -423,9 +428,8 @@ def check_key(key, where):
         raise DataError(where, f"key {key!r} has a character outside Windows-1252")
 
 
-def read_lex(path, lexicon, seen_keys):
-    """Entry lines: KEY TAB FRAME. Frames of one key stand on consecutive lines."""
-    last = None
+def _data_lines(path):
+    """(where, line) for each line of a data file that is neither blank nor a comment."""
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
             line = raw.rstrip("\n")
@@ -433,49 +437,50 @@ def read_lex(path, lexicon, seen_keys):
             if line.strip() == "" or line.startswith("#"):
                 continue
             _require("\r" not in line, where, "carriage return")
-            _require("\t" in line, where, "no tab between key and frame")
-            key, frame_text = line.split("\t", 1)
-            frame_text = frame_text.strip("\t")
-            check_key(key, where)
-            try:
-                frame_text.encode(CP)
-            except UnicodeEncodeError:
-                raise DataError(where, "character outside Windows-1252")
-            plain = key.replace("*", "") if len(key) > 1 else key
-            if plain != last:
-                first = seen_keys.get(plain)
-                _require(first is None or not first.startswith(path + ":"), where,
-                         f"key {plain!r} again in this file (first at {first}): keep its frames together")
-                seen_keys[plain] = where
-                last = plain
-            e = lexicon.entry(key, where)
-            fr = parse_frame(frame_text, lexicon.paradigm, where)
-            e.frames.append(fr)
+            yield where, line
+
+
+def read_lex(path, lexicon, seen_keys):
+    """Entry lines: KEY TAB FRAME. Frames of one key stand on consecutive lines."""
+    last = None
+    for where, line in _data_lines(path):
+        _require("\t" in line, where, "no tab between key and frame")
+        key, frame_text = line.split("\t", 1)
+        frame_text = frame_text.strip("\t")
+        check_key(key, where)
+        try:
+            frame_text.encode(CP)
+        except UnicodeEncodeError:
+            raise DataError(where, "character outside Windows-1252")
+        plain = plain_key(key)
+        if plain != last:
+            first = seen_keys.get(plain)
+            _require(first is None or not first.startswith(path + ":"), where,
+                     f"key {plain!r} again in this file (first at {first}): keep its frames together")
+            seen_keys[plain] = where
+            last = plain
+        e = lexicon.entry(key, where)
+        fr = parse_frame(frame_text, lexicon.paradigm, where)
+        e.frames.append(fr)
 
 
 def read_pairs(path, en, pt):
     """Pair lines: EN TAB CLASS TAB PT [TAB PT-ATTRS [TAB EN-ATTRS]]."""
-    with open(path, encoding="utf-8") as f:
-        for n, raw in enumerate(f, 1):
-            line = raw.rstrip("\n")
-            where = f"{path}:{n}"
-            if line.strip() == "" or line.startswith("#"):
-                continue
-            _require("\r" not in line, where, "carriage return")
-            cols = [c for c in line.split("\t") if c != ""]
-            _require(3 <= len(cols) <= 5, where, f"{len(cols)} columns; a pair line has 3 to 5")
-            cols += ["-"] * (5 - len(cols))
-            ekey, cls, pkey, pattrs, eattrs = cols
-            check_key(ekey, where)
-            check_key(pkey.replace("*", "") if len(pkey) > 1 else pkey, where)
-            emeta, pmeta = en.paradigm.find(cls), pt.paradigm.find(cls)
-            _require(emeta is not None and pmeta is not None, where, f"class {cls!r} is not in both paradigms")
-            pa = parse_attrs(pattrs, pmeta, where)
-            ea = parse_attrs(eattrs, emeta, where)
-            plain_pt = pkey.replace("*", "") if len(pkey) > 1 else pkey
-            plain_en = ekey.replace("*", "") if len(ekey) > 1 else ekey
-            en.add_translation(ekey, cls, ea, plain_pt, where)
-            pt.add_translation(pkey, cls, pa, plain_en, where)
+    for where, line in _data_lines(path):
+        cols = [c for c in line.split("\t") if c != ""]
+        _require(3 <= len(cols) <= 5, where, f"{len(cols)} columns; a pair line has 3 to 5")
+        cols += ["-"] * (5 - len(cols))
+        ekey, cls, pkey, pattrs, eattrs = cols
+        check_key(ekey, where)
+        check_key(plain_key(pkey), where)
+        emeta, pmeta = en.paradigm.find(cls), pt.paradigm.find(cls)
+        _require(emeta is not None and pmeta is not None, where, f"class {cls!r} is not in both paradigms")
+        pa = parse_attrs(pattrs, pmeta, where)
+        ea = parse_attrs(eattrs, emeta, where)
+        plain_pt = plain_key(pkey)
+        plain_en = plain_key(ekey)
+        en.add_translation(ekey, cls, ea, plain_pt, where)
+        pt.add_translation(pkey, cls, pa, plain_en, where)
 
 
 def load(data_dir):

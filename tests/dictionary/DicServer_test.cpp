@@ -15,33 +15,13 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "tests/dictionary/DicWorld.h"
+#include "tests/support/Settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dictest::Put;
 using dictest::S;
-
-void SeedText(const char* name, const std::string& text) {
-  std::string path = std::string(nvplatform::kSettingsKey) + "\\Nolvex";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                           static_cast<DWORD>(text.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-
-HRESULT RunExport(const char* module, const char* name) {
-  void* handle = dlopen((nvtest::BinDir() / module).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return E_FAIL;
-  auto fn = reinterpret_cast<HRESULT (*)()>(dlsym(handle, name));
-  HRESULT hr = fn != nullptr ? fn() : E_FAIL;
-  dlclose(handle);
-  return hr;
-}
 
 std::string RegText(const std::string& path, const char* value) {
   HKEY key = nullptr;
@@ -60,10 +40,10 @@ class ServerTest : public ::testing::Test {
     folders = std::make_unique<dictest::World>();
     trash = std::make_unique<nvtest::TempDir>();
     setenv("XDG_DATA_HOME", trash->str().c_str(), 1);  // never the user's own Trash
-    ASSERT_EQ(RunExport("nvsettings.so", "DllRegisterServer"), S_OK);
-    ASSERT_EQ(RunExport("wordbank.so", "DllRegisterServer"), S_OK);
-    SeedText("DicSystem", folders->system.str());
-    SeedText("DicUser", folders->user.str() + "/");
+    ASSERT_EQ(nvtest::RunExport("nvsettings.so", "DllRegisterServer"), S_OK);
+    ASSERT_EQ(nvtest::RunExport("wordbank.so", "DllRegisterServer"), S_OK);
+    nvtest::SeedSettingsText("Nolvex", "DicSystem", folders->system.str());
+    nvtest::SeedSettingsText("Nolvex", "DicUser", folders->user.str() + "/");
     folders->MakeSystemPair([](IDic* d) {
       Put(d, 0x09, "house", {{"n", {}, {"casa"}}});
       Put(d, 0x09, "go", {{"v", {{"pt", "ed", "went"}}, {"ir"}}});

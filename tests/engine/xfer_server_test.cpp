@@ -12,25 +12,17 @@
 #include "tests/engine/fixtures/EngineFixture.h"
 #include "tests/engine/fixtures/TestDictionary.h"
 #include "tests/server/NolvexFixture.h"
+#include "tests/support/Settings.h"
 
 namespace nvfake {
 namespace {
-
-HRESULT RunExport(const char* module, const char* name) {
-  void* handle = dlopen((nvtest::BinDir() / module).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return E_FAIL;
-  auto fn = reinterpret_cast<HRESULT (*)()>(dlsym(handle, name));
-  HRESULT hr = fn != nullptr ? fn() : E_FAIL;
-  dlclose(handle);
-  return hr;
-}
 
 class ServerXferTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folders = std::make_unique<nvtest::TempDir>();
-    ASSERT_EQ(RunExport("nvsettings.so", "DllRegisterServer"), S_OK);
-    ASSERT_EQ(RunExport("wordbank.so", "DllRegisterServer"), S_OK);
+    ASSERT_EQ(nvtest::RunExport("nvsettings.so", "DllRegisterServer"), S_OK);
+    ASSERT_EQ(nvtest::RunExport("wordbank.so", "DllRegisterServer"), S_OK);
     std::string system = folders->str() + "/system/";
     std::string user = folders->str() + "/user/";
     ASSERT_EQ(WriteTestDictionary(system, user), S_OK);

@@ -3,6 +3,7 @@
 #include "platform/activation.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "tests/support/Settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,13 +18,7 @@ namespace {
 class Settings : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string module = std::string(NVTEST_BIN_DIR) + "/nvsettings.so";
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto registerServer = reinterpret_cast<DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), S_OK);
-    dlclose(handle);
+    ASSERT_NO_FATAL_FAILURE(nvtest::RegisterServer("nvsettings.so"));
   }
 
   void SetUp() override {
@@ -39,19 +34,6 @@ class Settings : public testing::Test {
     CoUninitialize();
   }
 
-  // Installation texts have writers outside the system; they go straight to the registry.
-  static void SeedText(const char* section, const char* name, const char* text) {
-    std::string path = std::string(nvplatform::kSettingsKey) + (*section != 0 ? "\\" : "") + section;
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                             static_cast<DWORD>(std::strlen(text) + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
-
   ISettings* settings_ = nullptr;
   IUserSettings* user_ = nullptr;
 };
@@ -59,7 +41,7 @@ class Settings : public testing::Test {
 }  // namespace
 
 TEST_F(Settings, TextReadsFollowTheSizeRules) {
-  SeedText("TextRules", "DicUser", "/home/u/dic/");  // 12 characters
+  nvtest::SeedSettingsText("TextRules", "DicUser", "/home/u/dic/");  // 12 characters
   settings_->OpenKey("TextRules");
 
   DWORD size = 0;

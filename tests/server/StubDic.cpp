@@ -11,6 +11,7 @@
 #include "include/Str.h"
 #include "platform/activation.h"
 #include "dictionary/Dic.h"
+#include "tests/support/DicStubs.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -22,7 +23,7 @@ namespace {
 
 std::atomic<int> g_objects{0};
 
-class CStubDic final : public IDic {
+class CStubDic final : public nvtest::CDicStub {
  public:
   CStubDic() { ++g_objects; }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -56,9 +57,6 @@ class CStubDic final : public IDic {
     *iterator = reinterpret_cast<HANDLE>(at + 1);
     return S_OK;
   }
-  HRESULT RenameUserDictionary(const char*, const char*, BYTE, BYTE) override { return E_NOTIMPL; }
-  HRESULT CopyUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
-  HRESULT DeleteUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
   HRESULT Open(BYTE source, BYTE target, const char*, BYTE, DicFileInfo*) override {
     if (source == 0x07) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (source == 0x08) throw std::runtime_error("broken dictionary");
@@ -70,18 +68,9 @@ class CStubDic final : public IDic {
     return std::strcmp(name, "missing") == 0 ? NV_E_NOTFOUND : S_OK;
   }
   HRESULT RemoveUserDictionary(const char*) override { return S_OK; }
-  HRESULT Save(DicFileInfo*) override { return E_NOTIMPL; }
   HRESULT Close() override { return S_OK; }
   BYTE GetSourceLanguage() override { return source_; }
   BYTE GetTargetLanguage() override { return target_; }
-  IFrameSets* Lookup(BYTE, CStr*) override { return nullptr; }
-  IFrameSets* LookupEx(BYTE, CStr*, CStr*) override { return nullptr; }
-  IFrameSet* GetEntryWithIndex(BYTE, CStr*, LONG*) override { return nullptr; }
-  IFrameSet* GetEntry(BYTE, CStr*) override { return nullptr; }
-  CStr GetKeyAt(BYTE, LONG) override { return CStr(); }
-  LONG GetEntryCount(BYTE) override { return 0; }
-  IFrameSet* NewFrameSet(BYTE) override { return nullptr; }
-  IFrameSets* NewFrameSets(BYTE) override { return nullptr; }
   HRESULT SaveEntry(BYTE, IFrameSet*) override { return 0; }
   HRESULT DeleteEntry(BYTE, IFrameSet*) override { return 0; }
 

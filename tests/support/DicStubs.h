@@ -7,7 +7,9 @@
 
 namespace nvtest {
 
-class CFrameStub : public IFrame {
+// QueryInterface finds nothing and references are not counted: the test owns the object.
+template <class Interface>
+class CUncounted : public Interface {
  public:
   HRESULT QueryInterface(REFIID, void** ppv) override {
     if (ppv != nullptr) *ppv = nullptr;
@@ -15,6 +17,10 @@ class CFrameStub : public IFrame {
   }
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
+};
+
+class CFrameStub : public CUncounted<IFrame> {
+ public:
   void RemoveFromSet() override {}
   void SetMetaFrame(IMetaFrame*) override {}
   IMetaFrame* GetMetaFrame() override { return nullptr; }
@@ -41,14 +47,8 @@ class CFrameStub : public IFrame {
   LONG InflectLike(IFrame*) override { return 0; }
 };
 
-class CFrameSetStub : public IFrameSet {
+class CFrameSetStub : public CUncounted<IFrameSet> {
  public:
-  HRESULT QueryInterface(REFIID, void** ppv) override {
-    if (ppv != nullptr) *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
   CStr SetKey(const CStr& k, LONG) override { return k; }
   CStr GetKey() override { return CStr(); }
   CStr GetMarkedKey(char*) override { return GetKey(); }
@@ -71,14 +71,8 @@ class CFrameSetStub : public IFrameSet {
   CStr GetLink(LONG) override { return CStr(); }
 };
 
-class CFrameSetsStub : public IFrameSets {
+class CFrameSetsStub : public CUncounted<IFrameSets> {
  public:
-  HRESULT QueryInterface(REFIID, void** ppv) override {
-    if (ppv != nullptr) *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
   LONG Add(IFrameSet*) override { return 0; }
   void AddAll(IFrameSets*) override {}
   LONG Remove(LONG) override { return 0; }
@@ -91,14 +85,8 @@ class CFrameSetsStub : public IFrameSets {
   void RemoveFramesNamed(const CStr&, LONG) override {}
 };
 
-class CDicStub : public IDic {
+class CDicStub : public CUncounted<IDic> {
  public:
-  HRESULT QueryInterface(REFIID, void** ppv) override {
-    if (ppv != nullptr) *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
   CStr GetVersionText() override { return CStr(); }
   HRESULT EnumLanguagePairs(HANDLE*, BYTE*, BYTE*) override { return E_NOTIMPL; }
   HRESULT EnumUserDictionaries(HANDLE*, BYTE, BYTE, CStr*) override { return E_NOTIMPL; }

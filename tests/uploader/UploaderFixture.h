@@ -8,6 +8,7 @@
 #include "platform/activation.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "tests/support/Settings.h"
 #include "tests/support/TestEnv.h"
 #include "uploader/Uploader.h"
 
@@ -23,13 +24,7 @@ namespace nvtest {
 class UploaderFixture : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string module = (BinDir() / "nvsettings.so").string();
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto registerServer = reinterpret_cast<DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), S_OK);
-    dlclose(handle);
+    ASSERT_NO_FATAL_FAILURE(RegisterServer("nvsettings.so"));
   }
 
   void SetUp() override {
