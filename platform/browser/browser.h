@@ -3,6 +3,7 @@
 // the web browser's navigation, and its events.
 
 #include "platform/browser/ole.h"
+#include "platform/sync.h"
 
 class IObjectWithSite : public IUnknown {
  public:
@@ -30,3 +31,89 @@ extern const IID DIID_DWebBrowserEvents2;
 // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel): seven
 // arguments, so the parameter array holds Cancel first and the URL at index 5.
 constexpr DISPID DISPID_BEFORENAVIGATE2 = 250;
+
+// What a toolbar band is given and gives back.
+struct POINTL {
+  LONG x;
+  LONG y;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+using COLORREF = DWORD;
+
+class IOleWindow : public IUnknown {
+ public:
+  virtual HRESULT GetWindow(HWND* window) = 0;
+  virtual HRESULT ContextSensitiveHelp(BOOL enterMode) = 0;
+
+ protected:
+  ~IOleWindow() = default;
+};
+extern const IID IID_IOleWindow;
+
+class IServiceProvider : public IUnknown {
+ public:
+  virtual HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) = 0;
+
+ protected:
+  ~IServiceProvider() = default;
+};
+extern const IID IID_IServiceProvider;
+// The service that answers with the window's web browser.
+extern const GUID SID_SWebBrowserApp;
+
+class IInputObjectSite : public IUnknown {
+ public:
+  virtual HRESULT OnFocusChangeIS(IUnknown* object, BOOL focus) = 0;
+
+ protected:
+  ~IInputObjectSite() = default;
+};
+extern const IID IID_IInputObjectSite;
+
+class IInputObject : public IUnknown {
+ public:
+  virtual HRESULT UIActivateIO(BOOL activate, MSG* message) = 0;
+  virtual HRESULT HasFocusIO() = 0;
+  virtual HRESULT TranslateAcceleratorIO(MSG* message) = 0;
+
+ protected:
+  ~IInputObject() = default;
+};
+extern const IID IID_IInputObject;
+
+constexpr DWORD DBIM_MINSIZE = 0x1;
+constexpr DWORD DBIM_MAXSIZE = 0x2;
+constexpr DWORD DBIM_INTEGRAL = 0x4;
+constexpr DWORD DBIM_ACTUAL = 0x8;
+constexpr DWORD DBIM_TITLE = 0x10;
+constexpr DWORD DBIM_MODEFLAGS = 0x20;
+constexpr DWORD DBIM_BKCOLOR = 0x40;
+constexpr DWORD DBIMF_VARIABLEHEIGHT = 0x8;
+struct DESKBANDINFO {
+  DWORD dwMask;
+  POINTL ptMinSize;
+  POINTL ptMaxSize;
+  POINTL ptIntegral;
+  POINTL ptActual;
+  wchar_t wszTitle[256];
+  DWORD dwModeFlags;
+  COLORREF crBkgnd;
+};
+
+// IDeskBand with its IDockingWindow and IOleWindow slots.
+class IDeskBand : public IOleWindow {
+ public:
+  virtual HRESULT ShowDW(BOOL show) = 0;
+  virtual HRESULT CloseDW(DWORD reserved) = 0;
+  virtual HRESULT ResizeBorderDW(const RECT* border, IUnknown* site, BOOL reserved) = 0;
+  virtual HRESULT GetBandInfo(DWORD bandId, DWORD viewMode, DESKBANDINFO* info) = 0;
+
+ protected:
+  ~IDeskBand() = default;
+};
+extern const IID IID_IDeskBand;

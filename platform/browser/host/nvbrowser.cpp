@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     nvhost::BrowserWindow window;
     window.Attach();
     if (window.HelperCount() == 0) std::fprintf(stderr, "nvbrowser: no helper is registered\n");
-    if (translate) window.Navigate("about:nolvex");
+    // As the user does it: the toolbar's translate button.
+    if (translate && !window.ClickButton(32768)) std::fprintf(stderr, "nvbrowser: no toolbar to switch translation on\n");
     FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
     if (out == nullptr) {
       std::fprintf(stderr, "nvbrowser: cannot write %s\n", output.c_str());
