@@ -108,7 +108,13 @@ NV_EXPORT HRESULT DllRegisterServer() {
       if (FAILED(hr)) return hr;
     }
     // The type library is the module's own resource TYPELIB 1.
-    return RegisterTypeLibFile(LIBID_NOLVEXWEBLib, module.c_str());
+    HRESULT hr = RegisterTypeLibFile(LIBID_NOLVEXWEBLib, module.c_str());
+    if (FAILED(hr)) return hr;
+    const atl::RegScript typeLib{RegKey{HKEY_CLASSES_ROOT,
+                                        "TypeLib\\{6F2A41C8-3B7D-4E95-A1C6-52D8E0B7F394}\\1.0",
+                                        Removal::Plain,
+                                        {{nullptr, "NolvexWeb 1.0 Type Library"}}}};
+    return atl::RegisterScript(typeLib, module);
   } catch (...) {
     return E_FAIL;
   }

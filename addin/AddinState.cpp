@@ -176,7 +176,9 @@ void ReleaseThreadState() {
     g_HasUpgrade = -1;
     g_State.initialised = false;
   }
-  if (pool) pool->Stop();
+  // Outside the lock: the pool's lock comes first. A filter that still holds
+  // the pool keeps it running; the last holder stops it.
+  pool.reset();
 }
 
 std::shared_ptr<TranslatorPool> CurrentPool() {

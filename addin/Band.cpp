@@ -123,7 +123,7 @@ HRESULT NavigateTo(IWebBrowser2* browser, const std::string& url, const std::str
 }
 
 BOOL AboutDialog::OnInitDialog() {
-  SetWindowText(LoadUiText("Form_AboutNolvexWeb"));
+  caption = LoadUiText("Form_AboutNolvexWeb");
   if (INolvex* nolvex = NewTranslator()) {
     HRESULT hr = S_OK;
     std::string version = Option(nolvex, "Version", 256, &hr);
@@ -135,57 +135,52 @@ BOOL AboutDialog::OnInitDialog() {
   SetDlgItemText(302, "NolvexWeb\xAE");
   SetDlgItemText(303, "Version");
   SetDlgItemText(304, AddinVersionText());
-  SetItemFont(302, mfc::Font{"MS Sans Serif", 14, true});
+  controls[302].font = "MS Sans Serif";
+  controls[302].points = 14;
+  controls[302].bold = true;
   return TRUE;
 }
 
 // The toolbar.
 
-BandToolBar::~BandToolBar() { Destroy(); }
-
-void BandToolBar::Destroy() {
-  if (window_ == nullptr) return;
-  KillWindowTimer(window_, kUpgradeTimer);
-  DestroyWindow(window_);
-  window_ = nullptr;
-  band_ = nullptr;
+BandToolBar::~BandToolBar() {
+  if (hwnd != nullptr) KillWindowTimer(hwnd, kUpgradeTimer);
 }
 
 bool BandToolBar::Create(const RECT&, HWND parent, NWBand* band) {
   band_ = band;
-  window_ = CreateToolBarWindow(parent, kToolBarStyle, kToolBarId,
-                                [this](HWND, UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); });
-  if (window_ == nullptr) return false;
-  ToolBarSetExtendedStyle(window_, TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS);
-  ToolBarSetImageList(window_, 0, 206, 16, kMagenta);
-  ToolBarSetImageList(window_, 1, 207, 16, kMagenta);
-  ToolBarSetImageList(window_, 2, 208, 16, kMagenta);
-  int first = ToolBarAddStrings(window_, {kAddinName, LoadUiText("HintToolButton_Translate"),
-                                          LoadUiText("HintToolButton_Original"), LoadUiText("HintToolButton_Options"),
-                                          LoadUiText("HintToolButton_Upgrade")});
+  if (!mfc::ToolBarCtrl::Create(kToolBarStyle, parent, kToolBarId)) return false;
+  extendedStyle = TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS;
+  normal = mfc::ImageList{206, 16, 0xFF00FF};
+  hot = mfc::ImageList{207, 16, 0xFF00FF};
+  disabled = mfc::ImageList{208, 16, 0xFF00FF};
+  int first = static_cast<int>(strings.size());
+  for (const std::string& text : {std::string(kAddinName), LoadUiText("HintToolButton_Translate"),
+                                  LoadUiText("HintToolButton_Original"), LoadUiText("HintToolButton_Options"),
+                                  LoadUiText("HintToolButton_Upgrade")}) {
+    strings.push_back(text);
+  }
   bool on = g_TranslationMode != 0;
   LONG upgrade = 0;
   {
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
     upgrade = g_HasUpgrade;
   }
-  const TBBUTTON buttons[] = {
-      {0, kCmdHome, TBSTATE_ENABLED, BTNS_DROPDOWN | BTNS_SHOWTEXT, first},
-      {1, kCmdTranslate, static_cast<BYTE>(on ? 0 : TBSTATE_ENABLED), BTNS_BUTTON, first + 1},
-      {2, kCmdOriginal, static_cast<BYTE>(on ? TBSTATE_ENABLED : 0), BTNS_BUTTON, first + 2},
-      {3, kCmdOptions, TBSTATE_ENABLED, BTNS_WHOLEDROPDOWN, first + 3},
-      {4, kCmdUpgrade, static_cast<BYTE>(TBSTATE_ENABLED | (upgrade == 1 ? 0 : TBSTATE_HIDDEN)), BTNS_BUTTON,
-       first + 4},
+  buttons = {
+      {kCmdHome, 0, first, static_cast<BYTE>(BTNS_DROPDOWN | BTNS_SHOWTEXT), true, false},
+      {kCmdTranslate, 1, first + 1, BTNS_BUTTON, !on, false},
+      {kCmdOriginal, 2, first + 2, BTNS_BUTTON, on, false},
+      {kCmdOptions, 3, first + 3, BTNS_WHOLEDROPDOWN, true, false},
+      {kCmdUpgrade, 4, first + 4, BTNS_BUTTON, true, upgrade != 1},
   };
-  bool added = ToolBarAddButtons(window_, 5, buttons) != FALSE;
   if (upgrade == 1) {
     upgradeCounter_ = 30;
-    SetWindowTimer(window_, kUpgradeTimer, 1000);
+    SetWindowTimer(hwnd, kUpgradeTimer, 1000);
   } else {
     upgradeCounter_ = -1;
-    SetWindowTimer(window_, kUpgradeTimer, 30000);
+    SetWindowTimer(hwnd, kUpgradeTimer, 30000);
   }
-  return added;
+  return true;
 }
 
 LRESULT BandToolBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -208,7 +203,7 @@ LRESULT BandToolBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND: {
       int id = static_cast<int>(wParam & 0xFFFF);
-      if (lParam != 0 && reinterpret_cast<HWND>(lParam) == window_) {
+      if (lParam != 0 && reinterpret_cast<HWND>(lParam) == hwnd) {
         OnButtonClicked(id);
       } else if (id >= kCmdHelpTopics && id <= kCmdAbout) {
         OnHelpCommand(id);
@@ -226,8 +221,8 @@ LRESULT BandToolBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void BandToolBar::OnModeChanged() {
   bool on = g_TranslationMode != 0;
-  ToolBarEnableButton(window_, kCmdTranslate, on ? FALSE : TRUE);
-  ToolBarEnableButton(window_, kCmdOriginal, on ? TRUE : FALSE);
+  EnableButton(kCmdTranslate, on ? FALSE : TRUE);
+  EnableButton(kCmdOriginal, on ? TRUE : FALSE);
 }
 
 void BandToolBar::OnTimer() {
@@ -247,19 +242,20 @@ void BandToolBar::OnTimer() {
     }
     if (upgrade == 1) {
       upgradeCounter_ = 30;
-      ToolBarHideButton(window_, kCmdUpgrade, FALSE);
-      SetWindowTimer(window_, kUpgradeTimer, 1000);
+      HideButton(kCmdUpgrade, FALSE);
+      SetWindowTimer(hwnd, kUpgradeTimer, 1000);
     } else if (upgrade == 0) {
-      KillWindowTimer(window_, kUpgradeTimer);
+      KillWindowTimer(hwnd, kUpgradeTimer);
     }
     return;
   }
   --upgradeCounter_;
   if (upgradeCounter_ >= 1) {
-    ToolBarChangeBitmap(window_, kCmdUpgrade, ToolBarGetBitmap(window_, kCmdUpgrade) == 4 ? 5 : 4);
+    mfc::ToolButton* button = Find(kCmdUpgrade);
+    if (button != nullptr) ChangeBitmap(kCmdUpgrade, button->image == 4 ? 5 : 4);
   } else {
-    ToolBarHideButton(window_, kCmdUpgrade, TRUE);
-    KillWindowTimer(window_, kUpgradeTimer);
+    HideButton(kCmdUpgrade, TRUE);
+    KillWindowTimer(hwnd, kUpgradeTimer);
   }
 }
 
@@ -294,7 +290,7 @@ void BandToolBar::OnDropDown(int button) {
   if (button != kCmdHome && button != kCmdOptions) return;
   HMENU menu = CreatePopupMenu();
   RECT rect{};
-  ToolBarGetRect(window_, button, &rect);
+  ToolBarGetRect(*this, button, &rect);
   if (button == kCmdHome) {
     BuildMenu(menu, kHelpMenu);
   } else {
@@ -327,7 +323,7 @@ void BandToolBar::OnDropDown(int button) {
     BuildMenu(menu, options);
   }
   // The toolbar lies at the window's origin here, so its rectangle is the screen's.
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, rect.left, rect.bottom, 0, window_, nullptr);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, rect.left, rect.bottom, 0, hwnd, nullptr);
   DestroyMenu(menu);
 }
 
@@ -351,7 +347,7 @@ void BandToolBar::OnHelpCommand(int id) {
   {
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
     if (g_about != nullptr) {
-      g_about->BringWindowToTop();
+      g_about->BringToFront();
       return;
     }
     g_about = new AboutDialog();
@@ -411,8 +407,8 @@ const std::vector<atl::InterfaceEntry>& NWBand::Interfaces() {
 void NWBand::FinalRelease() { Detach(); }
 
 void NWBand::Detach() {
-  if (toolbar_.window() != nullptr) ShowDW(FALSE);
-  toolbar_.Destroy();
+  if (toolbar_ != nullptr) ShowDW(FALSE);
+  toolbar_.reset();
   if (container_ != nullptr) DestroyWindow(container_);
   container_ = nullptr;
   parent_ = nullptr;
@@ -442,10 +438,11 @@ HRESULT NWBand::SetSite(IUnknown* site) {
     }
     services->Release();
   }
-  container_ = CreateChildWindow(parent_, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  container_ = CreateStandInWindow(parent_, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   if (container_ == nullptr) return E_FAIL;
   RECT rect{0, 0, 1024, 25};
-  return toolbar_.Create(rect, container_, this) ? S_OK : E_FAIL;
+  toolbar_ = std::make_unique<BandToolBar>();
+  return toolbar_->Create(rect, container_, this) ? S_OK : E_FAIL;
 }
 
 HRESULT NWBand::GetSite(REFIID riid, void** ppv) {
@@ -455,7 +452,8 @@ HRESULT NWBand::GetSite(REFIID riid, void** ppv) {
 }
 
 HRESULT NWBand::UIActivateIO(BOOL activate, MSG*) {
-  if (activate) SetFocus(toolbar_.window());
+  // Focus is the browser's; the stand-in has no keyboard to give it.
+  (void)activate;
   return S_OK;
 }
 HRESULT NWBand::HasFocusIO() { return S_FALSE; }
@@ -463,15 +461,15 @@ HRESULT NWBand::TranslateAcceleratorIO(MSG*) { return S_FALSE; }
 
 HRESULT NWBand::GetWindow(HWND* window) {
   if (window == nullptr) return E_POINTER;
-  *window = toolbar_.window();
+  *window = toolbar_ != nullptr ? toolbar_->window() : nullptr;
   return S_OK;
 }
 HRESULT NWBand::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
 
 HRESULT NWBand::ShowDW(BOOL show) {
-  HWND toolbar = toolbar_.window();
-  if (toolbar == nullptr) return S_OK;
-  ShowWindow(toolbar, show ? SW_SHOW : SW_HIDE);
+  if (toolbar_ == nullptr) return S_OK;
+  HWND toolbar = toolbar_->window();
+  toolbar_->visible = show != FALSE;
   std::lock_guard<std::recursive_mutex> guard(AddinLock());
   auto it = std::find(g_VisibleToolbars.begin(), g_VisibleToolbars.end(), toolbar);
   if (show && it == g_VisibleToolbars.end()) g_VisibleToolbars.push_back(toolbar);
@@ -490,7 +488,7 @@ HRESULT NWBand::GetBandInfo(DWORD bandId, DWORD viewMode, DESKBANDINFO* info) {
   bandId_ = bandId;
   viewMode_ = viewMode;
   if (info == nullptr) return E_INVALIDARG;
-  info->ptMinSize = POINTL{174 * GetScreenDeviceCaps(LOGPIXELSX) / 96, 16};
+  info->ptMinSize = POINTL{174 * nvbrowser::ScreenDpi() / 96, 16};
   info->ptMaxSize = POINTL{1024, 25};
   info->ptIntegral = POINTL{1, 1};
   info->ptActual = POINTL{1024, 25};

@@ -5,6 +5,8 @@
 #include "platform/browser/browser.h"
 #include "platform/browser/commctrl.h"
 
+#include <memory>
+
 class INWBand : public IDispatch {
  protected:
   ~INWBand() = default;
@@ -42,18 +44,17 @@ struct MenuEntry {
   const MenuEntry* sub;
 };
 
-class BandToolBar {
+class BandToolBar : public mfc::ToolBarCtrl {
  public:
   BandToolBar() = default;
-  ~BandToolBar();
+  ~BandToolBar() override;
   BandToolBar(const BandToolBar&) = delete;
   BandToolBar& operator=(const BandToolBar&) = delete;
 
   bool Create(const RECT& rect, HWND parent, NWBand* band);
-  void Destroy();
-  HWND window() const { return window_; }
+  HWND window() const { return hwnd; }
 
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnModeChanged();
   void OnTimer();
   bool OnToolTipText(NMTTDISPINFOA* info);
@@ -65,7 +66,6 @@ class BandToolBar {
   static HMENU BuildMenu(HMENU menu, const MenuEntry* table);
 
  private:
-  HWND window_ = nullptr;
   NWBand* band_ = nullptr;
   LONG upgradeCounter_ = -1;
   BYTE uploadFlag_ = 0;
@@ -102,7 +102,7 @@ class NWBand : public IObjectWithSite, public IInputObject, public IDeskBand {
   HWND parent_ = nullptr;
   DWORD bandId_ = 0;
   DWORD viewMode_ = 0;
-  BandToolBar toolbar_;
+  std::unique_ptr<BandToolBar> toolbar_;
   HWND container_ = nullptr;
 };
 

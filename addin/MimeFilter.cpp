@@ -189,10 +189,13 @@ void NWMimeFilter::LearnPrefix() {
 }
 
 void NWMimeFilter::PumpData(int report) {
-  readOffset_ = 0;
-  ULONG n = 0;
-  lastRead_ = next_ != nullptr ? next_->Read(buffer_, kChunk, &n) : E_FAIL;
-  chunkLength_ = std::min(n, kChunk);
+  // Passing through, a chunk the browser has not taken in full stays until it has.
+  if (translator_ != nullptr || readOffset_ >= chunkLength_) {
+    readOffset_ = 0;
+    ULONG n = 0;
+    lastRead_ = next_ != nullptr ? next_->Read(buffer_, kChunk, &n) : E_FAIL;
+    chunkLength_ = std::min(n, kChunk);
+  }
   if (translator_ != nullptr) {
     if (firstChunk_ && chunkLength_ > 0) {
       firstChunk_ = false;

@@ -10,8 +10,8 @@
 
 namespace {
 
-const std::string& LargePage() {
-  static const std::string page = [] {
+std::string MakePage(std::size_t size) {
+  {
     std::string block =
         "<div class=\"story\"><h2>Market <b>report</b></h2>\n"
         "<p>The <b>quick <i>brown</i> fox</b> jumps over the <a href=\"lazy.html\" title=\"A lazy dog\">lazy "
@@ -20,10 +20,26 @@ const std::string& LargePage() {
         "<script>if (a < b) { render('<p>x</p>'); }</script><!-- ad slot -->\n"
         "<ul><li>One item<li>Another <em>item</em></ul><img src=\"p.gif\" alt=\"Chart of prices\"></div>\n";
     std::string out = "<html><head><title>Big page</title></head><body>\n";
-    while (out.size() < (8u << 20)) out += block;
+    while (out.size() < size) out += block;
     return out + "</body></html>\n";
-  }();
+  }
+}
+
+const std::string& LargePage() {
+  static const std::string page = MakePage(8u << 20);
   return page;
+}
+
+// A page small enough for an instruction-counting run.
+const std::string& SmallPage() {
+  static const std::string page = MakePage(256u << 10);
+  return page;
+}
+
+std::size_t WordsOf(const std::string& page) {
+  std::size_t words = 0;
+  nvtest::RunPage(page, 8188, [&](CScanWord&) { ++words; }, {}, true);
+  return words;
 }
 
 void PlainCopy(benchmark::State& state) {
@@ -61,15 +77,29 @@ void PipeCopy(benchmark::State& state) {
 }
 BENCHMARK(PipeCopy)->UseRealTime();
 
-void PassThroughScan(benchmark::State& state) {
-  const std::string& page = LargePage();
+void Scan(benchmark::State& state, const std::string& page, std::size_t& words) {
+  if (words == 0) words = WordsOf(page);
   for (auto _ : state) {
     std::string out = nvtest::RunPage(page, 8188, nullptr, {}, true);
     if (out != page) state.SkipWithError("the page did not come out as it went in");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  // Time per word the engine reads and writes back.
+  state.counters["word"] = benchmark::Counter(static_cast<double>(state.iterations() * words),
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void PassThroughScan(benchmark::State& state) {
+  static std::size_t words = 0;
+  Scan(state, LargePage(), words);
 }
 BENCHMARK(PassThroughScan)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void PassThroughScanSmall(benchmark::State& state) {
+  static std::size_t words = 0;
+  Scan(state, SmallPage(), words);
+}
+BENCHMARK(PassThroughScanSmall)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

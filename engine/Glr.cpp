@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -92,6 +93,9 @@ CGlrParser::CGlrParser(const SParserTables& tables, IParse* parser) : tables(tab
 // Stack bookkeeping
 
 int CGlrParser::NewNode() {
+  // The list grows by a fixed step; doubling it keeps a long parse from copying
+  // the whole stack at every step.
+  if (nodes->freeHead < 0 && nodes->growBy < nodes->capacity) nodes->growBy = nodes->capacity;
   int n = nodes->Add();
   SStackNode& node = (*nodes)[n];
   node.state = 0;
@@ -112,12 +116,30 @@ int CGlrParser::NewNode() {
   return n;
 }
 
-void CGlrParser::AppendVertex(SStackNode& node, SVertex&& vertex) {
-  int count = node.vertices.count;
-  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, count, count + 1);
-  node.vertices.count = count + 1;
-  node.vertices.items[count] = std::move(vertex);
+// A node's vertex array grows geometrically while the parse builds it (1, 2, 3,
+// 4, 6, 8, 12, ...): a node can pack thousands of analyses. The array only grows
+// here during the parse, so its room follows from its count; vertices move
+// bitwise.
+SVertex* CGlrParser::VertexSlot(SStackNode& node) {
+  TVector<SVertex>& vertices = node.vertices;
+  const int count = vertices.count;
+  const bool power = (count & (count - 1)) == 0;
+  const bool threeTimes = count % 3 == 0 && ((count / 3) & (count / 3 - 1)) == 0;
+  if (power || threeTimes) {  // full
+    std::size_t room = count <= 1 ? static_cast<std::size_t>(count) + 1
+                       : power   ? static_cast<std::size_t>(count) / 2 * 3
+                                 : static_cast<std::size_t>(count) / 3 * 4;
+    void* block = CoTaskMemRealloc(static_cast<void*>(vertices.items), sizeof(SVertex) * room);
+    if (block == nullptr) throw std::bad_alloc();
+    vertices.items = static_cast<SVertex*>(block);
+  }
   node.bestVertex = -1;
+  return vertices.items + count;
+}
+
+void CGlrParser::AppendVertex(SStackNode& node, SVertex&& vertex) {
+  ::new (static_cast<void*>(VertexSlot(node))) SVertex(std::move(vertex));
+  ++node.vertices.count;
 }
 
 void CGlrParser::AddAction(TList<SFrontier>& frontier, const SFrontier& action) {
@@ -125,11 +147,16 @@ void CGlrParser::AddAction(TList<SFrontier>& frontier, const SFrontier& action) 
   frontier[item] = action;
   ++(*nodes)[action.node].refCount;
   if (frontier.Count() > counters.maxFrontier) counters.maxFrontier = frontier.Count();
+  if (tracked) {
+    if (static_cast<std::size_t>(item) >= serialOf.size()) serialOf.resize(static_cast<std::size_t>(frontier.capacity), 0);
+    ranks.push_back(RankOf(action, item));
+  }
 }
 
 void CGlrParser::RemoveAction(TList<SFrontier>& frontier, int item) {
   --(*nodes)[frontier[item].node].refCount;
   frontier.Remove(item);
+  if (tracked) serialOf[static_cast<std::size_t>(item)] = 0;
 }
 
 void CGlrParser::AddActive(TList<long>& active, int node) {
@@ -264,9 +291,8 @@ int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier,
   node.cost = cost;
   nodeEnd[static_cast<std::size_t>(n)] = first.word;
   // The leaf is made in place; it keeps node and index -1.
-  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, 0, 1);
+  SVertex& leaf = *::new (static_cast<void*>(VertexSlot(node))) SVertex();
   node.vertices.count = 1;
-  SVertex& leaf = node.vertices.items[0];
   leaf.rule = -1;
   leaf.lhs = -1;
   leaf.word = word.index >= 0 ? word.index : first.word;
@@ -311,16 +337,46 @@ std::uint64_t CGlrParser::PackPrint(int lhs, const long* items, int count) {
 void CGlrParser::IndexPacked(int node, std::uint64_t print) {
   if (static_cast<std::size_t>(node) >= packNext.size()) packNext.resize(static_cast<std::size_t>(nodes->capacity), -1);
   packNext[static_cast<std::size_t>(node)] = -1;
-  auto [it, fresh] = packChains.try_emplace(print, node, node);
-  if (!fresh) {
-    packNext[static_cast<std::size_t>(it->second.second)] = node;
-    it->second.second = node;
+  if (2 * (packIndexed + 1) > static_cast<int>(packSlots.size())) GrowPackSlots();
+  SPackSlot& slot = PackSlot(print);
+  if (slot.stamp != packStamp) {
+    slot = {print, node, node, packStamp};
+  } else {
+    packNext[static_cast<std::size_t>(slot.last)] = node;
+    slot.last = node;
   }
   ++packIndexed;
 }
 
+// The print index: open addressing over slots of the current stamp, so that a
+// new word empties it by a new stamp.
+CGlrParser::SPackSlot& CGlrParser::PackSlot(std::uint64_t print) {
+  const std::size_t mask = packSlots.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(print) & mask;; i = (i + 1) & mask) {
+    SPackSlot& slot = packSlots[i];
+    if (slot.stamp != packStamp || slot.print == print) return slot;
+  }
+}
+
+void CGlrParser::GrowPackSlots() {
+  std::vector<SPackSlot> old;
+  old.swap(packSlots);
+  packSlots.assign(old.empty() ? 64 : 2 * old.size(), SPackSlot());
+  const std::uint32_t stamp = packStamp;
+  packStamp = 1;
+  for (const SPackSlot& o : old)
+    if (o.stamp == stamp) {
+      SPackSlot& slot = PackSlot(o.print);
+      slot = o;
+      slot.stamp = packStamp;
+    }
+}
+
 void CGlrParser::RebuildPackIndex(const TList<long>& newNodes) {
-  packChains.clear();
+  if (++packStamp == 0) {
+    packSlots.assign(packSlots.size(), SPackSlot());
+    packStamp = 1;
+  }
   packList = &newNodes;
   packIndexed = 0;
   for (int item = newNodes.head; item >= 0; item = Next(newNodes, item)) {
@@ -332,11 +388,12 @@ void CGlrParser::RebuildPackIndex(const TList<long>& newNodes) {
 }
 
 int CGlrParser::FindPacked(const TList<long>&, std::uint64_t print, int lhs) {
-  auto it = packChains.find(print);
-  if (it == packChains.end()) return -1;
+  if (packSlots.empty()) return -1;
+  const SPackSlot& slot = PackSlot(print);
+  if (slot.stamp != packStamp) return -1;
   const int count = static_cast<int>(groupItems.size());
   bool marked = false;
-  for (int n = it->second.first; n >= 0; n = packNext[static_cast<std::size_t>(n)]) {
+  for (int n = slot.first; n >= 0; n = packNext[static_cast<std::size_t>(n)]) {
     const SStackNode& other = (*nodes)[n];
     if (other.vertices.Count() == 0 || other.vertices[0].lhs != lhs || other.predecessors.Count() != count) continue;
     if (!marked) {
@@ -356,14 +413,9 @@ int CGlrParser::FindPacked(const TList<long>&, std::uint64_t print, int lhs) {
 }
 
 void CGlrParser::AppendVertexCopy(SStackNode& node, const SVertex& vertex, int owner) {
-  int count = node.vertices.count;
-  node.vertices.items = TVector<SVertex>::ReallocItems(node.vertices.items, count, count + 1);
-  node.vertices.count = count + 1;
-  SVertex& copy = node.vertices.items[count];
-  copy = vertex;
-  copy.node = owner;
-  copy.index = count;
-  node.bestVertex = -1;
+  SVertex* copy = ::new (static_cast<void*>(VertexSlot(node))) SVertex(vertex);
+  copy->node = owner;
+  copy->index = node.vertices.count++;
 }
 
 int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes, TList<SFrontier>& frontier,
@@ -509,12 +561,10 @@ inline std::uint64_t RankKey(const CParse::SFrontier& a) {
 // a ranks before b: a smaller key; on equal keys a shift before a reduce, or the
 // greater weight between two actions of one kind. An accept ranks against nothing
 // of equal key, so with accepts about this is no ordering in the usual sense.
-inline bool Better(const CParse::SFrontier& a, const CParse::SFrontier& b) {
-  std::uint64_t ka = RankKey(a), kb = RankKey(b);
-  if (ka != kb) return ka < kb;
-  DWORD kindA = ActionKind(*a.action), kindB = ActionKind(*b.action);
-  if (kindA == ACTION_SHIFT && kindB == ACTION_REDUCE) return true;
-  return kindA == kindB && a.weight > b.weight;
+inline bool Ranks(const CGlrParser::SRank& a, const CGlrParser::SRank& b) {
+  if (a.key != b.key) return a.key < b.key;
+  if (a.kind == ACTION_SHIFT && b.kind == ACTION_REDUCE) return true;
+  return a.kind == b.kind && a.weight > b.weight;
 }
 
 }  // namespace
@@ -526,53 +576,181 @@ inline bool Better(const CParse::SFrontier& a, const CParse::SFrontier& b) {
 // selection gives exactly the stable sort by that order; the sort is taken there
 // because the frontier can hold hundreds of actions. Otherwise the selection runs
 // as it stands.
+CGlrParser::SRank CGlrParser::RankOf(const SFrontier& a, int item) {
+  SRank r{RankKey(a), a.weight, static_cast<std::int32_t>(ActionKind(*a.action)), item, a.pruneable, ++serial};
+  if (serial == 0) r.serial = serial = 1;  // 0 marks a removed action
+  serialOf[static_cast<std::size_t>(item)] = r.serial;
+  return r;
+}
+
+// During a parse the ranking is kept in `ranks` from one call to the next: the
+// ranked actions (`settled` of them, in list order), then the actions added since,
+// in the order added. Removed actions are dropped by their serial. The list then
+// reads exactly as that array, so nothing needs reading from it again.
 void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
-  order.clear();
-  pruneableCount = 0;
-  bool plain = true;
   std::size_t broken = 0;  // first action that ranks before the one it follows
-  for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
-    const SFrontier& a = frontier[item];
-    if (ActionKind(*a.action) == ACTION_ACCEPT || a.weight != a.weight) plain = false;
-    if (a.pruneable != 0) ++pruneableCount;
-    if (broken == 0 && !order.empty() && Better(a, frontier[order.back()])) broken = order.size();
-    order.push_back(item);
-  }
-  counters.work += static_cast<std::int64_t>(order.size());
-  ++counters.rankings;
-  counters.ranked += static_cast<std::int64_t>(order.size());
-  if (broken == 0 && plain) return;  // already in order
-  if (plain) {
-    // The head up to `broken` is in order; the rest (mostly the actions just
-    // added) is sorted on its own and merged in, the head first among equals.
-    auto better = [&frontier](int x, int y) { return Better(frontier[x], frontier[y]); };
-    auto tail = order.begin() + static_cast<std::ptrdiff_t>(broken);
-    if (order.end() - tail <= 16) {
-      for (auto i = tail + 1; i < order.end(); ++i)
-        for (auto j = i; j > tail && better(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+  bool plain = true;
+  pruneableCount = 0;
+  if (tracked) {
+    std::size_t live = 0, settledLive = 0;
+    for (std::size_t k = 0; k < ranks.size(); ++k) {
+      const SRank& r = ranks[k];
+      if (serialOf[static_cast<std::size_t>(r.item)] != r.serial) continue;
+      if (k >= settled) {
+        if (r.kind == ACTION_ACCEPT || r.weight != r.weight) plain = false;
+        if (broken == 0 && live > 0 && Ranks(r, ranks[live - 1])) broken = live;
+      } else {
+        ++settledLive;
+      }
+      if (r.pruneable != 0) ++pruneableCount;
+      if (live != k) ranks[live] = r;
+      ++live;
+    }
+    ranks.resize(live);
+    settled = settledLive;
+    plain = plain && settledPlain;
+    if (!plain) {
+      tracked = false;  // ranked below from the list, as it stands
     } else {
-      std::stable_sort(tail, order.end(), better);
+      counters.work += static_cast<std::int64_t>(live);
+      ++counters.rankings;
+      counters.ranked += static_cast<std::int64_t>(live);
+      if (broken != 0) InsertAdded(frontier, settledLive);
+      Settle(true);
+      NoteLastPruneable();
+      return;
     }
-    merged.resize(order.size());
-    std::merge(order.begin(), tail, tail, order.end(), merged.begin(), better);
-    for (int item : merged) frontier.MoveBefore(-1, item);  // to the end, in order
-    return;
   }
-  for (int pos = frontier.head; pos >= 0;) {
-    int best = pos;
-    for (int k = Next(frontier, pos); k >= 0; k = Next(frontier, k)) {
-      ++counters.work;
-      if (Better(frontier[k], frontier[best])) best = k;
+  if (!tracked) {
+    ranks.clear();
+    broken = 0;
+    plain = true;
+    pruneableCount = 0;
+    for (int item = frontier.head; item >= 0; item = Next(frontier, item)) {
+      if (static_cast<std::size_t>(item) >= serialOf.size()) serialOf.resize(static_cast<std::size_t>(frontier.capacity), 0);
+      const SFrontier& a = frontier[item];
+      SRank r = RankOf(a, item);
+      if (r.kind == ACTION_ACCEPT || a.weight != a.weight) plain = false;
+      if (a.pruneable != 0) ++pruneableCount;
+      if (broken == 0 && !ranks.empty() && Ranks(r, ranks.back())) broken = ranks.size();
+      ranks.push_back(r);
     }
-    if (best != pos)
-      frontier.MoveBefore(pos, best);  // pos is now the next position
+  }
+  const std::size_t count = ranks.size();
+  counters.work += static_cast<std::int64_t>(count);
+  ++counters.rankings;
+  counters.ranked += static_cast<std::int64_t>(count);
+  Settle(plain);
+  if (broken == 0 && plain) {
+    NoteLastPruneable();
+    return;  // already in order
+  }
+  std::size_t changed = 0;  // first position whose action changes
+  if (plain) {
+    // A stable sort, as a merge of the runs already in order: the head up to
+    // `broken` is one, and the actions just added mostly make one or two more.
+    before.resize(count);
+    for (std::size_t k = 0; k < count; ++k) before[k] = ranks[k].item;
+    runs.clear();
+    runs.push_back(0);
+    for (std::size_t k = broken; k < count; ++k)
+      if (k == broken || Ranks(ranks[k], ranks[k - 1])) runs.push_back(k);
+    runs.push_back(count);
+    merged.resize(count);
+    while (runs.size() > 2) {
+      std::size_t out = 0;
+      for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+        const std::size_t from = runs[r], middle = runs[r + 1];
+        const std::size_t to = r + 2 < runs.size() ? runs[r + 2] : middle;
+        std::merge(ranks.begin() + static_cast<std::ptrdiff_t>(from), ranks.begin() + static_cast<std::ptrdiff_t>(middle),
+                   ranks.begin() + static_cast<std::ptrdiff_t>(middle), ranks.begin() + static_cast<std::ptrdiff_t>(to),
+                   merged.begin() + static_cast<std::ptrdiff_t>(from), Ranks);
+        runs[out++] = from;
+      }
+      runs[out++] = count;
+      runs.resize(out);
+      ranks.swap(merged);
+    }
+    changed = 0;
+    while (changed < count && ranks[changed].item == before[changed]) ++changed;
+  } else {
+    for (std::size_t pos = 0; pos < count; ++pos) {
+      std::size_t best = pos;
+      for (std::size_t k = pos + 1; k < count; ++k) {
+        ++counters.work;
+        if (Ranks(ranks[k], ranks[best])) best = k;
+      }
+      // The best comes to the position; the one that stood there follows it.
+      if (best != pos) std::rotate(ranks.begin() + static_cast<std::ptrdiff_t>(pos),
+                                   ranks.begin() + static_cast<std::ptrdiff_t>(best),
+                                   ranks.begin() + static_cast<std::ptrdiff_t>(best + 1));
+    }
+  }
+  // Relinks the used chain from the first change on; the free chain is untouched.
+  auto* links = frontier.nodes;
+  for (std::size_t k = changed > 0 ? changed - 1 : 0; k < count; ++k) {
+    auto& link = links[ranks[k].item];
+    link.prev = k > 0 ? ranks[k - 1].item : -1;
+    link.next = k + 1 < count ? ranks[k + 1].item : -1;
+  }
+  if (count > 0) {
+    frontier.head = ranks.front().item;
+    frontier.tail = ranks.back().item;
+  }
+  NoteLastPruneable();
+}
+
+// The ranked actions are in order and the ones added since follow them: the
+// added ones are sorted stably and merged in from the back, each after the ranked
+// ones it ties with, which is the stable sort of the whole. Only the links from
+// the first added action on change.
+void CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t ranked) {
+  const std::size_t count = ranks.size();
+  auto first = ranks.begin() + static_cast<std::ptrdiff_t>(ranked);
+  if (ranks.end() - first <= 16) {
+    for (auto i = first + 1; i < ranks.end(); ++i)
+      for (auto j = i; j > first && Ranks(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+  } else {
+    std::stable_sort(first, ranks.end(), Ranks);
+  }
+  merged.assign(first, ranks.end());
+  std::size_t i = ranked, j = merged.size(), out = count;
+  while (j > 0) {
+    if (i > 0 && Ranks(merged[j - 1], ranks[i - 1]))
+      ranks[--out] = ranks[--i];
     else
-      pos = Next(frontier, pos);
+      ranks[--out] = merged[--j];
   }
+  auto* links = frontier.nodes;
+  for (std::size_t k = i > 0 ? i - 1 : 0; k < count; ++k) {
+    auto& link = links[ranks[k].item];
+    link.prev = k > 0 ? ranks[k - 1].item : -1;
+    link.next = k + 1 < count ? ranks[k + 1].item : -1;
+  }
+  frontier.head = ranks.front().item;
+  frontier.tail = ranks.back().item;
+}
+
+// Every action is now ranked. Inside a parse the next ranking starts from here,
+// unless an action that ranks against nothing (an accept) keeps it from a sort.
+void CGlrParser::Settle(bool plain) {
+  settled = ranks.size();
+  settledPlain = plain;
+  tracked = inParse && keepRanking;
+}
+
+void CGlrParser::NoteLastPruneable() {
+  lastPruneable = -1;
+  for (std::size_t k = ranks.size(); k-- > 0;)
+    if (ranks[k].pruneable != 0) {
+      lastPruneable = static_cast<int>(k);
+      break;
+    }
 }
 
 // (frame, node) pairs of one pruning, hashed; a new stamp empties the table.
-bool CGlrParser::PairKept(IFrame* frame, std::int32_t node, bool record) {
+// Whether the pair is there; an absent pair is recorded when `record` is set.
+inline bool CGlrParser::PairKept(IFrame* frame, std::int32_t node, bool record) {
   std::uint64_t h = reinterpret_cast<std::uintptr_t>(frame) * 0x9E3779B97F4A7C15ull ^
                     static_cast<std::uint32_t>(node) * 0xC2B2AE3D27D4EB4Full;
   const std::size_t mask = pairSlots.size() - 1;
@@ -597,38 +775,52 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
   // the walk below would keep everything and change nothing.
   if (pruneableCount == 0) return;
 
-  // At most one pair per action: twice as many slots keeps the probes short.
-  std::size_t want = 16;
-  while (want < 2 * static_cast<std::size_t>(frontier.Count())) want *= 2;
-  if (pairSlots.size() < want) {
-    pairSlots.assign(want, SPairSlot());
-    pairStamp = 0;
+  // Pairs are looked up only for pruneable actions past the beam, so only those
+  // of actions before the last pruneable one need recording.
+  const bool pairs = lastPruneable >= beamWidth;
+  if (pairs) {
+    // At most one pair per action: twice as many slots keeps the probes short.
+    std::size_t want = 16;
+    while (want < 2 * static_cast<std::size_t>(frontier.Count())) want *= 2;
+    if (pairSlots.size() < want) {
+      pairSlots.assign(want, SPairSlot());
+      pairStamp = 0;
+    }
+    if (++pairStamp == 0) {
+      pairSlots.assign(pairSlots.size(), SPairSlot());
+      pairStamp = 1;
+    }
+    pairCount = 0;
   }
-  if (++pairStamp == 0) {
-    pairSlots.assign(pairSlots.size(), SPairSlot());
-    pairStamp = 1;
-  }
-  pairCount = 0;
 
+  // The walk follows the ranking just made; `ranks` holds the list's order.
+  // Past the last pruneable action everything stays and nothing is looked up.
   bool ordinaryKept = false;
-  int rank = 0;
-  for (int item = frontier.head; item >= 0;) {
-    int next = Next(frontier, item);
-    ++rank;
+  const int count = lastPruneable + 1;
+  for (int k = 0; k < count; ++k) {
+    const int rank = k + 1;
+    const int item = ranks[static_cast<std::size_t>(k)].item;
     SFrontier& a = frontier[item];
     const int argument = ActionArgument(*a.action);
-    if (ActionKind(*a.action) == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight) a.pruneable = 0;
-    bool keep = a.pruneable == 0 || ((!ordinaryKept || argument >= 0) &&
-                                     (rank <= beamWidth || !PairKept(a.frame, a.node, false)));
+    if (ranks[static_cast<std::size_t>(k)].kind == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight)
+      a.pruneable = ranks[static_cast<std::size_t>(k)].pruneable = 0;
+    const bool record = pairs && rank <= lastPruneable;
+    bool keep;
+    if (a.pruneable == 0 || rank <= beamWidth) {
+      keep = a.pruneable == 0 || !ordinaryKept || argument >= 0;
+      if (keep && record) PairKept(a.frame, a.node, true);
+    } else {
+      // One probe looks the pair up and records it when the action stays.
+      keep = (!ordinaryKept || argument >= 0) && !PairKept(a.frame, a.node, record);
+    }
     if (keep) {
       if (argument >= 0) ordinaryKept = true;
-      PairKept(a.frame, a.node, true);
     } else {
       int node = a.node;
       frontier.Remove(item);
+      serialOf[static_cast<std::size_t>(item)] = 0;
       if (--(*nodes)[node].refCount == 0) RemoveActive(active, node);
     }
-    item = next;
   }
 }
 
@@ -832,6 +1024,7 @@ void CGlrParser::Begin(TList<SStackNode>& list, const SGlrWord* sentenceWords, i
   wordCount = count;
   lastCounted = lastCountedPosition;
   counters = SCounters();
+  inParse = tracked = false;
   activeSlot.assign(static_cast<std::size_t>(list.capacity), -1);
   nodeEnd.assign(static_cast<std::size_t>(list.capacity), -1);
   PrepareWords();
@@ -846,6 +1039,7 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
   TList<long> newNodes(grow);
   TList<long> group(grow);
   Begin(list, sentenceWords, count, lastCountedPosition, active);
+  inParse = true;  // every change to the frontier is the parser's own from here
   const int endWord = count - 1;
 
   // Executes the first shift group of the frontier; false when none is left.
@@ -934,6 +1128,7 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
           complete = true;
           break;
         }
+        tracked = false;  // the action changes rank: the next ranking reads the list
         a.frame = nullptr;
         a.action = &glr::kJoinShift;
         a.cost = SatAdd(a.cost, kRecoveryCost);
@@ -955,6 +1150,7 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
     }
   }
 
+  inParse = tracked = false;
   int root = BuildFragmentRoot(active);
   nodes = nullptr;
   words = nullptr;

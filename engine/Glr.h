@@ -9,7 +9,6 @@
 // sentence's stack-node list, so it knows nothing of how sentences are read.
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,6 +82,10 @@ class CGlrParser {
 
   // Prune limit; the caller sets 6 before every parse.
   short beamWidth = 6;
+  // A parse keeps its ranking from one pruning to the next and merges the new
+  // actions in; false ranks the whole frontier every time (the same order, for
+  // tests that check so).
+  bool keepRanking = true;
   SLimits limits;
   const SCounters& Counters() const { return counters; }
 
@@ -110,6 +113,17 @@ class CGlrParser {
   int NewNode();
   void AddActive(TList<long>& active, int node);
 
+ public:
+  // What the ranking reads of one action, in a compact copy.
+  struct SRank {
+    std::uint64_t key;
+    float weight;
+    std::int32_t kind;
+    std::int32_t item;
+    std::int32_t pruneable;
+    std::uint32_t serial;  // the action's, 0 none
+  };
+
  private:
   struct SReading {  // one (reading, frame, terminal) of a word, duplicates dropped
     std::uint32_t cost;  // i + j
@@ -123,6 +137,10 @@ class CGlrParser {
   };
 
   void PrepareWords();
+  void NoteLastPruneable();
+  SRank RankOf(const SFrontier& action, int item);
+  void Settle(bool plain);
+  void InsertAdded(TList<SFrontier>& frontier, std::size_t ranked);
   void OrderFrontier(TList<SFrontier>& frontier);
   static std::uint64_t PackPrint(int lhs, const long* items, int count);
   void IndexPacked(int node, std::uint64_t print);
@@ -138,6 +156,7 @@ class CGlrParser {
   }
   void FinishOverBudget(TList<long>& active, TList<SFrontier>& frontier);
   void AppendVertex(SStackNode& node, SVertex&& vertex);
+  SVertex* VertexSlot(SStackNode& node);
 
   const DWORD* ActionCell(int state, int symbol) const { return glr::ActionCell(tables, state, symbol); }
 
@@ -165,11 +184,29 @@ class CGlrParser {
   std::vector<SPairSlot> pairSlots;
   std::uint32_t pairStamp = 0;
   std::size_t pairCount = 0;
-  std::vector<int> order;
-  std::vector<int> merged;
+  std::vector<SRank> ranks;
+  std::vector<SRank> merged;
+  std::vector<std::size_t> runs;
+  std::vector<std::int32_t> before;
+  // The ranking kept between calls during a parse (see OrderFrontier).
+  bool inParse = false;
+  bool tracked = false;
+  bool settledPlain = true;
+  std::size_t settled = 0;
+  std::uint32_t serial = 0;
+  std::vector<std::uint32_t> serialOf;  // per frontier item: its action's serial, 0 none
   int pruneableCount = 0;
+  int lastPruneable = -1;  // in ranking order, -1 none
   std::vector<long> groupItems;
-  std::unordered_map<std::uint64_t, std::pair<int, int>> packChains;  // first and last node
+  struct SPackSlot {
+    std::uint64_t print = 0;
+    std::int32_t first = -1, last = -1;  // node chain of that print
+    std::uint32_t stamp = 0;
+  };
+  SPackSlot& PackSlot(std::uint64_t print);
+  void GrowPackSlots();
+  std::vector<SPackSlot> packSlots;
+  std::uint32_t packStamp = 1;
   std::vector<std::int32_t> packNext;
   const TList<long>* packList = nullptr;
   int packIndexed = 0;

@@ -11,6 +11,7 @@
 // parser holds no table pointer and no callback: words are read without analysis,
 // never parsed, copied in place of a transfer and written as they were read.
 
+#include <memory>
 #include <vector>
 
 #include "engine/ParseShared.h"
@@ -252,6 +253,10 @@ class CParse : public IParse {
   CSentence sentence;
 
  private:
+  // The parser and its working storage, kept from sentence to sentence.
+  struct SGlrState;
+  std::shared_ptr<SGlrState> glrState;
+
   void UnloadModules();
   // Splits, supplies or keeps word w after a failed lookup; returns the word the
   // analysis goes on with (-1: none).

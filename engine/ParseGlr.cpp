@@ -25,6 +25,14 @@ SGlrWord ViewOf(const CWord& word, int index) {
 
 }  // namespace
 
+// The tables are read through the parser's own member, so a module loaded later
+// is seen by the same parser.
+struct CParse::SGlrState {
+  SGlrState(const SParserTables& tables, IParse* parser) : parser(tables, parser) {}
+  CGlrParser parser;
+  std::vector<SGlrWord> words;
+};
+
 int CParse::SymbolIndex(const char* name) { return glr::SymbolIndex(parserTables, name); }
 const char* CParse::SymbolName(int symbol) { return glr::SymbolName(parserTables, symbol); }
 const DWORD* CParse::ActionCell(int state, int symbol) { return glr::ActionCell(parserTables, state, symbol); }
@@ -63,11 +71,12 @@ void CParse::ParseSentence(CSentence* s) {
     int appended = -1;
     if (s->words.tail < 0 || !IsEndMark(s->words[s->words.tail])) appended = s->AddWord();
 
-    std::vector<SGlrWord> views;
-    views.reserve(static_cast<std::size_t>(s->words.Count()));
+    if (glrState == nullptr) glrState = std::make_shared<SGlrState>(parserTables, this);
+    std::vector<SGlrWord>& views = glrState->words;
+    views.clear();
     for (int w = s->words.head; w >= 0; w = s->words.nodes[w].next) views.push_back(ViewOf(s->words[w], w));
 
-    CGlrParser glr(parserTables, this);
+    CGlrParser& glr = glrState->parser;
     glr.beamWidth = beamWidth;
     s->root = glr.Parse(s->nodes, views.data(), static_cast<int>(views.size()), s->lastCounted);
 

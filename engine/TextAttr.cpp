@@ -2,25 +2,76 @@
 
 namespace {
 
+inline bool SameTags(const CStrs& a, const CStrs& b) {
+  if (a.Count() != b.Count()) return false;
+  for (int i = 0; i < a.Count(); ++i)
+    if (a.GetValue(i) != b.GetValue(i) || (a[i].Text() != b[i].Text() && a[i] != b[i])) return false;
+  return true;
+}
+
 // Runs reuse their nodes' tag sets; most words carry the same tags as the last.
-void AssignTags(CStrs& to, const CStrs& from) {
-  if (to.Count() == from.Count()) {
-    bool same = true;
-    for (int i = 0; i < from.Count() && same; ++i)
-      same = to.GetValue(i) == from.GetValue(i) && (to[i].Text() == from[i].Text() || to[i] == from[i]);
-    if (same) return;
+inline void AssignTags(CStrs& to, const CStrs& from) {
+  if (to.Count() == from.Count() && to.owns == 0) {
+    // Item by item: a set of the same size keeps its arrays.
+    for (int i = 0; i < from.Count(); ++i) {
+      if (to.GetValue(i) == from.GetValue(i) && (to[i].Text() == from[i].Text() || to[i] == from[i])) continue;
+      to.SetText(i, from[i]);
+      to.data.items[i] = from.data.items[i];
+    }
+    return;
   }
   to = from;
 }
 
 }  // namespace
 
+void CTextAttr::PreferFree(const CStrs& tags) {
+  // A free node that already holds these tags, or as many, saves building
+  // the set anew; a word's runs take turns among a few sets.
+  if (freeHead < 0) return;
+  const int wanted = tags.Count();
+  if (nodes[freeHead].value.tags.Count() == wanted && (wanted == 0 || SameTags(nodes[freeHead].value.tags, tags)))
+    return;
+  int best = -1;
+  int looked = 0;
+  for (int node = nodes[freeHead].next; node >= 0 && looked < 6; node = nodes[node].next, ++looked) {
+    const CStrs& held = nodes[node].value.tags;
+    if (held.Count() != wanted) continue;
+    best = node;
+    if (wanted == 0 || SameTags(held, tags)) break;
+  }
+  if (best < 0) return;
+  SNode& chosen = nodes[best];
+  nodes[chosen.prev].next = chosen.next;
+  if (chosen.next >= 0) nodes[chosen.next].prev = chosen.prev;
+  chosen.prev = -1;
+  chosen.next = freeHead;
+  nodes[freeHead].prev = best;
+  freeHead = best;
+}
+
 CTextAttr::CTextAttr(const CStrs& tags) : TList<SAttr>(5) { AppendRun(tags, -1); }
 
 CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
   if (this == &other) return *this;
+  bool fits = count == other.count;
+  for (int mine = head, theirs = other.head; fits && theirs >= 0;
+       mine = nodes[mine].next, theirs = other.nodes[theirs].next)
+    fits = (*this)[mine].tags.Count() == other[theirs].tags.Count();
+  if (fits) {
+    // Runs of the same sizes: each takes over its counterpart's tags in place.
+    for (int mine = head, theirs = other.head; theirs >= 0;
+         mine = nodes[mine].next, theirs = other.nodes[theirs].next) {
+      SAttr& run = (*this)[mine];
+      AssignTags(run.tags, other[theirs].tags);
+      run.last = other[theirs].last;
+    }
+    source = other.source;
+    return *this;
+  }
   Clear();
   for (int node = other.head; node >= 0; node = other.nodes[node].next) {
+    PreferFree(other[node].tags);
     SAttr& run = (*this)[Add()];
     AssignTags(run.tags, other[node].tags);
     run.last = other[node].last;
@@ -35,7 +86,7 @@ void CTextAttr::Clear() {
   source = 0;
 }
 
-CTextAttr::SAttr& CTextAttr::NewRun(int index) {
+CTextAttr::SAttr& CTextAttr::NewRun(int index, const CStrs& tags) {
   if (tail >= 0) {
     if (index <= 0 || (nodes[tail].prev >= 0 && (*this)[nodes[tail].prev].last >= index - 1)) {
       // The previous run would end before it starts: it covers nothing.
@@ -45,13 +96,14 @@ CTextAttr::SAttr& CTextAttr::NewRun(int index) {
     }
     (*this)[tail].last = static_cast<short>(index - 1);
   }
+  PreferFree(tags);
   SAttr& run = (*this)[Add()];
   run.last = -1;
   return run;
 }
 
 void CTextAttr::AppendRun(const CStrs& tags, int index) {
-  SAttr& run = NewRun(index);
+  SAttr& run = NewRun(index, tags);
   AssignTags(run.tags, tags);
 }
 
@@ -60,7 +112,8 @@ void CTextAttr::AppendShifted(const CTextAttr& other, int offset) {
   bool first = true;
   for (int node = other.head; node >= 0; node = other.nodes[node].next) {
     const SAttr& from = other[node];
-    SAttr& run = first ? NewRun(offset) : (*this)[Add()];
+    if (!first) PreferFree(from.tags);
+    SAttr& run = first ? NewRun(offset, from.tags) : (*this)[Add()];
     first = false;
     AssignTags(run.tags, from.tags);
     run.last = from.last == -1 ? -1 : static_cast<short>(from.last + offset);

@@ -36,6 +36,9 @@ class CTextAttr : public TList<CTextAttrRun> {
   std::uint64_t source = 0;
 
  private:
-  // Appends a run; a run before it that would cover nothing is replaced.
-  SAttr& NewRun(int index);
+  // Appends a run for `tags`; a run before it that would cover nothing is
+  // replaced.
+  SAttr& NewRun(int index, const CStrs& tags);
+  // Moves a free node suited to hold `tags` to the front of the free chain.
+  void PreferFree(const CStrs& tags);
 };

@@ -1,5 +1,6 @@
 #include "include/UnknownLog.h"
 
+#include "platform/fd.h"
 #include "platform/files.h"
 
 #include <cerrno>
@@ -14,23 +15,11 @@
 
 namespace {
 
+using nvplatform::Fd;
+
 // A claim between our open and our lock sends the writer round again; a claimer
 // takes each log at most once per run, so a few rounds always suffice.
 constexpr int kOpenRounds = 8;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 int FailErrno(int err) {
   DWORD error = Win32ErrorFromErrno(err);

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/fd.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 // still current.
 
 namespace {
+
+using nvplatform::Fd;
 
 struct Value {
   std::string name;
@@ -244,20 +247,6 @@ bool WriteAll(int fd, const BYTE* data, std::size_t size) {
   }
   return true;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void MarkDamaged(HiveState& state, std::uint64_t generation) {
   state.root = Key();
@@ -489,6 +478,24 @@ LONG FindExisting(const Location& where, Key** found) {
   return *found != nullptr ? ERROR_SUCCESS : static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 }
 
+// Resolves an open handle and checks that it was opened for `needed`; the
+// caller holds g_mutex.
+LONG ResolveFor(HKEY key, REGSAM needed, Location* where) {
+  REGSAM access = 0;
+  LONG error = Resolve(key, nullptr, where, &access);
+  if (error != ERROR_SUCCESS) return error;
+  return (access & needed) != 0 ? ERROR_SUCCESS : static_cast<LONG>(ERROR_ACCESS_DENIED);
+}
+
+// As ResolveFor, and finds the handle's key; one deleted since it was opened is
+// ERROR_KEY_DELETED. The caller holds g_mutex.
+LONG FindOpened(HKEY key, REGSAM needed, Location* where, Key** found) {
+  LONG error = ResolveFor(key, needed, where);
+  if (error != ERROR_SUCCESS) return error;
+  error = FindExisting(*where, found);
+  return error == ERROR_FILE_NOT_FOUND ? static_cast<LONG>(ERROR_KEY_DELETED) : error;
+}
+
 HKEY NewHandle(const Location& where, Key& root, REGSAM access) {
   auto handle = new HKEY__{where, access};
   // Keep the names as stored, so full paths read as they were created.
@@ -582,10 +589,8 @@ LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BY
   if (valueName != nullptr && std::strlen(valueName) > REG_MAX_VALUE_NAME) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(g_mutex);
   Location where;
-  REGSAM access = 0;
-  LONG error = Resolve(key, nullptr, &where, &access);
+  LONG error = ResolveFor(key, KEY_SET_VALUE, &where);
   if (error != ERROR_SUCCESS) return error;
-  if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   return Mutate(where.hive, [&](Key& root, bool& changed) -> LONG {
     Key* k = FindKey(root, where.path, where.path.size());
     if (k == nullptr) return ERROR_KEY_DELETED;
@@ -606,13 +611,9 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(g_mutex);
   Location where;
-  REGSAM access = 0;
-  LONG error = Resolve(key, nullptr, &where, &access);
-  if (error != ERROR_SUCCESS) return error;
-  if ((access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   Key* k = nullptr;
-  error = FindExisting(where, &k);
-  if (error != ERROR_SUCCESS) return error == ERROR_FILE_NOT_FOUND ? static_cast<LONG>(ERROR_KEY_DELETED) : error;
+  LONG error = FindOpened(key, KEY_QUERY_VALUE, &where, &k);
+  if (error != ERROR_SUCCESS) return error;
   const Value* v = FindValue(*k, valueName);
   if (v == nullptr) return ERROR_FILE_NOT_FOUND;
   if (type != nullptr) *type = v->type;
@@ -632,10 +633,8 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
 LONG RegDeleteValueA(HKEY key, const char* valueName) {
   std::lock_guard<std::mutex> guard(g_mutex);
   Location where;
-  REGSAM access = 0;
-  LONG error = Resolve(key, nullptr, &where, &access);
+  LONG error = ResolveFor(key, KEY_SET_VALUE, &where);
   if (error != ERROR_SUCCESS) return error;
-  if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   return Mutate(where.hive, [&](Key& root, bool& changed) -> LONG {
     Key* k = FindKey(root, where.path, where.path.size());
     if (k == nullptr) return ERROR_KEY_DELETED;
@@ -651,13 +650,9 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, c
                    void*) {
   std::lock_guard<std::mutex> guard(g_mutex);
   Location where;
-  REGSAM access = 0;
-  LONG error = Resolve(key, nullptr, &where, &access);
-  if (error != ERROR_SUCCESS) return error;
-  if ((access & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
   Key* k = nullptr;
-  error = FindExisting(where, &k);
-  if (error != ERROR_SUCCESS) return error == ERROR_FILE_NOT_FOUND ? static_cast<LONG>(ERROR_KEY_DELETED) : error;
+  LONG error = FindOpened(key, KEY_ENUMERATE_SUB_KEYS, &where, &k);
+  if (error != ERROR_SUCCESS) return error;
   const std::string* found = nullptr;
   if (where.hive == kUsers && where.path.empty()) {
     // The current user's own hive is listed first, then the other users'.
@@ -689,13 +684,9 @@ LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, D
   if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> guard(g_mutex);
   Location where;
-  REGSAM access = 0;
-  LONG error = Resolve(key, nullptr, &where, &access);
-  if (error != ERROR_SUCCESS) return error;
-  if ((access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   Key* k = nullptr;
-  error = FindExisting(where, &k);
-  if (error != ERROR_SUCCESS) return error == ERROR_FILE_NOT_FOUND ? static_cast<LONG>(ERROR_KEY_DELETED) : error;
+  LONG error = FindOpened(key, KEY_QUERY_VALUE, &where, &k);
+  if (error != ERROR_SUCCESS) return error;
   if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
   const Value& v = k->values[index];
   auto needed = static_cast<DWORD>(v.data.size());

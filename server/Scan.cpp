@@ -118,20 +118,33 @@ int CScan::CopyUntil(int copyTerminator, const char* t1, const char* t2, const c
   std::size_t lengths[3];
   std::size_t longest = 0;
   bool lastChar[256] = {};
+  // A character that ends no terminator is copied as it comes: runs of them
+  // are taken from the input buffer at once.
+  bool other[256];
+  std::memset(other, 1, sizeof other);
   for (int i = 0; i < 3; ++i) {
     lengths[i] = std::strlen(terms[i]);
     if (lengths[i] > longest) longest = lengths[i];
     if (lengths[i] != 0) {
       unsigned char c = static_cast<unsigned char>(terms[i][lengths[i] - 1]);
-      lastChar[Fold(static_cast<char>(c)) & 0xFF] = true;
-      lastChar[c >= 'a' && c <= 'z' ? c - 32 : c] = true;
+      unsigned char lower = static_cast<unsigned char>(Fold(static_cast<char>(c)));
+      unsigned char upper = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+      lastChar[lower] = lastChar[upper] = true;
+      other[lower] = other[upper] = false;
     }
   }
   // Everything read is captured; what can no longer be part of a terminator is
   // written as it goes.
   std::size_t start = captured.size();
+  const std::size_t window = 4096 + longest;
   char ch;
-  while (GetChar(ch)) {
+  for (;;) {
+    std::size_t held = captured.size() - start;
+    if (held < window && TakeRun(other, window - held) != 0 && captured.size() - start >= window) {
+      PutBytes(captured.data() + start, captured.size() - start - longest);
+      captured.erase(start, captured.size() - start - longest);
+    }
+    if (!GetChar(ch)) break;
     if (lastChar[static_cast<unsigned char>(ch)]) {
       const char* text = captured.data() + start;
       std::size_t length = captured.size() - start;
@@ -146,7 +159,7 @@ int CScan::CopyUntil(int copyTerminator, const char* t1, const char* t2, const c
         return i + 1;
       }
     }
-    if (captured.size() - start >= 4096 + longest) {
+    if (captured.size() - start >= window) {
       std::size_t keep = longest;
       PutBytes(captured.data() + start, captured.size() - start - keep);
       captured.erase(start, captured.size() - start - keep);

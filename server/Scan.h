@@ -31,6 +31,37 @@ class CScan : public CWordScanner {
     captured.push_back(ch);
     return 1;
   }
+  // Takes, straight from the input buffer, the characters that `take` marks
+  // (indexed by byte), at most `most` of them, as GetChar would one by one;
+  // stops at the first other character or the end of the buffer. Pushed-back
+  // characters stop it too: they are read first.
+  std::size_t TakeRun(const bool* take, std::size_t most) {
+    if (pushCount != 0) return 0;
+    std::uint32_t at = readPos;
+    std::uint32_t end = fill - readPos > most ? readPos + static_cast<std::uint32_t>(most) : fill;
+    while (at < end && take[static_cast<unsigned char>(input[at])]) ++at;
+    std::size_t n = at - readPos;
+    captured.append(input + readPos, n);
+    readPos = at;
+    inputCount += static_cast<std::uint32_t>(n);
+    return n;
+  }
+  // The next character left to be read: as GetChar followed by UngetChar.
+  int PeekChar(char& ch) {
+    if (pushCount != 0) {
+      ch = pushback[pushCount - 1];
+      return 1;
+    }
+    if (readPos < fill) {
+      ch = input[readPos];
+      return 1;
+    }
+    if (!GetChar(ch)) return 0;
+    UngetChar(ch);
+    return 1;
+  }
+  // Whether the next character is in the input buffer, not pushed back.
+  bool NextInBuffer() const { return pushCount == 0 && readPos < fill; }
   void UngetChar(char ch);
   void UngetText(const char* text);
   void UngetText(const CStr& text);

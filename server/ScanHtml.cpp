@@ -96,6 +96,53 @@ inline bool IsAlnum(char c) { return IsAsciiLetter(c) || IsDigit(c); }
 inline bool IsTagStart(char c) { return IsAsciiLetter(c) || c == '/' || c == '!' || c == '?'; }
 inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// Makes `to` a copy of `from`; a list of the same size keeps its arrays.
+void AssignTags(CStrs& to, const CStrs& from) {
+  if (to.Count() != from.Count() || to.owns != 0) {
+    to = from;
+    return;
+  }
+  for (int i = 0; i < from.Count(); ++i) {
+    if (to[i].Text() != from[i].Text()) to.SetText(i, from[i]);
+    to.data.items[i] = from.data.items[i];
+  }
+}
+
+// Whether `name` is `text` (a literal).
+template <std::size_t N>
+inline bool Is(const std::string& name, const char (&text)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), text, N - 1) == 0;
+}
+
+// Byte classes for taking runs straight from the input buffer.
+struct SByteClasses {
+  bool blank[256] = {};
+  // Characters that go into a word as they are and need no look at what
+  // follows: in a single-byte page, and in a page whose high bytes are decoded.
+  bool plainSingle[256] = {};
+  bool plainWide[256] = {};
+  // Characters that go on a tag's name, an attribute's name, an unquoted and
+  // a quoted value.
+  bool tagName[256] = {};
+  bool attributeName[256] = {};
+  bool bareValue[256] = {};
+  bool quotedValue[256] = {};
+  constexpr SByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool isBlank = c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\v';
+      blank[c] = isBlank;
+      bool special = isBlank || c == '&' || c == '<';
+      plainSingle[c] = !special && c != 0xA0;
+      plainWide[c] = !special && c < 0x80;
+      tagName[c] = !isBlank && c != '>';
+      attributeName[c] = !isBlank && c != '>' && c != '=';
+      bareValue[c] = !isBlank && c != '>';
+      quotedValue[c] = c != '"';
+    }
+  }
+};
+constexpr SByteClasses ByteClasses;
+
 std::string Lowered(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = Lower(c);
@@ -298,9 +345,29 @@ int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
   return la == lb && std::memcmp(a, b, la) == 0 ? 1 : 0;
 }
 
-const std::shared_ptr<const CStrs>& CScanHtml::OpenSnapshot() {
+const CScanHtml::CSnap& CScanHtml::OpenSnapshot() {
   if (snapshotVersion != openVersion || !openSnapshot) {
-    openSnapshot = std::make_shared<const CStrs>(openTags);
+    int bucket = SSnapPool::Bucket(openTags.Count());
+    for (int b = 0; b < SSnapPool::kBuckets && snapPool.free[bucket] == nullptr; ++b)
+      if (snapPool.free[b] != nullptr) bucket = b;
+    SSnap* snap = snapPool.free[bucket];
+    if (snap != nullptr) {
+      snapPool.free[bucket] = snap->nextFree;
+    } else {
+      snapPool.all.push_back(std::make_unique<SSnap>());
+      snap = snapPool.all.back().get();
+      snap->pool = &snapPool;
+    }
+    snap->nextFree = nullptr;
+    try {
+      AssignTags(snap->tags, openTags);
+    } catch (...) {
+      SSnap*& free = snapPool.free[SSnapPool::Bucket(snap->tags.Count())];
+      snap->nextFree = free;
+      free = snap;
+      throw;
+    }
+    openSnapshot = CSnap(snap);
     snapshotVersion = openVersion;
   }
   return openSnapshot;
@@ -314,7 +381,7 @@ bool CScanHtml::WrittenAre(const CStrs& tags) const {
 }
 
 void CScanHtml::SetWritten(const CStrs& tags) {
-  if (!WrittenAre(tags)) writtenTags = tags;
+  if (!WrittenAre(tags)) AssignTags(writtenTags, tags);
 }
 
 
@@ -348,12 +415,12 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
     ProcessTag(0);
     while (!textMode) {
       char c;
+      TakeRun(ByteClasses.blank, ~std::size_t{0});
       if (!GetChar(c)) break;
       if (IsBlank(c)) continue;
       if (c == '<') {
         char n;
-        if (GetChar(n)) {
-          UngetChar(n);
+        if (PeekChar(n)) {
           if (IsTagStart(n)) {
             headStart = captured.size() - 1;
             if (ReadTagName()) {
@@ -403,8 +470,7 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
     }
     if (c == '<' && !textMode) {
       char n;
-      if (GetChar(n)) {
-        UngetChar(n);
+      if (PeekChar(n)) {
         if (IsTagStart(n)) {
           headStart = charStart;
           if (ReadTagName()) {
@@ -501,6 +567,10 @@ char CScanHtml::ReadEntity() {
 }
 
 void CScanHtml::SkipBlanks() {
+  // A run within the input buffer is taken at once; the end of the buffer
+  // falls back to reading character by character.
+  TakeRun(ByteClasses.blank, ~std::size_t{0});
+  if (NextInBuffer()) return;
   char c;
   while (GetChar(c)) {
     if (!IsBlank(c)) {
@@ -523,7 +593,9 @@ int CScanHtml::ReadTagName() {
   quoted = false;
   valueFlushed = false;
   tagName.clear();
+  tagKind = kOtherTag;
   attributeName.clear();
+  attributeKind = kOtherAttribute;
   attributeValue.clear();
   inlineText.clear();
   tagType.clear();
@@ -549,16 +621,60 @@ int CScanHtml::ReadTagName() {
     }
     name.push_back(Lower(c));
     if (name.size() == 256 || (name.size() == 3 && name[0] == '!' && name[1] == '-' && name[2] == '-')) break;
+    if (name[0] != '!' || name.size() >= 3) {
+      // The rest of the name, straight from the input buffer.
+      std::size_t from = captured.size();
+      std::size_t n = TakeRun(ByteClasses.tagName, 256 - name.size());
+      for (std::size_t i = 0; i < n; ++i) name.push_back(Lower(captured[from + i]));
+      if (name.size() == 256) break;
+    }
     if (!GetChar(c)) break;
+  }
+  switch (name.size()) {
+    case 1:
+      tagKind = name[0] == 'a' ? kATag : kOtherTag;
+      break;
+    case 3:
+      tagKind = Is(name, "!--") ? kCommentTag : Is(name, "pre") ? kPreTag : kOtherTag;
+      break;
+    case 4:
+      tagKind = Is(name, "meta") ? kMetaTag : Is(name, "base") ? kBaseTag : Is(name, "area") ? kAreaTag : kOtherTag;
+      break;
+    case 5:
+      tagKind = Is(name, "style")   ? kStyleTag
+                : Is(name, "input") ? kInputTag
+                : Is(name, "frame") ? kFrameTag
+                                    : kOtherTag;
+      break;
+    case 6:
+      tagKind = Is(name, "script")   ? kScriptTag
+                : Is(name, "option") ? kOptionTag
+                : Is(name, "iframe") ? kIframeTag
+                                     : kOtherTag;
+      break;
+    default: tagKind = kOtherTag;
   }
   return IsInlineTag(name) ? 1 : 0;
 }
 
 void CScanHtml::AfterInlineTag() {
-  if (closingTag)
-    PopTag(CStr(tagName.c_str()));
-  else
-    PushTag(CStr((tagName + inlineText).c_str()), tagId);
+  if (closingTag) {
+    // As PopTag with TagNameEquals, without building the name as a text: an
+    // inline tag's name holds neither blanks nor 0 bytes.
+    const char* name = tagName.c_str();
+    std::size_t length = tagName.size();
+    for (int i = openTags.Count() - 1; i >= 0; --i) {
+      const char* open = openTags[i].Text();
+      if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) {
+        openTags.RemoveAt(i);
+        ++openVersion;
+        return;
+      }
+    }
+    return;
+  }
+  tagWork.assign(tagName).append(inlineText);
+  PushTag(CStr(tagWork.c_str()), tagId);
 }
 
 bool CScanHtml::TakeMetaCharset(const std::string& value, bool isContent) {
@@ -636,6 +752,9 @@ void CScanHtml::EndOption() {
 }
 
 void CScanHtml::EndValue(int inlineMode) {
+  // Only links, the special attributes and a meta tag's values are looked at.
+  const bool link = attributeClass == 1 && !redirectUrl.IsEmpty();
+  if (!link && (inlineMode || (attributeClass != 4 && tagKind != kMetaTag))) return;
   std::size_t start = valueStart <= captured.size() ? valueStart : captured.size();
   std::string raw = valueFlushed ? std::string() : captured.substr(start);
   std::string value = raw;
@@ -650,7 +769,7 @@ void CScanHtml::EndValue(int inlineMode) {
   if (attributeClass == 1 && !redirectUrl.IsEmpty()) {
     CStr url = value.c_str();
     int done = 0;
-    if (attributeName == "content") {
+    if (attributeKind == kContent) {
       if (refresh) {
         int at = -1;
         for (const char* key : {"URL=", "url=", "Url="}) {
@@ -687,14 +806,26 @@ void CScanHtml::EndValue(int inlineMode) {
   }
   if (!inlineMode) {
     if (attributeClass == 4) {
-      if (attributeName == "type") tagType = Lowered(value);
-      if (attributeName == "http-equiv") refresh = Lowered(value) == "refresh" ? 1 : 0;
+      if (attributeKind == kType) tagType = Lowered(value);
+      if (attributeKind == kHttpEquiv) refresh = Lowered(value) == "refresh" ? 1 : 0;
     }
-    if (tagName == "meta") {
-      if (attributeName == "charset") TakeMetaCharset(value, false);
-      if (attributeName == "content") TakeMetaCharset(value, true);
+    if (tagKind == kMetaTag) {
+      if (attributeKind == kCharset) TakeMetaCharset(value, false);
+      if (attributeKind == kContent) TakeMetaCharset(value, true);
     }
   }
+}
+
+void CScanHtml::TakeTagRun(const bool* take, int inlineMode, std::string* name) {
+  // In copy mode the run stops where the tag outgrows its buffer, so that the
+  // tag is let through at the same character as one read by one.
+  std::size_t most = ~std::size_t{0};
+  if (!inlineMode) most = captured.size() <= kTagBuffer ? kTagBuffer + 1 - captured.size() : 0;
+  std::size_t from = captured.size();
+  std::size_t n = TakeRun(take, most);
+  if (n == 0) return;
+  if (name != nullptr) name->append(captured, from, n);
+  if (inlineMode) inlineText.append(captured, from, n);
 }
 
 void CScanHtml::ProcessTag(int inlineMode) {
@@ -705,7 +836,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
     if (!inlineMode) {
       Settle(headStart);
       if (optionActive) EndOption();
-      if (tagName == "!--") {
+      if (tagKind == kCommentTag) {
         EmitCaptured(0);
         CopyUntil(1, "-->", "--!>", "");
         inTag = 0;
@@ -740,7 +871,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
         inTag = 0;
         if (inlineMode) return;
         if (!closingTag && !hasValue) {
-          if (tagName == "option") {
+          if (tagKind == kOptionTag) {
             CStr text;
             captured.pop_back();
             EmitCaptured(0);
@@ -752,7 +883,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
             optionActive = true;
             optionChanged = false;
             divert = &optionOut;
-          } else if (tagName == "input" && (tagType == "submit" || tagType == "reset")) {
+          } else if (tagKind == kInputTag && (tagType == "submit" || tagType == "reset")) {
             const CStr& caption = tagType == "submit" ? htmlSubmit : htmlReset;
             // Without a caption the button keeps its own label.
             if (!caption.IsEmpty()) {
@@ -782,7 +913,28 @@ void CScanHtml::ProcessTag(int inlineMode) {
       if (IsBlank(c) || c == '=') {
         std::string& lowered = attributeName;
         lowered = Lowered(name);
-        if (lowered == "value") hasValue = 1;
+        switch (lowered.size()) {
+          case 3: attributeKind = Is(lowered, "alt") ? kAlt : Is(lowered, "src") ? kSrc : kOtherAttribute; break;
+          case 4:
+            attributeKind = Is(lowered, "href")   ? kHref
+                            : Is(lowered, "type") ? kType
+                            : Is(lowered, "cite") ? kCite
+                                                  : kOtherAttribute;
+            break;
+          case 5:
+            attributeKind = Is(lowered, "title") ? kTitle : Is(lowered, "value") ? kValue : kOtherAttribute;
+            break;
+          case 6: attributeKind = Is(lowered, "prompt") ? kPrompt : kOtherAttribute; break;
+          case 7:
+            attributeKind = Is(lowered, "content")   ? kContent
+                            : Is(lowered, "charset") ? kCharset
+                                                     : kOtherAttribute;
+            break;
+          case 8: attributeKind = Is(lowered, "longdesc") ? kLongdesc : kOtherAttribute; break;
+          case 10: attributeKind = Is(lowered, "http-equiv") ? kHttpEquiv : kOtherAttribute; break;
+          default: attributeKind = kOtherAttribute;
+        }
+        if (attributeKind == kValue) hasValue = 1;
         attributeClass = 0;
         auto it = std::lower_bound(std::begin(AttributeTable), std::end(AttributeTable), lowered,
                                    [](const SAttribute& a, const std::string& n) { return a.name < n; });
@@ -803,6 +955,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
       }
       name.push_back(c);
       if (inlineMode) inlineText.push_back(c);
+      TakeTagRun(ByteClasses.attributeName, inlineMode, &name);
       continue;
     }
     if (state == 3) {
@@ -823,8 +976,8 @@ void CScanHtml::ProcessTag(int inlineMode) {
     }
     // state 4: a value; only double quotes delimit it.
     if (firstChar && !inlineMode &&
-        (attributeName == "alt" || attributeName == "title" || attributeName == "prompt" ||
-         (attributeName == "value" && (tagType == "reset" || tagType == "submit" || tagType == "button")))) {
+        (attributeKind == kAlt || attributeKind == kTitle || attributeKind == kPrompt ||
+         (attributeKind == kValue && (tagType == "reset" || tagType == "submit" || tagType == "button")))) {
       textMode = 1;
       if (c == '"') {
         terminator = '"';
@@ -854,14 +1007,16 @@ void CScanHtml::ProcessTag(int inlineMode) {
     if (ends) {
       state = 1;
       EndValue(inlineMode);
+    } else {
+      TakeTagRun(quoted ? ByteClasses.quotedValue : ByteClasses.bareValue, inlineMode, nullptr);
     }
   }
   if (!inlineMode && !closingTag && !textMode) {
-    if (tagName == "script")
+    if (tagKind == kScriptTag)
       CopyUntil(0, "</script>", "", "");
-    else if (tagName == "style")
+    else if (tagKind == kStyleTag)
       CopyUntil(0, "</style>", "", "");
-    else if (tagName == "pre")
+    else if (tagKind == kPreTag)
       CopyUntil(0, "</pre", "", "");
   }
 }
@@ -875,6 +1030,45 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   std::size_t wordStart = 0, lastEnd = 0, termStart = 0;
   CTextAttr& inner = word.innerAttributes;
   for (;;) {
+    if (started && !inTag && !textMode && syntheticPos >= synthetic.size() && NextInBuffer()) {
+      // Plain text straight from the input buffer, as the character loop
+      // below would read it.
+      const bool* plain = charset == kSingleByte ? ByteClasses.plainSingle : ByteClasses.plainWide;
+      const unsigned char next = static_cast<unsigned char>(input[readPos]);
+      if (plain[next] && !nbspWord) {
+        if (text.empty()) {
+          wordInValue = false;
+          wordStart = captured.size();
+          inner.AppendRun(openTags, -1);
+          word.hasInner = 1;
+        }
+        std::size_t from = captured.size();
+        std::size_t n = TakeRun(plain, kMaxWord - text.size());
+        text.append(captured, from, n);
+        charStart = captured.size() - 1;
+        charInValue = false;
+        lastEnd = captured.size();
+        if (snapshotVersion != openVersion || openAtChar != openSnapshot) openAtChar = OpenSnapshot();
+        if (text.size() >= kMaxWord) {
+          code = kBreak;
+          termStart = captured.size();
+          break;
+        }
+        continue;
+      }
+      if (ByteClasses.blank[next]) {
+        // A run of blanks is one blank and ends the word.
+        charStart = captured.size();
+        charInValue = false;
+        if (text.empty()) wordInValue = false;
+        TakeRun(ByteClasses.blank, ~std::size_t{0});
+        SkipBlanks();
+        code = kBlank;
+        termStart = charStart;
+        nextAttributes.AppendRun(openTags, -1);
+        break;
+      }
+    }
     char ch;
     int absorbed;
     if (!GetTextChar(ch, absorbed)) {
@@ -1185,9 +1379,9 @@ int CScanHtml::RewriteUrl(CStr& url, int force) {
   }
   // A protocol-relative address names another site: left as it is.
   if (!absolute && n > 1 && u[0] == '/' && u[1] == '/') return 0;
-  bool allowed = force || attributeName == "cite" || attributeName == "longdesc" ||
-                 (attributeName == "href" && (tagName == "a" || tagName == "area" || tagName == "base")) ||
-                 (attributeName == "src" && (tagName == "frame" || tagName == "iframe"));
+  bool allowed = force || attributeKind == kCite || attributeKind == kLongdesc ||
+                 (attributeKind == kHref && (tagKind == kATag || tagKind == kAreaTag || tagKind == kBaseTag)) ||
+                 (attributeKind == kSrc && (tagKind == kFrameTag || tagKind == kIframeTag));
   if (!allowed) return 0;
   if (!pageLike) {
     int last = -1;
@@ -1200,7 +1394,7 @@ int CScanHtml::RewriteUrl(CStr& url, int force) {
   }
   if (!pageLike) return 0;
   if (absolute) {
-    if (tagName == "base") {
+    if (tagKind == kBaseTag) {
       SetBase(url);
       return 0;
     }

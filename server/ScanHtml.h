@@ -46,6 +46,58 @@ class CScanHtml : public CScan {
   static const char* EntityName(unsigned char ch);
 
  private:
+  // A snapshot of the open tags, shared by the words read under it. Counted
+  // without atomics (a scanner is used by one thread) and kept for reuse by
+  // the scanner's pool once no word holds it.
+  struct SSnapPool;
+  struct SSnap {
+    CStrs tags;
+    int refs = 0;
+    SSnap* nextFree = nullptr;
+    SSnapPool* pool = nullptr;
+  };
+  class CSnap {
+   public:
+    CSnap() noexcept = default;
+    explicit CSnap(SSnap* s) noexcept : p(s) { Hold(); }
+    CSnap(const CSnap& other) noexcept : p(other.p) { Hold(); }
+    CSnap& operator=(const CSnap& other) noexcept {
+      if (p != other.p) {
+        SSnap* old = p;
+        p = other.p;
+        Hold();
+        Drop(old);
+      }
+      return *this;
+    }
+    ~CSnap() { Drop(p); }
+    const CStrs& operator*() const { return p->tags; }
+    explicit operator bool() const { return p != nullptr; }
+    bool operator==(const CSnap& other) const { return p == other.p; }
+    bool operator!=(const CSnap& other) const { return p != other.p; }
+
+   private:
+    void Hold() const noexcept {
+      if (p != nullptr) ++p->refs;
+    }
+    static void Drop(SSnap* s) noexcept {
+      if (s != nullptr && --s->refs == 0) {
+        SSnap*& free = s->pool->free[SSnapPool::Bucket(s->tags.Count())];
+        s->nextFree = free;
+        free = s;
+      }
+    }
+    SSnap* p = nullptr;
+  };
+  struct SSnapPool {
+    std::vector<std::unique_ptr<SSnap>> all;
+    // Free snapshots by their number of tags (the last: that many or more),
+    // so that a new one mostly keeps its arrays.
+    static constexpr int kBuckets = 4;
+    SSnap* free[kBuckets] = {};
+    static int Bucket(int count) { return count < kBuckets - 1 ? count : kBuckets - 1; }
+  };
+
   struct SRecord {
     std::uint64_t id = 0;
     std::string raw;         // the lead, then the word, as they stood
@@ -54,8 +106,8 @@ class CScanHtml : public CScan {
     bool leadHasBlank = false;
     bool inAttribute = false;
     bool empty = false;
-    std::shared_ptr<const CStrs> leadBefore;  // output tags the lead expects
-    std::shared_ptr<const CStrs> after;       // tags open once the record is written
+    CSnap leadBefore;  // output tags the lead expects
+    CSnap after;       // tags open once the record is written
   };
 
   void Start();
@@ -63,6 +115,8 @@ class CScanHtml : public CScan {
   void EndOption();
   void EndValueText();
   void EndValue(int inlineMode);
+  // Takes a run of a name or value from the input buffer into the tag.
+  void TakeTagRun(const bool* take, int inlineMode, std::string* name);
   void StartValueText(int quoted);
   void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
   void WriteAttributeText(const CStr& text);
@@ -90,6 +144,18 @@ class CScanHtml : public CScan {
   int tagId = 0;
   // The current tag's texts (the tag name lower-cased).
   std::string tagName, attributeName, attributeValue, inlineText, tagType;
+  std::string tagWork;
+  // The tag and attribute names the scanner acts on, known once they are read.
+  enum ETagKind : unsigned char {
+    kOtherTag, kCommentTag, kScriptTag, kStyleTag, kPreTag, kOptionTag, kInputTag, kMetaTag, kBaseTag,
+    kATag, kAreaTag, kFrameTag, kIframeTag
+  };
+  enum EAttributeKind : unsigned char {
+    kOtherAttribute, kAlt, kTitle, kPrompt, kValue, kType, kHttpEquiv, kContent, kCharset, kHref, kSrc, kCite,
+    kLongdesc
+  };
+  ETagKind tagKind = kOtherTag;
+  EAttributeKind attributeKind = kOtherAttribute;
   bool quoted = false;
   std::size_t headStart = 0;   // where the pending tag starts in `captured`
   std::size_t valueStart = 0;  // where the current value starts in `captured`
@@ -102,17 +168,19 @@ class CScanHtml : public CScan {
   std::size_t charStart = 0;
   bool charInValue = false;
 
+  // Outlives every snapshot held below.
+  SSnapPool snapPool;
   // Words and their spellings.
   std::vector<SRecord> records;
   std::uint64_t recordBase;
   std::uint64_t nextRecord = 1;
   // Open tags as shared snapshots, taken once per change.
-  const std::shared_ptr<const CStrs>& OpenSnapshot();
-  std::shared_ptr<const CStrs> openSnapshot;
+  const CSnap& OpenSnapshot();
+  CSnap openSnapshot;
   unsigned snapshotVersion = ~0u;
-  std::shared_ptr<const CStrs> pendingBefore;  // output tags the captured lead expects
+  CSnap pendingBefore;  // output tags the captured lead expects
   bool pendingHasBlank = false;
-  std::shared_ptr<const CStrs> openAtChar;  // open tags at the last character read into a word
+  CSnap openAtChar;  // open tags at the last character read into a word
 
   // An option's text, held back to learn whether it came out unchanged.
   bool optionActive = false;

@@ -62,6 +62,14 @@ class Rule:
         self.rewrites = rewrites          # [(pattern, replacement)]
 
 
+def _position(items, name, key):
+    """Index of the first item whose key is `name`; -1 when none is."""
+    for i, item in enumerate(items):
+        if key(item) == name:
+            return i
+    return -1
+
+
 class MetaFrame:
     def __init__(self, index, name, desc):
         self.index, self.name, self.desc = index, name, desc
@@ -70,32 +78,20 @@ class MetaFrame:
         self.uninfl = []                  # [(infl, rule, inflected ending, base ending)]
 
     def attribute(self, name):
-        for i, a in enumerate(self.attributes):
-            if a[0] == name:
-                return i
-        return -1
+        return _position(self.attributes, name, lambda a: a[0])
 
     def value(self, attribute, name):
         if attribute < 0:
             return -1
-        for i, v in enumerate(self.attributes[attribute][3]):
-            if v[0] == name:
-                return i
-        return -1
+        return _position(self.attributes[attribute][3], name, lambda v: v[0])
 
     def inflection(self, name):
-        for i, inf in enumerate(self.inflections):
-            if inf[0] == name:
-                return i
-        return -1
+        return _position(self.inflections, name, lambda inf: inf[0])
 
     def rule(self, inflection, name):
         if inflection < 0:
             return -1
-        for i, r in enumerate(self.inflections[inflection][2]):
-            if r.name == name:
-                return i
-        return -1
+        return _position(self.inflections[inflection][2], name, lambda r: r.name)
 
     def pairs(self):
         for i, inf in enumerate(self.inflections):

@@ -32,18 +32,28 @@ extern const IID DIID_DWebBrowserEvents2;
 // arguments, so the parameter array holds Cancel first and the URL at index 5.
 constexpr DISPID DISPID_BEFORENAVIGATE2 = 250;
 
-// What a toolbar band is given and gives back.
-struct POINTL {
-  LONG x;
-  LONG y;
-};
+// What a toolbar band sees of its site, and what it offers the browser.
 struct RECT {
   LONG left;
   LONG top;
   LONG right;
   LONG bottom;
 };
-using COLORREF = DWORD;
+struct POINTL {
+  LONG x;
+  LONG y;
+};
+
+class IServiceProvider : public IUnknown {
+ public:
+  virtual HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) = 0;
+
+ protected:
+  ~IServiceProvider() = default;
+};
+extern const IID IID_IServiceProvider;
+// The service under which a site offers its web browser.
+extern const GUID SID_SWebBrowserApp;
 
 class IOleWindow : public IUnknown {
  public:
@@ -55,17 +65,6 @@ class IOleWindow : public IUnknown {
 };
 extern const IID IID_IOleWindow;
 
-class IServiceProvider : public IUnknown {
- public:
-  virtual HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) = 0;
-
- protected:
-  ~IServiceProvider() = default;
-};
-extern const IID IID_IServiceProvider;
-// The service that answers with the window's web browser.
-extern const GUID SID_SWebBrowserApp;
-
 class IInputObjectSite : public IUnknown {
  public:
   virtual HRESULT OnFocusChangeIS(IUnknown* object, BOOL focus) = 0;
@@ -75,6 +74,7 @@ class IInputObjectSite : public IUnknown {
 };
 extern const IID IID_IInputObjectSite;
 
+struct MSG;
 class IInputObject : public IUnknown {
  public:
   virtual HRESULT UIActivateIO(BOOL activate, MSG* message) = 0;
@@ -86,6 +86,16 @@ class IInputObject : public IUnknown {
 };
 extern const IID IID_IInputObject;
 
+struct DESKBANDINFO {
+  DWORD dwMask;
+  POINTL ptMinSize;
+  POINTL ptMaxSize;
+  POINTL ptIntegral;
+  POINTL ptActual;
+  OLECHAR wszTitle[256];
+  DWORD dwModeFlags;
+  DWORD crBkgnd;
+};
 constexpr DWORD DBIM_MINSIZE = 0x1;
 constexpr DWORD DBIM_MAXSIZE = 0x2;
 constexpr DWORD DBIM_INTEGRAL = 0x4;
@@ -94,18 +104,7 @@ constexpr DWORD DBIM_TITLE = 0x10;
 constexpr DWORD DBIM_MODEFLAGS = 0x20;
 constexpr DWORD DBIM_BKCOLOR = 0x40;
 constexpr DWORD DBIMF_VARIABLEHEIGHT = 0x8;
-struct DESKBANDINFO {
-  DWORD dwMask;
-  POINTL ptMinSize;
-  POINTL ptMaxSize;
-  POINTL ptIntegral;
-  POINTL ptActual;
-  wchar_t wszTitle[256];
-  DWORD dwModeFlags;
-  COLORREF crBkgnd;
-};
 
-// IDeskBand with its IDockingWindow and IOleWindow slots.
 class IDeskBand : public IOleWindow {
  public:
   virtual HRESULT ShowDW(BOOL show) = 0;

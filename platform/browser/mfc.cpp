@@ -1,5 +1,6 @@
 #include "platform/browser/mfc.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -165,4 +166,180 @@ DWORD FormatMessageA(DWORD, const void*, DWORD, DWORD, char* buffer, DWORD size,
   if (buffer != nullptr && size > 0) buffer[0] = 0;
   SetLastError(ERROR_NOT_FOUND);
   return 0;
+}
+
+LRESULT DispatchWindowMessage(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  WindowProc proc;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = g_windows.find(Key(msg->hwnd));
+    if (it == g_windows.end()) return DispatchMessageA(msg);
+    proc = it->second.proc;
+  }
+  return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+}
+
+// --- Menus.
+
+struct MenuData {
+  std::vector<nvbrowser::MenuItem> items;
+  std::vector<HMENU> popups;
+};
+
+namespace {
+
+std::mutex g_menuLock;
+nvbrowser::MenuHook g_menuHook;
+std::atomic<int> g_liveMenus{0};
+std::atomic<int> g_dpi{96};
+std::mutex g_dialogLock;
+nvbrowser::DialogHook g_dialogHook;
+
+}  // namespace
+
+HMENU CreatePopupMenu() {
+  ++g_liveMenus;
+  return new MenuData();
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, std::uintptr_t item, const char* text) {
+  if (menu == nullptr) return FALSE;
+  nvbrowser::MenuItem entry{flags, item, text != nullptr ? text : "", {}};
+  if ((flags & MF_POPUP) != 0) {
+    HMENU popup = reinterpret_cast<HMENU>(item);
+    if (popup == nullptr) return FALSE;
+    entry.popup = popup->items;
+    menu->popups.push_back(popup);
+  }
+  menu->items.push_back(std::move(entry));
+  return TRUE;
+}
+
+BOOL DestroyMenu(HMENU menu) {
+  if (menu == nullptr) return FALSE;
+  for (HMENU popup : menu->popups) DestroyMenu(popup);
+  delete menu;
+  --g_liveMenus;
+  return TRUE;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const void*) {
+  if (menu == nullptr) return FALSE;
+  nvbrowser::MenuHook hook;
+  {
+    std::lock_guard<std::mutex> guard(g_menuLock);
+    hook = g_menuHook;
+  }
+  UINT command = hook ? hook(menu->items, x, y, flags) : 0;
+  if (command != 0 && owner != nullptr) SendMessageA(owner, WM_COMMAND, command, 0);
+  return TRUE;
+}
+
+namespace nvbrowser {
+void SetMenuHook(MenuHook hook) {
+  std::lock_guard<std::mutex> guard(g_menuLock);
+  g_menuHook = std::move(hook);
+}
+int LiveMenuCount() { return g_liveMenus; }
+void SetScreenDpi(int dpi) { g_dpi = dpi; }
+int ScreenDpi() { return g_dpi; }
+void SetDialogHook(DialogHook hook) {
+  std::lock_guard<std::mutex> guard(g_dialogLock);
+  g_dialogHook = std::move(hook);
+}
+}  // namespace nvbrowser
+
+// --- Toolbar and dialog.
+
+namespace mfc {
+
+namespace {
+std::mutex g_toolBarLock;
+std::map<HWND, ToolBarCtrl*> g_toolBars;
+}  // namespace
+
+ToolBarCtrl::~ToolBarCtrl() {
+  if (hwnd == nullptr) return;
+  {
+    std::lock_guard<std::mutex> guard(g_toolBarLock);
+    g_toolBars.erase(hwnd);
+  }
+  DestroyWindow(hwnd);
+}
+
+BOOL ToolBarCtrl::Create(DWORD createStyle, HWND parent, UINT controlId) {
+  style = createStyle;
+  id = controlId;
+  hwnd = CreateStandInWindow(parent, [this](HWND, UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); });
+  if (hwnd == nullptr) return FALSE;
+  // WS_VISIBLE
+  visible = (style & 0x10000000) != 0;
+  std::lock_guard<std::mutex> guard(g_toolBarLock);
+  g_toolBars[hwnd] = this;
+  return TRUE;
+}
+
+LRESULT ToolBarCtrl::OnMessage(UINT, WPARAM, LPARAM) { return 0; }
+
+ToolButton* ToolBarCtrl::Find(int buttonId) {
+  for (ToolButton& b : buttons) {
+    if (b.id == buttonId) return &b;
+  }
+  return nullptr;
+}
+
+BOOL ToolBarCtrl::EnableButton(int buttonId, BOOL enable) {
+  ToolButton* b = Find(buttonId);
+  if (b == nullptr) return FALSE;
+  b->enabled = enable != 0;
+  return TRUE;
+}
+
+BOOL ToolBarCtrl::HideButton(int buttonId, BOOL hide) {
+  ToolButton* b = Find(buttonId);
+  if (b == nullptr) return FALSE;
+  b->hidden = hide != 0;
+  return TRUE;
+}
+
+BOOL ToolBarCtrl::ChangeBitmap(int buttonId, int image) {
+  ToolButton* b = Find(buttonId);
+  if (b == nullptr) return FALSE;
+  b->image = image;
+  return TRUE;
+}
+
+int Dialog::DoModal() {
+  open = true;
+  OnInitDialog();
+  nvbrowser::DialogHook hook;
+  {
+    std::lock_guard<std::mutex> guard(g_dialogLock);
+    hook = g_dialogHook;
+  }
+  if (hook) hook(*this);
+  open = false;
+  return IDOK;
+}
+
+}  // namespace mfc
+
+mfc::ToolBarCtrl* nvbrowser::FindToolBar(HWND window) {
+  std::lock_guard<std::mutex> guard(mfc::g_toolBarLock);
+  auto it = mfc::g_toolBars.find(window);
+  return it == mfc::g_toolBars.end() ? nullptr : it->second;
+}
+
+std::vector<HWND> nvbrowser::AllToolBars() {
+  std::lock_guard<std::mutex> guard(mfc::g_toolBarLock);
+  std::vector<HWND> all;
+  for (const auto& entry : mfc::g_toolBars) all.push_back(entry.first);
+  return all;
+}
+
+HWND GetParent(HWND window) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = g_windows.find(Key(window));
+  return it == g_windows.end() ? nullptr : it->second.parent;
 }

@@ -83,10 +83,10 @@ class BandTest : public ::testing::Test {
     band_->GetWindow(&w);
     return w;
   }
-  nvbrowser::ToolButton Upgrade() {
-    nvbrowser::ToolBarInfo info;
-    EXPECT_TRUE(nvbrowser::GetToolBar(Toolbar(), &info));
-    return info.buttons.size() == 5 ? info.buttons[4] : nvbrowser::ToolButton{};
+  mfc::ToolButton Upgrade() {
+    mfc::ToolBarCtrl* bar = nvbrowser::FindToolBar(Toolbar());
+    EXPECT_NE(bar, nullptr);
+    return bar != nullptr && bar->buttons.size() == 5 ? bar->buttons[4] : mfc::ToolButton{};
   }
   static bool Visible(HWND w) {
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
@@ -100,18 +100,18 @@ class BandTest : public ::testing::Test {
 
 TEST_F(BandTest, TheToolbarIsBuiltAsTheBrowserExpectsIt) {
   ASSERT_EQ(object_->SetSite(static_cast<IInputObjectSite*>(&site_)), S_OK);
-  nvbrowser::ToolBarInfo info;
-  ASSERT_TRUE(nvbrowser::GetToolBar(Toolbar(), &info));
+  ASSERT_NE(nvbrowser::FindToolBar(Toolbar()), nullptr);
+  const mfc::ToolBarCtrl& info = *nvbrowser::FindToolBar(Toolbar());
   EXPECT_EQ(info.style, 0x5401994Du);
   EXPECT_EQ(info.id, 106u);
   EXPECT_EQ(info.extendedStyle, TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS);
-  EXPECT_EQ(info.bitmaps[0], 206u);
-  EXPECT_EQ(info.bitmaps[1], 207u);
-  EXPECT_EQ(info.bitmaps[2], 208u);
-  EXPECT_EQ(info.imageSize, 16);
-  EXPECT_EQ(info.mask, 0xFF00FFu);
+  EXPECT_EQ(info.normal.bitmap, 206u);
+  EXPECT_EQ(info.hot.bitmap, 207u);
+  EXPECT_EQ(info.disabled.bitmap, 208u);
+  EXPECT_EQ(info.normal.imageSize, 16);
+  EXPECT_EQ(info.disabled.maskColour, 0xFF00FFu);
   ASSERT_EQ(info.buttons.size(), 5u);
-  EXPECT_EQ(info.buttons[0].text, "NolvexWeb");
+  EXPECT_EQ(nvbrowser::ButtonText(Toolbar(), 32760), "NolvexWeb");
   EXPECT_EQ(info.buttons[0].style, BTNS_DROPDOWN | BTNS_SHOWTEXT);
   EXPECT_EQ(info.buttons[3].style, BTNS_WHOLEDROPDOWN);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(info.buttons[static_cast<std::size_t>(i)].image, i);
@@ -120,11 +120,11 @@ TEST_F(BandTest, TheToolbarIsBuiltAsTheBrowserExpectsIt) {
   bandInfo.dwMask = 0xFF;
   EXPECT_EQ(band_->GetBandInfo(3, 1, nullptr), E_INVALIDARG);
   for (int dpi : {96, 144}) {
-    nvbrowser::SetScreenPixelsPerInch(dpi);
+    nvbrowser::SetScreenDpi(dpi);
     ASSERT_EQ(band_->GetBandInfo(3, 1, &bandInfo), S_OK);
     EXPECT_EQ(bandInfo.ptMinSize.x, dpi == 96 ? 174 : 261);
   }
-  nvbrowser::SetScreenPixelsPerInch(96);
+  nvbrowser::SetScreenDpi(96);
   EXPECT_EQ(bandInfo.ptMinSize.y, 16);
   EXPECT_EQ(bandInfo.ptMaxSize.x, 1024);
   EXPECT_EQ(bandInfo.ptActual.y, 25);
@@ -150,13 +150,13 @@ TEST_F(BandTest, AToolbarLeavesTheVisibleListWhenHiddenClosedOrDetached) {
   ASSERT_EQ(band_->ShowDW(TRUE), S_OK);
   ASSERT_EQ(band_->ShowDW(TRUE), S_OK);
   EXPECT_TRUE(Visible(toolbar));
-  EXPECT_TRUE(IsWindowVisible(toolbar));
+  EXPECT_TRUE(nvbrowser::FindToolBar(toolbar)->visible);
   ASSERT_EQ(band_->ShowDW(FALSE), S_OK);
   EXPECT_FALSE(Visible(toolbar));
   ASSERT_EQ(band_->ShowDW(TRUE), S_OK);
   ASSERT_EQ(band_->CloseDW(0), S_OK);
   EXPECT_FALSE(Visible(toolbar));
-  EXPECT_FALSE(IsWindowVisible(toolbar));
+  EXPECT_FALSE(nvbrowser::FindToolBar(toolbar)->visible);
 
   // Detached while shown: the toolbar goes, and so does the band's hold on the site.
   ASSERT_EQ(band_->ShowDW(TRUE), S_OK);

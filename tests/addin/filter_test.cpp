@@ -106,6 +106,9 @@ TEST_F(FilterTest, PassingThroughGivesEveryByteBeforeTheEnd) {
     nvhost::PageResult shown = Show(page, options);
     EXPECT_EQ(shown.shown, page) << readSize;
     EXPECT_EQ(shown.last, S_FALSE);
+    // A browser that takes only part of what it was told of loses nothing.
+    options.readsPerReport = 1;
+    EXPECT_EQ(Show(page, options).shown, page) << readSize;
   }
   EXPECT_EQ(FakeCount(), 0u);
 }
@@ -237,6 +240,27 @@ TEST_F(FilterTest, AnAbortedFilterGivesItsObjectBackAndFailsReads) {
   ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IInternetProtocol, reinterpret_cast<void**>(&filter)), S_OK);
   EXPECT_EQ(filter->Abort(E_ABORT, 0), E_FAIL);
   filter->Release();
+}
+
+TEST_F(FilterTest, ThePoolOutlivesTheSharedStateWhileAFilterUsesIt) {
+  RegisterFilter();
+  IInternetProtocol* filter = nullptr;
+  ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IInternetProtocol, reinterpret_cast<void**>(&filter)), S_OK);
+  {
+    // The state was set up by this thread, its last one.
+    std::lock_guard<std::recursive_mutex> guard(AddinLock());
+    g_State.threads = {GetCurrentThreadId()};
+    g_State.initialised = true;
+    settings_->AddRef();
+  }
+  ReleaseThreadState();
+  EXPECT_EQ(CurrentPool(), nullptr);
+  EXPECT_TRUE(Fake(0)->Named("Close").empty());
+  filter->Release();
+  // The filter was the pool's last user: it gave its object back and the pool stopped.
+  EXPECT_EQ(Fake(0)->Named("EndTranslation").size(), 1u);
+  EXPECT_EQ(Fake(0)->Named("Close").size(), 1u);
+  EXPECT_EQ(nvbrowser::MarshalTableSize(), 0);
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ TEST_F(HostTest, RegistrationWritesAndRemovesTheClassesAndBrowserEntries) {
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, filter, nullptr), "NolvexWeb");
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, filter + "\\InprocServer32", nullptr), module);
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, filter + "\\InprocServer32", "ThreadingModel"), "both");
-  EXPECT_TRUE(HasKey(HKEY_CLASSES_ROOT, "TypeLib\\{6F2A41C8-3B7D-4E95-A1C6-52D8E0B7F394}"));
+  EXPECT_EQ(Text(HKEY_CLASSES_ROOT, "TypeLib\\{6F2A41C8-3B7D-4E95-A1C6-52D8E0B7F394}\\1.0", nullptr),
+            "NolvexWeb 1.0 Type Library");
 
   // Another class is not served.
   HMODULE handle = LoadLibraryA(module.c_str());
@@ -275,6 +276,18 @@ TEST_F(PageTest, AFailedDownloadEndsCleanlyAndTheNextPageIsTranslated) {
     EXPECT_EQ(window.ShowPage("http://a.example/", "text/html", page).shown, translated);
     window.Detach();
   }
+}
+
+TEST_F(PageTest, TheBrowserProgramWritesThePageTheUserSees) {
+  std::string page = FormPage(7, 5000);
+  std::string translated = ServerTranslation(page);
+  TempDir dir;
+  WriteFile(dir.path() / "page.html", page);
+  std::string out = (dir.path() / "shown.html").string();
+  ASSERT_EQ(RunProgram((BinDir() / "nvbrowser").string(),
+                       {"-t", "-c", "1000,300", "-o", out, (dir.path() / "page.html").string()}),
+            0);
+  EXPECT_EQ(ReadFile(out), translated);
 }
 
 TEST_F(PageTest, TheLastWindowThreadToGoLetsTheModuleUnload) {

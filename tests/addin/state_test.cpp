@@ -115,36 +115,37 @@ TEST_F(StateTest, TwoThreadsShareOneStateAndTheLastTearsItDown) {
   EXPECT_EQ(RegisterServer("nvsettings.so", true), 0);
 }
 
-TEST_F(StateTest, TheModeBroadcastReachesToolbarsOnTheirOwnThreads) {
+TEST_F(StateTest, TheModeBroadcastNeverWaitsForAToolbarsThread) {
   std::atomic<int> got{0};
-  std::atomic<bool> ready{false};
-  std::atomic<bool> stop{false};
+  std::atomic<int> step{0};
   HWND toolbar = nullptr;
   std::thread owner([&] {
     toolbar = CreateStandInWindow(nullptr, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
       if (message == WM_NV_MODECHANGED) ++got;
       return 0;
     });
-    ready = true;
-    while (!stop) nvbrowser::PumpWindowMessagesFor(10);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    // Waits for the add-in lock that the broadcasting thread holds.
+    { std::lock_guard<std::recursive_mutex> guard(AddinLock()); }
+    for (int i = 0; i < 500 && got == 0; ++i) nvbrowser::PumpWindowMessagesFor(10);
     DestroyWindow(toolbar);
   });
-  while (!ready) std::this_thread::yield();
+  while (step != 1) std::this_thread::yield();
   HWND hidden = CreateStandInWindow(nullptr, [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
     ADD_FAILURE() << "a hidden toolbar was told";
     return 0;
   });
   {
-    // The owner may wait for the add-in lock while the broadcast runs: posting never waits for it.
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
     g_VisibleToolbars = {toolbar};
+    step = 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    BroadcastModeChange();
   }
-  BroadcastModeChange();
-  for (int i = 0; i < 500 && got == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(got, 1);
-  stop = true;
   owner.join();
-  nvbrowser::PumpWindowMessages();
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(nvbrowser::PumpWindowMessages(), 0);
   DestroyWindow(hidden);
   g_VisibleToolbars.clear();
 }

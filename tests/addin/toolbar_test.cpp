@@ -244,7 +244,7 @@ TEST_F(ToolbarTest, TheHelpMenuOpensEachPageUnderTheHelpSite) {
   nvhost::BrowserWindow window;
   ASSERT_EQ(window.Attach(), S_OK);
   ASSERT_TRUE(window.PickMenuItem(kHome, {kTopics}));
-  nvbrowser::ShownMenu menu = nvbrowser::LastShownMenu();
+  nvhost::ShownMenu menu = window.lastMenu();
   EXPECT_EQ(Texts(menu.items),
             (std::vector<std::string>{std::string("32761 ") + kTopics, "32762 Perguntas frequentes", "-",
                                       "32763 Atualizar o NolvexWeb", std::string("32764 ") + kSuggest,
@@ -280,21 +280,22 @@ TEST_F(ToolbarTest, TheHelpMenuOpensEachPageUnderTheHelpSite) {
 
   // The About box: one per process, with the add-in's and the server's versions.
   int shown = 0;
-  nvbrowser::SetModalHook([&](mfc::Dialog& about) {
+  nvbrowser::SetDialogHook([&](mfc::Dialog& about) {
     ++shown;
-    EXPECT_EQ(about.resource(), 301u);
-    EXPECT_EQ(about.caption(), "Sobre o NolvexWeb");
-    EXPECT_EQ(about.ItemText(302), "NolvexWeb\xAE");
-    EXPECT_EQ(about.ItemText(304), std::string("NolvexWeb ") + NOLVEX_VERSION_TEXT);
-    EXPECT_EQ(about.ItemText(309), std::string("Nolvex ") + NOLVEX_VERSION_TEXT);
-    EXPECT_TRUE(about.ItemFont(302).bold);
-    EXPECT_EQ(about.ItemFont(302).points, 14);
+    EXPECT_EQ(about.templateId, 301u);
+    EXPECT_EQ(about.caption, "Sobre o NolvexWeb");
+    EXPECT_EQ(about.controls[302].text, "NolvexWeb\xAE");
+    EXPECT_EQ(about.controls[304].text, std::string("NolvexWeb ") + NOLVEX_VERSION_TEXT);
+    EXPECT_EQ(about.controls[309].text, std::string("Nolvex ") + NOLVEX_VERSION_TEXT);
+    EXPECT_TRUE(about.controls[302].bold);
+    EXPECT_EQ(about.controls[302].points, 14);
+    EXPECT_EQ(about.controls[302].font, "MS Sans Serif");
     // Asked again while it is open: it comes to the front.
     EXPECT_TRUE(window.PickMenuItem(kHome, {kAbout}));
-    EXPECT_EQ(about.raisedCount(), 1);
+    EXPECT_EQ(about.broughtToFront, 1);
   });
   ASSERT_TRUE(window.PickMenuItem(kHome, {kAbout}));
-  nvbrowser::SetModalHook(nullptr);
+  nvbrowser::SetDialogHook(nullptr);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(nvbrowser::LiveMenuCount(), 0);
   window.Detach();
@@ -315,11 +316,11 @@ TEST_F(ToolbarTest, TheOptionsMenuChoosesThePairAndSwitchesTheUpload) {
   EXPECT_EQ(window.lastPage().shown, english);
 
   EXPECT_FALSE(window.PickMenuItem(kOptions, {"Idiomas", "nothing"}));
-  EXPECT_EQ(Texts(nvbrowser::LastShownMenu().items),
+  EXPECT_EQ(Texts(window.lastMenu().items),
             (std::vector<std::string>{"Idiomas", "-", "Ferramentas", "-", std::string("32775 ") + kUpload}));
-  EXPECT_EQ(Texts(nvbrowser::LastShownMenu().items[0].items),
+  EXPECT_EQ(Texts(window.lastMenu().items[0].popup),
             (std::vector<std::string>{std::string("32778 ") + kPair}));
-  EXPECT_EQ(Texts(nvbrowser::LastShownMenu().items[2].items),
+  EXPECT_EQ(Texts(window.lastMenu().items[2].popup),
             (std::vector<std::string>{"32776 Ostrelle", "32777 Quervano"}));
 
   // The pair is chosen, checked, saved, and the next page is translated with it.
@@ -332,15 +333,15 @@ TEST_F(ToolbarTest, TheOptionsMenuChoosesThePairAndSwitchesTheUpload) {
   ASSERT_TRUE(window.Navigate(page));
   EXPECT_EQ(window.lastPage().shown, ServerTranslation(english));
   EXPECT_FALSE(window.PickMenuItem(kOptions, {"nothing"}));
-  EXPECT_EQ(Texts(nvbrowser::LastShownMenu().items[0].items),
+  EXPECT_EQ(Texts(window.lastMenu().items[0].popup),
             (std::vector<std::string>{std::string("32778 ") + kPair + " [x]"}));
-  EXPECT_EQ(Texts(nvbrowser::LastShownMenu().items).back(), std::string("32775 ") + kUpload);
+  EXPECT_EQ(Texts(window.lastMenu().items).back(), std::string("32775 ") + kUpload);
 
   // Upload on: the server writes the uploader's Run value; the menu shows it; off removes it.
   ASSERT_TRUE(window.PickMenuItem(kOptions, {kUpload}));
   EXPECT_EQ(Text(HKEY_CURRENT_USER, kRunKey, "NolvexU.exe"), "\"" + root_->str() + "/bin/NolvexU\"");
   EXPECT_FALSE(window.PickMenuItem(kOptions, {"nothing"}));
-  EXPECT_EQ(Texts(nvbrowser::LastShownMenu().items).back(), std::string("32775 ") + kUpload + " [x]");
+  EXPECT_EQ(Texts(window.lastMenu().items).back(), std::string("32775 ") + kUpload + " [x]");
   ASSERT_TRUE(window.PickMenuItem(kOptions, {kUpload}));
   EXPECT_EQ(Text(HKEY_CURRENT_USER, kRunKey, "NolvexU.exe"), "<none>");
   EXPECT_EQ(nvbrowser::LiveMenuCount(), 0);

@@ -100,6 +100,63 @@ TEST(GlrEnglish, EveryWordOfRandomSentencesIsALeafOfTheChosenTree) {
   RecordProperty("stopped", stopped);
 }
 
+// Rejects some reductions and varies weights by what the children cost, so that
+// recovery and ties of every kind come up.
+int Choosy(IParse*, CProperties*, TVector<SStackNode*>* children, float* weight) {
+  std::uint32_t cost = 0;
+  for (int k = 0; k < children->Count(); ++k) cost += (*children)[k]->cost;
+  if (children->Count() == 2 && cost % 7 == 3) return 0;
+  *weight += static_cast<float>(cost % 5) * 0.25f - 0.5f;
+  return 1;
+}
+
+std::string Dump(TList<SStackNode>& nodes, int root, const CGlrParser::SCounters& c) {
+  std::string out = std::to_string(root) + ":" + std::to_string(c.nodes) + "," + std::to_string(c.paths) + "," +
+                    std::to_string(c.work) + "," + std::to_string(c.ranked) + "," + std::to_string(c.stoppedAt) + "\n";
+  for (int n = nodes.head; n >= 0; n = nodes.nodes[n].next) {
+    const SStackNode& node = nodes[n];
+    out += std::to_string(n) + " " + std::to_string(node.state) + " " + std::to_string(node.cost) + " <";
+    for (int k = 0; k < node.predecessors.Count(); ++k) out += std::to_string(node.predecessors.items[k]) + " ";
+    for (int v = 0; v < node.vertices.Count(); ++v) {
+      const SVertex& x = node.vertices[v];
+      out += "| " + std::to_string(x.rule) + " " + std::to_string(x.word) + " " + std::to_string(x.cost) + " " +
+             std::to_string(x.weight) + " (";
+      for (int k = 0; k < x.children.Count(); ++k) out += std::to_string(x.children[k]) + " ";
+      out += ")";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// The ranking kept through a parse gives the parse of ranking the whole frontier
+// at every pruning: same nodes, vertices, order and work.
+TEST(GlrEnglish, AKeptRankingParsesAsRankingEveryTime) {
+  English en;
+  std::vector<RuleAction> choosy(en.actions.size(), &Choosy);
+  glrtest::NullParse callbacks;
+  std::mt19937 random(1217);
+  const int kinds = static_cast<int>(sizeof(kWords) / sizeof(kWords[0]));
+  for (int round = 0; round < 120; ++round) {
+    en.tables.ruleActions = round % 2 ? choosy.data() : en.actions.data();
+    const short beam = round % 3 == 2 ? 3 : 6;
+    int length = round % 40 == 39 ? 120 : 1 + static_cast<int>(random() % 30);
+    std::vector<std::string> descs;
+    for (int k = 0; k < length; ++k) descs.push_back(kWords[random() % static_cast<unsigned>(kinds)]);
+    std::string dumps[2];
+    for (int kept = 0; kept < 2; ++kept) {
+      CGlrParser glr(en.tables, &callbacks);
+      glr.beamWidth = beam;
+      glr.keepRanking = kept == 1;
+      Built b;
+      Build(b, descs);
+      int root = glr.Parse(b.nodes, b.words.data(), static_cast<int>(b.words.size()), length);
+      dumps[kept] = Dump(b.nodes, root, glr.Counters());
+    }
+    ASSERT_EQ(dumps[1], dumps[0]) << "round " << round;
+  }
+}
+
 TEST(GlrEnglish, AWorstCaseSentenceStopsAtItsBoundsWithEveryWord) {
   English en;
   glrtest::NullParse callbacks;

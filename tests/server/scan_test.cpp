@@ -382,3 +382,45 @@ TEST(HtmlScanner, CommentsScriptsAndStylesAreCopiedUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the engine is handed: each word's text, its ending and its runs.
+std::string WordsSeen(const std::string& page, std::size_t chunk, const nvtest::ScanOptions& options = {}) {
+  std::string seen;
+  std::string out = RunPage(
+      page, chunk,
+      [&](CScanWord& w) {
+        seen += std::string(w.text.Text()) + "|" + std::to_string(w.spaceBefore) + "|";
+        seen += RunsOf(w.innerAttributes) + "|" + RunsOf(w.attributes) + "\n";
+      },
+      options);
+  return seen + "=>" + out;
+}
+
+TEST(HtmlScanner, WordsAndTagsReadTheSameWhereverTheInputIsCut) {
+  // Runs of a word, a name or a value are taken from the input buffer at once;
+  // a cut anywhere in them must not change what is read.
+  std::string longValue(10236, 'v');
+  const std::string pages[] = {
+      "plainwords and more words, with <b>bold</b> and <span class=\"c\">spans</span> here",
+      "un<i>believ</i>able caf\xE9s \xA0\xA0 &nbsp;x &amp;&eacute;t\xE9",
+      "<meta charset=utf-8>caf\xC3\xA9 na\xC3\xAFve \xE2\x86\x92 words",
+      "<img alt=\"a long alternative text\" title=bare src=x.gif><a href=\"page.html\" title=\"t t\">link</a>",
+      "<A HREF=x.html TITLE=\"Up\">Upper</A><SPAN   CLASS = \"q\" >spaced</SPAN >",
+      "<a href=\"" + longValue + ".html\">x</a><a href=\"" + longValue + "vvvv.html\">y</a><iframe src=\"" +
+          longValue.substr(0, 10230) + ".html\">",
+      std::string(40000, 'w') + " tail",
+      "a<" + std::string(300, 'b') + " title=\"over-long name\">b</" + std::string(256, 'b') + "> c",
+  };
+  nvtest::ScanOptions redirect{"http://site.com/dir/page.html", "http://r/?u=", "", ""};
+  for (const std::string& page : pages) {
+    for (const nvtest::ScanOptions& options : {nvtest::ScanOptions{}, redirect}) {
+      const std::string whole = WordsSeen(page, 8188, options);
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64}})
+        ASSERT_EQ(WordsSeen(page, chunk, options), whole) << "chunk " << chunk << " page " << page.substr(0, 60);
+    }
+  }
+}
+
+}  // namespace

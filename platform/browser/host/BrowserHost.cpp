@@ -116,7 +116,7 @@ class BrowserSink final : public Counted<IInternetProtocolSink> {
   HRESULT Switch(PROTOCOLDATA*) override { return S_OK; }
   HRESULT ReportProgress(ULONG, LPCOLESTR) override { return S_OK; }
   HRESULT ReportData(DWORD, ULONG, ULONG) override {
-    ReadAvailable();
+    ReadAvailable(readsPerReport);
     return S_OK;
   }
   HRESULT ReportResult(HRESULT result, DWORD, LPCOLESTR) override {
@@ -125,23 +125,24 @@ class BrowserSink final : public Counted<IInternetProtocolSink> {
   }
 
   // Reads while the filter gives bytes; stops at E_PENDING, S_FALSE or a failure.
-  void ReadAvailable() {
+  void ReadAvailable(int most = 0) {
     if (done) return;
     std::vector<char> buffer(readSize);
-    for (;;) {
+    for (int reads = 1;; ++reads) {
       ULONG n = 0;
       HRESULT hr = filter->Read(buffer.data(), readSize, &n);
       page.last = hr;
       if (n > readSize) n = readSize;
       page.shown.append(buffer.data(), n);
-      if (hr == S_OK) continue;
-      if (hr != E_PENDING) done = true;
+      if (hr == S_OK && reads != most) continue;
+      if (hr != E_PENDING && hr != S_OK) done = true;
       return;
     }
   }
 
   IInternetProtocol* filter = nullptr;  // not held: the load holds it
   ULONG readSize = 4096;
+  int readsPerReport = 0;
   bool done = false;
   PageResult page;
 };
@@ -557,8 +558,9 @@ bool BrowserWindow::ClickButton(int id) {
 
 bool BrowserWindow::PickMenuItem(int button, const std::vector<std::string>& path) {
   bool found = false;
-  nvbrowser::SetMenuChooser([&](const nvbrowser::ShownMenu& menu) -> UINT {
-    const std::vector<nvbrowser::MenuItem>* items = &menu.items;
+  nvbrowser::SetMenuHook([&](const std::vector<nvbrowser::MenuItem>& menu, int x, int y, UINT flags) -> UINT {
+    lastMenu_ = ShownMenu{menu, x, y, flags};
+    const std::vector<nvbrowser::MenuItem>* items = &menu;
     for (std::size_t i = 0; i < path.size(); ++i) {
       auto it = std::find_if(items->begin(), items->end(), [&](const nvbrowser::MenuItem& m) {
         return (m.flags & MF_SEPARATOR) == 0 && m.text == path[i];
@@ -567,23 +569,23 @@ bool BrowserWindow::PickMenuItem(int button, const std::vector<std::string>& pat
       if (i + 1 == path.size()) {
         if ((it->flags & MF_POPUP) != 0) return 0;
         found = true;
-        return it->id;
+        return static_cast<UINT>(it->id);
       }
-      items = &it->items;
+      items = &it->popup;
     }
     return 0;
   });
   bool shown = nvbrowser::ClickToolButtonArrow(toolbar(), button);
-  nvbrowser::SetMenuChooser(nullptr);
+  nvbrowser::SetMenuHook(nullptr);
   nvbrowser::PumpWindowMessages();
   return shown && found;
 }
 
 std::string BrowserWindow::ToolbarState() const {
-  nvbrowser::ToolBarInfo info;
-  if (!nvbrowser::GetToolBar(toolbar(), &info)) return "<no toolbar>";
-  std::string state = info.visible ? "" : "(hidden toolbar) ";
-  for (const nvbrowser::ToolButton& b : info.buttons) {
+  mfc::ToolBarCtrl* bar = nvbrowser::FindToolBar(toolbar());
+  if (bar == nullptr) return "<no toolbar>";
+  std::string state = bar->visible ? "" : "(hidden toolbar) ";
+  for (const mfc::ToolButton& b : bar->buttons) {
     if (!state.empty() && state.back() != ' ') state += ' ';
     state += std::to_string(b.id) + (b.hidden ? ":hidden" : b.enabled ? ":enabled" : ":disabled");
   }
@@ -612,6 +614,7 @@ PageResult BrowserWindow::ShowPage(const std::string& url, const std::string& mi
   auto* sink = new BrowserSink();
   sink->filter = filter;
   sink->readSize = std::max<ULONG>(options.readSize, 1);
+  sink->readsPerReport = options.readsPerReport;
   sink->page.filtered = true;
   auto* bind = new BindInfo(url);
   PROTOCOLFILTERDATA data{sizeof(PROTOCOLFILTERDATA), sink, download, nullptr, 0};

@@ -4,6 +4,7 @@
 // in its session, the way the browser streams a download into them.
 
 #include "platform/browser/browser.h"
+#include "platform/browser/mfc.h"
 #include "platform/browser/urlmon.h"
 #include "platform/sync.h"
 
@@ -25,6 +26,16 @@ struct LoadOptions {
   std::size_t failAfter = static_cast<std::size_t>(-1);
   // The browser reads as bytes arrive, before the download reports them.
   bool readBeforeReport = false;
+  // How often the browser reads when told of data (0: until nothing is left).
+  int readsPerReport = 0;
+};
+
+// A menu as it was shown, and where.
+struct ShownMenu {
+  std::vector<nvbrowser::MenuItem> items;
+  int x = 0;
+  int y = 0;
+  UINT flags = 0;
 };
 
 struct PageResult {
@@ -79,6 +90,8 @@ class BrowserWindow {
   bool PickMenuItem(int button, const std::vector<std::string>& path);
   // "32768:enabled 32769:disabled ..." for the toolbar's buttons (hidden ones marked).
   std::string ToolbarState() const;
+  // The last menu a button showed.
+  const ShownMenu& lastMenu() const { return lastMenu_; }
   // Streams `bytes` of type `mimeType` through the filter registered for it.
   PageResult ShowPage(const std::string& url, const std::string& mimeType, const std::string& bytes,
                       const LoadOptions& options = {});
@@ -96,6 +109,7 @@ class BrowserWindow {
   std::string currentUrl_;
   std::vector<std::string> calls_;
   PageResult lastPage_;
+  ShownMenu lastMenu_;
 };
 
 }  // namespace nvhost

@@ -60,10 +60,11 @@ std::string Trim(std::string s) {
 
 // A button by its id or by its text (the tooltip).
 int ButtonOf(nvhost::BrowserWindow& window, const std::string& name) {
-  nvbrowser::ToolBarInfo info;
-  if (!nvbrowser::GetToolBar(window.toolbar(), &info)) return 0;
-  for (const nvbrowser::ToolButton& b : info.buttons) {
-    if (std::to_string(b.id) == name || nvbrowser::ToolTipOf(window.toolbar(), b.id) == name || b.text == name) {
+  mfc::ToolBarCtrl* bar = nvbrowser::FindToolBar(window.toolbar());
+  if (bar == nullptr) return 0;
+  for (const mfc::ToolButton& b : bar->buttons) {
+    if (std::to_string(b.id) == name || nvbrowser::ToolTipOf(window.toolbar(), b.id) == name ||
+        nvbrowser::ButtonText(window.toolbar(), b.id) == name) {
       return b.id;
     }
   }
@@ -78,7 +79,7 @@ void PrintMenu(const std::vector<nvbrowser::MenuItem>& items, int depth) {
       continue;
     }
     std::printf("%s%s\n", (m.flags & MF_CHECKED) != 0 ? "[x] " : "", ToUtf8(m.text).c_str());
-    PrintMenu(m.items, depth + 1);
+    PrintMenu(m.popup, depth + 1);
   }
 }
 
@@ -113,7 +114,7 @@ int Interactive(nvhost::BrowserWindow& window) {
       }
       if (word == "menu") path = {"\x01"};
       bool picked = window.PickMenuItem(ButtonOf(window, button), path);
-      if (word == "menu") PrintMenu(nvbrowser::LastShownMenu().items, 0);
+      if (word == "menu") PrintMenu(window.lastMenu().items, 0);
       else if (!picked) std::printf("(no such item)\n");
     } else if (word == "page") {
       ShowPage(window.lastPage());

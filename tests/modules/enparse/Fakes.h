@@ -10,6 +10,8 @@
 
 #include "dictionary/Dic.h"
 #include "engine/ParseShared.h"
+#include "tests/support/DicStubs.h"
+#include "tests/support/ParseStub.h"
 
 namespace enparse_test {
 
@@ -28,7 +30,7 @@ inline Features ToFeatures(const CProperties& p) {
 
 class FakeFrameSet;
 
-class FakeFrame final : public IFrame {
+class FakeFrame final : public nvtest::CFrameStub {
  public:
   FakeFrame(FakeFrameSet* owner, std::string meta, std::string attribute, std::string value)
       : owner(owner), meta(std::move(meta)), attribute(std::move(attribute)), value(std::move(value)) {}
@@ -37,38 +39,13 @@ class FakeFrame final : public IFrame {
   FakeFrameSet* owner;
   std::string meta, attribute, value;
 
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  void RemoveFromSet() override {}
-  void SetMetaFrame(IMetaFrame*) override {}
-  IMetaFrame* GetMetaFrame() override { return nullptr; }
   IFrameSet* GetFrameSet() override;
   CStr GetName() override { return CStr(meta.c_str()); }
-  LONG GetMetaIndex() override { return -1; }
-  void SetFormCallback(FormCallbackFunc, void*) override {}
-  short GetAttributeCount() override { return 0; }
-  void GetAttribute(short, short*, short*, CStr*) override {}
-  void SetAttribute(short, short, const CStr&) override {}
-  void RemoveAttribute(short) override {}
-  LONG GetTranslationCount() override { return 0; }
-  ITranslation* GetTranslation(LONG) override { return nullptr; }
-  ITranslation* FindTranslation(const CStr&) override { return nullptr; }
-  ITranslation* AddTranslation() override { return nullptr; }
-  LONG MoveTranslation(ITranslation*, ITranslation*) override { return 0; }
-  LONG RemoveTranslation(LONG) override { return 0; }
-  LONG RemoveTranslationByText(const CStr&) override { return 0; }
-  CStr GetForm(short, short, LONG, LONG) override { return CStr(); }
-  LONG SetForm(const CStr&, short, short) override { return 0; }
-  void SetBaseInflection(short, short) override {}
-  short GetBaseInflection(short*, short*) override { return 0; }
-  LONG CopyAttributesFrom(IFrame*) override { return 0; }
-  LONG InflectLike(IFrame*) override { return 0; }
 };
 
 // An entry: its key, the split flag it was set with and its frames. It deletes
 // itself at its last release; `live` counts the entries not yet released.
-class FakeFrameSet final : public IFrameSet {
+class FakeFrameSet final : public nvtest::CFrameSetStub {
  public:
   explicit FakeFrameSet(int* live = nullptr, std::vector<std::string> knownMetaNames = {})
       : live(live), known(std::move(knownMetaNames)) {
@@ -85,7 +62,6 @@ class FakeFrameSet final : public IFrameSet {
   LONG split = -1;
   std::vector<std::unique_ptr<FakeFrame>> frames;
 
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return static_cast<ULONG>(++refs); }
   ULONG Release() override {
     int left = --refs;
@@ -98,11 +74,6 @@ class FakeFrameSet final : public IFrameSet {
     return k;
   }
   CStr GetKey() override { return CStr(key.c_str()); }
-  CStr GetMarkedKey(char*) override { return CStr(key.c_str()); }
-  LONG GetIndex() override { return -1; }
-  LONG GetFlags() override { return 0; }
-  void SetFlags(LONG) override {}
-  IFrame* AddFrame() override { return nullptr; }
   IFrame* AddFrameFor(const CStr& meta, const CStr& attribute, const CStr& value) override {
     if (!known.empty()) {
       bool found = false;
@@ -112,41 +83,21 @@ class FakeFrameSet final : public IFrameSet {
     frames.push_back(std::make_unique<FakeFrame>(this, meta.Text(), attribute.Text(), value.Text()));
     return frames.back().get();
   }
-  void RemoveFrame(LONG) override {}
   IFrame* GetFrame(LONG i) override { return frames[static_cast<size_t>(i)].get(); }
   LONG GetFrameCount() override { return static_cast<LONG>(frames.size()); }
-  LONG MoveFrame(IFrame*, IFrame*) override { return 0; }
-  IFrame* FindFrameByMetaIndex(short) override { return nullptr; }
-  IFrame* FindFrameByMetaName(const CStr&) override { return nullptr; }
-  IFrame* FindTranslation(const CStr&, ITranslation** found, const CStr&) override {
-    if (found != nullptr) *found = nullptr;
-    return nullptr;
-  }
-  LONG GetLinkCount() override { return 0; }
-  CStr GetLink(LONG) override { return CStr(); }
 };
 
 inline IFrameSet* FakeFrame::GetFrameSet() { return owner; }
 
 // A lookup result reduced to the meta-frame names of its frames.
-class FakeFrameSets final : public IFrameSets {
+class FakeFrameSets final : public nvtest::CFrameSetsStub {
  public:
   explicit FakeFrameSets(std::vector<std::string> names) : names(std::move(names)) {}
   virtual ~FakeFrameSets() = default;
 
   std::vector<std::string> names;
 
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  LONG Add(IFrameSet*) override { return 0; }
-  void AddAll(IFrameSets*) override {}
-  LONG Remove(LONG) override { return 0; }
-  IFrameSet* GetItem(LONG) override { return nullptr; }
-  LONG GetFlags() override { return 0; }
   LONG GetCount() override { return names.empty() ? 0 : 1; }
-  void SetTag(LONG) override {}
-  LONG GetTag() override { return 0; }
   LONG HasFrameNamed(const CStr& name) override {
     for (const auto& n : names)
       if (name == n.c_str()) return 1;
@@ -161,7 +112,7 @@ class FakeFrameSets final : public IFrameSets {
 };
 
 // A dictionary that makes fake entries for one language.
-class FakeDic final : public IDic {
+class FakeDic final : public nvtest::CDicStub {
  public:
   virtual ~FakeDic() = default;
 
@@ -170,41 +121,19 @@ class FakeDic final : public IDic {
   std::vector<std::string> known;  // meta-frame names AddFrameFor accepts (empty: all)
   unsigned char lastLanguage = 0;
 
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  CStr GetVersionText() override { return CStr(); }
-  HRESULT EnumLanguagePairs(HANDLE*, BYTE*, BYTE*) override { return E_NOTIMPL; }
-  HRESULT EnumUserDictionaries(HANDLE*, BYTE, BYTE, CStr*) override { return E_NOTIMPL; }
-  HRESULT RenameUserDictionary(const char*, const char*, BYTE, BYTE) override { return E_NOTIMPL; }
-  HRESULT CopyUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
-  HRESULT DeleteUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
-  HRESULT Open(BYTE, BYTE, const char*, BYTE, DicFileInfo*) override { return E_NOTIMPL; }
-  HRESULT AddUserDictionary(const char*) override { return E_NOTIMPL; }
-  HRESULT RemoveUserDictionary(const char*) override { return E_NOTIMPL; }
-  HRESULT Save(DicFileInfo*) override { return E_NOTIMPL; }
   HRESULT Close() override { return S_OK; }
   BYTE GetSourceLanguage() override { return 0x09; }
   BYTE GetTargetLanguage() override { return 0x16; }
-  IFrameSets* Lookup(BYTE, CStr*) override { return nullptr; }
-  IFrameSets* LookupEx(BYTE, CStr*, CStr*) override { return nullptr; }
-  IFrameSet* GetEntryWithIndex(BYTE, CStr*, LONG*) override { return nullptr; }
-  IFrameSet* GetEntry(BYTE, CStr*) override { return nullptr; }
-  CStr GetKeyAt(BYTE, LONG) override { return CStr(); }
-  LONG GetEntryCount(BYTE) override { return 0; }
   IFrameSet* NewFrameSet(BYTE language) override {
     lastLanguage = language;
     ++made;
     return new FakeFrameSet(&live, known);
   }
-  IFrameSets* NewFrameSets(BYTE) override { return nullptr; }
-  HRESULT SaveEntry(BYTE, IFrameSet*) override { return E_NOTIMPL; }
-  HRESULT DeleteEntry(BYTE, IFrameSet*) override { return E_NOTIMPL; }
 };
 
 // The engine's side over hand-built nodes: a node's features are those of its
 // best vertex (the first when none is cached), a word's text comes from `words`.
-class FakeParse final : public IParse {
+class FakeParse final : public nvtest::CParseStub {
  public:
   virtual ~FakeParse() = default;
 
@@ -212,7 +141,6 @@ class FakeParse final : public IParse {
   std::string lastWord;
   int nodeReads = 0;
 
-  CProperties* GetChildProperties(SVertex*, int) override { return nullptr; }
   CProperties* GetNodeProperties(SStackNode* node) override {
     ++nodeReads;
     if (node == nullptr || node->vertices.Count() == 0) return nullptr;
@@ -224,15 +152,10 @@ class FakeParse final : public IParse {
     text_ = words[static_cast<size_t>(word)].c_str();
     return &text_;
   }
-  const CStr* GetChildWordText(SVertex*, int) override { return nullptr; }
-  CStr* GetChildKey(SVertex*, int, CStr* out) override { return out; }
   CStr* GetLastWordText(CStr* out) override {
     *out = lastWord.c_str();
     return out;
   }
-  void MoveChild(SVertex*, TVector<long>*, int, int) override {}
-  void ExpandTemplate(SVertex*, SVertex*, CTextAttr*, int, TVector<long>*, const STemplateNode*, int) override {}
-  void LinkProperty(SVertex*, int, const char*, int, const char*) override {}
 
  private:
   CStr text_;

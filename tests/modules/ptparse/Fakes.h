@@ -8,6 +8,7 @@
 #include "dictionary/Dic.h"
 #include "include/Properties.h"
 #include "include/Str.h"
+#include "tests/support/DicStubs.h"
 
 namespace pttest {
 
@@ -37,7 +38,7 @@ inline std::string Format(const CProperties& f) {
 }
 
 // An entry that only remembers what was asked of it.
-class FakeFrameSet final : public IFrameSet {
+class FakeFrameSet final : public nvtest::CFrameSetStub {
  public:
   struct SFrameCall {
     std::string meta, attribute, value;
@@ -47,10 +48,6 @@ class FakeFrameSet final : public IFrameSet {
   LONG split = -1;
   ULONG refs = 1;
 
-  HRESULT QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }  // the test owns the object
 
@@ -64,30 +61,15 @@ class FakeFrameSet final : public IFrameSet {
     *separator = 0;
     return GetKey();
   }
-  LONG GetIndex() override { return -1; }
-  LONG GetFlags() override { return 0; }
-  void SetFlags(LONG) override {}
-  IFrame* AddFrame() override { return nullptr; }
   IFrame* AddFrameFor(const CStr& meta, const CStr& attribute, const CStr& value) override {
     frames.push_back({meta.Text(), attribute.Text(), value.Text()});
     return nullptr;
   }
-  void RemoveFrame(LONG) override {}
-  IFrame* GetFrame(LONG) override { return nullptr; }
   LONG GetFrameCount() override { return static_cast<LONG>(frames.size()); }
-  LONG MoveFrame(IFrame*, IFrame*) override { return 0; }
-  IFrame* FindFrameByMetaIndex(short) override { return nullptr; }
-  IFrame* FindFrameByMetaName(const CStr&) override { return nullptr; }
-  IFrame* FindTranslation(const CStr&, ITranslation** found, const CStr&) override {
-    *found = nullptr;
-    return nullptr;
-  }
-  LONG GetLinkCount() override { return 0; }
-  CStr GetLink(LONG) override { return CStr(); }
 };
 
 // A dictionary whose only working call is NewFrameSet.
-class FakeDic final : public IDic {
+class FakeDic final : public nvtest::CDicStub {
  public:
   std::vector<BYTE> newEntryLanguages;
   std::vector<FakeFrameSet*> made;
@@ -100,13 +82,6 @@ class FakeDic final : public IDic {
     for (FakeFrameSet* e : made) delete e;
   }
 
-  HRESULT QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-
   IFrameSet* NewFrameSet(BYTE language) override {
     newEntryLanguages.push_back(language);
     if (refuseEntries) return nullptr;
@@ -114,28 +89,8 @@ class FakeDic final : public IDic {
     return made.back();
   }
 
-  CStr GetVersionText() override { return CStr(); }
-  HRESULT EnumLanguagePairs(HANDLE*, BYTE*, BYTE*) override { return E_NOTIMPL; }
-  HRESULT EnumUserDictionaries(HANDLE*, BYTE, BYTE, CStr*) override { return E_NOTIMPL; }
-  HRESULT RenameUserDictionary(const char*, const char*, BYTE, BYTE) override { return E_NOTIMPL; }
-  HRESULT CopyUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
-  HRESULT DeleteUserDictionaries(CStrs*, BYTE, BYTE) override { return E_NOTIMPL; }
-  HRESULT Open(BYTE, BYTE, const char*, BYTE, DicFileInfo*) override { return E_NOTIMPL; }
-  HRESULT AddUserDictionary(const char*) override { return E_NOTIMPL; }
-  HRESULT RemoveUserDictionary(const char*) override { return E_NOTIMPL; }
-  HRESULT Save(DicFileInfo*) override { return E_NOTIMPL; }
-  HRESULT Close() override { return E_NOTIMPL; }
   BYTE GetSourceLanguage() override { return 0x16; }
   BYTE GetTargetLanguage() override { return 0x09; }
-  IFrameSets* Lookup(BYTE, CStr*) override { return nullptr; }
-  IFrameSets* LookupEx(BYTE, CStr*, CStr*) override { return nullptr; }
-  IFrameSet* GetEntryWithIndex(BYTE, CStr*, LONG*) override { return nullptr; }
-  IFrameSet* GetEntry(BYTE, CStr*) override { return nullptr; }
-  CStr GetKeyAt(BYTE, LONG) override { return CStr(); }
-  LONG GetEntryCount(BYTE) override { return 0; }
-  IFrameSets* NewFrameSets(BYTE) override { return nullptr; }
-  HRESULT SaveEntry(BYTE, IFrameSet*) override { return E_NOTIMPL; }
-  HRESULT DeleteEntry(BYTE, IFrameSet*) override { return E_NOTIMPL; }
 };
 
 }  // namespace pttest

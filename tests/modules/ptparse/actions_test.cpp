@@ -8,6 +8,7 @@
 
 #include "modules/ptparse/PortugueseActions.h"
 #include "tests/modules/ptparse/Fakes.h"
+#include "tests/support/ParseStub.h"
 
 namespace {
 
@@ -212,19 +213,7 @@ namespace {
 
 // A parser that has no features to give, and reductions short of children: every
 // child reads as one without features.
-class NoFeatures final : public IParse {
- public:
-  CProperties* GetNodeProperties(SStackNode*) override { return nullptr; }
-  CProperties* GetChildProperties(SVertex*, int) override { return nullptr; }
-  const CStr* GetWordText(int) override { return nullptr; }
-  const CStr* GetChildWordText(SVertex*, int) override { return nullptr; }
-  CStr* GetChildKey(SVertex*, int, CStr* out) override { return out; }
-  CStr* GetLastWordText(CStr* out) override { return out; }
-  void MoveChild(SVertex*, TVector<long>*, int, int) override {}
-  void ExpandTemplate(SVertex*, SVertex*, CTextAttr*, int, TVector<long>*, const STemplateNode*,
-                      int) override {}
-  void LinkProperty(SVertex*, int, const char*, int, const char*) override {}
-};
+class NoFeatures final : public nvtest::CParseStub {};
 
 TEST(PortugueseRuleActions, ChildrenWithoutFeaturesReadAsEmpty) {
   // Accepted or refused as for children without features; nothing crashes.

@@ -13,6 +13,8 @@
 #include "engine/Glr.h"
 #include "modules/ptparse/PortugueseModule.h"
 #include "tests/modules/ptparse/Fakes.h"
+#include "tests/support/DicStubs.h"
+#include "tests/support/ParseStub.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -21,43 +23,22 @@ constexpr short kByName = static_cast<short>(0x8000);
 
 // A frame of a real meta frame, with attributes and the inflection it was found
 // under, as lookup leaves them.
-class Frame final : public IFrame {
+class Frame final : public nvtest::CFrameStub {
  public:
   explicit Frame(IMetaFrame* meta) : meta(meta) {}
   IMetaFrame* meta;
   std::vector<std::pair<short, short>> attributes;
   short inflection = -1, rule = -1;
 
-  HRESULT QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  void RemoveFromSet() override {}
-  void SetMetaFrame(IMetaFrame*) override {}
   IMetaFrame* GetMetaFrame() override { return meta; }
-  IFrameSet* GetFrameSet() override { return nullptr; }
   CStr GetName() override { return meta->GetName(); }
   LONG GetMetaIndex() override { return meta->GetIndex(); }
-  void SetFormCallback(FormCallbackFunc, void*) override {}
   short GetAttributeCount() override { return static_cast<short>(attributes.size()); }
   void GetAttribute(short i, short* attribute, short* value, CStr* text) override {
     *attribute = attributes[static_cast<std::size_t>(i)].first;
     *value = attributes[static_cast<std::size_t>(i)].second;
     *text = CStr();
   }
-  void SetAttribute(short, short, const CStr&) override {}
-  void RemoveAttribute(short) override {}
-  LONG GetTranslationCount() override { return 0; }
-  ITranslation* GetTranslation(LONG) override { return nullptr; }
-  ITranslation* FindTranslation(const CStr&) override { return nullptr; }
-  ITranslation* AddTranslation() override { return nullptr; }
-  LONG MoveTranslation(ITranslation*, ITranslation*) override { return 0; }
-  LONG RemoveTranslation(LONG) override { return 0; }
-  LONG RemoveTranslationByText(const CStr&) override { return 0; }
-  CStr GetForm(short, short, LONG, LONG) override { return CStr(); }
-  LONG SetForm(const CStr&, short, short) override { return 0; }
   void SetBaseInflection(short i, short r) override {
     inflection = i;
     rule = r;
@@ -67,87 +48,41 @@ class Frame final : public IFrame {
     *r = rule;
     return rule;
   }
-  LONG CopyAttributesFrom(IFrame*) override { return 0; }
-  LONG InflectLike(IFrame*) override { return 0; }
 };
 
-class Entry final : public IFrameSet {
+class Entry final : public nvtest::CFrameSetStub {
  public:
   Entry(std::string key, LONG index) : key(std::move(key)), index(index) {}
   std::string key;
   LONG index;
   std::vector<Frame*> frames;
 
-  HRESULT QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  CStr SetKey(const CStr& k, LONG) override { return k; }
   CStr GetKey() override { return CStr(key.c_str()); }
   CStr GetMarkedKey(char* separator) override {
     *separator = 0;
     return GetKey();
   }
   LONG GetIndex() override { return index; }
-  LONG GetFlags() override { return 0; }
-  void SetFlags(LONG) override {}
-  IFrame* AddFrame() override { return nullptr; }
-  IFrame* AddFrameFor(const CStr&, const CStr&, const CStr&) override { return nullptr; }
-  void RemoveFrame(LONG) override {}
   IFrame* GetFrame(LONG i) override { return frames[static_cast<std::size_t>(i)]; }
   LONG GetFrameCount() override { return static_cast<LONG>(frames.size()); }
-  LONG MoveFrame(IFrame*, IFrame*) override { return 0; }
-  IFrame* FindFrameByMetaIndex(short) override { return nullptr; }
-  IFrame* FindFrameByMetaName(const CStr&) override { return nullptr; }
-  IFrame* FindTranslation(const CStr&, ITranslation** found, const CStr&) override {
-    *found = nullptr;
-    return nullptr;
-  }
-  LONG GetLinkCount() override { return 0; }
-  CStr GetLink(LONG) override { return CStr(); }
 };
 
-class Result final : public IFrameSets {
+class Result final : public nvtest::CFrameSetsStub {
  public:
   std::vector<Entry*> entries;
 
-  HRESULT QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  LONG Add(IFrameSet*) override { return 0; }
-  void AddAll(IFrameSets*) override {}
-  LONG Remove(LONG) override { return 0; }
   IFrameSet* GetItem(LONG i) override { return entries[static_cast<std::size_t>(i)]; }
-  LONG GetFlags() override { return 0; }
   LONG GetCount() override { return static_cast<LONG>(entries.size()); }
-  void SetTag(LONG) override {}
-  LONG GetTag() override { return 0; }
-  LONG HasFrameNamed(const CStr&) override { return 0; }
-  void RemoveFramesNamed(const CStr&, LONG) override {}
 };
 
 // The parser's side as the rule actions see it: a child's features are those of
 // its node's best vertex.
-class TreeParse final : public IParse {
+class TreeParse final : public nvtest::CParseStub {
  public:
   CProperties* GetNodeProperties(SStackNode* node) override {
     int v = glr::BestVertex(*node);
     return v >= 0 ? &node->vertices[v].features : nullptr;
   }
-  CProperties* GetChildProperties(SVertex*, int) override { return nullptr; }
-  const CStr* GetWordText(int) override { return nullptr; }
-  const CStr* GetChildWordText(SVertex*, int) override { return nullptr; }
-  CStr* GetChildKey(SVertex*, int, CStr* out) override { return out; }
-  CStr* GetLastWordText(CStr* out) override { return out; }
-  void MoveChild(SVertex*, TVector<long>*, int, int) override {}
-  void ExpandTemplate(SVertex*, SVertex*, CTextAttr*, int, TVector<long>*, const STemplateNode*,
-                      int) override {}
-  void LinkProperty(SVertex*, int, const char*, int, const char*) override {}
 };
 
 class PortugueseParse : public testing::Test {

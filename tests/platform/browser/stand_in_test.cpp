@@ -1,0 +1,131 @@
+#include "platform/activation.h"
+#include "platform/browser/atl.h"
+#include "platform/browser/mfc.h"
+#include "platform/browser/urlmon.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class Counted final : public IUnknown {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid != IID_IUnknown) return E_NOINTERFACE;
+    *ppv = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  std::atomic<ULONG> refs{1};
+};
+
+TEST(BrowserStandIn, MarshalledInterfacesAreTableWeak) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  Counted object;
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  ASSERT_EQ(CoMarshalInterface(stream, IID_IUnknown, &object, MSHCTX_INPROC, nullptr, MSHLFLAGS_TABLEWEAK), S_OK);
+  EXPECT_EQ(object.refs, 1u);  // the table holds no reference
+  EXPECT_EQ(nvbrowser::MarshalTableSize(), 1);
+  for (int i = 0; i < 2; ++i) {
+    std::thread other([&] {
+      IUnknown* got = nullptr;
+      // Unmarshalling wants an apartment on the thread.
+      EXPECT_EQ(CoUnmarshalInterface(stream, IID_IUnknown, reinterpret_cast<void**>(&got)), CO_E_NOTINITIALIZED);
+      CoInitialize(nullptr);
+      ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+      ASSERT_EQ(CoUnmarshalInterface(stream, IID_IUnknown, reinterpret_cast<void**>(&got)), S_OK);
+      EXPECT_EQ(got, &object);
+      got->Release();
+      CoUninitialize();
+    });
+    other.join();
+  }
+  ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  EXPECT_EQ(CoReleaseMarshalData(stream), S_OK);
+  EXPECT_EQ(nvbrowser::MarshalTableSize(), 0);
+  ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  IUnknown* got = nullptr;
+  EXPECT_EQ(CoUnmarshalInterface(stream, IID_IUnknown, reinterpret_cast<void**>(&got)), CO_E_OBJNOTCONNECTED);
+  stream->Release();
+  EXPECT_EQ(object.refs, 1u);
+  CoUninitialize();
+}
+
+TEST(BrowserStandIn, MimeFiltersAreCountedPerRegistration) {
+  atl::Module module;
+  auto* factory = new atl::ClassFactory(module, [](REFIID, void**) { return E_NOTIMPL; });
+  factory->AddRef();
+  IInternetSession* session = nullptr;
+  ASSERT_EQ(CoInternetGetSession(0, &session, 0), S_OK);
+  // Two windows register the same factory; one of them goes.
+  session->RegisterMimeFilter(factory, GUID_NULL, L"text/html");
+  session->RegisterMimeFilter(factory, GUID_NULL, L"text/html");
+  EXPECT_EQ(session->UnregisterMimeFilter(factory, L"TEXT/HTML"), S_OK);
+  IClassFactory* found = nvbrowser::FindMimeFilter(L"text/html", nullptr);
+  EXPECT_EQ(found, factory);
+  if (found != nullptr) found->Release();
+  EXPECT_EQ(nvbrowser::FindMimeFilter(L"text/html; charset=utf-8", nullptr), nullptr);
+  EXPECT_EQ(session->UnregisterMimeFilter(factory, L"text/html"), S_OK);
+  EXPECT_EQ(session->UnregisterMimeFilter(factory, L"text/html"), E_INVALIDARG);
+  EXPECT_EQ(nvbrowser::MimeFilterCount(), 0);
+  EXPECT_EQ(module.LockCount(), 1);
+  factory->Release();
+  EXPECT_EQ(module.LockCount(), 0);
+  nvbrowser::FailNextSessionRequests(1);
+  EXPECT_EQ(CoInternetGetSession(0, &session, 0), E_FAIL);
+}
+
+TEST(BrowserStandIn, AMenuShowsThroughItsHookAndSendsTheChoice) {
+  std::vector<UINT> commands;
+  HWND owner = CreateStandInWindow(nullptr, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message == WM_COMMAND) commands.push_back(static_cast<UINT>(wParam));
+    return 0;
+  });
+  HMENU menu = CreatePopupMenu();
+  HMENU tools = CreatePopupMenu();
+  AppendMenuA(tools, MF_STRING, 7, "Seven");
+  AppendMenuA(menu, MF_STRING | MF_CHECKED, 5, "Five");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<std::uintptr_t>(tools), "Tools");
+  std::vector<nvbrowser::MenuItem> seen;
+  nvbrowser::SetMenuHook([&](const std::vector<nvbrowser::MenuItem>& items, int x, int y, UINT) -> UINT {
+    seen = items;
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+    return 7;
+  });
+  EXPECT_TRUE(TrackPopupMenu(menu, TPM_RIGHTBUTTON, 10, 20, 0, owner, nullptr));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].text, "Five");
+  EXPECT_EQ(seen[0].flags, MF_STRING | MF_CHECKED);
+  EXPECT_EQ(seen[1].flags, MF_SEPARATOR);
+  ASSERT_EQ(seen[2].popup.size(), 1u);
+  EXPECT_EQ(seen[2].popup[0].id, 7u);
+  EXPECT_EQ(commands, std::vector<UINT>{7});
+  EXPECT_EQ(nvbrowser::LiveMenuCount(), 2);
+  DestroyMenu(menu);
+  EXPECT_EQ(nvbrowser::LiveMenuCount(), 0);
+  nvbrowser::SetMenuHook(nullptr);
+  DestroyWindow(owner);
+}
+
+TEST(BrowserStandIn, ASendFromAnotherThreadWaitsForTheOwner) {
+  HWND window = CreateStandInWindow(nullptr, [](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    return static_cast<LRESULT>(message) + 1;
+  });
+  LRESULT answer = 0;
+  std::thread sender([&] { answer = SendMessageA(window, 0x500, 0, 0); });
+  while (nvbrowser::PumpWindowMessagesFor(10) == 0) {
+  }
+  sender.join();
+  EXPECT_EQ(answer, 0x501);
+  EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
+  DestroyWindow(window);
+  EXPECT_FALSE(PostMessageA(window, 0x500, 0, 0));
+}
+
+}  // namespace
