@@ -28,8 +28,9 @@ inline constexpr IID IID_INWMimeFilter{0x6F2A41CB, 0x3B7D, 0x4E95, {0xA1, 0xC6, 
 inline constexpr const char* kAddinName = "NolvexWeb";
 // The toolbars' message: the translation mode changed.
 inline constexpr UINT WM_NV_MODECHANGED = 0x500;
-// Where the help pages lie; "/%02x/kwq/" with the user-interface language follows.
-inline constexpr const char* kHelpSite = "http://help.zarvek.example";
+// Where the help pages lie unless the installation's "HelpSite" says otherwise;
+// "/%02x/kwq/" with the user-interface language follows.
+inline constexpr const char* kHelpSite = "http://www.zarvek.example";
 
 // The add-in's ATL module (object and lock counts of this server).
 atl::Module& AddinModule();
@@ -44,6 +45,7 @@ struct SharedState {
   IClassFactory* serverFactory = nullptr;
   std::string dirRoot;
   std::string version;
+  std::string helpSite;
   BYTE ui = 0;
   WORD from = 0;
   WORD to = 0;

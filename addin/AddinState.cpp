@@ -107,6 +107,7 @@ void InitSharedState() {
     g_State.settings->OpenKey("");
     g_State.dirRoot = ReadText(g_State.settings, "DirRoot");
     g_State.version = ReadText(g_State.settings, "Version");
+    g_State.helpSite = ReadText(g_State.settings, "HelpSite");
     g_State.ui = ReadBinary<BYTE>(g_State.settings, "UI");
     if (g_State.userSettings != nullptr) {
       g_State.userSettings->OpenKey(kAddinName);
@@ -142,7 +143,9 @@ void InitSharedState() {
 
   char path[16];
   std::snprintf(path, sizeof path, "/%02x/kwq/", g_State.ui);
-  g_HelpBaseUrl = std::string(kHelpSite) + path;
+  std::string site = g_State.helpSite.empty() ? std::string(kHelpSite) : g_State.helpSite;
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  g_HelpBaseUrl = site + path;
 
   g_State.pool = TranslatorPool::Create();
 }

@@ -1,7 +1,11 @@
 #include "addin/Helper.h"
 
 #include "platform/browser/urlmon.h"
+#include "platform/module.h"
 #include "platform/registry.h"
+
+#include <algorithm>
+#include <set>
 
 #include <cwchar>
 #include <string>
@@ -24,6 +28,22 @@ const wchar_t* const CharsetTable[57] = {
 namespace {
 
 constexpr const char* kMenuExtKey = "Software\\Microsoft\\Internet Explorer\\MenuExt\\Nolve&xir";
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kRunValue = "NolvexU.exe";
+// The uploader program in the installation's bin/ (the server writes the same value).
+constexpr const char* kUploaderProgram = "NolvexU";
+constexpr const wchar_t* kBandClassText = L"{4B7E61A4-91C5-4F0A-B3D2-5E8C17A9F046}";
+
+// Browsers whose toolbar is switching translation right now (their identities).
+std::set<IUnknown*> g_armed;
+
+IUnknown* Identity(IUnknown* object) {
+  if (object == nullptr) return nullptr;
+  IUnknown* identity = nullptr;
+  if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)))) return nullptr;
+  identity->Release();
+  return identity;
+}
 
 std::wstring CharsetType(int i) { return std::wstring(L"text/html; charset=") + CharsetTable[i]; }
 
@@ -104,6 +124,7 @@ HRESULT NWHelper::SetSite(IUnknown* site) {
   if (browser_ != nullptr) browser_->Release();
   if (FAILED(site->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_)))) browser_ = nullptr;
   RegisterMimeFilters(1);
+  FirstRun();
   // One connection per helper, however often it is given a site.
   Unadvise();
   IConnectionPointContainer* container = nullptr;
@@ -150,9 +171,24 @@ HRESULT NWHelper::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARI
     return S_OK;
   }
   const wchar_t* url = arg.pvarVal->bstrVal;
-  if (std::wcscmp(url, L"about:nolvex") == 0) {
-    g_TranslationMode = g_TranslationMode != 0 ? 0 : 1;
-    BroadcastModeChange();
+  if (wcsncasecmp(url, L"about:nolvex", 12) == 0 && url[12] == 0) {
+    bool armed = false;
+    if (TopLevel(params->rgvarg[6])) {
+      std::lock_guard<std::recursive_mutex> guard(AddinLock());
+      armed = g_armed.erase(Identity(browser_)) == 1;
+    }
+    if (!armed) {
+      // Not the user's switch: a frame, a script or a link of the page. Cancelled,
+      // so a page that goes there on load cannot reload itself without end.
+      if (params->rgvarg[0].vt == (VT_BYREF | VT_BOOL) && params->rgvarg[0].pboolVal != nullptr) {
+        *params->rgvarg[0].pboolVal = VARIANT_TRUE;
+      }
+      return S_OK;
+    }
+    if (std::wcscmp(url, L"about:nolvex") == 0) {
+      g_TranslationMode = g_TranslationMode != 0 ? 0 : 1;
+      BroadcastModeChange();
+    }
   }
   if (g_TranslationMode != 0) {
     std::string address;
@@ -172,6 +208,98 @@ HRESULT NWHelper::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARI
       BroadcastModeChange();
     }
   }
+  return S_OK;
+}
+
+bool NWHelper::TopLevel(const VARIANT& dispatch) const {
+  if (browser_ == nullptr) return false;
+  IUnknown* object = nullptr;
+  if (dispatch.vt == VT_DISPATCH) object = dispatch.pdispVal;
+  if (dispatch.vt == VT_UNKNOWN) object = dispatch.punkVal;
+  return object != nullptr && Identity(object) == Identity(browser_);
+}
+
+void NWHelper::ArmModeSwitch(IWebBrowser2* browser) {
+  IUnknown* identity = Identity(browser);
+  if (identity == nullptr) return;
+  std::lock_guard<std::recursive_mutex> guard(AddinLock());
+  g_armed.insert(identity);
+}
+
+void NWHelper::DisarmModeSwitch(IWebBrowser2* browser) {
+  IUnknown* identity = Identity(browser);
+  std::lock_guard<std::recursive_mutex> guard(AddinLock());
+  g_armed.erase(identity);
+}
+
+void NWHelper::FirstRun() {
+  DWORD first = 1;
+  std::string dirRoot;
+  {
+    std::lock_guard<std::recursive_mutex> guard(AddinLock());
+    dirRoot = g_State.dirRoot;
+    if (IUserSettings* user = g_State.userSettings) {
+      if (SUCCEEDED(user->OpenKey(kAddinName))) {
+        DWORD value = 1;
+        if (SUCCEEDED(user->GetDWord("First", &value))) first = value;
+        user->SetDWord("First", 0);
+      }
+    }
+  }
+  if (first == 0) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+      g_UploaderRegistered = RegQueryValueExA(key, kRunValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+      RegCloseKey(key);
+    }
+    return;
+  }
+  // Without a known installation folder there is no program to name.
+  if (!dirRoot.empty() && dirRoot[0] == '/') {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+      // Quoted, so a folder with blanks names one program.
+      std::string text = "\"" + dirRoot + "/bin/" + kUploaderProgram + "\"";
+      RegSetValueExA(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>(text.size() + 1));
+      RegCloseKey(key);
+    }
+  }
+  if (browser_ == nullptr) return;
+  char path[4096];
+  DWORD n = GetModuleFileNameA(GetModuleHandleFromAddress(reinterpret_cast<const void*>(&CharsetTable)), path,
+                               sizeof path);
+  if (n > 0 && n < sizeof path) {
+    std::string folder(path, n);
+    folder.erase(folder.rfind('/') + 1);
+    RegisterContextMenu(folder.c_str());
+  }
+  VARIANT clsid;
+  VARIANT show;
+  VARIANT size;
+  VariantInit(&clsid);
+  VariantInit(&show);
+  VariantInit(&size);
+  clsid.vt = VT_BSTR;
+  clsid.bstrVal = SysAllocString(kBandClassText);
+  show.vt = VT_BOOL;
+  show.boolVal = 1;
+  browser_->ShowBrowserBar(&clsid, &show, &size);
+  VariantClear(&clsid);
+}
+
+HRESULT NWHelper::RegisterContextMenu(const char* folder) {
+  HKEY key = nullptr;
+  LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, kMenuExtKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                           &key, nullptr);
+  if (r != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<DWORD>(r));
+  std::string page = std::string("file://") + (folder != nullptr ? folder : "") + "nw.html";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(page.c_str()),
+                 static_cast<DWORD>(page.size() + 1));
+  const BYTE contexts = 0x01;
+  RegSetValueExA(key, "contexts", 0, REG_BINARY, &contexts, 1);
+  RegCloseKey(key);
   return S_OK;
 }
 

@@ -27,10 +27,18 @@ class NWHelper : public IObjectWithSite, public INWHelper {
                  EXCEPINFO* exception, UINT* argError) override;
 
   HRESULT RegisterMimeFilters(int doRegister);
+  static HRESULT RegisterContextMenu(const char* folder);
   static void UnregisterContextMenu();
+
+  // The toolbar's switch: while armed, a top-level navigation of that browser to
+  // "about:nolvex" switches translation; any other such navigation is cancelled.
+  static void ArmModeSwitch(IWebBrowser2* browser);
+  static void DisarmModeSwitch(IWebBrowser2* browser);
 
  private:
   void Unadvise();
+  void FirstRun();
+  bool TopLevel(const VARIANT& dispatch) const;
 
   IUnknown* site_ = nullptr;
   IWebBrowser2* browser_ = nullptr;

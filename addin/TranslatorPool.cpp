@@ -109,6 +109,11 @@ HRESULT TranslatorPool::Acquire(INolvex*& translator, int& slot) {
   return hr;
 }
 
+void TranslatorPool::PairChanged() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (worker_.joinable() && !stopped_) Ask(kRenew);
+}
+
 void TranslatorPool::GiveBackLocked(INolvex*& translator, int& slot, bool stillNew) {
   if (translator != nullptr) translator->Release();
   translator = nullptr;
@@ -222,6 +227,8 @@ void TranslatorPool::WorkerMain(TranslatorPool* pool) {
         inUse[slot] = false;
         if (pool->requestNew_) isNew[slot] = true;
       }
+    } else if (command == kRenew) {
+      for (std::size_t i = 0; i < isNew.size(); ++i) isNew[i] = true;
     }
     pool->slotCount_ = static_cast<int>(objects.size());
     pool->answerResult_ = result;

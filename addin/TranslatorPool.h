@@ -31,11 +31,15 @@ class TranslatorPool {
   // Ends the worker, which closes every object.
   void Stop();
 
+  // The add-in's language pair changed: every object is given the new pair
+  // before its next page.
+  void PairChanged();
+
   // Slots the worker holds, live or not (for tests).
   int SlotCount();
 
  private:
-  enum Command { kQuit = 0, kAcquire = 1, kGiveBack = 2 };
+  enum Command { kQuit = 0, kAcquire = 1, kGiveBack = 2, kRenew = 3 };
 
   static void WorkerMain(TranslatorPool* pool);
   // Under the pool lock: one command to the worker and its answer.

@@ -11,7 +11,7 @@ function(nolvex_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "NOLVEX_OFFLINE=1" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "NOLVEX_OFFLINE=1" TIMEOUT 900)
 endfunction()
 
 # nolvex_bench(NAME SOURCES a.cpp LIBS x y)

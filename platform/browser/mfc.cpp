@@ -254,15 +254,30 @@ void SetDialogHook(DialogHook hook) {
 
 namespace mfc {
 
+namespace {
+std::mutex g_toolBarLock;
+std::map<HWND, ToolBarCtrl*> g_toolBars;
+}  // namespace
+
 ToolBarCtrl::~ToolBarCtrl() {
-  if (hwnd != nullptr) DestroyWindow(hwnd);
+  if (hwnd == nullptr) return;
+  {
+    std::lock_guard<std::mutex> guard(g_toolBarLock);
+    g_toolBars.erase(hwnd);
+  }
+  DestroyWindow(hwnd);
 }
 
 BOOL ToolBarCtrl::Create(DWORD createStyle, HWND parent, UINT controlId) {
   style = createStyle;
   id = controlId;
   hwnd = CreateStandInWindow(parent, [this](HWND, UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); });
-  return hwnd != nullptr;
+  if (hwnd == nullptr) return FALSE;
+  // WS_VISIBLE
+  visible = (style & 0x10000000) != 0;
+  std::lock_guard<std::mutex> guard(g_toolBarLock);
+  g_toolBars[hwnd] = this;
+  return TRUE;
 }
 
 LRESULT ToolBarCtrl::OnMessage(UINT, WPARAM, LPARAM) { return 0; }
@@ -309,3 +324,22 @@ int Dialog::DoModal() {
 }
 
 }  // namespace mfc
+
+mfc::ToolBarCtrl* nvbrowser::FindToolBar(HWND window) {
+  std::lock_guard<std::mutex> guard(mfc::g_toolBarLock);
+  auto it = mfc::g_toolBars.find(window);
+  return it == mfc::g_toolBars.end() ? nullptr : it->second;
+}
+
+std::vector<HWND> nvbrowser::AllToolBars() {
+  std::lock_guard<std::mutex> guard(mfc::g_toolBarLock);
+  std::vector<HWND> all;
+  for (const auto& entry : mfc::g_toolBars) all.push_back(entry.first);
+  return all;
+}
+
+HWND GetParent(HWND window) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = g_windows.find(Key(window));
+  return it == g_windows.end() ? nullptr : it->second.parent;
+}

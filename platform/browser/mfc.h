@@ -41,6 +41,7 @@ class AppInstance {
 using WindowProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 HWND CreateStandInWindow(HWND parent, WindowProc proc);
 BOOL DestroyWindow(HWND window);
+HWND GetParent(HWND window);
 BOOL IsWindow(HWND window);
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -179,6 +180,10 @@ class Dialog {
 }  // namespace mfc
 
 namespace nvbrowser {
+// The toolbar control of a window, null when it is none.
+mfc::ToolBarCtrl* FindToolBar(HWND window);
+// Every toolbar control's window.
+std::vector<HWND> AllToolBars();
 using DialogHook = std::function<void(mfc::Dialog& dialog)>;
 void SetDialogHook(DialogHook hook);
 }  // namespace nvbrowser

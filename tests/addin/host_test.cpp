@@ -60,11 +60,13 @@ std::string FormPage(int seed, std::size_t size) {
 }
 
 // Switches translation on as the user would: when a page comes out untranslated,
-// the toolbar's switch (a navigation to "about:nolvex"). The mode belongs to the
-// browser process, so it outlives a window.
+// the toolbar's translate button. The mode belongs to the browser process, so it
+// outlives a window.
 void TranslationOn(nvhost::BrowserWindow& window) {
   std::string probe = FormPage(0, 200);
-  if (window.ShowPage("http://probe.example/", "text/html", probe).shown == probe) window.Navigate("about:nolvex");
+  if (window.ShowPage("http://probe.example/", "text/html", probe).shown == probe) {
+    ASSERT_TRUE(window.ClickButton(32768));
+  }
 }
 
 std::string HttpAnswer(const std::string& body) {

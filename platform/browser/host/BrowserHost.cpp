@@ -1,6 +1,7 @@
 #include "platform/browser/host/BrowserHost.h"
 
 #include "platform/activation.h"
+#include "platform/browser/commctrl.h"
 #include "platform/browser/mfc.h"
 #include "platform/registry.h"
 
@@ -266,7 +267,13 @@ HRESULT HttpGet(const std::string& url, std::string& bytes, std::string& mimeTyp
 }  // namespace
 
 // The site the helpers and bands are given: the browser with its events.
-class Site final : public IWebBrowser2, public IConnectionPointContainer, public IConnectionPoint {
+class Site final : public IWebBrowser2,
+                   public IConnectionPointContainer,
+                   public IConnectionPoint,
+                   public IServiceProvider,
+                   public IOleWindow,
+                   public IInputObjectSite,
+                   public IDispatch {
  public:
   explicit Site(BrowserWindow* window) : window_(window) {}
 
@@ -279,6 +286,14 @@ class Site final : public IWebBrowser2, public IConnectionPointContainer, public
       *ppv = static_cast<IConnectionPointContainer*>(this);
     } else if (riid == IID_IConnectionPoint) {
       *ppv = static_cast<IConnectionPoint*>(this);
+    } else if (riid == IID_IServiceProvider) {
+      *ppv = static_cast<IServiceProvider*>(this);
+    } else if (riid == IID_IOleWindow) {
+      *ppv = static_cast<IOleWindow*>(this);
+    } else if (riid == IID_IInputObjectSite) {
+      *ppv = static_cast<IInputObjectSite*>(this);
+    } else if (riid == IID_IDispatch) {
+      *ppv = static_cast<IDispatch*>(this);
     } else {
       return E_NOINTERFACE;
     }
@@ -308,6 +323,29 @@ class Site final : public IWebBrowser2, public IConnectionPointContainer, public
     return S_OK;
   }
 
+  HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (service != SID_SWebBrowserApp) return E_NOINTERFACE;
+    return QueryInterface(riid, ppv);
+  }
+  HRESULT GetWindow(HWND* window) override {
+    if (window == nullptr) return E_POINTER;
+    *window = window_ != nullptr ? window_->window_ : nullptr;
+    return *window != nullptr ? S_OK : E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT OnFocusChangeIS(IUnknown*, BOOL) override { return S_OK; }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (count != nullptr) *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, void**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
     if (point == nullptr) return E_POINTER;
     *point = nullptr;
@@ -333,7 +371,7 @@ class Site final : public IWebBrowser2, public IConnectionPointContainer, public
     return S_OK;
   }
 
-  bool Raise(const std::string& url, int count) {
+  bool Raise(const std::string& url, int count, bool frame) {
     std::wstring wide = Widen(url);
     VARIANT args[7];
     for (VARIANT& v : args) VariantInit(&v);
@@ -352,8 +390,9 @@ class Site final : public IWebBrowser2, public IConnectionPointContainer, public
     }
     args[5].vt = VT_BYREF | VT_VARIANT;
     args[5].pvarVal = &address;
+    // The window's own browser for its navigations; a frame's is another one.
     args[6].vt = VT_DISPATCH;
-    args[6].pdispVal = nullptr;
+    args[6].pdispVal = frame ? &frame_ : static_cast<IDispatch*>(this);
     DISPPARAMS params{args, nullptr, static_cast<UINT>(std::clamp(count, 0, 7)), 0};
     std::vector<IDispatch*> sinks;
     for (auto& [cookie, sink] : sinks_) {
@@ -380,6 +419,24 @@ class Site final : public IWebBrowser2, public IConnectionPointContainer, public
   BrowserWindow* window_;
   std::map<DWORD, IDispatch*> sinks_;
   DWORD nextCookie_ = 1;
+
+  // A frame's browser: only its identity matters.
+  class Frame final : public IDispatch {
+   public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+      if (ppv == nullptr) return E_POINTER;
+      *ppv = riid == IID_IUnknown || riid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
+      return *ppv != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, void**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+      return E_NOTIMPL;
+    }
+  } frame_;
 };
 
 HRESULT FetchPage(const std::string& url, std::string& bytes, std::string& mimeType) {
@@ -421,6 +478,12 @@ HRESULT BrowserWindow::Attach() {
       }
       object->SetSite(static_cast<IWebBrowser2*>(site_));
       into.push_back(object);
+      // A toolbar band is shown at once.
+      IDeskBand* band = nullptr;
+      if (&into == &bands_ && SUCCEEDED(object->QueryInterface(IID_IDeskBand, reinterpret_cast<void**>(&band)))) {
+        band->ShowDW(TRUE);
+        band->Release();
+      }
     }
   };
   create(RegisteredClasses(kHelpersKey, false), helpers_);
@@ -431,6 +494,11 @@ HRESULT BrowserWindow::Attach() {
 void BrowserWindow::Detach() {
   for (auto* list : {&bands_, &helpers_}) {
     for (IObjectWithSite* object : *list) {
+      IDeskBand* band = nullptr;
+      if (SUCCEEDED(object->QueryInterface(IID_IDeskBand, reinterpret_cast<void**>(&band)))) {
+        band->CloseDW(0);
+        band->Release();
+      }
       object->SetSite(nullptr);
       object->Release();
     }
@@ -438,8 +506,18 @@ void BrowserWindow::Detach() {
   }
 }
 
-bool BrowserWindow::RaiseBeforeNavigate(const std::string& url, int argumentCount) {
-  return site_->Raise(url, argumentCount);
+bool BrowserWindow::RaiseBeforeNavigate(const std::string& url, int argumentCount, bool frame) {
+  bool cancel = site_->Raise(url, argumentCount, frame);
+  // The toolbars hear of what the navigation changed.
+  nvbrowser::PumpWindowMessages();
+  return cancel;
+}
+
+bool BrowserWindow::NavigateFromPage(const std::string& url, bool frame, PageResult* page) {
+  if (RaiseBeforeNavigate(url, 7, frame)) return false;
+  // A frame's page is not the window's; only the window's own navigation is followed.
+  if (frame) return true;
+  return Navigate(url, page);
 }
 
 bool BrowserWindow::Navigate(const std::string& url, PageResult* page, const LoadOptions& options) {
@@ -462,8 +540,56 @@ bool BrowserWindow::Navigate(const std::string& url, PageResult* page, const Loa
   } else {
     shown = ShowPage(target, mimeType, bytes, options);
   }
+  lastPage_ = shown;
   if (page != nullptr) *page = shown;
   return true;
+}
+
+HWND BrowserWindow::toolbar() const {
+  std::vector<HWND> bars = nvbrowser::ToolBarsIn(window_);
+  return bars.empty() ? nullptr : bars.front();
+}
+
+bool BrowserWindow::ClickButton(int id) {
+  bool done = nvbrowser::ClickToolButton(toolbar(), id);
+  nvbrowser::PumpWindowMessages();
+  return done;
+}
+
+bool BrowserWindow::PickMenuItem(int button, const std::vector<std::string>& path) {
+  bool found = false;
+  nvbrowser::SetMenuHook([&](const std::vector<nvbrowser::MenuItem>& menu, int x, int y, UINT flags) -> UINT {
+    lastMenu_ = ShownMenu{menu, x, y, flags};
+    const std::vector<nvbrowser::MenuItem>* items = &menu;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      auto it = std::find_if(items->begin(), items->end(), [&](const nvbrowser::MenuItem& m) {
+        return (m.flags & MF_SEPARATOR) == 0 && m.text == path[i];
+      });
+      if (it == items->end()) return 0;
+      if (i + 1 == path.size()) {
+        if ((it->flags & MF_POPUP) != 0) return 0;
+        found = true;
+        return static_cast<UINT>(it->id);
+      }
+      items = &it->popup;
+    }
+    return 0;
+  });
+  bool shown = nvbrowser::ClickToolButtonArrow(toolbar(), button);
+  nvbrowser::SetMenuHook(nullptr);
+  nvbrowser::PumpWindowMessages();
+  return shown && found;
+}
+
+std::string BrowserWindow::ToolbarState() const {
+  mfc::ToolBarCtrl* bar = nvbrowser::FindToolBar(toolbar());
+  if (bar == nullptr) return "<no toolbar>";
+  std::string state = bar->visible ? "" : "(hidden toolbar) ";
+  for (const mfc::ToolButton& b : bar->buttons) {
+    if (!state.empty() && state.back() != ' ') state += ' ';
+    state += std::to_string(b.id) + (b.hidden ? ":hidden" : b.enabled ? ":enabled" : ":disabled");
+  }
+  return state;
 }
 
 PageResult BrowserWindow::ShowPage(const std::string& url, const std::string& mimeType, const std::string& bytes,

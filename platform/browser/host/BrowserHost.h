@@ -4,6 +4,7 @@
 // in its session, the way the browser streams a download into them.
 
 #include "platform/browser/browser.h"
+#include "platform/browser/mfc.h"
 #include "platform/browser/urlmon.h"
 #include "platform/sync.h"
 
@@ -27,6 +28,14 @@ struct LoadOptions {
   bool readBeforeReport = false;
   // How often the browser reads when told of data (0: until nothing is left).
   int readsPerReport = 0;
+};
+
+// A menu as it was shown, and where.
+struct ShownMenu {
+  std::vector<nvbrowser::MenuItem> items;
+  int x = 0;
+  int y = 0;
+  UINT flags = 0;
 };
 
 struct PageResult {
@@ -63,8 +72,26 @@ class BrowserWindow {
   // address through its registration, and shows the page.
   bool Navigate(const std::string& url, PageResult* page = nullptr, const LoadOptions& options = {});
   // Raises BeforeNavigate2 with these arguments (fewer than seven for a
-  // malformed event); returns Cancel as the handlers left it.
-  bool RaiseBeforeNavigate(const std::string& url, int argumentCount = 7);
+  // malformed event); returns Cancel as the handlers left it. `frame`: the
+  // navigation is a frame's, not the window's.
+  bool RaiseBeforeNavigate(const std::string& url, int argumentCount = 7, bool frame = false);
+  // A navigation the page starts itself (a script or a link; in a frame when
+  // `frame`); false when a handler cancels it.
+  bool NavigateFromPage(const std::string& url, bool frame, PageResult* page = nullptr);
+  // The last page shown, as the user sees it.
+  const PageResult& lastPage() const { return lastPage_; }
+
+  // A person's use of the toolbar: a click on a button (a drop-down button opens
+  // its menu), a pick from a button's menu by the items' texts ("Languages",
+  // "English -> Portuguese"), and what the toolbar shows. False when there is no
+  // such button or item, or it cannot be used.
+  HWND toolbar() const;
+  bool ClickButton(int id);
+  bool PickMenuItem(int button, const std::vector<std::string>& path);
+  // "32768:enabled 32769:disabled ..." for the toolbar's buttons (hidden ones marked).
+  std::string ToolbarState() const;
+  // The last menu a button showed.
+  const ShownMenu& lastMenu() const { return lastMenu_; }
   // Streams `bytes` of type `mimeType` through the filter registered for it.
   PageResult ShowPage(const std::string& url, const std::string& mimeType, const std::string& bytes,
                       const LoadOptions& options = {});
@@ -81,6 +108,8 @@ class BrowserWindow {
   std::vector<IObjectWithSite*> bands_;
   std::string currentUrl_;
   std::vector<std::string> calls_;
+  PageResult lastPage_;
+  ShownMenu lastMenu_;
 };
 
 }  // namespace nvhost
