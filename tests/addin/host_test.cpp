@@ -359,7 +359,7 @@ TEST_F(RealDataTest, APageComesOutInPortuguese) {
   {
     nvhost::BrowserWindow window;
     ASSERT_EQ(window.Attach(), S_OK);
-    window.Navigate("about:nolvex");
+    TranslationOn(window);
     for (std::size_t chunk : {std::size_t{1}, std::size_t{8188}}) {
       nvhost::LoadOptions options;
       options.chunks = {chunk};
