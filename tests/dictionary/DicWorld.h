@@ -47,10 +47,10 @@ inline void WriteFrames(BYTE language, const char* text) {
 
 // An entry made through the interfaces: frames named by meta frame, each with its
 // stored forms (inflection name, rule name, form) and translations.
-struct FrameSpec {
+struct FrameShape {
   using Forms = std::vector<std::array<std::string, 3>>;
   using Attributes = std::vector<std::pair<std::string, std::string>>;
-  FrameSpec(std::string m, Forms f = {}, std::vector<std::string> t = {}, Attributes a = {})
+  FrameShape(std::string m, Forms f = {}, std::vector<std::string> t = {}, Attributes a = {})
       : meta(std::move(m)), forms(std::move(f)), translations(std::move(t)), attributes(std::move(a)) {}
   std::string meta;
   Forms forms;
@@ -58,34 +58,34 @@ struct FrameSpec {
   Attributes attributes;
 };
 
-inline IFrame* AddFrame(IFrameSet* entry, const FrameSpec& spec) {
-  IFrame* frame = entry->AddFrameFor(spec.meta.c_str(), "", "");
-  EXPECT_NE(frame, nullptr) << spec.meta;
+inline IFrame* AddFrame(IFrameSet* entry, const FrameShape& shape) {
+  IFrame* frame = entry->AddFrameFor(shape.meta.c_str(), "", "");
+  EXPECT_NE(frame, nullptr) << shape.meta;
   if (frame == nullptr) return nullptr;
   IMetaFrame* meta = frame->GetMetaFrame();
-  for (const auto& [attribute, value] : spec.attributes) {
+  for (const auto& [attribute, value] : shape.attributes) {
     CStr a = attribute.c_str(), v = value.c_str();
     short ai = meta->GetAttribute(static_cast<short>(0x8000), &a, nullptr, nullptr);
     short vi = meta->GetValue(ai, static_cast<short>(0x8000), &v, nullptr, nullptr);
     EXPECT_GE(ai, 0);
     frame->SetAttribute(ai, vi, "");
   }
-  for (const auto& [inflection, rule, form] : spec.forms) {
+  for (const auto& [inflection, rule, form] : shape.forms) {
     CStr i = inflection.c_str(), r = rule.c_str();
     short ii = meta->GetInflection(static_cast<short>(0x8000), &i, nullptr);
     short ri = meta->FindRule(ii, static_cast<short>(0x8000), &r, nullptr);
     EXPECT_EQ(frame->SetForm(form.c_str(), ii, ri), 1) << form;
   }
-  for (const std::string& t : spec.translations) frame->AddTranslation()->SetText(t.c_str());
+  for (const std::string& t : shape.translations) frame->AddTranslation()->SetText(t.c_str());
   return frame;
 }
 
 // Saves a new entry into the open dictionary's language `language`.
-inline void Put(IDic* dic, BYTE language, const char* key, const std::vector<FrameSpec>& frames) {
+inline void Put(IDic* dic, BYTE language, const char* key, const std::vector<FrameShape>& frames) {
   IFrameSet* entry = dic->NewFrameSet(language);
   ASSERT_NE(entry, nullptr);
   entry->SetKey(key, 1);
-  for (const FrameSpec& f : frames) AddFrame(entry, f);
+  for (const FrameShape& f : frames) AddFrame(entry, f);
   EXPECT_EQ(dic->SaveEntry(language, entry), S_OK) << key;
   entry->Release();
 }

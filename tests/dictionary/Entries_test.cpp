@@ -11,7 +11,7 @@
 
 namespace {
 
-using dictest::FrameSpec;
+using dictest::FrameShape;
 using dictest::S;
 
 constexpr short kByName = static_cast<short>(0x8000);
