@@ -3,6 +3,7 @@
 // translation server (the stand-in dictionary), settings store and locale service.
 
 #include "../server/NolvexFixture.h"
+#include "RegistryHelpers.h"
 #include "../support/LoopbackHttpServer.h"
 #include "platform/browser/atl.h"
 #include "platform/browser/host/BrowserHost.h"
@@ -20,30 +21,6 @@ const char* const kFilter = "{4b7e619f-91c5-4f0a-b3d2-5e8c17a9f046}";
 const char* const kToolbarKey = "Software\\Microsoft\\Internet Explorer\\Toolbar";
 const char* const kAboutKey = "SOFTWARE\\Microsoft\\Internet Explorer\\AboutURLS";
 const char* const kHelpersKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
-
-int Regsvr(const std::string& module, bool unregister = false) {
-  return RunProgram((BinDir() / "nvregsvr").string(),
-                    unregister ? std::vector<std::string>{"-u", (BinDir() / module).string()}
-                               : std::vector<std::string>{(BinDir() / module).string()});
-}
-
-// The text of a value; "<none>" when the key or value is missing.
-std::string Text(HKEY root, const std::string& path, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "<none>";
-  char buffer[1024] = "";
-  DWORD size = sizeof buffer;
-  LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
-  return r == ERROR_SUCCESS ? std::string(buffer) : "<none>";
-}
-
-bool HasKey(HKEY root, const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
 
 void SetText(HKEY root, const std::string& path, const char* name, const std::string& value) {
   HKEY key = nullptr;

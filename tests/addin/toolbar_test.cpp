@@ -3,6 +3,7 @@
 // settings store and locale service.
 
 #include "../server/NolvexFixture.h"
+#include "RegistryHelpers.h"
 #include "platform/browser/atl.h"
 #include "platform/browser/commctrl.h"
 #include "platform/browser/host/BrowserHost.h"
@@ -25,30 +26,6 @@ constexpr const char* kAbout = "Sobre o NolvexWeb";
 constexpr const char* kPair = "Ingl\xEAs -> Portugu\xEAs";
 constexpr const char* kUpload = "Enviar as palavras desconhecidas para melhorar o dicion\xE1rio";
 constexpr int kHome = 32760, kTranslate = 32768, kOriginal = 32769, kOptions = 32770;
-
-int Regsvr(const std::string& module, bool unregister = false) {
-  return RunProgram((BinDir() / "nvregsvr").string(),
-                    unregister ? std::vector<std::string>{"-u", (BinDir() / module).string()}
-                               : std::vector<std::string>{(BinDir() / module).string()});
-}
-
-// The text of a value; "<none>" when the key or value is missing.
-std::string Text(HKEY root, const std::string& path, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "<none>";
-  char buffer[1024] = "";
-  DWORD size = sizeof buffer;
-  LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
-  return r == ERROR_SUCCESS ? std::string(buffer) : "<none>";
-}
-
-bool HasKey(HKEY root, const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
 
 void DeleteValue(HKEY root, const std::string& path, const char* name) {
   HKEY key = nullptr;
