@@ -137,6 +137,9 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
   int separator = s.separators.head;
   bool firstWritten = false;
   const int last = leaves.Count() - 1;
+  // A first word that the translation leaves out hands its place at the start
+  // of the sentence to the first word written.
+  const int firstSpace = last >= 0 ? s.words[static_cast<int>(leaves[0])].spaceBefore : 0;
   // Nested groups change the current sentence: this one is reached through `s`.
   for (int i = 0; i <= last; ++i) {
     CWord& r = s.words[static_cast<int>(leaves[i])];
@@ -175,6 +178,7 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
     } else {
       if (!firstWritten) {
         firstWritten = true;
+        if (i > 0) r.spaceBefore = firstSpace;
         if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER)
           r.caseClass = CStr::CASE_CAPITALISED;
       }

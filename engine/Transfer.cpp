@@ -431,6 +431,14 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
         if (word.subSentence != nullptr) word.subSentence->AddRef();
       }
       word.caseClass = d->caseClass;
+      // The capital of a sentence's first word marks the sentence, not the word,
+      // and that of a one-letter word ("I") no more: a dictionary word made from
+      // either is written in small letters, and the generation capitalises
+      // whichever word comes first in the target order.
+      if (d->caseClass == CStr::CASE_CAPITALISED &&
+          ((w->word == source.words.head && source.firstCaseClass == CStr::CASE_CAPITALISED) ||
+           d->text.Length() == 1))
+        word.caseClass = CStr::CASE_LOWER;
       word.innerAttributes = d->innerAttributes;
       word.hasInner = d->hasInner;
     }

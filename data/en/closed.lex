@@ -287,6 +287,7 @@ or	(c,,,)
 but	(c,,,)
 but	(av,,,)
 if	(c,,,)
+if	(av,,,)
 because	(c,,,)
 although	(c,,,)
 though	(c,,,)
@@ -391,3 +392,7 @@ as well as	(c,,,)
 so far	(av,,,)
 right now	(av,,,)
 each time	(av,,,)
+
+# A greeting: the adjective comes first, so that "Welcome" alone and "Welcome to
+# ..." read as "Bem-vindo"; the verb ("we welcome ...") follows.
+welcome	(a,(st,y),,)

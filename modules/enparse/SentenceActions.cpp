@@ -131,9 +131,16 @@ ENPARSE_DEFINE_ACTION(S_AV_S) {
   CChildren c(parser, children);
   if (!c.Is(0, "case", "av")) return 0;
   if (!c.In(1, "case", {"NP VP", "S S", "pn VP", "VP"})) return 0;
-  if (!c.In(0, "av", {"what", "so", "when", "how", "why", "then", "but"})) return 0;
+  if (!c.In(0, "av", {"what", "so", "when", "where", "if", "how", "why", "then", "but"})) return 0;
+  // "where" opens a question built with an auxiliary ("Where did you put ...");
+  // before a bare verb it is the adverb of "Where is ..." (VP -> av x NP).
+  if (c.Is(0, "av", "where") && c.In(1, "time", {"", "present", "past_tense", "past_participle", "infinitive", "gerund"}))
+    return 0;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 1);
+  // The transfer reads the leading adverb: an "if" clause takes its mood from
+  // the clause beside it.
+  Put(f, "av", c.Get(0, "av"));
   Put(f, "case", "av S");
   return 1;
 }

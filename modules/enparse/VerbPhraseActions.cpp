@@ -145,6 +145,9 @@ ENPARSE_DEFINE_ACTION(VP_x_VP) {
   CStr time = c.Get(0, "time");
   CStr verbTime = c.Get(1, "time");
   if (key == "be") {
+    // Only a gerund (continuous) or a participle (passive) follows the
+    // auxiliary "be"; before a bare verb ("is open") "be" is the main verb.
+    if (verbTime != "gerund" && !IsPast(verbTime)) return kReject;
     if (time == "present")
       Put(f, "time", "present_continuous");
     else if (time == "past_tense")
@@ -264,6 +267,10 @@ ENPARSE_DEFINE_ACTION(VP_x_x_VP) {
       Put(f, "time", "present_continuous");
     else
       return kReject;
+  } else if (key == "would") {
+    // "would have" + participle: the conditional perfect ("teria ido").
+    if (secondKey != "have" || secondTime != "infinitive" || !IsPast(verbTime)) return kReject;
+    Put(f, "time", "conditional_perfect");
   } else if (key == "will") {
     if (secondKey == "be" && secondTime == "infinitive") {
       if (verbTime == "gerund")
@@ -384,12 +391,17 @@ ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
   // The "be" and "do" rows put "agent" right after "time", before "A_t".
   const char* timeName = nullptr;
   bool agentFirst = false;
+  bool passive = false;
   if (key == "be") {
-    if (time == "present" && verbTime == "gerund")
+    // As after "be" in a statement: a gerund or a participle (the passive), never
+    // a bare verb ("Are the files open?" reads "open" as an adjective).
+    if (verbTime != "gerund" && !IsPast(verbTime)) return kReject;
+    if (time == "present")
       timeName = "present_continuous";
-    else if (time == "past_tense" && verbTime == "gerund")
+    else if (time == "past_tense")
       timeName = "past_continuous";
     agentFirst = timeName != nullptr;
+    passive = agentFirst && IsPast(verbTime);
   } else if (key == "do") {
     if (c.LastWord() != "?") return kReject;
     if (IsPresent(time))
@@ -415,6 +427,7 @@ ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
   }
   if (timeName != nullptr) Put(f, "time", timeName);
   if (agentFirst) Put(f, "agent", c.Get(1, "person"));
+  if (passive) Put(f, "time_case", "2");
   Put(f, "A_t", c.Get(2, "A_t"));
   Put(f, "agent", c.Get(1, "person"));
   Put(f, "agent_gender", c.Get(1, "gender"));
@@ -482,6 +495,8 @@ ENPARSE_DEFINE_ACTION(VP_av_x_NP) {
     }
   } else if (key == "there" || key == "here") {
     if (verbKey != "be" || verbTime != "present") return kReject;
+    // "there is" presents a thing, never a bare adjective ("... lives here is old").
+    if (c.Is(2, "first", "a")) return kReject;
     Put(f, "time", "av_present_simple");
     AgentOfNounPhrase(f, c, 2);
   } else {

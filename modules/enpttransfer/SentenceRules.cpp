@@ -49,13 +49,15 @@ NV_TRANSFER_RULE(S_VP) {
   return 1;
 }
 
-// S -> NP VP: the subject's person and gender reach the verb.
+// S -> NP VP: the subject's person and gender reach the verb. The subject "it"
+// is left out, as Portuguese does ("Está aberto", "Chove").
 NV_TRANSFER_RULE(S_NP_VP) {
   NV_RULE;
   r.Expand(kS_NP_VP);
   r.SetFromSource(0, 0, "number");
   r.SetFromSource(0, 0, "gender");
   r.SetFromSource(0, 0, "person");
+  if (r.SourceChildIs(0, "case", "pn") && r.SourceChildIs(0, "pn", "it")) r.Set(0, "omit", "yes");
   const bool hadTime = r.Has("time");
   CStr time = hadTime ? r.Get("time") : r.SourceChild(1, "time");
   if (time == "present") time = "ipresente";
@@ -96,12 +98,29 @@ NV_TRANSFER_RULE(S_S_S) {
   return 1;
 }
 
-// S -> S u S
+namespace {
+
+// The mood of a clause after "if": the imperfect subjunctive under a conditional
+// ("se tivesse chovido, teria ido"), the future subjunctive under a future or
+// beside a present ("se chover"); null where the indicative stays.
+const char* IfClauseTense(const CStr& mainTime, const CStr& ifTime) {
+  if (OneOf(mainTime, {"possible_future", "future_would", "conditional_perfect"})) return "spreteritoimperfeito";
+  if (OneOf(mainTime, {"future_will", "future_will2"}) || OneOf(ifTime, {"present", "present_simple"}))
+    return "sfuturo";
+  return nullptr;
+}
+
+}  // namespace
+
+// S -> S u S: a leading "if" clause takes its mood from the main clause.
 NV_TRANSFER_RULE(S_S_u_S) {
   NV_RULE;
   r.Expand(kS_S_u_S);
   r.LinkAgent(kVertex, 0);
   r.Link(kVertex, "time", 0, "time");
+  if (r.SourceChildIs(0, "case", "av S") && r.SourceChildIs(0, "av", "if"))
+    if (const char* tense = IfClauseTense(r.SourceChild(2, "time"), r.SourceChild(0, "time")))
+      r.Set(0, "time", tense);
   return 1;
 }
 
@@ -116,8 +135,9 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
   else
     r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2, 0);
-  if (r.SourceWord(1) == "if" && r.SourceChildIs(0, "time", "future_will"))
-    r.Set(2, "time", "sfuturo");
+  const char* tense = r.SourceWord(1) == "if" ? IfClauseTense(r.SourceChild(0, "time"), r.SourceChild(2, "time")) : nullptr;
+  if (tense != nullptr)
+    r.Set(2, "time", tense);
   else
     r.Link(2, "time", 0, "time");
 }

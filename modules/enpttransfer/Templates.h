@@ -43,7 +43,6 @@ constexpr STemplateNode New(const char* label, int surface, int attrFrom) {
 
 // Literal Portuguese words.
 #define NV_NAO "/n\xE3o"
-#define NV_LA "/l\xE1"
 
 // --- 0-13: sentences -----------------------------------------------------
 inline constexpr STemplateNode kS_NP[] = {Head("S", 1), At("NP", 0)};
@@ -109,6 +108,7 @@ inline constexpr STemplateNode kVP_v_VP[] = {Head("VP", 2), At("v", 0), At("VP",
 inline constexpr STemplateNode kVP_estar_VP[] = {Head("VP", 2), At("/estar", 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_ter_VP[] = {Head("VP", 2), At("/ter", 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_poder_VP[] = {Head("VP", 2), At("/poder", 0), At("VP", 1)};
+inline constexpr STemplateNode kVP_ser_VP[] = {Head("VP", 2), At("/ser", 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_empty_VP[] = {Head("VP", 2), At("/", 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_x_VP[] = {Head("VP", 2), At("x", 0), At("VP", 1)};
 // 37
@@ -152,6 +152,8 @@ inline constexpr STemplateNode kVP_nao_x_x_VP[] = {
 inline constexpr STemplateNode kVP_nao[] = {Head("VP", 1), At(NV_NAO, 1)};
 inline constexpr STemplateNode kVP_NP_nao_o_x[] = {
     Head("VP", 4), At("NP", 2, 2, 0), At(NV_NAO, 1), New("/o", 1, 1), At("x", 0, 0, 1)};
+inline constexpr STemplateNode kVP_nao_x_NP[] = {
+    Head("VP", 3), At(NV_NAO, 1, 1, 0), At("x", 0, 0, 1), At("NP", 2)};
 inline constexpr STemplateNode kVP_NP_nao_VP[] = {Head("VP", 3), At("NP", 2, 2, 0), At(NV_NAO, 1), At("VP", 3)};
 // 45
 inline constexpr STemplateNode kVP_nao_empty_VP[] = {
@@ -162,6 +164,8 @@ inline constexpr STemplateNode kVP_nao_poder_VP[] = {
     Head("VP", 3), At(NV_NAO, 1, 1, 0), At("/poder", 0, 0, 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_nao_estar_VP[] = {
     Head("VP", 3), At(NV_NAO, 1, 1, 0), At("/estar", 0, 0, 1), At("VP", 2)};
+inline constexpr STemplateNode kVP_nao_x_VP[] = {
+    Head("VP", 3), At(NV_NAO, 1, 1, 0), At("x", 0, 0, 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_empty_nao_VP[] = {Head("VP", 3), At("/", 0), At(NV_NAO, 1), At("VP", 2)};
 // 46
 inline constexpr STemplateNode kVP_empty_AV_nao_VP[] = {
@@ -175,8 +179,10 @@ inline constexpr STemplateNode kVP_NP_ter_VP[] = {
     Head("VP", 3), At("NP", 1, 1, 0), At("/ter", 0, 0, 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_NP_estar_VP[] = {
     Head("VP", 3), At("NP", 1, 1, 0), At("/estar", 0, 0, 1), At("VP", 2)};
+inline constexpr STemplateNode kVP_NP_ser_VP[] = {Head("VP", 3), At("NP", 1, 1, 0), At("/ser", 0, 0, 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_NP_poder_VP[] = {
     Head("VP", 3), At("NP", 1, 1, 0), At("/poder", 0, 0, 1), At("VP", 2)};
+inline constexpr STemplateNode kVP_NP_x_VP[] = {Head("VP", 3), At("NP", 1, 1, 0), At("x", 0, 0, 1), At("VP", 2)};
 // 48: "/"[0], NP[1; surface 1; attributes 0], X[2], VP[3]
 inline constexpr STemplateNode kVP_empty_NP_vir_VP[] = {
     Head("VP", 4), At("/", 0), At("NP", 1, 1, 0), At("/vir", 2), At("VP", 3)};
@@ -198,9 +204,10 @@ inline constexpr STemplateNode kVP_empty_NP_VP_para_AV[] = {
 inline constexpr STemplateNode kVP_empty_NP_AV3_VP2[] = {
     Head("VP", 4), At("/", 0), At("NP", 1), At("AV", 3), At("VP", 2)};
 // 51, 52
-inline constexpr STemplateNode kVP_x_NP_NP[] = {Head("VP", 3), At("x", 0), At("NP", 1), At("NP", 2)};
+inline constexpr STemplateNode kVP_NP_x_NP[] = {Head("VP", 3), At("NP", 1, 1, 0), At("x", 0, 0, 1), At("NP", 2)};
 inline constexpr STemplateNode kVP_onde_estar_NP[] = {Head("VP", 3), At("/onde", 0), At("/estar", 1), At("NP", 2)};
-inline constexpr STemplateNode kVP_la_estar_NP[] = {Head("VP", 3), At(NV_LA, 0), At("/estar", 1), At("NP", 2)};
+inline constexpr STemplateNode kVP_aqui_estar_NP[] = {Head("VP", 3), At("/aqui", 0), At("/estar", 1), At("NP", 2)};
+inline constexpr STemplateNode kVP_empty_haver_NP[] = {Head("VP", 3), At("/", 0), At("/haver", 1), At("NP", 2)};
 // 53-59
 inline constexpr STemplateNode kVP_nao_VP_AV[] = {
     Head("VP", 3), New(NV_NAO, 0, 0), At("VP", 0, 0, 1), At("AV", 1)};
@@ -241,7 +248,6 @@ inline constexpr STemplateNode kDT_n_de_n[] = {
 inline constexpr STemplateNode kT_T[] = {Head("T", 1), At("T", 0)};
 
 #undef NV_NAO
-#undef NV_LA
 
 // Every template with the production whose rule expands it, for checks of the
 // whole set.
@@ -267,7 +273,7 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(31, kNP_NP_PP),
     NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_isto),
     NV_T(34, kVP_VP_aquilo), NV_T(35, kVP_v_VP), NV_T(36, kVP_estar_VP), NV_T(36, kVP_ter_VP),
-    NV_T(36, kVP_poder_VP), NV_T(36, kVP_empty_VP), NV_T(36, kVP_x_VP), NV_T(37, kVP_estar_AV_VP),
+    NV_T(36, kVP_poder_VP), NV_T(36, kVP_ser_VP), NV_T(36, kVP_empty_VP), NV_T(36, kVP_x_VP), NV_T(37, kVP_estar_AV_VP),
     NV_T(37, kVP_empty_AV_VP), NV_T(37, kVP_AV_ter_VP), NV_T(37, kVP_x_AV_VP),
     NV_T(38, kVP_empty_realmente_AV_VP), NV_T(38, kVP_realmente_AV_ter_VP), NV_T(38, kVP_x_VP_AV),
     NV_T(39, kVP_VP_para_VP), NV_T(39, kVP_VP_empty_VP), NV_T(39, kVP_VP_que_VP),
@@ -275,14 +281,15 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(40, kVP_empty_ter_VP), NV_T(40, kVP_empty_ir_VP), NV_T(40, kVP_estar_ser_VP), NV_T(40, kVP_x_x_VP),
     NV_T(41, kVP_nao_vir_empty_VP), NV_T(41, kVP_nao_empty_ser_VP), NV_T(41, kVP_nao_empty_estar_VP),
     NV_T(41, kVP_nao_empty_ter_VP), NV_T(41, kVP_nao_empty_ir_VP), NV_T(41, kVP_nao_x_x_VP),
-    NV_T(42, kVP_nao), NV_T(43, kVP_NP_nao_o_x), NV_T(44, kVP_NP_nao_VP), NV_T(45, kVP_nao_empty_VP),
+    NV_T(42, kVP_nao), NV_T(43, kVP_NP_nao_o_x), NV_T(43, kVP_nao_x_NP), NV_T(44, kVP_NP_nao_VP), NV_T(45, kVP_nao_empty_VP),
     NV_T(45, kVP_nao_ter_VP), NV_T(45, kVP_nao_poder_VP), NV_T(45, kVP_nao_estar_VP),
-    NV_T(45, kVP_empty_nao_VP), NV_T(46, kVP_empty_AV_nao_VP), NV_T(46, kVP_x_nao_VP_AV),
-    NV_T(47, kVP_NP_empty_VP), NV_T(47, kVP_NP_ter_VP), NV_T(47, kVP_NP_estar_VP), NV_T(47, kVP_NP_poder_VP),
+    NV_T(45, kVP_nao_x_VP), NV_T(45, kVP_empty_nao_VP), NV_T(46, kVP_empty_AV_nao_VP), NV_T(46, kVP_x_nao_VP_AV),
+    NV_T(47, kVP_NP_empty_VP), NV_T(47, kVP_NP_ter_VP), NV_T(47, kVP_NP_estar_VP), NV_T(47, kVP_NP_ser_VP), NV_T(47, kVP_NP_poder_VP), NV_T(47, kVP_NP_x_VP),
     NV_T(48, kVP_empty_NP_vir_VP), NV_T(48, kVP_empty_NP_ser_VP), NV_T(48, kVP_empty_NP_estar_VP),
     NV_T(48, kVP_empty_NP_ter_VP), NV_T(48, kVP_empty_NP_ir_VP), NV_T(48, kVP_x_NP_x_VP),
     NV_T(49, kVP_empty_NP_AV_VP), NV_T(50, kVP_empty_NP_VP_para_AV), NV_T(50, kVP_empty_NP_AV3_VP2),
-    NV_T(51, kVP_x_NP_NP), NV_T(52, kVP_onde_estar_NP), NV_T(52, kVP_la_estar_NP), NV_T(53, kVP_nao_VP_AV),
+    NV_T(51, kVP_NP_x_NP), NV_T(52, kVP_onde_estar_NP), NV_T(52, kVP_aqui_estar_NP),
+    NV_T(52, kVP_empty_haver_NP), NV_T(53, kVP_nao_VP_AV),
     NV_T(53, kVP_VP_AV), NV_T(54, kVP_VP_NP), NV_T(54, kVP_nao_VP_NP), NV_T(55, kVP_VP_NP_NP),
     NV_T(56, kVP_VP_PP), NV_T(57, kVP_porfavor_VP), NV_T(58, kVP_VP_newpara_VP), NV_T(58, kVP_VP_newde_VP),
     NV_T(58, kVP_VP_VP), NV_T(59, kVP_VP_c_VP),

@@ -52,6 +52,35 @@ int TenseClass(const CStr& time) {
 // The English tense names the decision rows test.
 bool TimeIs(CRule& r, const char* time) { return r.SourceIs("time", time); }
 
+// The tense of the finite verb of the group: a subjunctive that a parent clause
+// chose ("se chover", "se tivesse chovido") wins over the indicative of the row.
+CStr FiniteTense(CRule& r, const char* indicative) {
+  const CStr time = r.Get("time");
+  return OneOf(time, {"spresente", "spreteritoimperfeito", "sfuturo"}) ? time : CStr(indicative);
+}
+
+// A modal's own verb ("dever", "poder") is finite: it takes the tense the parent
+// chose, the present when that is no Portuguese tense.
+CStr ModalTense(CRule& r) {
+  const CStr time = r.Get("time");
+  return time.IsEmpty() || time[0] == 'i' || time[0] == 's' ? FiniteTense(r, "ipresente") : CStr("ipresente");
+}
+
+// "be" before a noun phrase: "estar" before an adjective of state (one that may
+// stand alone), "ser" before anything else.
+const char* Copula(CRule& r, int sourcePhrase) {
+  return r.SourceChildIs(sourcePhrase, "A_st", "y") ? "estar" : "ser";
+}
+
+// An adjective after "be" agrees with the subject: its gender, and the plural of a
+// plural person.
+void AgreesWithSubject(CRule& r, int sourcePhrase, int phrase) {
+  if (!r.SourceChildIs(sourcePhrase, "first", "a")) return;
+  r.Link(phrase, "gender", kVertex, "agent_gender");
+  const CStr agent = r.Get("agent");
+  if (!agent.IsEmpty()) r.Set(phrase, "number", agent.EndsWith("PP", 1) >= 0 ? "plural" : "singular");
+}
+
 // A verb phrase whose English tense no row names keeps its words in their order and
 // hands the vertex's agreement and tense to its last verb phrase, so that no word of
 // the page is lost.
@@ -145,30 +174,33 @@ NV_TRANSFER_RULE(VP_v_DT) {
   return 1;
 }
 
-// VP -> x VP: one auxiliary before a verb phrase.
+// VP -> x VP: one auxiliary before a verb phrase. The present perfect of a
+// finished event is the preterite ("has failed" -> "falhou"), "be" before a
+// participle the passive with "ser", "would" the conditional, and another modal
+// keeps its own verb before the infinitive ("deve reiniciar").
 NV_TRANSFER_RULE(VP_x_VP) {
   NV_RULE;
   const CStr tc = r.Source("time_case");
+  const bool passive = tc == "2";
   if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
-    r.Expand(kVP_estar_VP);
-    r.Set(0, "time", TimeIs(r, "present_continuous") ? "ipresente" : "ipreteritoimperfeito");
-    r.Set(1, "time", tc == "2" ? "participio" : "gerundio");
+    const bool present = TimeIs(r, "present_continuous");
+    r.Expand(passive ? kVP_ser_VP : kVP_estar_VP);
+    const char* tense = present ? "ipresente" : passive ? "ipreteritoperfeito" : "ipreteritoimperfeito";
+    r.Set(0, "time", FiniteTense(r, tense));
+    r.Set(1, "time", passive ? "participio" : "gerundio");
     r.Link(0, "agent", kVertex, "agent");
     r.LinkAgent(1);
   } else if (TimeIs(r, "present_perfect_simple")) {
-    r.Expand(kVP_ter_VP);
-    r.Set(0, "time", "ipresente");
-    r.Set(1, "time", "participio");
-    r.Link(0, "agent", kVertex, "agent");
-    if (tc == "been") {
+    r.Expand(kVP_empty_VP);
+    r.Set(1, "time", FiniteTense(r, "ipreteritoperfeito"));
+    r.LinkAgent(1);
+    if (tc == "been")
       r.Set(1, "v", "estar");
-      r.LinkAgent(1);
-    } else if (tc == "gone") {
+    else if (tc == "gone")
       r.Set(1, "v", "ir");
-    }
   } else if (TimeIs(r, "past_perfect_simple")) {
     r.Expand(kVP_ter_VP);
-    r.Set(0, "time", "ipreteritoimperfeito");
+    r.Set(0, "time", FiniteTense(r, "ipreteritoimperfeito"));
     r.Set(1, "time", "participio");
     r.Link(0, "agent", kVertex, "agent");
     if (tc == "been")
@@ -177,17 +209,24 @@ NV_TRANSFER_RULE(VP_x_VP) {
       r.Set(1, "v", "ir");
   } else if (TimeIs(r, "permission") || TimeIs(r, "permission_polite")) {
     r.Expand(kVP_poder_VP);
-    r.Set(0, "time", TimeIs(r, "permission") ? "ipresente" : "ifuturodopreterito");
+    r.Set(0, "time", TimeIs(r, "permission") ? FiniteTense(r, "ipresente") : CStr("ifuturodopreterito"));
     r.Set(1, "time", "infinitivo");
     r.Link(0, "agent", kVertex, "agent");
-    r.Link(1, "agent", kVertex, "agent");
-  } else if (TimeIs(r, "future_will")) {
+    r.LinkAgent(1);
+  } else if (TimeIs(r, "future_will") || TimeIs(r, "possible_future")) {
     r.Expand(kVP_empty_VP);
-    r.Set(1, "time", "ifuturodopresente");
+    r.Set(1, "time", TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
     r.Link(1, "agent", kVertex, "agent");
+  } else if (r.SourceKey(0) == "do") {
+    // An emphatic "do" adds no word of its own.
+    r.Expand(kVP_empty_VP);
+    r.SetFrom(1, kVertex, "time");
+    r.LinkAgent(1);
   } else {
     r.Expand(kVP_x_VP);
-    r.SetFrom(1, kVertex, "time");
+    r.Set(0, "time", ModalTense(r));
+    r.Link(0, "agent", kVertex, "agent");
+    r.Set(1, "time", "infinitivo");
     r.LinkAgent(1);
   }
   return 1;
@@ -297,8 +336,9 @@ void ApplyRow(CRule& r, const SAuxRow& row) {
 
 constexpr int kEnd = -2;
 
+// The passive perfect and future take "ser" ("foi excluído", "será excluído").
 const SAuxRow kTwoAuxiliaries[] = {
-    {"present_perfect_simple", kVP_empty_estar_VP, {nullptr, "ipresente", "participio"},
+    {"present_perfect_simple", kVP_empty_ser_VP, {nullptr, "ipreteritoperfeito", "participio"},
      SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
     {"present_perfect_continous", kVP_vir_empty_VP, {"ipresente", nullptr, "gerundio"},
      SAuxRow::AGENT_ONLY, {0, 2, kEnd}},
@@ -308,11 +348,13 @@ const SAuxRow kTwoAuxiliaries[] = {
      SAuxRow::AGENT_ONLY, {0, 2, kEnd}},
     {"future_will", kVP_empty_ser_VP, {nullptr, "ifuturodopresente", "participio"},
      SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
-    {"future_will2", kVP_empty_estar_VP, {nullptr, "ifuturodopresente", "participio"},
+    {"future_will2", kVP_empty_ser_VP, {nullptr, "ifuturodopresente", "participio"},
      SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
     {"future_continuous", kVP_empty_estar_VP, {nullptr, "ifuturodopresente", "gerundio"},
      SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
     {"future_perfect", kVP_empty_ter_VP, {nullptr, "ifuturodopresente", "participio"},
+     SAuxRow::AGENT_AND_GENDER, {1, kEnd}},
+    {"conditional_perfect", kVP_empty_ter_VP, {nullptr, "ifuturodopreterito", "participio"},
      SAuxRow::AGENT_AND_GENDER, {1, kEnd}},
     {"future_goingto", kVP_empty_ir_VP, {nullptr, "ipresente", "infinitivo"},
      SAuxRow::AGENT_AND_GENDER, {1, 2, kEnd}},
@@ -377,6 +419,17 @@ NV_TRANSFER_RULE(VP_x_not) {
 // VP -> x /not NP
 NV_TRANSFER_RULE(VP_x_not_NP) {
   NV_RULE;
+  if (r.SourceKey(0) == "be") {
+    // "is not available": "não está disponível", "não é um livro".
+    CTemplateCopy copy(kVP_nao_x_NP);
+    copy.SetWord(1, CStr(Copula(r, 2)));
+    r.Expand(copy.Nodes());
+    r.SetAgent(1);
+    r.Set(1, "time", FiniteTense(r, TimeIs(r, "past_simple") ? "ipreteritoimperfeito" : "ipresente"));
+    r.CopyFromSource(2, 2);
+    AgreesWithSubject(r, 2, 2);
+    return 1;
+  }
   r.Expand(kVP_NP_nao_o_x);
   if (TimeIs(r, "past_simple")) {
     r.Set(3, "time", "ipreteritoperfeito");
@@ -398,42 +451,49 @@ NV_TRANSFER_RULE(VP_x_not_NP_VP) {
 }
 
 // VP -> x /not VP: "não" before the verb group; without a subject, a present
-// becomes an imperative.
+// becomes an imperative. A present perfect is the preterite ("não falhou"), a
+// modal keeps its own verb ("não deve remover").
 NV_TRANSFER_RULE(VP_x_not_VP) {
   NV_RULE;
   if (TimeIs(r, "present_simple")) {
     r.Expand(kVP_nao_empty_VP);
     if (r.Has("agent")) {
       r.SetAgent(2);
-      r.Set(2, "time", "ipresente");
+      r.Set(2, "time", FiniteTense(r, "ipresente"));
     } else {
       r.Set(2, "agent", "3PS");
       r.Set(2, "time", "imperativo");
     }
-  } else if (TimeIs(r, "past_simple")) {
+  } else if (TimeIs(r, "past_simple") || TimeIs(r, "present_perfect_simple")) {
     r.Expand(kVP_nao_empty_VP);
     r.SetAgent(2);
-    r.Set(2, "time", "ipreteritoperfeito");
-  } else if (TimeIs(r, "present_perfect_simple") || TimeIs(r, "past_perfect_simple")) {
+    r.Set(2, "time", FiniteTense(r, "ipreteritoperfeito"));
+  } else if (TimeIs(r, "past_perfect_simple")) {
     r.Expand(kVP_nao_ter_VP);
     r.SetAgent(1);
-    r.Set(1, "time", TimeIs(r, "present_perfect_simple") ? "ipresente" : "ipreteritoimperfeito");
+    r.Set(1, "time", FiniteTense(r, "ipreteritoimperfeito"));
     r.Set(2, "time", "participio");
   } else if (TimeIs(r, "ability")) {
     r.Expand(kVP_nao_poder_VP);
     r.SetAgent(1);
-    r.Set(1, "time", "ipresente");
+    r.Set(1, "time", FiniteTense(r, "ipresente"));
     r.Set(2, "time", "infinitivo");
   } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
     r.Expand(kVP_nao_estar_VP);
     r.SetAgent(1);
-    r.Set(1, "time", TimeIs(r, "present_continuous") ? "ipresente" : "ipreteritoimperfeito");
+    r.Set(1, "time", FiniteTense(r, TimeIs(r, "present_continuous") ? "ipresente" : "ipreteritoimperfeito"));
     r.SetAgent(2);
     r.Set(2, "time", "gerundio");
-  } else if (TimeIs(r, "future_will")) {
+  } else if (TimeIs(r, "future_will") || TimeIs(r, "possible_future")) {
     r.Expand(kVP_empty_nao_VP);
     r.SetAgent(2);
-    r.Set(2, "time", "ifuturodopresente");
+    r.Set(2, "time", TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
+  } else if (TimeIs(r, "infinitive") && r.SourceKey(0) != "do") {
+    r.Expand(kVP_nao_x_VP);
+    r.SetAgent(1);
+    r.Set(1, "time", ModalTense(r));
+    r.SetAgent(2);
+    r.Set(2, "time", "infinitivo");
   } else {
     r.Expand(kVP_empty_nao_VP);
     r.SetAgent(2);
@@ -467,28 +527,26 @@ NV_TRANSFER_RULE(VP_x_NP_VP) {
     r.Expand(kVP_NP_empty_VP);
     r.SetAgent(2);
     r.Set(2, "time", "ipreteritoperfeito");
-  } else if (TimeIs(r, "present_perfect_simple") && !r.SourceChildIs(2, "v_be", "yes")) {
-    r.Expand(kVP_NP_ter_VP);
-    r.Set(1, "time", "ipresente");
-    r.Set(2, "time", "participio");
-    r.LinkAgentFromPerson(1, 0);
   } else if (TimeIs(r, "present_perfect_simple")) {
-    // "have you been" is the preterite of "ir".
+    // "have you saved" is the preterite, "have you been" that of "ir".
     r.Expand(kVP_NP_empty_VP);
     r.LinkAgent(2);
     r.Set(2, "time", "ipreteritoperfeito");
-    r.Set(2, "v", "ir");
+    if (r.SourceChildIs(2, "v_be", "yes")) r.Set(2, "v", "ir");
   } else if (TimeIs(r, "past_perfect_simple")) {
     r.Expand(kVP_NP_ter_VP);
     r.Set(1, "time", "ipreteritoimperfeito");
     r.Set(2, "time", "participio");
     r.LinkAgentFromPerson(1, 0);
   } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
-    r.Expand(kVP_NP_estar_VP);
+    // "Is the file deleted?" is the passive with "ser".
+    const bool passive = r.SourceIs("time_case", "2");
+    const bool present = TimeIs(r, "present_continuous");
+    r.Expand(passive ? kVP_NP_ser_VP : kVP_NP_estar_VP);
     r.SetAgent(1);
-    r.Set(1, "time", TimeIs(r, "present_continuous") ? "ipresente" : "ipreteritoimperfeito");
+    r.Set(1, "time", present ? "ipresente" : passive ? "ipreteritoperfeito" : "ipreteritoimperfeito");
     r.SetAgent(2);
-    r.Set(2, "time", "gerundio");
+    r.Set(2, "time", passive ? "participio" : "gerundio");
   } else if (TimeIs(r, "permission")) {
     r.Expand(kVP_NP_poder_VP);
     r.LinkAgent(1);
@@ -500,6 +558,12 @@ NV_TRANSFER_RULE(VP_x_NP_VP) {
     r.Expand(kVP_NP_empty_VP);
     r.LinkAgent(2);
     r.Set(2, "time", TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
+  } else if (TimeIs(r, "infinitive")) {
+    // "Should I ...?": the modal's own verb agrees with the subject.
+    r.Expand(kVP_NP_x_VP);
+    r.Set(1, "time", "ipresente");
+    r.LinkAgentFromPerson(1, 0);
+    r.Set(2, "time", "infinitivo");
   } else {
     r.Expand(kVP_NP_empty_VP);
     r.LinkAgent(2);
@@ -570,28 +634,44 @@ NV_TRANSFER_RULE(VP_x_NP_VP_AV) {
   return 1;
 }
 
-// VP -> x NP NP: "Is it a book?"
+// VP -> x NP NP: "Is it a book?" is "É um livro?": subject first, "ser" or
+// "estar", no article forced on the predicate, and no subject for "it".
 NV_TRANSFER_RULE(VP_x_NP_NP) {
   NV_RULE;
-  r.Expand(kVP_x_NP_NP);
-  r.SetAgent(0);
-  r.Set(2, "force", "article");
+  CTemplateCopy copy(kVP_NP_x_NP);
+  copy.SetWord(1, CStr(Copula(r, 2)));
+  r.Expand(copy.Nodes());
+  r.SetFromSource(0, 1, "number");
+  r.SetFromSource(0, 1, "gender");
+  r.SetFromSource(0, 1, "person");
+  if (r.SourceChildIs(1, "pn", "it")) r.Set(0, "omit", "yes");
+  r.LinkAgentFromPerson(1, 0);
   if (TimeIs(r, "present_simple"))
-    r.Set(0, "time", "ipresente");
+    r.Set(1, "time", FiniteTense(r, "ipresente"));
   else if (TimeIs(r, "past_simple"))
-    r.Set(0, "time", "ipreteritoperfeito");
+    r.Set(1, "time", FiniteTense(r, "ipreteritoimperfeito"));
+  if (r.SourceChildIs(2, "first", "a")) {
+    r.Link(2, "gender", 0, "gender");
+    r.Link(2, "number", 0, "number");
+  }
   return 1;
 }
 
-// VP -> av x NP: "where is ...", "there are ..." become "onde está", "lá está".
+// VP -> av x NP: "where is ..." is "onde está", "here is ..." "aqui está", and
+// "there is ..." the impersonal "há".
 NV_TRANSFER_RULE(VP_av_x_NP) {
   NV_RULE;
   const bool where = TimeIs(r, "present_continuous");
   if (where || TimeIs(r, "av_present_simple")) {
-    r.Expand(where ? kVP_onde_estar_NP : kVP_la_estar_NP);
+    const bool there = !where && r.SourceKey(0) == "there";
+    r.Expand(where ? kVP_onde_estar_NP : there ? kVP_empty_haver_NP : kVP_aqui_estar_NP);
     r.Set(kVertex, "time", "ipresente");
-    r.SetFromSource(1, kVertex, "agent");
-    r.SetFromSource(1, kVertex, "agent_gender");
+    if (there) {
+      r.Set(1, "agent", "3PS");
+    } else {
+      r.SetFromSource(1, kVertex, "agent");
+      r.SetFromSource(1, kVertex, "agent_gender");
+    }
     r.Set(1, "time", "ipresente");
     r.SetFromSource(2, 2, "number");
     r.SetFromSource(2, 2, "gender");
@@ -653,6 +733,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i") &&
       !r.SourceChildIs(0, "case", "VP NP"))
     r.Set(object, "force", "article");
+  if (v == "be") AgreesWithSubject(r, 1, object);
   r.LinkAgent(verb);
   if (v == "there be" && r.SourceIs("seq", "first") && OneOf(t0, {"present", "infinitive"}))
     r.Set(verb, "time", "ipresente");
@@ -684,12 +765,16 @@ NV_TRANSFER_RULE(VP_VP_NP_NP) {
   return 1;
 }
 
-// VP -> VP PP
+// VP -> VP PP: "be" before a place is "estar" ("estão na mesa").
 NV_TRANSFER_RULE(VP_VP_PP) {
   NV_RULE;
   const bool get = r.SourceChildIs(0, "v", "get");
   r.Expand(kVP_VP_PP);
   r.CopyFromSource(1, 1);
+  if (r.SourceChildIs(0, "v", "be") &&
+      OneOf(r.SourceChild(1, "p"), {"in", "on", "at", "under", "near", "inside", "outside", "behind", "above",
+                                    "below", "over", "between", "beside", "by", "next to", "in front of"}))
+    r.Set(0, "v_estar", "yes");
   r.LinkAgent(0);
   r.Link(0, "time", kVertex, "time");
   r.Link(1, "time", kVertex, "time");

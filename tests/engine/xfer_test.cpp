@@ -339,7 +339,8 @@ TEST_F(XferTest, OmittedAndEmptyLeaves) {
   ASSERT_NE(article, nullptr);
   article->features.Set("omit", "yes", 1);  // keeps the empty text transfer gave it
   target.GenerateOutput();
-  EXPECT_EQ(scanner.written, " Cao corre .|");
+  // The first word written takes the left-out first word's place: no blank before it.
+  EXPECT_EQ(scanner.written, "Cao corre .|");
 }
 
 TEST_F(XferTest, LinkedWords) {

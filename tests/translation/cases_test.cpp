@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -82,11 +81,16 @@ std::string AsHtmlText(const std::string& text) {
   return out;
 }
 
+// The files the build found (NV_CASES_NAMES, comma-separated).
 std::vector<fs::path> CasesFiles() {
   std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(NV_CASES_DIR))
-    if (entry.path().extension() == ".cases") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  std::string names = NV_CASES_NAMES;
+  for (std::size_t at = 0; at < names.size();) {
+    std::size_t end = names.find(',', at);
+    if (end == std::string::npos) end = names.size();
+    if (end > at) files.push_back(fs::path(NV_CASES_DIR) / names.substr(at, end - at));
+    at = end + 1;
+  }
   return files;
 }
 

@@ -77,6 +77,13 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       {"very is no sentence adverb", 9, {P({{"case", "av"}, {"av", "very"}}), P(statement)}, false},
       {"adverb chain", 9, {P({{"case", "av AV"}, {"av", "so"}}), P(statement)}, false},
       {"question clause", 9, {P({{"case", "av"}, {"av", "so"}}), P({{"case", "x NP VP"}})}, false},
+      // "where" and "if" open a sentence too; "where" only before an auxiliary's
+      // tense (a bare "be" after it is VP -> av x NP).
+      {"where before a question", 9, {P({{"case", "av"}, {"av", "where"}}), P({{"case", "VP"}, {"time", "past_simple"}})},
+       true, {{"av", "where"}, {"time", "past_simple"}, {"case", "av S"}}},
+      {"where before a bare verb", 9, {P({{"case", "av"}, {"av", "where"}}), P({{"case", "VP"}, {"time", "present"}})},
+       false},
+      {"if before a statement", 9, {P({{"case", "av"}, {"av", "if"}}), P(statement)}, true, {{"av", "if"}}},
       // 10 S -> pn VP
       {"personal pronoun subject", 10,
        {L("he", {{"A_t", "p"}, {"person", "3PS"}}), P({{"case", "v"}, {"agent", "1PS"}, {"agent_gender", "masculine"}})},

@@ -75,6 +75,9 @@ TEST(EnglishVerbPhraseActions, AuxiliaryBeforeVerbPhrase) {
       {"was written", 36, {Aux("be", "past_tense"), Verb("past_tense")}, true,
        {{"time", "past_continuous"}, {"time_case", "2"}}},
       {"be infinitive", 36, {Aux("be", "infinitive"), Verb("gerund")}, false},
+      // Before a bare verb "be" is the main verb ("is open"), no auxiliary.
+      {"is open", 36, {Aux("be", "present"), Verb("infinitive", "open")}, false},
+      {"was open", 36, {Aux("be", "past_tense"), Verb("present", "open")}, false},
       {"has been", 36, {Aux("have", "present"), Verb("past_participle", "be")}, true,
        {{"time", "present_perfect_simple"}, {"time_case", "been"}}},
       {"has gone", 36, {Aux("have", "present"), Verb("past_participle", "go")}, true,
@@ -186,6 +189,9 @@ TEST(EnglishVerbPhraseActions, TwoAuxiliaries) {
       {"will do", 40, {Aux("will", "infinitive"), Aux("do", "infinitive"), Verb("infinitive")}, false},
       {"shall be", 40, {Aux("shall", "infinitive"), beInf, Verb("gerund")}, false},
       {"would be", 40, {Aux("would", "infinitive"), beInf, Verb("gerund")}, false},
+      {"would have gone", 40, {Aux("would", "infinitive"), haveInf, Verb("past_participle")}, true,
+       {{"time", "conditional_perfect"}, {"case", "x x VP"}}},
+      {"would have go", 40, {Aux("would", "infinitive"), haveInf, Verb("infinitive")}, false},
       {"after joined phrases", 40, {Aux("will", "infinitive"), beInf, P({{"case", "VP c VP"}})}, false},
 
       {"have you been sleeping", 48, {Aux("have", "present"), P(), been, Verb("gerund")}, true,
@@ -302,7 +308,9 @@ TEST(EnglishVerbPhraseActions, QuestionOrder) {
        {{"time", "present_continuous"}, {"agent", "3PS"}}},
       {"was he sleeping", 47, {Aux("be", "past_tense"), P({{"person", "3PS"}}), Verb("gerund")}, true,
        {{"time", "past_continuous"}}},
-      {"is he seen", 47, {Aux("be", "present"), you, Verb("past_participle")}, true, {{"time", ""}}},
+      {"is he seen", 47, {Aux("be", "present"), you, Verb("past_participle")}, true,
+       {{"time", "present_continuous"}, {"time_case", "2"}}},
+      {"are the files open", 47, {Aux("be", "present"), you, Verb("infinitive", "open")}, false},
       {"have you eaten", 47, {Aux("have", "present"), you, Verb("past_participle")}, true,
        {{"time", "present_perfect_simple"}}},
       {"had you eaten", 47, {Aux("have", "past_tense"), you, Verb("past_participle")}, true,
@@ -329,7 +337,8 @@ TEST(EnglishVerbPhraseActions, QuestionOrderFeatureOrder) {
       {Aux("do", "present"), P({{"case", "v"}, {"A_t", "i"}}), {"time", "agent", "A_t", "agent_gender", "case"}},
       {Aux("be", "present"), P({{"case", "v"}, {"time", "gerund"}, {"A_t", "i"}}),
        {"time", "agent", "A_t", "agent_gender", "case"}},
-      {Aux("be", "present"), P({{"case", "v"}, {"A_t", "i"}}), {"A_t", "agent", "agent_gender", "case"}},
+      {Aux("be", "present"), P({{"case", "v"}, {"time", "past_participle"}, {"A_t", "i"}}),
+       {"time", "agent", "time_case", "A_t", "agent_gender", "case"}},
       {Aux("have", "present"), P({{"case", "v"}, {"A_t", "i"}}), {"time", "A_t", "agent", "agent_gender", "case"}},
   };
   for (const auto& c : cases) {
@@ -365,6 +374,7 @@ TEST(EnglishVerbPhraseActions, InvertedAndExistential) {
       {"here we are", 52, {L("here"), Aux("be", "present"), P({{"person", "1PP"}})}, true,
        {{"time", "av_present_simple"}, {"agent", "1PP"}}},
       {"there were", 52, {L("there"), Aux("be", "past_tense"), P()}, false},
+      {"here is old", 52, {L("here"), Aux("be", "present"), P({{"first", "a"}})}, false},
       {"there has", 52, {L("there"), Aux("have", "present"), P()}, false},
       {"what is", 52, {L("what"), Aux("be", "present"), P()}, false},
   });

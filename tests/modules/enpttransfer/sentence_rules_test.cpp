@@ -64,6 +64,11 @@ TEST(SentenceRules, SubjectAndVerbAgree) {
   CTransfer past(3);
   past.Children({{}, {{"time", "past_tense"}}}).Run();
   Check(past, {"S -> NP[0] VP[1]", "v.time<=c1.time; " + agreement, "", {"", "time=past_tense"}});
+
+  // The subject "it" is left out ("Está aberto"); the verb still agrees with it.
+  CTransfer it(3);
+  it.Children({{{"case", "pn"}, {"pn", "it"}, {"person", "3PS"}}, {{"time", "present"}}}).Run();
+  Check(it, {"S -> NP[0] VP[1]", "v.time<=c1.time; " + agreement, "", {"person=3PS omit=yes", "time=ipresente"}});
 }
 
 TEST(SentenceRules, TwoSentences) {
@@ -84,6 +89,25 @@ TEST(SentenceRules, TwoSentences) {
   CTransfer u(6);
   u.Children({{}, {}, {}}).Run();
   Check(u, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
+
+  // A leading "if" clause takes its mood from the main clause after the comma:
+  // "Se chover, ficaremos", "Se eu tivesse ..., compraria".
+  struct SIf {
+    const char* main;
+    const char* ifTime;
+    std::string ifClause;
+  };
+  for (const SIf& c : {SIf{"future_will", "present", "time=sfuturo"}, SIf{"present", "present", "time=sfuturo"},
+                       SIf{"possible_future", "past_tense", "time=spreteritoimperfeito"},
+                       SIf{"present", "past_tense", ""}}) {
+    SCOPED_TRACE(c.main);
+    CTransfer leading(6);
+    leading.Children({{{"case", "av S"}, {"av", "if"}, {"time", c.ifTime}}, {}, {{"time", c.main}}}).Run();
+    Check(leading, {"S -> S[0] u[1] S[2]", tail, "", {c.ifClause, "", ""}});
+  }
+  CTransfer whenClause(6);
+  whenClause.Children({{{"case", "av S"}, {"av", "when"}, {"time", "present"}}, {}, {{"time", "future_will"}}}).Run();
+  Check(whenClause, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
 }
 
 TEST(SentenceRules, ConjoinedSentences) {
@@ -94,6 +118,14 @@ TEST(SentenceRules, ConjoinedSentences) {
                    "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; c0.time<=v.time; "
                    "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender",
                    "", {"", "", "time=sfuturo"}});
+
+  // "if" under a conditional: the imperfect subjunctive ("se não tivesse chovido").
+  CTransfer ifConditional(7);
+  ifConditional.Children({{{"time", "conditional_perfect"}}, {}, {{"time", "past_perfect_simple"}}}).Word(1, "if").Run();
+  Check(ifConditional, {"S -> S[0] c[1] S[2]",
+                        "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; c0.time<=v.time; "
+                        "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender",
+                        "", {"", "", "time=spreteritoimperfeito"}});
 
   // A first child that has a tense lends it to the vertex; "and" passes it on.
   CTransfer andVerb(8);

@@ -87,28 +87,44 @@ TEST(VerbRules, OneAuxiliary) {
   RunCases({
       {"is writing", 36, {{"time", "present_continuous"}}, {{}, {}}, {},
        {"VP -> /estar[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=gerundio"}}},
+      // "be" + participle is the passive with "ser", in the preterite for a past.
       {"is written", 36, {{"time", "present_continuous"}, {"time_case", "2"}}, {{}, {}}, {},
-       {"VP -> /estar[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=participio"}}},
+       {"VP -> /ser[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=participio"}}},
+      {"was written", 36, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {}}, {},
+       {"VP -> /ser[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipreteritoperfeito", "time=participio"}}},
       {"was writing", 36, {{"time", "past_continuous"}}, {{}, {}}, {},
        {"VP -> /estar[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipreteritoimperfeito", "time=gerundio"}}},
+      // The present perfect of a finished event is the preterite.
       {"has been", 36, {{"time", "present_perfect_simple"}, {"time_case", "been"}}, {{}, {}}, {},
-       {"VP -> /ter[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=participio v=estar"}}},
+       {"VP -> /[0] VP[1]", kAgent1, "", {"", "time=ipreteritoperfeito v=estar"}}},
       {"has gone", 36, {{"time", "present_perfect_simple"}, {"time_case", "gone"}}, {{}, {}}, {},
-       {"VP -> /ter[0] VP[1]", c0, "", {"time=ipresente", "time=participio v=ir"}}},
+       {"VP -> /[0] VP[1]", kAgent1, "", {"", "time=ipreteritoperfeito v=ir"}}},
       {"has eaten", 36, {{"time", "present_perfect_simple"}}, {{}, {}}, {},
-       {"VP -> /ter[0] VP[1]", c0, "", {"time=ipresente", "time=participio"}}},
+       {"VP -> /[0] VP[1]", kAgent1, "", {"", "time=ipreteritoperfeito"}}},
       {"had been", 36, {{"time", "past_perfect_simple"}, {"time_case", "been"}}, {{}, {}}, {},
        {"VP -> /ter[0] VP[1]", c0, "", {"time=ipreteritoimperfeito", "time=participio v=estar"}}},
       {"had gone", 36, {{"time", "past_perfect_simple"}, {"time_case", "gone"}}, {{}, {}}, {},
        {"VP -> /ter[0] VP[1]", c0, "", {"time=ipreteritoimperfeito", "time=participio v=ir"}}},
+      // Under "if" the parent clause chose a subjunctive: "se tivesse chovido".
+      {"if it had rained", 36, {{"time", "past_perfect_simple"}}, {{}, {}}, {{"time", "spreteritoimperfeito"}},
+       {"VP -> /ter[0] VP[1]", c0, "time=spreteritoimperfeito", {"time=spreteritoimperfeito", "time=participio"}}},
       {"can", 36, {{"time", "permission"}}, {{}, {}}, {},
-       {"VP -> /poder[0] VP[1]", c0 + "; c1.agent<=v.agent", "", {"time=ipresente", "time=infinitivo"}}},
+       {"VP -> /poder[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=infinitivo"}}},
       {"could", 36, {{"time", "permission_polite"}}, {{}, {}}, {},
-       {"VP -> /poder[0] VP[1]", c0 + "; c1.agent<=v.agent", "", {"time=ifuturodopreterito", "time=infinitivo"}}},
+       {"VP -> /poder[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ifuturodopreterito", "time=infinitivo"}}},
       {"will", 36, {{"time", "future_will"}}, {{}, {}}, {},
        {"VP -> /[0] VP[1]", "c1.agent<=v.agent", "", {"", "time=ifuturodopresente"}}},
-      {"other auxiliary", 36, {{"time", "infinitive"}}, {{}, {}}, {{"time", "ipresente"}},
-       {"VP -> x[0] VP[1]", kAgent1, "time=ipresente", {"", "time=ipresente"}}},
+      {"would", 36, {{"time", "possible_future"}}, {{}, {}}, {},
+       {"VP -> /[0] VP[1]", "c1.agent<=v.agent", "", {"", "time=ifuturodopreterito"}}},
+      // Another modal keeps its own verb, finite, before the infinitive.
+      {"should", 36, {{"time", "infinitive"}}, {{}, {}}, {{"time", "ipresente"}},
+       {"VP -> x[0] VP[1]", c0 + "; " + kAgent1, "time=ipresente", {"time=ipresente", "time=infinitivo"}},
+       {{0, "should"}}},
+      {"must, English tense above", 36, {{"time", "infinitive"}}, {{}, {}}, {{"time", "present"}},
+       {"VP -> x[0] VP[1]", c0 + "; " + kAgent1, "time=present", {"time=ipresente", "time=infinitivo"}},
+       {{0, "must"}}},
+      {"emphatic do", 36, {{"time", "infinitive"}}, {{}, {}}, {{"time", "ipresente"}},
+       {"VP -> /[0] VP[1]", kAgent1, "time=ipresente", {"", "time=ipresente"}}, {{0, "do"}}},
   });
 }
 
@@ -159,15 +175,17 @@ TEST(VerbRules, TwoAuxiliaries) {
     return SCase{time, 40, {{"time", time}}, {{}, {}, {}}, {}, {std::move(templ), std::move(links), "", std::move(children)}};
   };
   RunCases({
-      row("present_perfect_simple", "VP -> /[0] /estar[1] VP[2]", a12, {"", "time=ipresente", "time=participio"}),
+      row("present_perfect_simple", "VP -> /[0] /ser[1] VP[2]", a12, {"", "time=ipreteritoperfeito", "time=participio"}),
       row("present_perfect_continous", "VP -> /vir[0] /[1] VP[2]", only02, {"time=ipresente", "", "time=gerundio"}),
       row("past_perfect_simple", "VP -> /[0] /estar[1] VP[2]", a12, {"", "time=ipreteritoimperfeito", "time=participio"}),
       row("past_perfect_continous", "VP -> /vir[0] /[1] VP[2]", only02,
           {"time=ipreteritoimperfeito", "", "time=gerundio"}),
       row("future_will", "VP -> /[0] /ser[1] VP[2]", a12, {"", "time=ifuturodopresente", "time=participio"}),
-      row("future_will2", "VP -> /[0] /estar[1] VP[2]", a12, {"", "time=ifuturodopresente", "time=participio"}),
+      row("future_will2", "VP -> /[0] /ser[1] VP[2]", a12, {"", "time=ifuturodopresente", "time=participio"}),
       row("future_continuous", "VP -> /[0] /estar[1] VP[2]", a12, {"", "time=ifuturodopresente", "time=gerundio"}),
       row("future_perfect", "VP -> /[0] /ter[1] VP[2]", kAgent1, {"", "time=ifuturodopresente", "time=participio"}),
+      row("conditional_perfect", "VP -> /[0] /ter[1] VP[2]", kAgent1,
+          {"", "time=ifuturodopreterito", "time=participio"}),
       row("future_goingto", "VP -> /[0] /ir[1] VP[2]", a12, {"", "time=ipresente", "time=infinitivo"}),
       row("future_goingto_past", "VP -> /[0] /ir[1] VP[2]", a12, {"", "time=ipreteritoimperfeito", "time=infinitivo"}),
       row("present_continuous", "VP -> /estar[0] /ser[1] VP[2]",
@@ -205,9 +223,21 @@ TEST(VerbRules, NotWithoutAndWithObject) {
   RunCases({
       {"I can not", 42, {{"time", "permition"}}, {{}, {}}, {}, {"VP -> " NAO "[1]", "", "", {""}}},
       {"did not it", 43, {{"time", "past_simple"}}, {{}, {}, {}}, {},
-       {"VP -> NP[2;2;0] " NAO "[1] /o[new;1;1] x[0;0;1]", agree3, "", {"", "", "", "time=ipreteritoperfeito"}}},
+       {"VP -> NP[2;2;0] " NAO "[1] /o[new;1;1] x[0;0;1]", agree3, "", {"", "", "", "time=ipreteritoperfeito"}},
+       {{0, "do"}}},
       {"do not it", 43, {{"time", "present_simple"}}, {{}, {}, {}}, {},
-       {"VP -> NP[2;2;0] " NAO "[1] /o[new;1;1] x[0;0;1]", "", "", {"", "", "", ""}}},
+       {"VP -> NP[2;2;0] " NAO "[1] /o[new;1;1] x[0;0;1]", "", "", {"", "", "", ""}}, {{0, "do"}}},
+      // "be" + "not" + a predicate: "não é um livro", "não está disponível", the
+      // adjective agreeing with the subject.
+      {"is not a book", 43, {{"time", "present_simple"}}, {{}, {}, {{"first", "at"}}}, {{"agent", "3PS"}},
+       {"VP -> " NAO "[1;1;0] /ser[0;0;1] NP[2]", "", "agent=3PS", {"", "agent=3PS time=ipresente", "first=at"}},
+       {{0, "be"}}},
+      {"were not available", 43, {{"time", "past_simple"}}, {{}, {}, {{"first", "a"}, {"A_st", "y"}}},
+       {{"agent", "3PP"}, {"agent_gender", "feminine"}},
+       {"VP -> " NAO "[1;1;0] /estar[0;0;1] NP[2]", "c2.gender<=v.agent_gender",
+        "agent=3PP agent_gender=feminine",
+        {"", "agent=3PP agent_gender=feminine time=ipreteritoimperfeito", "first=a A_st=y number=plural"}},
+       {{0, "be"}}},
       {"do not you know", 44, {{"time", "present_simple"}}, {{}, {}, {}, {}}, {},
        {"VP -> NP[2;2;0] " NAO "[1] VP[3]", agree2, "", {"", "", "time=ipresente"}}},
       {"did not you know", 44, {{"time", "past_simple"}}, {{}, {}, {}, {}}, {},
@@ -230,8 +260,8 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
       {"present_simple", agent, "VP -> " NAO "[1;1;0] /[0;0;1] VP[2]", {"", "", a + " time=ipresente"}},
       {"present_simple", {}, "VP -> " NAO "[1;1;0] /[0;0;1] VP[2]", {"", "", "agent=3PS time=imperativo"}},
       {"past_simple", agent, "VP -> " NAO "[1;1;0] /[0;0;1] VP[2]", {"", "", a + " time=ipreteritoperfeito"}},
-      {"present_perfect_simple", agent, "VP -> " NAO "[1;1;0] /ter[0;0;1] VP[2]",
-       {"", a + " time=ipresente", "time=participio"}},
+      {"present_perfect_simple", agent, "VP -> " NAO "[1;1;0] /[0;0;1] VP[2]",
+       {"", "", a + " time=ipreteritoperfeito"}},
       {"past_perfect_simple", agent, "VP -> " NAO "[1;1;0] /ter[0;0;1] VP[2]",
        {"", a + " time=ipreteritoimperfeito", "time=participio"}},
       {"ability", agent, "VP -> " NAO "[1;1;0] /poder[0;0;1] VP[2]", {"", a + " time=ipresente", "time=infinitivo"}},
@@ -240,7 +270,8 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
       {"past_continuous", agent, "VP -> " NAO "[1;1;0] /estar[0;0;1] VP[2]",
        {"", a + " time=ipreteritoimperfeito", a + " time=gerundio"}},
       {"future_will", agent, "VP -> /[0] " NAO "[1] VP[2]", {"", "", a + " time=ifuturodopresente"}},
-      {"possible_future", agent, "VP -> /[0] " NAO "[1] VP[2]", {"", "", a + " time=x"}},
+      {"possible_future", agent, "VP -> /[0] " NAO "[1] VP[2]", {"", "", a + " time=ifuturodopreterito"}},
+      {"future_goingto", agent, "VP -> /[0] " NAO "[1] VP[2]", {"", "", a + " time=x"}},
   };
   for (const SRow& row : rows) {
     SCOPED_TRACE(row.time);
@@ -248,6 +279,16 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
     t.Source({{"time", row.time}}).Vertex(row.vertex).Children({{}, {}, {}}).Run();
     Check(t, {row.templ, "", Dump(&t.targetVertex.features), row.children});
   }
+  // A modal keeps its own verb ("não deve remover"); "do" has none.
+  const Features present = {{"agent", "2PS"}, {"time", "ipresente"}};
+  RunCases({
+      {"should not", 45, {{"time", "infinitive"}}, {{}, {}, {}}, present,
+       {"VP -> " NAO "[1;1;0] x[0;0;1] VP[2]", "", "agent=2PS time=ipresente",
+        {"", "agent=2PS time=ipresente", "agent=2PS time=infinitivo"}},
+       {{0, "should"}}},
+      {"if you do not", 45, {{"time", "present_simple"}}, {{}, {}, {}}, {{"agent", "2PS"}, {"time", "sfuturo"}},
+       {"VP -> " NAO "[1;1;0] /[0;0;1] VP[2]", "", "agent=2PS time=sfuturo", {"", "", "agent=2PS time=sfuturo"}}},
+  });
 
   RunCases({
       {"has not yet", 46, {{"time", "present_perfect_simple"}}, {{}, {}, {}, {}}, {},
@@ -275,8 +316,8 @@ TEST(VerbRules, QuestionOrder) {
           {"", "", a + " time=ipresente v=achar que"}),
       row("did you know", "past_simple", plain, "VP -> NP[1;1;0] /[0;0;1] VP[2]", "",
           {"", "", a + " time=ipreteritoperfeito"}),
-      row("have you eaten", "present_perfect_simple", plain, "VP -> NP[1;1;0] /ter[0;0;1] VP[2]", subject1,
-          {"", "time=ipresente", "time=participio"}),
+      row("have you eaten", "present_perfect_simple", plain, "VP -> NP[1;1;0] /[0;0;1] VP[2]", kAgent2,
+          {"", "", "time=ipreteritoperfeito"}),
       row("have you been", "present_perfect_simple", {{}, {}, {{"v_be", "yes"}}}, "VP -> NP[1;1;0] /[0;0;1] VP[2]",
           kAgent2, {"", "", "time=ipreteritoperfeito v=ir"}),
       row("had you eaten", "past_perfect_simple", plain, "VP -> NP[1;1;0] /ter[0;0;1] VP[2]", subject1,
@@ -285,6 +326,8 @@ TEST(VerbRules, QuestionOrder) {
           {"", a + " time=ipresente", a + " time=gerundio"}),
       row("were you eating", "past_continuous", plain, "VP -> NP[1;1;0] /estar[0;0;1] VP[2]", "",
           {"", a + " time=ipreteritoimperfeito", a + " time=gerundio"}),
+      SCase{"is the file deleted", 47, {{"time", "present_continuous"}, {"time_case", "2"}}, plain, agent,
+            {"VP -> NP[1;1;0] /ser[0;0;1] VP[2]", "", a, {"", a + " time=ipresente", a + " time=participio"}}},
       row("can you", "permission", plain, "VP -> NP[1;1;0] /poder[0;0;1] VP[2]", link12,
           {"", "time=ipresente", "time=infinitivo"}),
       row("could you", "permission", {{{"time", "past_tense"}}, {}, {}}, "VP -> NP[1;1;0] /poder[0;0;1] VP[2]", link12,
@@ -293,8 +336,8 @@ TEST(VerbRules, QuestionOrder) {
           {"", "", "time=ifuturodopresente"}),
       row("would you", "future_would", plain, "VP -> NP[1;1;0] /[0;0;1] VP[2]", kAgent2,
           {"", "", "time=ifuturodopreterito"}),
-      row("must you", "infinitive", plain, "VP -> NP[1;1;0] /[0;0;1] VP[2]", kAgent2 + "; c2.time<=v.time",
-          {"", "", ""}),
+      row("must you", "infinitive", plain, "VP -> NP[1;1;0] x[0;0;1] VP[2]", subject1,
+          {"", "time=ipresente", "time=infinitivo"}),
   });
 
   const std::string s2 = "c2.agent<=c1.person; c2.agent_gender<=c1.gender";
@@ -325,10 +368,15 @@ TEST(VerbRules, QuestionOrder) {
         {"", "", "time=ipreteritoperfeito", "", "A_t=02 av=j\xE1"}}},
       {"have you ... yet", 50, {}, {{}, {}, {}, {{"av", "yet"}}}, {},
        {"VP -> /[0] NP[1] AV[3] VP[2]", s3, "", {"", "", "av=j\xE1", "time=ipreteritoperfeito"}}},
-      {"is it a book", 51, {{"time", "present_simple"}}, {{}, {}, {}}, agent,
-       {"VP -> x[0] NP[1] NP[2]", "", a, {a + " time=ipresente", "", "force=article"}}},
+      // Subject first, "ser" or "estar", no subject for "it", no article forced.
+      {"is it a book", 51, {{"time", "present_simple"}}, {{}, {{"pn", "it"}, {"person", "3PS"}}, {{"first", "at"}}},
+       agent, {"VP -> NP[1;1;0] /ser[0;0;1] NP[2]", subject1, a, {"person=3PS omit=yes", "time=ipresente", ""}}},
       {"was it a book", 51, {{"time", "past_simple"}}, {{}, {}, {}}, {},
-       {"VP -> x[0] NP[1] NP[2]", "", "", {"time=ipreteritoperfeito", "", "force=article"}}},
+       {"VP -> NP[1;1;0] /ser[0;0;1] NP[2]", subject1, "", {"", "time=ipreteritoimperfeito", ""}}},
+      {"are the files open", 51, {{"time", "present_simple"}},
+       {{}, {{"number", "plural"}}, {{"first", "a"}, {"A_st", "y"}}}, {},
+       {"VP -> NP[1;1;0] /estar[0;0;1] NP[2]", subject1 + "; c2.gender<=c0.gender; c2.number<=c0.number", "",
+        {"number=plural", "time=ipresente", ""}}},
   });
 }
 
@@ -339,9 +387,14 @@ TEST(VerbRules, WhereAndThere) {
        {{}, {}, noun}, {},
        {"VP -> /onde[0] /estar[1] NP[2]", "", "time=ipresente",
         {"", "agent=3PP agent_gender=feminine time=ipresente", "number=plural gender=feminine"}}},
+      // "there is" is the impersonal "há"; "here is" is "aqui está".
       {"there are", 52, {{"time", "av_present_simple"}, {"agent", "3PP"}}, {{}, {}, noun}, {},
-       {"VP -> /l\xE1[0] /estar[1] NP[2]", "", "time=ipresente",
-        {"", "agent=3PP time=ipresente", "number=plural gender=feminine"}}},
+       {"VP -> /[0] /haver[1] NP[2]", "", "time=ipresente", {"", "agent=3PS time=ipresente", "number=plural gender=feminine"}},
+       {{0, "there"}}},
+      {"here are", 52, {{"time", "av_present_simple"}, {"agent", "3PP"}}, {{}, {}, noun}, {},
+       {"VP -> /aqui[0] /estar[1] NP[2]", "", "time=ipresente",
+        {"", "agent=3PP time=ipresente", "number=plural gender=feminine"}},
+       {{0, "here"}}},
       // "where was": the same words, "estar" in the past, agreeing with the noun.
       {"where was", 52, {}, {{}, {{"time", "past_tense"}}, {{"number", "singular"}, {"gender", "masculine"}}}, {},
        {"VP -> /onde[0] /estar[1] NP[2]", "", "",
@@ -387,6 +440,10 @@ TEST(VerbRules, VerbAndObject) {
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "v=want", {"", ""}}},
       {"be with a standalone adjective", 54, {}, {{{"v", "be"}}, {{"A_st", "y"}}}, {},
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"v_estar=yes", "A_st=y"}}},
+      // The adjective after "be" agrees with the subject: "são velhas".
+      {"be with an adjective", 54, {}, {{{"v", "be"}}, {{"first", "a"}}}, {{"agent", "3PP"}},
+       {"VP -> VP[0] NP[1]", "c1.gender<=v.agent_gender; " + agent + "; c0.time<=v.time", "agent=3PP",
+        {"", "first=a number=plural"}}},
       {"get there", 54, {}, {{{"v", "get"}}, {{"A_t", "02"}}}, {},
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"v=chegar", "A_t=02"}}},
       {"get a book", 54, {}, {{{"v", "get"}}, {}}, {},
@@ -410,6 +467,11 @@ TEST(VerbRules, VerbPhraseCombinations) {
   RunCases({
       {"verb and place", 56, {}, {{}, {{"p", "in"}}}, {},
        {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time; c0.v<=v.v", "", {"", "p=in"}}},
+      // "be" before a place is "estar"; before another phrase it stays "ser".
+      {"be in a place", 56, {}, {{{"v", "be"}}, {{"p", "on"}}}, {},
+       {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time; c0.v<=v.v", "", {"v_estar=yes", "p=on"}}},
+      {"be for", 56, {}, {{{"v", "be"}}, {{"p", "for"}}}, {},
+       {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time; c0.v<=v.v", "", {"", "p=for"}}},
       {"get to", 56, {}, {{{"v", "get"}}, {}}, {},
        {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time", "", {"v=chegar", ""}}},
       {"please", 57, {}, {{}, {}}, {}, {"VP -> /por favor[0] VP[1]", kAgent1, "", {"", "time=imperativo"}}},

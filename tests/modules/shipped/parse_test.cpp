@@ -94,7 +94,7 @@ TEST_F(EnglishParse, QuestionsAndOtherPhrases) {
        "(54{time=infinitive} (39{time=infinitive} (32{time=infinitive} want) to (32{time=infinitive} see)) "
        "(16 the (14 garden))))))"},
       {"What do you want?",
-       "(-2 (9{time=present_simple agent=2PS} (64{av=what} What) (2{time=present_simple agent=2PS} "
+       "(-2 (9{time=present_simple agent=2PS av=what} (64{av=what} What) (2{time=present_simple agent=2PS} "
        "(47{time=present_simple agent=2PS} do (23 you) (32{time=infinitive} want)))))"},
       {"Where is the station?",
        "(-2 (2{time=present_continuous agent=3PS} (52{time=present_continuous agent=3PS} Where is "
