@@ -176,13 +176,23 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
     if (r.text.IsEmpty()) {
       r.spaceBefore = 0;
     } else {
+      bool sentenceCapital = false;
       if (!firstWritten) {
         firstWritten = true;
         if (i > 0) r.spaceBefore = firstSpace;
-        if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER)
+        if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER) {
           r.caseClass = CStr::CASE_CAPITALISED;
+          sentenceCapital = true;
+        }
       }
-      r.text.SetCaseClass(r.caseClass);
+      if (sentenceCapital) {
+        // The sentence's capital goes on its first letter only ("Por favor"); the
+        // rest keeps the dictionary's spelling.
+        const char head[2] = {static_cast<char>(UpperCaseTable[static_cast<unsigned char>(r.text[0])]), 0};
+        r.text.Replace(0, 1, CStr(head));
+      } else {
+        r.text.SetCaseClass(r.caseClass);
+      }
     }
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);

@@ -34,6 +34,25 @@ void SetCount(TVector<T>& v, int n) {
   v.count = n < 0 ? 0 : n;
 }
 
+// True when the frame's entry is a name: its key starts with a capital.
+bool IsNameKey(IFrame* frame) {
+  if (frame == nullptr) return false;
+  IFrameSet* entry = frame->GetFrameSet();
+  if (entry == nullptr) return false;
+  const CStr key = entry->GetKey();
+  return key.Length() > 0 && UpperCaseTable[static_cast<unsigned char>(key[0])] == static_cast<unsigned char>(key[0]) &&
+         LowerCaseTable[static_cast<unsigned char>(key[0])] != static_cast<unsigned char>(key[0]);
+}
+
+// True when the sentence's second word has a capital too (a title); a
+// one-letter word ("I") tells nothing.
+bool SecondWordCapitalised(CSentence& s) {
+  const int first = s.words.head;
+  const int second = first >= 0 ? s.words.nodes[first].next : -1;
+  return second >= 0 && s.words[second].text.Length() > 1 &&
+         (s.words[second].caseClass == CStr::CASE_CAPITALISED || s.words[second].caseClass == CStr::CASE_UPPER);
+}
+
 bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }
 bool WordInRange(const CSentence& s, long word) { return word >= 0 && word < s.words.capacity; }
 
@@ -431,13 +450,15 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
         if (word.subSentence != nullptr) word.subSentence->AddRef();
       }
       word.caseClass = d->caseClass;
-      // The capital of a sentence's first word marks the sentence, not the word,
-      // and that of a one-letter word ("I") no more: a dictionary word made from
-      // either is written in small letters, and the generation capitalises
-      // whichever word comes first in the target order.
+      // The capital of a sentence's first word marks the sentence, not the word
+      // (unless every word has one, as in a title, or the word is a name), and
+      // that of a one-letter pronoun ("I") is no more: a dictionary word made
+      // from either is written in small letters, and the generation capitalises
+      // whichever word comes first.
       if (d->caseClass == CStr::CASE_CAPITALISED &&
-          ((w->word == source.words.head && source.firstCaseClass == CStr::CASE_CAPITALISED) ||
-           d->text.Length() == 1))
+          (d->text.Length() == 1 ? MetaNameOf(w->frame) == "pn"
+                                 : w->word == source.words.head && source.firstCaseClass == CStr::CASE_CAPITALISED &&
+                                       !IsNameKey(w->frame) && !SecondWordCapitalised(source)))
         word.caseClass = CStr::CASE_LOWER;
       word.innerAttributes = d->innerAttributes;
       word.hasInner = d->hasInner;

@@ -145,16 +145,15 @@ ENPARSE_DEFINE_ACTION(VP_x_VP) {
   CStr time = c.Get(0, "time");
   CStr verbTime = c.Get(1, "time");
   if (key == "be") {
-    // Only a gerund (continuous) or a participle (passive) follows the
-    // auxiliary "be"; before a bare verb ("is open") "be" is the main verb.
-    if (verbTime != "gerund" && !IsPast(verbTime)) return kReject;
     if (time == "present")
       Put(f, "time", "present_continuous");
     else if (time == "past_tense")
       Put(f, "time", "past_continuous");
     else
       return kReject;
-    if (IsPast(verbTime)) Put(f, "time_case", "2");
+    // A bare verb after "be" is the adjective of the same word ("is open"): it
+    // reads as the participle, like the passive.
+    if (verbTime != "gerund") Put(f, "time_case", "2");
   } else if (key == "can") {
     if (verbTime != "infinitive") return kAccept;  // the verb phrase's own time stays
     if (time == "infinitive")
@@ -554,6 +553,8 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP PP");
+  // The transfer tells a passive of motion ("moved to ...") by the preposition.
+  Put(f, "p", c.Get(1, "p"));
   return kAccept;
 }
 

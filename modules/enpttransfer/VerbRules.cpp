@@ -69,7 +69,7 @@ CStr ModalTense(CRule& r) {
 // "be" before a noun phrase: "estar" before an adjective of state (one that may
 // stand alone), "ser" before anything else.
 const char* Copula(CRule& r, int sourcePhrase) {
-  return r.SourceChildIs(sourcePhrase, "A_st", "y") ? "estar" : "ser";
+  return r.SourceChildIs(sourcePhrase, "A_e", "y") ? "estar" : "ser";
 }
 
 // An adjective after "be" agrees with the subject: its gender, and the plural of a
@@ -111,7 +111,10 @@ NV_TRANSFER_RULE(VP_v) {
   r.SetAgent(0);
   r.Set(0, "time", time);
   if (tenseClass == 0) return 1;
-  const bool agent = r.ChildHas(0, "agent");
+  // An English -s form ("Specifies ...") is a third person even without a
+  // subject, never an imperative.
+  const bool agent = r.ChildHas(0, "agent") ||
+                     (tenseClass == 1 && r.SourceChildIs(0, "agent", "3PS") && r.SourceChildIs(0, "time", "present"));
   if (!agent) r.Set(0, "agent", "3PS");
   const char* tense = nullptr;
   switch (tenseClass) {
@@ -175,19 +178,24 @@ NV_TRANSFER_RULE(VP_v_DT) {
 }
 
 // VP -> x VP: one auxiliary before a verb phrase. The present perfect of a
-// finished event is the preterite ("has failed" -> "falhou"), "be" before a
-// participle the passive with "ser", "would" the conditional, and another modal
-// keeps its own verb before the infinitive ("deve reiniciar").
+// finished event is the preterite ("has failed" -> "falhou"); "be" before a
+// participle is a state with "estar" in the present ("está desabilitado"), the
+// passive with "ser" in the past ("foi excluído") and before a movement or an
+// agent ("são movidos para", "é aberto por"); "would" is the conditional, and
+// another modal keeps its own verb before the infinitive ("deve reiniciar").
 NV_TRANSFER_RULE(VP_x_VP) {
   NV_RULE;
   const CStr tc = r.Source("time_case");
-  const bool passive = tc == "2";
+  // A bare verb after "be" ("was open") is an adjective: always a state.
+  const bool participle = OneOf(r.SourceChild(1, "time"), {"past_tense", "past_participle"});
+  const bool passive = tc == "2" && participle &&
+                       (TimeIs(r, "past_continuous") || OneOf(r.SourceChild(1, "p"), {"to", "into", "onto", "by", "from"}));
   if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
     const bool present = TimeIs(r, "present_continuous");
     r.Expand(passive ? kVP_ser_VP : kVP_estar_VP);
     const char* tense = present ? "ipresente" : passive ? "ipreteritoperfeito" : "ipreteritoimperfeito";
     r.Set(0, "time", FiniteTense(r, tense));
-    r.Set(1, "time", passive ? "participio" : "gerundio");
+    r.Set(1, "time", tc == "2" ? "participio" : "gerundio");
     r.Link(0, "agent", kVertex, "agent");
     r.LinkAgent(1);
   } else if (TimeIs(r, "present_perfect_simple")) {
@@ -246,13 +254,16 @@ NV_TRANSFER_RULE(VP_x_AV_VP) {
     r.Set(2, "time", "gerundio");
     r.Link(0, "agent", kVertex, "agent");
     r.Link(2, "agent", kVertex, "agent");
-    if (av == "just") r.Set(1, "av", NV_HA_POUCO);
   } else if (TimeIs(r, "present_perfect_simple")) {
     r.Expand(kVP_empty_AV_VP);
     r.Set(2, "time", "ipreteritoperfeito");
     r.Link(2, "agent", kVertex, "agent");
     if (been) r.Set(2, "v", "estar");
-    if (av == "just") r.Set(1, "av", NV_HA_POUCO);
+    if (av == "just") {
+      // "has just arrived": "chegou há pouco", the adverb after the verb.
+      r.Set(1, "av", NV_HA_POUCO);
+      r.Move(1, 3);
+    }
   } else if (TimeIs(r, "past_perfect_simple")) {
     r.Expand(kVP_AV_ter_VP);
     r.CopyFromSource(0, 1);
@@ -742,7 +753,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   const bool forced = negated ? r.Has("v") : r.Has("v") && r.Get("v") != r.Source("v");
   if (forced)
     r.SetFrom(verb, kVertex, "v");
-  else if (v == "be" && r.SourceChildIs(1, "A_st", "y"))
+  else if (v == "be" && (r.SourceChildIs(1, "A_st", "y") || r.SourceChildIs(1, "A_e", "y")))
     r.Set(verb, "v_estar", "yes");
   else
     r.Remove(verb, "v");
@@ -799,7 +810,11 @@ NV_TRANSFER_RULE(VP_VP_VP) {
   const bool be = r.SourceChildIs(0, "v", "be");
   int second;
   if (r.SourceChildIs(1, "time", "gerund") && !be) {
-    r.Expand(r.SourceChildIs(0, "time", "present_continuous") ? kVP_VP_newpara_VP : kVP_VP_newde_VP);
+    // "start reading" is "começar a ler", "stop reading" "parar de ler".
+    const bool start = OneOf(r.SourceChild(0, "v"), {"start", "begin"});
+    r.Expand(r.SourceChildIs(0, "time", "present_continuous") ? kVP_VP_newpara_VP
+             : start                                            ? kVP_VP_newa_VP
+                                                                : kVP_VP_newde_VP);
     r.Set(2, "time", "infinitivo");
     second = 2;
   } else {

@@ -46,7 +46,7 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"how", 53, {Verb("past_tense"), P({{"av", "how"}})}, false},
       {"joined verb phrases", 53, {P({{"case", "VP c VP"}}), P({{"av", "here"}})}, false},
       // 56 VP -> VP PP
-      {"prepositional phrase", 56, {Verb("present"), P({{"p", "in"}})}, true, {{"case", "VP PP"}, {"p", ""}}},
+      {"prepositional phrase", 56, {Verb("present"), P({{"p", "in"}})}, true, {{"case", "VP PP"}, {"p", "in"}}},
       // 58 VP -> VP VP
       {"second in past", 58, {Verb("present"), Verb("past_tense")}, true, {{"time", "present"}, {"case", "VP VP"}}},
       {"second in future", 58, {Verb("present"), P({{"case", "x VP"}, {"time", "future_will"}})}, true},
@@ -75,9 +75,12 @@ TEST(EnglishVerbPhraseActions, AuxiliaryBeforeVerbPhrase) {
       {"was written", 36, {Aux("be", "past_tense"), Verb("past_tense")}, true,
        {{"time", "past_continuous"}, {"time_case", "2"}}},
       {"be infinitive", 36, {Aux("be", "infinitive"), Verb("gerund")}, false},
-      // Before a bare verb "be" is the main verb ("is open"), no auxiliary.
-      {"is open", 36, {Aux("be", "present"), Verb("infinitive", "open")}, false},
-      {"was open", 36, {Aux("be", "past_tense"), Verb("present", "open")}, false},
+      // A bare verb after "be" is the adjective of the word ("is open"): a
+      // participle, like the passive.
+      {"is open", 36, {Aux("be", "present"), Verb("infinitive", "open")}, true,
+       {{"time", "present_continuous"}, {"time_case", "2"}}},
+      {"was open", 36, {Aux("be", "past_tense"), Verb("present", "open")}, true,
+       {{"time", "past_continuous"}, {"time_case", "2"}}},
       {"has been", 36, {Aux("have", "present"), Verb("past_participle", "be")}, true,
        {{"time", "present_perfect_simple"}, {"time_case", "been"}}},
       {"has gone", 36, {Aux("have", "present"), Verb("past_participle", "go")}, true,

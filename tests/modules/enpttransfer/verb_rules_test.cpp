@@ -87,11 +87,18 @@ TEST(VerbRules, OneAuxiliary) {
   RunCases({
       {"is writing", 36, {{"time", "present_continuous"}}, {{}, {}}, {},
        {"VP -> /estar[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=gerundio"}}},
-      // "be" + participle is the passive with "ser", in the preterite for a past.
-      {"is written", 36, {{"time", "present_continuous"}, {"time_case", "2"}}, {{}, {}}, {},
+      // "be" + participle: a state with "estar" in the present, the passive with
+      // "ser" in the past and before a movement or an agent; a bare verb after
+      // "be" (an adjective) is always a state.
+      {"is written", 36, {{"time", "present_continuous"}, {"time_case", "2"}}, {{}, {{"time", "past_participle"}}}, {},
+       {"VP -> /estar[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=participio"}}},
+      {"are moved to", 36, {{"time", "present_continuous"}, {"time_case", "2"}},
+       {{}, {{"time", "past_participle"}, {"p", "to"}}}, {},
        {"VP -> /ser[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=participio"}}},
-      {"was written", 36, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {}}, {},
+      {"was written", 36, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {{"time", "past_tense"}}}, {},
        {"VP -> /ser[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipreteritoperfeito", "time=participio"}}},
+      {"was open", 36, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {{"time", "present"}}}, {},
+       {"VP -> /estar[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipreteritoimperfeito", "time=participio"}}},
       {"was writing", 36, {{"time", "past_continuous"}}, {{}, {}}, {},
        {"VP -> /estar[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipreteritoimperfeito", "time=gerundio"}}},
       // The present perfect of a finished event is the preterite.
@@ -131,15 +138,16 @@ TEST(VerbRules, OneAuxiliary) {
 TEST(VerbRules, AuxiliaryAdverbVerb) {
   const std::string both = "c0.agent<=v.agent; c2.agent<=v.agent";
   RunCases({
+      // "just" is "há pouco" only in the perfect; "is just reading": "apenas".
       {"is just", 37, {{"time", "present_simple"}}, {{}, {{"av", "just"}}, {}}, {},
-       {"VP -> /estar[0] AV[1] VP[2]", both, "", {"time=ipresente", "av=h\xE1 pouco", "time=gerundio"}}},
+       {"VP -> /estar[0] AV[1] VP[2]", both, "", {"time=ipresente", "", "time=gerundio"}}},
       {"was always", 37, {{"time", "past_simple"}}, {{}, {{"av", "always"}}, {}}, {},
        {"VP -> /estar[0] AV[1] VP[2]", both, "", {"time=ipreteritoimperfeito", "", "time=gerundio"}}},
       {"was still", 37, {{"time", "past_simple"}}, {{}, {{"av", "still"}}, {}}, {},
        {"VP -> /estar[0] AV[1] VP[2]", both, "", {"time=ipreteritoperfeito", "", "time=gerundio"}}},
       {"has just been", 37, {{"time", "present_perfect_simple"}, {"time_case", "been"}}, {{}, {{"av", "just"}}, {}},
        {}, {"VP -> /[0] AV[1] VP[2]", "c2.agent<=v.agent", "",
-            {"", "av=h\xE1 pouco", "time=ipreteritoperfeito v=estar"}}},
+            {"", "time=ipreteritoperfeito v=estar", "av=h\xE1 pouco"}}},
       {"had just", 37, {{"time", "past_perfect_simple"}}, {{}, {{"av", "just"}, {"case", "av"}}, {}}, {},
        {"VP -> AV[1;1;0] /ter[0;0;1] VP[2]", "c1.agent<=v.agent", "",
         {"av=h\xE1 pouco case=av", "time=ipreteritoimperfeito", "time=participio"}}},
@@ -232,11 +240,11 @@ TEST(VerbRules, NotWithoutAndWithObject) {
       {"is not a book", 43, {{"time", "present_simple"}}, {{}, {}, {{"first", "at"}}}, {{"agent", "3PS"}},
        {"VP -> " NAO "[1;1;0] /ser[0;0;1] NP[2]", "", "agent=3PS", {"", "agent=3PS time=ipresente", "first=at"}},
        {{0, "be"}}},
-      {"were not available", 43, {{"time", "past_simple"}}, {{}, {}, {{"first", "a"}, {"A_st", "y"}}},
+      {"were not available", 43, {{"time", "past_simple"}}, {{}, {}, {{"first", "a"}, {"A_e", "y"}}},
        {{"agent", "3PP"}, {"agent_gender", "feminine"}},
        {"VP -> " NAO "[1;1;0] /estar[0;0;1] NP[2]", "c2.gender<=v.agent_gender",
         "agent=3PP agent_gender=feminine",
-        {"", "agent=3PP agent_gender=feminine time=ipreteritoimperfeito", "first=a A_st=y number=plural"}},
+        {"", "agent=3PP agent_gender=feminine time=ipreteritoimperfeito", "first=a A_e=y number=plural"}},
        {{0, "be"}}},
       {"do not you know", 44, {{"time", "present_simple"}}, {{}, {}, {}, {}}, {},
        {"VP -> NP[2;2;0] " NAO "[1] VP[3]", agree2, "", {"", "", "time=ipresente"}}},
@@ -374,7 +382,7 @@ TEST(VerbRules, QuestionOrder) {
       {"was it a book", 51, {{"time", "past_simple"}}, {{}, {}, {}}, {},
        {"VP -> NP[1;1;0] /ser[0;0;1] NP[2]", subject1, "", {"", "time=ipreteritoimperfeito", ""}}},
       {"are the files open", 51, {{"time", "present_simple"}},
-       {{}, {{"number", "plural"}}, {{"first", "a"}, {"A_st", "y"}}}, {},
+       {{}, {{"number", "plural"}}, {{"first", "a"}, {"A_e", "y"}}}, {},
        {"VP -> NP[1;1;0] /estar[0;0;1] NP[2]", subject1 + "; c2.gender<=c0.gender; c2.number<=c0.number", "",
         {"number=plural", "time=ipresente", ""}}},
   });
@@ -440,6 +448,8 @@ TEST(VerbRules, VerbAndObject) {
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "v=want", {"", ""}}},
       {"be with a standalone adjective", 54, {}, {{{"v", "be"}}, {{"A_st", "y"}}}, {},
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"v_estar=yes", "A_st=y"}}},
+      {"be with an adjective of state", 54, {}, {{{"v", "be"}}, {{"A_e", "y"}}}, {},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"v_estar=yes", "A_e=y"}}},
       // The adjective after "be" agrees with the subject: "são velhas".
       {"be with an adjective", 54, {}, {{{"v", "be"}}, {{"first", "a"}}}, {{"agent", "3PP"}},
        {"VP -> VP[0] NP[1]", "c1.gender<=v.agent_gender; " + agent + "; c0.time<=v.time", "agent=3PP",
@@ -476,6 +486,8 @@ TEST(VerbRules, VerbPhraseCombinations) {
        {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time", "", {"v=chegar", ""}}},
       {"please", 57, {}, {{}, {}}, {}, {"VP -> /por favor[0] VP[1]", kAgent1, "", {"", "time=imperativo"}}},
       {"start reading", 58, {}, {{{"v", "start"}}, {{"time", "gerund"}}}, {},
+       {"VP -> VP[0] /a[new;1;1] VP[1]", kAgent2 + "; " + agent0 + "; c0.time<=v.time", "", {"", "", "time=infinitivo"}}},
+      {"stop reading", 58, {}, {{{"v", "stop"}}, {{"time", "gerund"}}}, {},
        {"VP -> VP[0] /de[new;1;1] VP[1]", kAgent2 + "; " + agent0 + "; c0.time<=v.time", "", {"", "", "time=infinitivo"}}},
       {"is going reading", 58, {}, {{{"time", "present_continuous"}}, {{"time", "gerund"}}}, {},
        {"VP -> VP[0] /para[new;1;1] VP[1]", kAgent2 + "; " + agent0 + "; c0.time<=v.time", "",

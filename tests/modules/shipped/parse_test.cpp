@@ -36,13 +36,13 @@ TEST_F(EnglishParse, SentencesAndNounPhrases) {
       // S -> NP VP; article, adjective and noun; a noun phrase with a
       // prepositional phrase; the subject's person pushed into the verb phrase.
       {"The old man lives in a small house by the river.",
-       "(-2 (3{time=present agent=3PS} (16 The (17 old (14 man))) (56{time=present agent=3PS} "
+       "(-2 (3{time=present agent=3PS} (16 The (17 old (14 man))) (56{time=present agent=3PS p=in} "
        "(32{time=present agent=3PS} lives) (60{p=in} in (16 a (31 (17 small (14 house)) "
        "(60{p=by} by (16 the (14 river)))))))))"},
       // NP -> NP /of NP; the genitive noun before a noun (NP -> n NP).
       {"The book of the teacher is on the table.",
        "(-2 (3{time=present agent=3PS} (16 The (24 (14 book) of (16 the (14 teacher)))) "
-       "(56{time=present agent=3PS} (32{time=present agent=3PS} is) (60{p=on} on (16 the (14 table))))))"},
+       "(56{time=present agent=3PS p=on} (32{time=present agent=3PS} is) (60{p=on} on (16 the (14 table))))))"},
       {"The man's car is red.",
        "(-2 (3{time=present agent=3PS} (16 The (21 man's (14 car))) (54{time=present agent=3PS} "
        "(32{time=present agent=3PS} is) (15 red))))"},
@@ -56,8 +56,8 @@ TEST_F(EnglishParse, SentencesAndNounPhrases) {
       {"Yesterday his daughter visited him, and they walked to the village together.",
        "(-2 (64{av=yesterday} Yesterday) (-2 (-2 (3{time=past_participle agent=3PS} (22 his (14 daughter)) "
        "(34{time=past_participle agent=3PS} (32{time=past_participle agent=3PS} visited) him)) ,) and) "
-       "(3{time=past_participle agent=3PP} (23 they) (53{time=past_participle agent=3PP} "
-       "(56{time=past_participle agent=3PP} (32{time=past_participle agent=3PP} walked) "
+       "(3{time=past_participle agent=3PP} (23 they) (53{time=past_participle agent=3PP p=to} "
+       "(56{time=past_participle agent=3PP p=to} (32{time=past_participle agent=3PP} walked) "
        "(60{p=to} to (16 the (14 village)))) (64{av=together} together))))"},
   };
   Expect(cases);
