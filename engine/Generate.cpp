@@ -140,11 +140,13 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
   // A first word that the translation leaves out hands its place at the start
   // of the sentence to the first word written.
   const int firstSpace = last >= 0 ? s.words[static_cast<int>(leaves[0])].spaceBefore : 0;
+  bool groupWritten = false;
   // Nested groups change the current sentence: this one is reached through `s`.
   for (int i = 0; i <= last; ++i) {
     CWord& r = s.words[static_cast<int>(leaves[i])];
     if (r.subSentence != nullptr) {
       GenerateSentence(static_cast<char>(r.kind), *r.subSentence, &r);
+      groupWritten = true;
       continue;
     }
     if (kind == CWord::kLinked && i == 0 && groupWord != nullptr) {
@@ -179,7 +181,7 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
       bool sentenceCapital = false;
       if (!firstWritten) {
         firstWritten = true;
-        if (i > 0) r.spaceBefore = firstSpace;
+        if (i > 0 && !groupWritten) r.spaceBefore = firstSpace;
         if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER) {
           r.caseClass = CStr::CASE_CAPITALISED;
           sentenceCapital = true;

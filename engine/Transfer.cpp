@@ -34,14 +34,18 @@ void SetCount(TVector<T>& v, int n) {
   v.count = n < 0 ? 0 : n;
 }
 
+bool IsCapital(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return UpperCaseTable[u] == u && LowerCaseTable[u] != u;
+}
+
 // True when the frame's entry is a name: its key starts with a capital.
 bool IsNameKey(IFrame* frame) {
   if (frame == nullptr) return false;
   IFrameSet* entry = frame->GetFrameSet();
   if (entry == nullptr) return false;
   const CStr key = entry->GetKey();
-  return key.Length() > 0 && UpperCaseTable[static_cast<unsigned char>(key[0])] == static_cast<unsigned char>(key[0]) &&
-         LowerCaseTable[static_cast<unsigned char>(key[0])] != static_cast<unsigned char>(key[0]);
+  return key.Length() > 0 && IsCapital(key[0]);
 }
 
 // True when the sentence's second word has a capital too (a title); a
@@ -49,8 +53,8 @@ bool IsNameKey(IFrame* frame) {
 bool SecondWordCapitalised(CSentence& s) {
   const int first = s.words.head;
   const int second = first >= 0 ? s.words.nodes[first].next : -1;
-  return second >= 0 && s.words[second].text.Length() > 1 &&
-         (s.words[second].caseClass == CStr::CASE_CAPITALISED || s.words[second].caseClass == CStr::CASE_UPPER);
+  if (second < 0 || s.words[second].text.Length() < 2) return false;
+  return IsCapital(s.words[second].text[0]);
 }
 
 bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }
