@@ -420,10 +420,21 @@ NV_TRANSFER_RULE(VP_x_not_x_VP) {
   return 1;
 }
 
-// VP -> x /not: the auxiliary is not repeated ("I can not." -> "não").
+// VP -> x /not: a short answer. "can" and "will" keep a verb ("Eu não posso.",
+// "Eu não vou."); another auxiliary becomes the empty word, so that the
+// sentence is still a translation of every word ("Eu não.").
 NV_TRANSFER_RULE(VP_x_not) {
   NV_RULE;
-  r.Expand(kVP_nao);
+  const bool can = TimeIs(r, "permition");
+  if (can || TimeIs(r, "future_will")) {
+    CTemplateCopy copy(kVP_nao_x);
+    copy.SetWord(1, CStr(can ? "poder" : "ir"));
+    r.Expand(copy.Nodes());
+    r.SetAgent(1);
+    r.Set(1, "time", "ipresente");
+  } else {
+    r.Expand(kVP_nao_empty);
+  }
   return 1;
 }
 

@@ -229,7 +229,13 @@ TEST(VerbRules, NotWithoutAndWithObject) {
   const std::string agree3 = "c3.agent<=c0.person; c3.agent_gender<=c0.gender";
   const std::string agree2 = "c2.agent<=c0.person; c2.agent_gender<=c0.gender";
   RunCases({
-      {"I can not", 42, {{"time", "permition"}}, {{}, {}}, {}, {"VP -> " NAO "[1]", "", "", {""}}},
+      // A short answer keeps a word for every English word: the verb of "can"
+      // and "will", the empty word for another auxiliary.
+      {"I can not", 42, {{"time", "permition"}}, {{}, {}}, {{"agent", "1PS"}},
+       {"VP -> " NAO "[1;1;0] /poder[0;0;1]", "", "agent=1PS", {"", "agent=1PS time=ipresente"}}},
+      {"I will not", 42, {{"time", "future_will"}}, {{}, {}}, {{"agent", "1PS"}},
+       {"VP -> " NAO "[1;1;0] /ir[0;0;1]", "", "agent=1PS", {"", "agent=1PS time=ipresente"}}},
+      {"I do not", 42, {{"time", "present_simple"}}, {{}, {}}, {}, {"VP -> " NAO "[1;1;0] /[0;0;1]", "", "", {"", ""}}},
       {"did not it", 43, {{"time", "past_simple"}}, {{}, {}, {}}, {},
        {"VP -> NP[2;2;0] " NAO "[1] /o[new;1;1] x[0;0;1]", agree3, "", {"", "", "", "time=ipreteritoperfeito"}},
        {{0, "do"}}},
