@@ -271,7 +271,14 @@ CStr CMetaFrame::Inflect(const CStr& word, short inflection, short rule) {
 LONG CMetaFrame::Uninflect(const CStr& word, CStrs* candidates) {
   if (candidates == nullptr) return 0;
   bool capitals = word.CapitalStyle() > 0;
+  const int length = word.Length();
+  // The word's last letter, folded as EndsWith folds it, rules out most endings
+  // before they are compared: the tables of verbs run to thousands.
+  const unsigned char last = UpperCaseTable[static_cast<unsigned char>(word[length - 1])];
   for (const m_SUninfl& entry : uninfl) {
+    const int n = entry.inflectedEnding.Length();
+    if (n > length || (n > 0 && UpperCaseTable[static_cast<unsigned char>(entry.inflectedEnding[n - 1])] != last))
+      continue;
     int at = word.EndsWith(entry.inflectedEnding, 0);
     if (at < 0) continue;
     CStr candidate = at == 0 ? entry.baseEnding : word.UpTo(at - 1) + entry.baseEnding;
