@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,9 @@ int Run(std::vector<std::string> args) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The page of a call whose cost is the call's own.
+const char kOneSentence[] = "<html><body><p>The old man lives in a small house by the river.</p></body></html>\n";
 
 // Sentences of ordinary English, with inline markup, repeated up to `size` bytes.
 const char* const kSentences[] = {
@@ -144,7 +148,7 @@ std::vector<SPage> Corpus() {
   std::size_t words = 0;
   std::vector<SPage> pages = {
       {"bench-64k.html", Page(64 << 10, &words)},
-      {"one-sentence.html", "<html><body><p>The old man lives in a small house by the river.</p></body></html>\n"},
+      {"one-sentence.html", kOneSentence},
       {"prose.html", TextPage(ReadFile(source / "tests/data/prose.txt"))},
       {"welcome.html", ReadFile(source / "data/examples/welcome.html")},
   };
@@ -187,25 +191,46 @@ INolvex* NewObject(bool pair) {
   return nolvex;
 }
 
-// Resident memory of the installed server process, in kB (0 when not found).
-long ServerRssKb() {
+// The /proc folder of the installed server process, empty when not found.
+std::string ServerProcFolder() {
   std::string program = g_root + "/install/bin/Nolvex";
   DIR* proc = opendir("/proc");
-  if (proc == nullptr) return 0;
-  long rss = 0;
+  if (proc == nullptr) return std::string();
+  std::string found;
   while (dirent* e = readdir(proc)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     std::string dir = std::string("/proc/") + e->d_name;
     std::ifstream cmd(dir + "/cmdline");
     std::string first;
     std::getline(cmd, first, '\0');
-    if (first != program) continue;
-    std::ifstream status(dir + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
+    if (first == program) found = dir;
   }
   closedir(proc);
+  return found;
+}
+
+// Resident memory of the installed server process, in kB (0 when not found).
+long ServerRssKb() {
+  std::ifstream status(ServerProcFolder() + "/status");
+  long rss = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10);
   return rss;
+}
+
+// Processor time the server process has used, in seconds (user and system):
+// unlike wall time, it hardly changes with the load of a shared machine.
+double ServerCpuSeconds() {
+  std::ifstream stat(ServerProcFolder() + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t at = text.rfind(')');
+  if (at == std::string::npos) return 0;
+  std::istringstream fields(text.substr(at + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; fields >> field && i <= 15; ++i)
+    if (i == 14 || i == 15) ticks += std::strtod(field.c_str(), nullptr);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The engine over the installed data in this process, on this thread alone:
@@ -222,8 +247,9 @@ class CInProcessEngine {
            SUCCEEDED(target.LoadLanguageModules(dic, 0x16, 0x09, 0));
   }
   ~CInProcessEngine() {
-    source.LoadLanguageModules(nullptr, 0x09, 0, 0);
-    target.LoadLanguageModules(nullptr, 0x16, 0x09, 0);
+    // The words hold entries of the dictionary: they go first.
+    source.ClearSentence();
+    target.ClearSentence();
     if (dic != nullptr) {
       dic->Close();
       dic->Release();
@@ -332,7 +358,7 @@ BENCHMARK(BM_MemoryPerObject)->Arg(8)->Iterations(1)->Unit(benchmark::kMilliseco
 // server's resident memory is read after a warm-up and after the calls, so a
 // leak or a cache that grows per call shows as growth.
 void BM_CallFixedCost(benchmark::State& state) {
-  const std::string page = "<html><body><p>The old man lives in a small house by the river.</p></body></html>\n";
+  const std::string page = kOneSentence;
   const int calls = static_cast<int>(state.range(0));
   auto call = [&] {
     INolvex* nolvex = NewObject(true);
@@ -344,6 +370,7 @@ void BM_CallFixedCost(benchmark::State& state) {
   };
   for (int i = 0; i < 20; ++i) call();
   long before = ServerRssKb();
+  double cpuBefore = ServerCpuSeconds();
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -355,7 +382,9 @@ void BM_CallFixedCost(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   long after = ServerRssKb();
-  state.counters["ms/call"] = 1000.0 * seconds / (static_cast<double>(calls) * static_cast<double>(state.iterations()));
+  const double n = static_cast<double>(calls) * static_cast<double>(state.iterations());
+  state.counters["ms/call"] = 1000.0 * seconds / n;
+  state.counters["server CPU ms/call"] = 1000.0 * (ServerCpuSeconds() - cpuBefore) / n;
   state.counters["server kB before"] = static_cast<double>(before);
   state.counters["server kB growth"] = static_cast<double>(after - before);
 }
@@ -443,7 +472,26 @@ extern "C" __attribute__((noinline)) void nv_counted_translation(void* engine, c
   *out = static_cast<CInProcessEngine*>(engine)->Translate(*page);
 }
 
+// One whole call in process: the dictionary opened, the modules loaded, a
+// page translated, everything closed again.
+extern "C" __attribute__((noinline)) void nv_counted_call(const std::string* page, std::string* out) {
+  CInProcessEngine engine;
+  if (engine.Open()) *out = engine.Translate(*page);
+}
+
 namespace {
+
+// The child: a warm-up call, then `calls` counted ones.
+int CountCallsChild(int calls) {
+  const std::string page = kOneSentence;
+  std::string out;
+  {
+    CInProcessEngine warm;
+    if (!warm.Open() || warm.Translate(page).empty()) return 1;
+  }
+  for (int i = 0; i < calls; ++i) nv_counted_call(&page, &out);
+  return out.empty() ? 1 : 0;
+}
 
 // The child: a warm-up translation of the page, then the counted one.
 int CountChild(const std::string& pageFile) {
@@ -468,16 +516,13 @@ std::string FindProgram(const char* name) {
   return std::string();
 }
 
-// Instructions of one warm translation of `page` under callgrind; 0 when they
-// could not be counted.
-double CountInstructions(const std::string& self, const std::string& valgrind, const std::string& name,
-                         const std::string& page) {
-  std::string pageFile = g_root + "/count-" + name;
+// Instructions that callgrind counts inside `function` while this program runs
+// with `mode`; 0 when they could not be counted.
+double CountInstructions(const std::string& self, const std::string& valgrind, const std::string& function,
+                         const std::string& mode, const std::string& name) {
   std::string outFile = g_root + "/callgrind-" + name + ".out";
-  std::ofstream(pageFile, std::ios::binary) << page;
-  if (Run({valgrind, "--tool=callgrind", "--quiet", "--collect-atstart=no",
-           "--toggle-collect=nv_counted_translation", "--callgrind-out-file=" + outFile, self,
-           "--nv_count_page=" + pageFile, "--nv_root=" + g_root}) != 0)
+  if (Run({valgrind, "--tool=callgrind", "--quiet", "--collect-atstart=no", "--toggle-collect=" + function,
+           "--callgrind-out-file=" + outFile, self, mode, "--nv_root=" + g_root}) != 0)
     return 0;
   std::ifstream in(outFile);
   for (std::string line; std::getline(in, line);)
@@ -495,8 +540,15 @@ void PrintInstructionsPerWord(const std::string& self) {
   std::size_t words = 0;
   const std::string bench = Page(64 << 10, &words);
   const std::string varied = VariedPage(64 << 10);
+  constexpr int kCalls = 20;
+  double perCall = CountInstructions(self, valgrind, "nv_counted_call", "--nv_count_calls=" + std::to_string(kCalls),
+                                     "calls") / kCalls;
+  std::printf("instructions/call (in process: open, languages, one sentence, close): %.0f\n", perCall);
   for (const SPage& page : {SPage{"bench-64k.html", bench}, SPage{"varied-64k.html", varied}}) {
-    double instructions = CountInstructions(self, valgrind, page.name, page.html);
+    std::string pageFile = g_root + "/count-" + page.name;
+    std::ofstream(pageFile, std::ios::binary) << page.html;
+    double instructions =
+        CountInstructions(self, valgrind, "nv_counted_translation", "--nv_count_page=" + pageFile, page.name);
     std::size_t n = CountWords(page.html);
     if (instructions <= 0)
       std::printf("instructions/word %-16s: not counted\n", page.name.c_str());
@@ -549,6 +601,7 @@ int CheckOutputs(const std::string& folder) {
 
 int main(int argc, char** argv) {
   std::string reference, countPage;
+  int countCalls = 0;
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
@@ -556,12 +609,15 @@ int main(int argc, char** argv) {
       reference = arg.substr(15);
     else if (arg.rfind("--nv_count_page=", 0) == 0)
       countPage = arg.substr(16);
+    else if (arg.rfind("--nv_count_calls=", 0) == 0)
+      countCalls = std::atoi(arg.c_str() + 17);
     else if (arg.rfind("--nv_root=", 0) == 0)
       g_root = arg.substr(10);
     else
       rest.push_back(argv[i]);
   }
   if (!countPage.empty()) return CountChild(countPage);
+  if (countCalls > 0) return CountCallsChild(countCalls);
   argc = static_cast<int>(rest.size());
   argv = rest.data();
 

@@ -52,9 +52,14 @@ CStr Own(const CStr& text) {
   return copy;
 }
 
-// Texts copied by their characters; data words as they are (numbers only).
+// Texts copied by their characters into an empty list; data words as they are
+// (numbers only). The list is sized once rather than grown by every item.
 void CopyTexts(CStrs& to, const CStrs& from) {
-  for (int i = 0; i < from.Count(); ++i) to.Add(Own(from[i]), from.data.items[i]);
+  to.SetCount(from.Count());
+  for (int i = 0; i < from.Count(); ++i) {
+    if (!from[i].IsEmpty()) to.texts.items[i].Assign(from[i].Text(), from[i].Length());
+    to.data.items[i] = from.data.items[i];
+  }
 }
 
 // Paradigms as read from their files, one per path and file version: a read-only
