@@ -7,10 +7,11 @@
 // parsing, transfer, generation).
 //
 // Before the benchmarks run, two checks that need no timing:
-//  - instructions per word: where valgrind is installed, this program runs
-//    itself under callgrind and counts the instructions of one warm in-process
-//    translation of each counted page (instruction counts hold on a busy
-//    machine, wall time does not);
+//  - instructions per word and per call: where valgrind is installed, this
+//    program runs itself under callgrind and counts the instructions of one
+//    warm in-process translation of each counted page, and of whole calls in
+//    process (dictionary opened, modules loaded, one sentence, all closed):
+//    instruction counts hold on a busy machine, wall time does not;
 //  - output: with --nv_reference=DIR every page of the corpus (the benchmark's
 //    pages, the example page, the scanner's test pages, prose and a help page)
 //    is translated through the server and compared byte for byte with DIR/NAME,
