@@ -45,6 +45,9 @@ LEX = "95-freedict.lex"
 CLASSES = {"s": "n", "adj": "a", "adjt": "a", "adv": "av", "vt": "v", "vi": "v", "v": "v"}
 WORDNET = {"noun": "n", "verb": "v", "adj": "a", "adv": "av"}
 ORDER = ("n", "v", "a", "av")
+CLOSED = ("at", "p", "pn", "c", "x")
+# Words that the source runs into the next one ("umpouco", "emprática").
+GLUE_LEFT = ("um", "uma", "nenhum", "nenhuma", "até", "sem", "em", "tudo")
 
 # European spellings (pre-2009 or Portugal) and their Brazilian forms.
 SPELLINGS = [
@@ -232,11 +235,13 @@ class Importer:
                 self.core_en.update(form for _, _, form in f.forms)
         self.pt_verbs = {k for k in self.pt.order if self.pt.entries[k].frames_named("v")}
         self.pt_nouns = {k for k in self.pt.order if self.pt.entries[k].frames_named("n")}
+        self.pt_adjectives = {k for k in self.pt.order if self.pt.entries[k].frames_named("a")}
         self.en_verbs = {k for k in self.en.order if self.en.entries[k].frames_named("v")}
         self.en_nouns = {k for k in self.en.order if self.en.entries[k].frames_named("n")}
+        self.en_auxiliaries = {k for k in self.en.order if self.en.entries[k].frames_named("x")}
         self.pt_words = set(self.pt.order)
-        self.pt_closed = {k for k in self.pt.order
-                          if any(f.meta.name in ("at", "p", "pn", "c") for f in self.pt.entries[k].frames)}
+        self.en_closed = {k for k in self.en.order
+                          if any(f.meta.name in CLOSED for f in self.en.entries[k].frames)}
         self.wordnet = read_wordnet(wordnet_dir)
         self.pairs = []   # (en, class, pt, pt attrs)
         self.taken = set()
@@ -294,10 +299,12 @@ class Importer:
         return None
 
     def glued(self, word):
-        """A word the source ran together from two ("umpouco", "causarperturbação")."""
-        for i in range(2, len(word) - 1):
+        """A word the source ran together from two: a determiner or a verb and
+        the word after it ("umpouco", "causarperturbação")."""
+        for i in range(2, len(word) - 3):
             left, right = word[:i], word[i:]
-            if right in self.pt_words and (left in self.pt_closed or left in self.pt_verbs):
+            verb = left in self.pt_verbs and left not in self.pt_nouns | self.pt_adjectives and len(left) > 4
+            if right in self.pt_words and (left in GLUE_LEFT or verb):
                 return True
         return False
 
@@ -398,10 +405,12 @@ class Importer:
             return en
         if cls == "v":
             head = 0
+        elif words[0] in self.en_closed or words[0] in ("no", "not"):
+            return None  # "that way", "what number": no noun of its own
         else:
             head = 0 if any(w in EN_LINKS for w in words[1:-1]) else len(words) - 1
-        if words[head] not in (self.en_verbs if cls == "v" else self.en_nouns):
-            return None
+        if words[head] not in (self.en_verbs if cls == "v" else self.en_nouns) or words[head] in self.en_auxiliaries:
+            return None  # "be closed" is the grammar's, not a verb "fechar"
         words[head] = "*" + words[head]
         return " ".join(words)
 

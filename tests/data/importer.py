@@ -48,6 +48,8 @@ CASES = [
     ("add up /x/", ["1. somar", "2. totalizar"], ["*add up\tv\tsomar\t-", "*add up\tv\ttotalizar\t-"]),
     ("credit of trust /x/ <s>", ["fiança"], ["*credit of trust\tn\tfiança\t-"]),
     ("by chance /x/", ["por acaso"], ["by chance\tav\tpor acaso\t-"]),
+    ("be closed /x/ <vi>", ["fechar"], []),
+    ("that way /x/ <s>", ["assim"], []),                                   # no noun phrase                                     # "be" is the grammar's
     ("loose binder /x/ <s>", ["fichário"], []),                           # "binder" is no noun here
     # Garbled senses.
     ("awhile /x/ <adv>", ["umpouco"], []),                                 # run together
