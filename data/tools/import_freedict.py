@@ -422,7 +422,7 @@ class Importer:
             keys = [h.strip() for h in head.split(",")]
             keys = [k for k in keys if EN_WORD.match(k) and not k.endswith(("'s", "'"))]
             if not keys:
-                self.count("left out: no key the dictionary can hold")
+                self.count("left out: a name, or no plain word")
                 continue
             if all(k in self.core_en for k in keys):
                 self.count("left out: a core word")
