@@ -178,7 +178,16 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
         if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER)
           r.caseClass = CStr::CASE_CAPITALISED;
       }
-      r.text.SetCaseClass(r.caseClass);
+      // A capitalised word takes a capital first letter and keeps the rest as
+      // the dictionary writes it: a phrase is not capitalised word by word
+      // ("Clique com o botão direito"), nor a name flattened ("LibreOffice").
+      if (r.caseClass == CStr::CASE_CAPITALISED) {
+        CStr first = r.text.Mid(0, 1);
+        first.MakeUpper();
+        r.text = first + r.text.From(1);
+      } else {
+        r.text.SetCaseClass(r.caseClass);
+      }
     }
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);
