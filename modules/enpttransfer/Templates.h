@@ -235,6 +235,8 @@ inline constexpr STemplateNode kDT_HR_DT[] = {Head("DT", 2), At("HR", 0), At("DT
 inline constexpr STemplateNode kDT_DT_HR[] = {Head("DT", 2), At("DT", 0), At("HR", 1)};
 inline constexpr STemplateNode kHR_time_empty[] = {Head("HR", 2), At("/", 0), At("/", 1)};
 inline constexpr STemplateNode kHR_time_empty_n[] = {Head("HR", 3), At("/", 0), At("/", 1), At("n", 2)};
+inline constexpr STemplateNode kHR_n_av[] = {Head("HR", 2), At("n", 0), At("av", 1)};
+inline constexpr STemplateNode kHR_n_av_n[] = {Head("HR", 3), At("n", 0), At("av", 1), At("n", 2)};
 inline constexpr STemplateNode kHR_n_horas[] = {Head("HR", 2), At("n", 0), At("/horas", 1)};
 inline constexpr STemplateNode kDT_n_de_n[] = {
     Head("DT", 3), At("n", 1, 1, 0), New("/de", 0, 1), At("n", 0, 0, 1)};
@@ -289,7 +291,8 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP),
     NV_T(60, kPP_a_NP), NV_T(61, kPP_p_S), NV_T(62, kPP_a_o_HR), NV_T(63, kPP_de_NP_a_NP), NV_T(64, kAV_av),
     NV_T(65, kAV_pn_a), NV_T(66, kAV_pn_av), NV_T(67, kAV_av_AV), NV_T(68, kAV_AV_HR), NV_T(69, kDT_HR_DT),
-    NV_T(70, kDT_DT_HR), NV_T(71, kHR_time_empty), NV_T(72, kHR_time_empty_n), NV_T(73, kHR_n_horas),
+    NV_T(70, kDT_DT_HR), NV_T(71, kHR_time_empty), NV_T(71, kHR_n_av), NV_T(72, kHR_time_empty_n),
+    NV_T(72, kHR_n_av_n), NV_T(73, kHR_n_horas),
     NV_T(74, kDT_n_de_n), NV_T(75, kT_T),
 };
 #undef NV_T

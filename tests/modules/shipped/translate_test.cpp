@@ -259,10 +259,7 @@ TEST_F(Translation, ClockTimes) {
       {"At 3 pm we eat.", "Às 15 nós comemos."},
       {"The shop opens at 10 o'clock.", "A loja abre às 10 horas."},
       {"She arrives at 9 am.", "Ela chega às 9 da manhã."},
-      // Without "am" or "pm" a time such as 10:15 is a token of its own ("08"),
-      // which the rules put after the preposition's own translation; and "be"
-      // before a bare verb reads as the progressive.
-      {"It is open at 10:15.", "Ele está abrindo em 10:15."},
+      {"The shop opens at 10:15.", "A loja abre às 10:15."},
   };
   Expect(cases);
 }
