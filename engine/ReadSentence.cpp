@@ -16,7 +16,47 @@ bool HasDollarFrame(IFrameSets* result) {
   return first != nullptr && first->FindFrameByMetaName(CStr("$")) != nullptr;
 }
 
+// The dictionary has an entry under this very spelling ("USA"), not only under
+// another case of it ("raid" for "RAID").
+bool HasEntrySpelledAs(IFrameSets* result, const CStr& text) {
+  for (LONG i = 0; i < result->GetCount(); ++i) {
+    IFrameSet* reading = result->GetItem(i);
+    if (reading != nullptr && reading->GetFrameCount() > 0 && reading->GetKey() == text) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// An all-capital word among words with small letters is an acronym or a name
+// ("RAID", "CUPS", "LED"), not the word of another sense that the dictionary
+// finds under its small letters: unless the dictionary has that very spelling,
+// the module analyses it as a word it does not know.
+void CParse::ReadCapitalsAsNames(CSentence& s) {
+  if (parserTables.AnalyseWord == nullptr || dictionary == nullptr || s.IsAllCapitals()) return;
+  for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
+    CWord& word = s.words[w];
+    if (word.caseClass != CStr::CASE_UPPER || word.text.Length() < 2 || word.result == nullptr ||
+        word.createdNew != 0 || HasEntrySpelledAs(word.result, word.text))
+      continue;
+    IFrameSet* entry = nullptr;
+    CStrs parts;
+    int tag = 0;
+    int log = 0;
+    parserTables.AnalyseWord(static_cast<unsigned char>(language), dictionary, &word.text, nullptr, &entry, &parts,
+                             &tag, &log);
+    if (entry == nullptr) continue;  // split or left alone: the dictionary's reading stays
+    IFrameSets* found = dictionary->NewFrameSets(static_cast<BYTE>(language));
+    if (found != nullptr) {
+      found->SetTag(tag);
+      found->Add(entry);
+      word.result->Release();
+      word.result = found;
+      word.createdNew = 1;
+    }
+    entry->Release();
+  }
+}
 
 int CParse::IsEndMark(const CWord& word) {
   if (word.result == nullptr) return 1;
@@ -172,6 +212,7 @@ int CParse::ReadSentence() {
     break;
   }
 
+  ReadCapitalsAsNames(s);
   JoinMultiWordExpressions(CStr(), s);
   LinkWords();
   GroupQuotedWords(s);

@@ -46,6 +46,13 @@ CStr CChildren::Word(int k) {
   return word;
 }
 
+bool CChildren::IsCapitalisedInside(int k) {
+  const SVertex* vertex = FirstVertex(k);
+  if (vertex == nullptr || vertex->word < 0 || parser_ == nullptr || Is(k, "seq", "first")) return false;
+  const CStr* text = parser_->GetWordText(vertex->word);
+  return text != nullptr && text->CaseClass() == CStr::CASE_CAPITALISED;
+}
+
 CStr CChildren::LastWord() {
   CStr last;
   if (parser_ != nullptr) parser_->GetLastWordText(&last);

@@ -55,6 +55,9 @@ class CChildren {
   CStr Key(int k);
   // The text of child k's word (a terminal), in lower case.
   CStr Word(int k);
+  // Child k (a terminal) is written with a capital inside the sentence: a name or
+  // the label of something on the screen ("the Save button").
+  bool IsCapitalisedInside(int k);
   // The text of the sentence's last word.
   CStr LastWord();
 

@@ -83,11 +83,13 @@ ENPARSE_DEFINE_ACTION(NP_av_a_NP) {
   return 1;
 }
 
-// NP -> v NP: a past form used as an adjective.
+// NP -> v NP: a past form used as an adjective, or a verb that labels something
+// on the screen ("the Save button").
 ENPARSE_DEFINE_ACTION(NP_v_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1)) return 0;
-  if (!c.In(0, "time", {"past_tense", "past_participle"}) || c.Is(1, "type", "06")) return 0;
+  const bool label = c.Is(0, "time", "infinitive") && c.IsCapitalisedInside(0);
+  if ((!label && !c.In(0, "time", {"past_tense", "past_participle"})) || c.Is(1, "type", "06")) return 0;
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "a");

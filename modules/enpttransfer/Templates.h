@@ -79,6 +79,7 @@ inline constexpr STemplateNode kNP_NP_v[] = {Head("NP", 2), At("NP", 1, 1, 0), A
 inline constexpr STemplateNode kNP_a_de_NP[] = {Head("NP", 3), At("a", 0), At("/de", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_de_n[] = {
     Head("NP", 3), At("NP", 1, 1, 0), New("/de", 0, 1), At("n", 0, 0, 1)};
+inline constexpr STemplateNode kNP_NP_n[] = {Head("NP", 2), At("NP", 1, 1, 0), At("n", 0, 0, 1)};
 inline constexpr STemplateNode kNP_n_NP[] = {Head("NP", 2), At("n", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_NP_de_o_n[] = {
     Head("NP", 4), At("NP", 1, 1, 0), New("/de", 0, 1), New("/o", 0, 1), At("n", 0, 0, 1)};
@@ -262,7 +263,7 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(12, kS_qual_x_NP_que_S), NV_T(13, kS_VP_S),
     NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
     NV_T(17, kNP_NP_a), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(20, kNP_a_de_NP),
-    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
+    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
     NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isto), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
     NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),

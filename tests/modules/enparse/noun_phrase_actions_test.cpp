@@ -48,6 +48,10 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"past tense before noun", 19, {L("used", {{"time", "past_tense"}}), noun}, true},
       {"present before noun", 19, {L("use", {{"time", "present"}}), noun}, false},
       {"before a number", 19, {L("used", {{"time", "past_tense"}}), P({{"first", "n"}, {"type", "06"}})}, false},
+      {"label before noun", 19, {L("save", {{"time", "infinitive"}}, "Save"), noun}, true, {{"case", "v NP"}}},
+      {"label opening the sentence", 19, {L("save", {{"time", "infinitive"}, {"seq", "first"}}, "Save"), noun},
+       false},
+      {"infinitive in small letters", 19, {L("save", {{"time", "infinitive"}}, "save"), noun}, false},
       // 20 NP -> a /of NP
       {"adjective of noun", 20, {L("full"), L("of"), noun}, true, {{"first", "a"}, {"case", "a /of NP"}}},
       {"adjective of pronoun", 20, {L("full"), L("of"), P({{"first", "pn"}})}, false},

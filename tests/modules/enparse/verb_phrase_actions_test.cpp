@@ -384,6 +384,7 @@ TEST(EnglishVerbPhraseActions, Objects) {
       {"second object after be", 54, {P({{"case", "VP NP"}, {"v_be", "yes"}}), noun}, false},
       {"second object with article", 54, {P({{"case", "VP NP"}}), P({{"case", "at NP"}})}, false},
       {"bare noun after an object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), noun}, false},
+      {"bare noun after an object and a place", 54, {P({{"case", "x VP"}, {"NP_first", "at"}}), noun}, false},
       {"second object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), P({{"type", "03"}, {"case", "a NP"}})}, true,
        {{"NP_type", "03"}}},
       {"after two objects", 54, {P({{"case", "VP NP NP"}}), noun}, false},
