@@ -509,10 +509,11 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   if (c.Is(0, "NP_first", "pn") || c.Is(0, "NP_type", "06")) return kReject;
   CStr verbCase = c.Get(0, "case");
   if (verbCase == "VP NP" && (c.Is(0, "v_be", "yes") || c.Is(1, "case", "at NP"))) return kReject;
-  // A bare noun after a verb phrase that already has an object is the head of a
-  // compound with the noun before it ("change the keyboard layout", "in the
-  // Settings window"), not a second object; two objects are VP -> VP NP NP.
-  if (c.Has(0, "NP_first") && c.In(1, "case", {"n", "n NP"})) return kReject;
+  // A noun without article after a verb phrase that already has an object
+  // belongs to what stands before it: the head of a compound ("change the
+  // keyboard layout", "in the Settings window") or the rest of a list ("a red
+  // car and two white houses"); two objects are VP -> VP NP NP.
+  if ((verbCase == "VP NP" || c.Has(0, "NP_first")) && c.In(1, "case", {"n", "n NP", "a NP"})) return kReject;
   if (OneOf(verbCase, {"VP NP NP", "VP VP", "VP PP", "VP pn"})) return kReject;
   CProperties& f = *features;
   f = c[0];

@@ -227,10 +227,12 @@ NV_TRANSFER_RULE(NP_NP_of_NP) {
   return 1;
 }
 
-// NP -> NP c NP
+// NP -> NP c NP: each side keeps its own number ("um carro e duas casas").
 NV_TRANSFER_RULE(NP_NP_c_NP) {
   NV_RULE;
   r.Expand(kNP_NP_c_NP);
+  r.CopyFromSource(0, 0);
+  r.CopyFromSource(2, 2);
   LinkGenderNumberUp(r, 0);
   r.Link(0, "force", kVertex, "force");
   return 1;

@@ -253,8 +253,10 @@ TEST(NounRules, PhrasesAroundNouns) {
   Check(of, {"NP -> NP[0] /de[1] NP[2]", kUp, "force=article", {"force=article", "", "number=plural"}});
 
   CTransfer conj(25);
-  conj.Vertex({{"number", "plural"}}).Children({{}, {}, {}}).Run();
-  Check(conj, {"NP -> NP[0] c[1] NP[2]", "v.gender<=c0.gender; c0.force<=v.force", "number=plural", {"", "", ""}});
+  // Each side keeps its own number: "um carro e duas casas".
+  conj.Vertex({{"number", "plural"}}).Children({{{"number", "singular"}}, {}, {{"number", "plural"}}}).Run();
+  Check(conj, {"NP -> NP[0] c[1] NP[2]", "v.gender<=c0.gender; c0.force<=v.force", "number=plural",
+               {"number=singular", "", "number=plural"}});
 
   const std::string head = "v.person<=c0.person; v.gender<=c0.gender";
   CTransfer participle(26);
