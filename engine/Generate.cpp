@@ -178,7 +178,16 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
         if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER)
           r.caseClass = CStr::CASE_CAPITALISED;
       }
-      r.text.SetCaseClass(r.caseClass);
+      // A translation of several words takes the capital on its first word and
+      // keeps the letters the dictionary gives the others: "Por favor",
+      // "Gerenciador de arquivos", "Nova Iorque".
+      if (const int blank = r.text.Find(' '); r.caseClass == CStr::CASE_CAPITALISED && blank > 0) {
+        CStr first = r.text.Mid(0, blank);
+        first.MakeCapitalised();
+        r.text = first + r.text.From(blank);
+      } else {
+        r.text.SetCaseClass(r.caseClass);
+      }
     }
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);

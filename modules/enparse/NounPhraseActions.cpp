@@ -32,6 +32,9 @@ ENPARSE_DEFINE_ACTION(NP_n) {
 ENPARSE_DEFINE_ACTION(NP_a) {
   CChildren c(parser, children);
   if (!c.Is(0, "A_st", "y") && !c.Is(0, "seq", "last") && !c.Is(0, "A_nc", "y")) return 0;
+  // A word of a verb and an adjective written with a capital inside the
+  // sentence is a label, read as the verb ("click Open").
+  if (c.IsCapitalisedInside(0) && c.EntryHas(0, "v")) return 0;
   CProperties& f = *features;
   f = c[0];
   Put(f, "first", "a");

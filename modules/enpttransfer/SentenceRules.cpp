@@ -116,8 +116,15 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
   else
     r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2, 0);
+  // Two instructions: the second is in the imperative too ("Selecione o
+  // arquivo e clique em Abrir").
+  const bool instructions = (r.SourceChildIs(0, "seq", "first") || r.SourceChildIs(0, "agent_hidden", "yes")) &&
+                            !r.SourceChildHas(0, "agent") && r.SourceChildIs(2, "agent_hidden", "yes") &&
+                            OneOf(r.SourceChild(0, "time"), {"infinitive", "present"});
   if (r.SourceWord(1) == "if" && r.SourceChildIs(0, "time", "future_will"))
     r.Set(2, "time", "sfuturo");
+  else if (instructions)
+    r.Set(2, "time", "imperativo");
   else
     r.Link(2, "time", 0, "time");
 }

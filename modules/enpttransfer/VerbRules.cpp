@@ -80,6 +80,7 @@ NV_TRANSFER_RULE(VP_v) {
   }
   r.Expand(copy.Nodes());
   r.SetAgent(0);
+  r.SetFrom(0, kVertex, "object");
   r.Set(0, "time", time);
   if (tenseClass == 0) return 1;
   const bool agent = r.ChildHas(0, "agent");
@@ -653,6 +654,9 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i") &&
       !r.SourceChildIs(0, "case", "VP NP"))
     r.Set(object, "force", "article");
+  // The verb word puts the preposition its Portuguese verb takes before an
+  // object ("gostar de", "clicar em").
+  r.Set(verb, "object", "yes");
   r.LinkAgent(verb);
   if (v == "there be" && r.SourceIs("seq", "first") && OneOf(t0, {"present", "infinitive"}))
     r.Set(verb, "time", "ipresente");
@@ -712,6 +716,16 @@ NV_TRANSFER_RULE(VP_please_VP) {
 NV_TRANSFER_RULE(VP_VP_VP) {
   NV_RULE;
   const bool be = r.SourceChildIs(0, "v", "be");
+  if (r.SourceChildIs(1, "time", "infinitive")) {
+    // A label the first verb acts on, in the infinitive as on the screen, after
+    // the verb's preposition: "Clique em Abrir".
+    r.Expand(kVP_VP_VP);
+    r.Set(1, "time", "infinitivo");
+    r.Set(0, "object", "yes");
+    r.LinkAgent(0);
+    r.Link(0, "time", kVertex, "time");
+    return 1;
+  }
   int second;
   if (r.SourceChildIs(1, "time", "gerund") && !be) {
     r.Expand(r.SourceChildIs(0, "time", "present_continuous") ? kVP_VP_newpara_VP : kVP_VP_newde_VP);
@@ -737,7 +751,12 @@ NV_TRANSFER_RULE(VP_VP_c_VP) {
   r.LinkAgent(0);
   r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2);
-  r.Link(2, "time", kVertex, "time");
+  // An instruction goes on in the imperative after "and": "Selecione o arquivo
+  // e clique em Abrir".
+  if (!r.Has("agent") && r.SourceChildIs(0, "seq", "first") && TenseClass(r.Get("time")) == 1)
+    r.Set(2, "time", "imperativo");
+  else
+    r.Link(2, "time", kVertex, "time");
   return 1;
 }
 

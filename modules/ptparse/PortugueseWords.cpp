@@ -369,14 +369,23 @@ IFrameSet* NewWordEntry(unsigned char language, IDic* dic) {
 int WordPredicate(CStr /*text*/) { return 0; }
 
 void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
-  if (features == nullptr || *metaName != "v" || features->Get("A_r") != "y") return;
-  CStr agent = features->Get("agent");
-  const char* clitic = "-me";
-  if (agent == "2PS") clitic = "-te";
-  else if (agent == "3PS" || agent == "3PP") clitic = "-se";
-  else if (agent == "1PP") clitic = "-nos";
-  else if (agent == "2PP") clitic = "-vos";
-  *form += clitic;
+  if (form == nullptr || metaName == nullptr || features == nullptr || *metaName != "v") return;
+  if (features->Get("A_r") == "y") {
+    CStr agent = features->Get("agent");
+    const char* clitic = "-me";
+    if (agent == "2PS") clitic = "-te";
+    else if (agent == "3PS" || agent == "3PP") clitic = "-se";
+    else if (agent == "1PP") clitic = "-nos";
+    else if (agent == "2PP") clitic = "-vos";
+    *form += clitic;
+  }
+  // A verb that takes a preposition before its object ("gosta de", "clique em");
+  // the generation joins it with the article that follows ("das", "no").
+  const CStr preposition = features->Get("A_p");
+  if (!preposition.IsEmpty() && features->Get("object") == "yes") {
+    *form += " ";
+    *form += preposition;
+  }
 }
 
 }  // namespace ptparse

@@ -103,6 +103,20 @@ TEST(SentenceRules, ConjoinedSentences) {
                   "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender; c2.time<=c0.time",
                   "", {"time=ipresente", "", ""}});
 
+  // Two instructions: the second sentence is in the imperative too; a sentence
+  // with a subject of its own keeps the link.
+  CTransfer instructions(8);
+  instructions.Children({{{"seq", "first"}, {"time", "infinitive"}}, {}, {{"agent_hidden", "yes"}}})
+      .Word(1, "and")
+      .Run();
+  Check(instructions, {"S -> VP[0] c[1] S[2]",
+                       "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; c0.time<=v.time; "
+                       "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender",
+                       "", {"", "", "time=imperativo"}});
+  CTransfer withSubject(8);
+  withSubject.Children({{{"seq", "first"}, {"time", "infinitive"}}, {}, {{"agent", "3PS"}}}).Word(1, "and").Run();
+  EXPECT_NE(withSubject.Links().find("c2.time<=c0.time"), std::string::npos);
+
   // Only the exact word "if" counts.
   CTransfer capital(7);
   capital.Children({{{"time", "future_will"}}, {}, {}}).Word(1, "If").Run();

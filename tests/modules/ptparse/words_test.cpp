@@ -319,6 +319,16 @@ TEST(PortugueseFinishWordForm, ReflexiveClitics) {
   }
 }
 
+TEST(PortugueseFinishWordForm, PrepositionBeforeAnObject) {
+  // A verb that takes a preposition writes it when an object follows; the
+  // generation joins it with the article ("gosta das").
+  EXPECT_EQ(Finish("gosta", "v", "A_p=de object=yes"), "gosta de");
+  EXPECT_EQ(Finish("clique", "v", "A_p=em object=yes"), "clique em");
+  EXPECT_EQ(Finish("gosta", "v", "A_p=de"), "gosta");  // no object: "Ela gosta."
+  EXPECT_EQ(Finish("abre", "v", "object=yes"), "abre");
+  EXPECT_EQ(Finish("lembra", "v", "A_r=y A_p=de object=yes agent=3PS"), "lembra-se de");
+}
+
 TEST(PortugueseFinishWordForm, WithoutFeaturesChangesNothing) {
   CStr text("lembra"), meta("v");
   ptparse::FinishWordForm(&text, &meta, nullptr);
