@@ -129,6 +129,7 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Expand(key == "this" ? kVP_VP_isto : key == "that" ? kVP_VP_aquilo : kVP_VP_pn);
     verb = 0;
     pronoun = 1;
+    r.Set(verb, "object", "yes");  // "gostam disso", "gostam dele"
   }
   r.CopyFromSource(pronoun, 1);
   r.LinkAgent(verb);

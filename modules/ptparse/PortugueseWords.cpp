@@ -43,6 +43,11 @@ constexpr SContraction kContractions[] = {
     {"isto", {"disto", "nisto", nullptr, nullptr, nullptr}},
     {"isso", {"disso", "nisso", nullptr, nullptr, nullptr}},
     {"aquilo", {"daquilo", "naquilo", nullptr, nullptr, nullptr}},
+    // The third-person pronouns after a preposition ("gosta dele").
+    {"ele", {"dele", "nele", nullptr, nullptr, nullptr}},
+    {"ela", {"dela", "nela", nullptr, nullptr, nullptr}},
+    {"eles", {"deles", "neles", nullptr, nullptr, nullptr}},
+    {"elas", {"delas", "nelas", nullptr, nullptr, nullptr}},
 };
 
 // Character sets of the token classes.

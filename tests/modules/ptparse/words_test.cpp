@@ -60,6 +60,10 @@ const ContractionRow kContractionTable[] = {
     {"isto", "disto", "nisto", "", "", ""},
     {"isso", "disso", "nisso", "", "", ""},
     {"aquilo", "daquilo", "naquilo", "", "", ""},
+    {"ele", "dele", "nele", "", "", ""},
+    {"ela", "dela", "nela", "", "", ""},
+    {"eles", "deles", "neles", "", "", ""},
+    {"elas", "delas", "nelas", "", "", ""},
 };
 
 TEST(PortugueseJoinWords, WholeContractionTable) {
@@ -80,7 +84,7 @@ TEST(PortugueseJoinWords, WholeContractionTable) {
       }
     }
   }
-  EXPECT_EQ(joined, 19 + 19 + 4 + 6 + 4);
+  EXPECT_EQ(joined, 23 + 23 + 4 + 6 + 4);
 }
 
 TEST(PortugueseJoinWords, OtherJoins) {
@@ -91,7 +95,7 @@ TEST(PortugueseJoinWords, OtherJoins) {
   const Case cases[] = {
       // A preposition before a word outside the table, or spelled otherwise.
       {"p", "de", "n", "casa", "de", "casa"},
-      {"p", "de", "pn", "ele", "de", "ele"},
+      {"p", "de", "pn", "voc\xEA", "de", "voc\xEA"},
       {"p", "em", "at", "um", "em", "um"},
       {"p", "De", "at", "o", "De", "o"},
       {"p", "de", "at", "O", "de", "O"},
