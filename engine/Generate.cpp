@@ -178,13 +178,13 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
         if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER)
           r.caseClass = CStr::CASE_CAPITALISED;
       }
-      // A translation of several words takes the capital on its first word and
-      // keeps the letters the dictionary gives the others: "Por favor",
-      // "Gerenciador de arquivos", "Nova Iorque".
-      if (const int blank = r.text.Find(' '); r.caseClass == CStr::CASE_CAPITALISED && blank > 0) {
-        CStr first = r.text.Mid(0, blank);
-        first.MakeCapitalised();
-        r.text = first + r.text.From(blank);
+      // A capitalised word takes a capital first letter and keeps the rest as
+      // the dictionary writes it: a phrase is not capitalised word by word
+      // ("Clique com o botão direito"), nor a name flattened ("LibreOffice").
+      if (r.caseClass == CStr::CASE_CAPITALISED) {
+        CStr first = r.text.Mid(0, 1);
+        first.MakeUpper();
+        r.text = first + r.text.From(1);
       } else {
         r.text.SetCaseClass(r.caseClass);
       }

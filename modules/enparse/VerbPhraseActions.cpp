@@ -543,6 +543,9 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
 // VP -> VP PP
 ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   CChildren c(parser, children);
+  // An "of" phrase after an object belongs to the object ("press one of the
+  // keys").
+  if (c.Is(0, "case", "VP NP") && c.Is(1, "p", "of")) return kReject;
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP PP");

@@ -144,8 +144,8 @@ NV_TRANSFER_RULE(NP_a_of_NP) {
 }
 
 // NP -> n NP: dates, numbers before nouns, and compounds of two nouns. A name in
-// capitals, or a common noun written with a capital (a label), follows the noun
-// as it stands ("a matriz RAID", "a janela Configurações").
+// capitals, or a label (a noun the English actions marked "label"), follows the
+// noun as it stands ("a matriz RAID", "a janela Configurações").
 NV_TRANSFER_RULE(NP_n_NP) {
   NV_RULE;
   const CStr type = r.SourceChild(0, "type");
@@ -155,7 +155,7 @@ NV_TRANSFER_RULE(NP_n_NP) {
     r.Set(0, "date", "yes");
     return 1;
   }
-  if (type == "09" || (type.IsEmpty() && r.SourceCapitalisedInside(0))) {
+  if (type == "09" || r.SourceChildIs(0, "label", "yes")) {
     r.Expand(kNP_NP_n);
     r.CopyFrom(0, kVertex);
     if (!r.ChildHas(1, "A_n")) r.SetFromSource(1, 0, "number");  // "Settings": "Configurações"

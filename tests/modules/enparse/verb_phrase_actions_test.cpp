@@ -47,6 +47,8 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"joined verb phrases", 53, {P({{"case", "VP c VP"}}), P({{"av", "here"}})}, false},
       // 56 VP -> VP PP
       {"prepositional phrase", 56, {Verb("present"), P({{"p", "in"}})}, true, {{"case", "VP PP"}, {"p", ""}}},
+      {"of after an object", 56, {P({{"case", "VP NP"}}), P({{"p", "of"}})}, false},
+      {"of after a verb", 56, {Verb("present"), P({{"p", "of"}})}, true},
       // 58 VP -> VP VP
       {"second in past", 58, {Verb("present"), Verb("past_tense")}, true, {{"time", "present"}, {"case", "VP VP"}}},
       {"second in future", 58, {Verb("present"), P({{"case", "x VP"}, {"time", "future_will"}})}, true},

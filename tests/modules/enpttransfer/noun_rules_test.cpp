@@ -167,11 +167,12 @@ TEST(NounRules, NounBeforeNoun) {
   capitals.Children({{{"type", "09"}}, {}}).Word(0, "RAID").Run();
   Check(capitals, {"NP -> NP[1;1;0] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "", {"", ""}});
   CTransfer label(21);
-  label.Children({{{"number", "plural"}}, {}}).Word(0, "Settings").Run();
-  Check(label, {"NP -> NP[1;1;0] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "", {"", "number=plural"}});
+  label.Children({{{"number", "plural"}, {"label", "yes"}}, {}}).Word(0, "Settings").Run();
+  Check(label, {"NP -> NP[1;1;0] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "",
+                 {"", "number=plural"}});
   for (const auto& [name, features, word] : std::vector<std::tuple<const char*, Features, const char*>>{
            {"first word", {{"seq", "first"}}, "Screen"},
-           {"noun with a type", {{"type", "05"}}, "Monday"},
+           {"capital without the mark of a label", {}, "File"},
        }) {
     SCOPED_TRACE(name);
     CTransfer t(21);
