@@ -103,6 +103,7 @@ inline constexpr STemplateNode kVP_v[] = {Head("VP", 1), At("v", 0)};
 inline constexpr STemplateNode kVP_AV_VP[] = {Head("VP", 2), At("AV", 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_pn_VP[] = {Head("VP", 2), At("pn", 1, 1, 0), At("VP", 0, 0, 1)};
 inline constexpr STemplateNode kVP_VP_pn[] = {Head("VP", 2), At("VP", 0), At("pn", 1)};
+inline constexpr STemplateNode kVP_VP_empty[] = {Head("VP", 2), At("VP", 0), At("/", 1)};
 inline constexpr STemplateNode kVP_VP_isto[] = {Head("VP", 2), At("VP", 0), At("/isto", 1)};
 inline constexpr STemplateNode kVP_VP_aquilo[] = {Head("VP", 2), At("VP", 0), At("/aquilo", 1)};
 inline constexpr STemplateNode kVP_v_VP[] = {Head("VP", 2), At("v", 0), At("VP", 1)};
@@ -268,7 +269,8 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),
     NV_T(31, kNP_NP_PP),
-    NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_isto),
+    NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_empty),
+    NV_T(34, kVP_VP_isto),
     NV_T(34, kVP_VP_aquilo), NV_T(35, kVP_v_VP), NV_T(36, kVP_estar_VP), NV_T(36, kVP_ter_VP),
     NV_T(36, kVP_poder_VP), NV_T(36, kVP_empty_VP), NV_T(36, kVP_x_VP), NV_T(37, kVP_estar_AV_VP),
     NV_T(37, kVP_empty_AV_VP), NV_T(37, kVP_AV_ter_VP), NV_T(37, kVP_x_AV_VP),

@@ -34,6 +34,16 @@ constexpr STense kTenses[11] = {
 
 // 1 for no tense; 0 for a name the table does not hold (a Portuguese tense a parent
 // rule already chose).
+// The Portuguese object pronoun that an English object pronoun becomes after a
+// verb ("it" "o"); null for a pronoun that has none.
+const char* ObjectClitic(const CStr& key) {
+  static constexpr const char* kClitics[][2] = {{"it", "o"},  {"him", "o"}, {"her", "a"},
+                                                {"them", "os"}, {"me", "me"}, {"us", "nos"}};
+  for (const auto& clitic : kClitics)
+    if (key == clitic[0]) return clitic[1];
+  return nullptr;
+}
+
 int TenseClass(const CStr& time) {
   if (time.IsEmpty()) return 1;
   int lo = 0, hi = 10;
@@ -81,6 +91,7 @@ NV_TRANSFER_RULE(VP_v) {
   r.Expand(copy.Nodes());
   r.SetAgent(0);
   r.SetFrom(0, kVertex, "object");
+  r.SetFrom(0, kVertex, "clitic");
   r.Set(0, "time", time);
   if (tenseClass == 0) return 1;
   const bool agent = r.ChildHas(0, "agent");
@@ -119,13 +130,26 @@ NV_TRANSFER_RULE(VP_AV_VP) {
 // after it are "isto" and "aquilo".
 NV_TRANSFER_RULE(VP_VP_pn) {
   NV_RULE;
+  const CStr key = r.SourceKey(1);
+  const char* clitic = ObjectClitic(key);
+  const bool instruction = !r.Has("agent") && ((r.SourceChildIs(0, "seq", "first") && TenseClass(r.Get("time")) == 1) ||
+                                                 r.Is("time", "imperativo"));
+  if (clitic != nullptr && instruction) {
+    // An instruction takes the pronoun after the verb ("Salve-o", "Remova-os");
+    // the verb word writes it.
+    r.Expand(kVP_VP_empty);
+    r.LinkAgent(0);
+    r.Link(0, "time", kVertex, "time");
+    r.Link(0, "v", kVertex, "v");
+    r.Set(0, "clitic", clitic);
+    return 1;
+  }
   int verb, pronoun;
   if (r.SourceChildIs(1, "A_t", "r")) {
     r.Expand(kVP_pn_VP);
     verb = 1;
     pronoun = 0;
   } else {
-    const CStr key = r.SourceKey(1);
     r.Expand(key == "this" ? kVP_VP_isto : key == "that" ? kVP_VP_aquilo : kVP_VP_pn);
     verb = 0;
     pronoun = 1;

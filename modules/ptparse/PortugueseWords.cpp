@@ -1,5 +1,6 @@
 #include "modules/ptparse/PortugueseWords.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -373,6 +374,30 @@ IFrameSet* NewWordEntry(unsigned char language, IDic* dic) {
 
 int WordPredicate(CStr /*text*/) { return 0; }
 
+namespace {
+
+// The pronoun that stands after a preposition for an object clitic.
+const char* StressedPronoun(const CStr& clitic) {
+  static constexpr const char* kForms[][2] = {{"o", "ele"}, {"a", "ela"}, {"os", "eles"},
+                                              {"as", "elas"}, {"me", "mim"}, {"nos", "n\xF3s"}};
+  for (const auto& form : kForms)
+    if (clitic == form[0]) return form[1];
+  return clitic.Text();
+}
+
+// The preposition joined with the word after it as the contraction table joins
+// them ("em" and "ele" give "nele"); both words with a blank where it has none.
+CStr Contracted(const CStr& preposition, const char* second) {
+  for (int column = 0; column < kPrepositionCount; ++column) {
+    if (preposition != kPrepositions[column]) continue;
+    for (const SContraction& row : kContractions)
+      if (std::strcmp(row.second, second) == 0 && row.joined[column] != nullptr) return CStr(row.joined[column]);
+  }
+  return preposition + " " + second;
+}
+
+}  // namespace
+
 void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   if (form == nullptr || metaName == nullptr || features == nullptr || *metaName != "v") return;
   if (features->Get("A_r") == "y") {
@@ -387,9 +412,21 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   // A verb that takes a preposition before its object ("gosta de", "clique em");
   // the generation joins it with the article that follows ("das", "no").
   const CStr preposition = features->Get("A_p");
-  if (!preposition.IsEmpty() && features->Get("object") == "yes") {
+  const CStr clitic = features->Get("clitic");
+  if (!preposition.IsEmpty() && features->Get("object") == "yes" && clitic.IsEmpty()) {
     *form += " ";
     *form += preposition;
+  }
+  // An object pronoun after an instruction: "Salve-o"; after a preposition it
+  // is the stressed pronoun, joined with it ("Clique nele").
+  if (!clitic.IsEmpty()) {
+    if (preposition.IsEmpty()) {
+      *form += "-";
+      *form += clitic;
+    } else {
+      *form += " ";
+      *form += Contracted(preposition, StressedPronoun(clitic));
+    }
   }
 }
 

@@ -70,8 +70,8 @@ TEST(VerbRules, AdverbsAndPronounsAroundVerbs) {
   const std::string down = "c1.agent<=v.agent; c1.agent_gender<=v.agent_gender; c1.time<=v.time; c1.v<=v.v";
   RunCases({
       {"adverb first", 33, {}, {{{"av", "always"}}, {}}, {}, {"VP -> AV[0] VP[1]", down, "", {"av=always", ""}}},
-      {"clitic before the verb", 34, {}, {{}, {{"A_t", "r"}}}, {},
-       {"VP -> pn[1;1;0] VP[0;0;1]", down, "", {"A_t=r", ""}}},
+      {"clitic before the verb", 34, {}, {{}, {{"A_t", "r"}}}, {{"agent", "3PS"}},
+       {"VP -> pn[1;1;0] VP[0;0;1]", down, "agent=3PS", {"A_t=r", ""}}, {{1, "her"}}},
       {"this", 34, {}, {{}, {{"A_t", "d"}}}, {},
        {"VP -> VP[0] /isto[1]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v",
         "", {"object=yes", "A_t=d"}}, {{1, "this"}}},
@@ -79,6 +79,14 @@ TEST(VerbRules, AdverbsAndPronounsAroundVerbs) {
         "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v", "", {"object=yes", ""}}, {{1, "that"}}},
       {"it", 34, {}, {{}, {}}, {}, {"VP -> VP[0] pn[1]",
         "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v", "", {"object=yes", ""}}, {{1, "it"}}},
+      // An instruction takes the object pronoun after the verb; the verb word
+      // writes it ("Salve-o").
+      {"instruction and pronoun", 34, {}, {{{"seq", "first"}}, {}}, {},
+       {"VP -> VP[0] /[1]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v", "",
+        {"clitic=o", ""}}, {{1, "it"}}},
+      {"instruction after and", 34, {}, {{}, {}}, {{"time", "imperativo"}},
+       {"VP -> VP[0] /[1]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v",
+        "time=imperativo", {"clitic=os", ""}}, {{1, "them"}}},
       {"verb and date", 35, {}, {{}, {}}, {{"agent", "1PS"}, {"time", "ipresente"}},
        {"VP -> v[0] VP[1]", "", "agent=1PS time=ipresente", {"agent=1PS time=ipresente", ""}}},
   });

@@ -333,6 +333,17 @@ TEST(PortugueseFinishWordForm, PrepositionBeforeAnObject) {
   EXPECT_EQ(Finish("lembra", "v", "A_r=y A_p=de object=yes agent=3PS"), "lembra-se de");
 }
 
+TEST(PortugueseFinishWordForm, ObjectPronounAfterAnInstruction) {
+  // After the verb with a hyphen; after the verb's preposition as the stressed
+  // pronoun, joined with it.
+  EXPECT_EQ(Finish("salve", "v", "clitic=o"), "salve-o");
+  EXPECT_EQ(Finish("remova", "v", "clitic=os object=yes"), "remova-os");
+  EXPECT_EQ(Finish("ajude", "v", "clitic=me"), "ajude-me");
+  EXPECT_EQ(Finish("clique", "v", "A_p=em clitic=o"), "clique nele");
+  EXPECT_EQ(Finish("goste", "v", "A_p=de clitic=as"), "goste delas");
+  EXPECT_EQ(Finish("goste", "v", "A_p=de clitic=me"), "goste de mim");
+}
+
 TEST(PortugueseFinishWordForm, WithoutFeaturesChangesNothing) {
   CStr text("lembra"), meta("v");
   ptparse::FinishWordForm(&text, &meta, nullptr);
