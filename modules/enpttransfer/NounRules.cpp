@@ -27,10 +27,14 @@ bool IsDigitNumeral(CRule& r, int k, CStr& key) {
 
 }  // namespace
 
-// NP -> n: a noun that must have an article gets "o", agreeing with it.
+// NP -> n: a noun that must have an article gets "o", agreeing with it; a label
+// (a common noun written with a capital inside the sentence) gets none
+// ("Escolha Ferramentas").
 NV_TRANSFER_RULE(NP_n) {
   NV_RULE;
-  if (r.Is("force", "article") && !OneOf(r.SourceChild(0, "type"), {"05", "04", "12"})) {
+  const CStr type = r.SourceChild(0, "type");
+  if (r.Is("force", "article") && !OneOf(type, {"05", "04", "12"}) &&
+      !(type.IsEmpty() && r.SourceCapitalisedInside(0))) {
     r.Expand(kNP_o_n);
     r.SetFrom(kVertex, 1, "gender");
     r.SetFrom(kVertex, 1, "number");

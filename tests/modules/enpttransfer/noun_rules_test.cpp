@@ -15,6 +15,7 @@ TEST(NounRules, NounTakesArticleWhenForced) {
   CTransfer article(14);
   article.Vertex({{"force", "article"}})
       .Children({{{"type", "01"}}})
+      .Word(0, "house")
       .Leaf("n", {{"gender", "feminine"}, {"A_a", "n"}})
       .Run();
   Check(article, {"NP -> /o[new;0;0] n[0]", "", "force=article gender=feminine",
@@ -24,10 +25,20 @@ TEST(NounRules, NounTakesArticleWhenForced) {
   CTransfer number(14);
   number.Vertex({{"force", "article"}, {"number", "plural"}})
       .Children({{}})
+      .Word(0, "scissors")
       .Leaf("n", {{"gender", "masculine"}, {"number", "singular"}})
       .Run();
   Check(number, {"NP -> /o[new;0;0] n[0]", "", "force=article number=singular gender=masculine",
                  {"number=singular gender=masculine", "gender=masculine number=singular"}});
+
+  // A name or label written with a capital inside the sentence takes none
+  // ("Escolha Ferramentas"); a capital opening the sentence says nothing.
+  CTransfer label(14);
+  label.Vertex({{"force", "article"}}).Children({{}}).Word(0, "Tools").Leaf("n", {{"gender", "feminine"}}).Run();
+  EXPECT_EQ(label.Template(), "NP -> n[0]");
+  CTransfer first(14);
+  first.Vertex({{"force", "article"}}).Children({{{"seq", "first"}}}).Word(0, "Tools").Run();
+  EXPECT_EQ(first.Template(), "NP -> /o[new;0;0] n[0]");
 
   // Weekdays, months and time units take no article.
   for (const char* type : {"05", "04", "12"}) {
