@@ -69,7 +69,7 @@ NV_TRANSFER_RULE(PP_p_NP) {
     r.CopyFromSource(1, 1);
     // A country or place takes its article after any preposition ("no
     // Brasil"); one that has none says so in the dictionary (Portugal).
-    if (type == "02") r.Set(1, "force", "article");
+    if (type == "02" && nounCase == "n") r.Set(1, "force", "article");
   }
   return 1;
 }
