@@ -1,6 +1,9 @@
 // The sentence reader: words from the scanner, looked up in the dictionary, the
 // unknown ones handed to the language module, up to the sentence's end.
 
+#include <algorithm>
+#include <iterator>
+
 #include "dictionary/Dic.h"
 #include "engine/Parse.h"
 
@@ -16,14 +19,25 @@ bool HasDollarFrame(IFrameSets* result) {
   return first != nullptr && first->FindFrameByMetaName(CStr("$")) != nullptr;
 }
 
-// The dictionary has an entry under this very spelling ("USA"), not only under
-// another case of it ("raid" for "RAID").
-bool HasEntrySpelledAs(IFrameSets* result, const CStr& text) {
+// A word in capitals is an acronym or a name when the dictionary has it only
+// under other letters ("raid" for "RAID"), not under this very spelling
+// ("USA"), and only as a noun or verb: a conjunction, adverb or adjective in
+// capitals ("IF", "ELSE", "TRUE") is the word itself.
+bool ReadsAsName(IFrameSets* result, const CStr& text) {
+  static constexpr const char* kOpenClasses[] = {"n", "v"};
   for (LONG i = 0; i < result->GetCount(); ++i) {
     IFrameSet* reading = result->GetItem(i);
-    if (reading != nullptr && reading->GetFrameCount() > 0 && reading->GetKey() == text) return true;
+    if (reading == nullptr || reading->GetFrameCount() == 0) continue;
+    if (reading->GetKey() == text) return false;
+    for (LONG f = 0; f < reading->GetFrameCount(); ++f) {
+      IFrame* frame = reading->GetFrame(f);
+      const CStr name = frame != nullptr ? frame->GetName() : CStr();
+      if (std::find_if(std::begin(kOpenClasses), std::end(kOpenClasses),
+                       [&](const char* open) { return name == open; }) == std::end(kOpenClasses))
+        return false;
+    }
   }
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -37,7 +51,7 @@ void CParse::ReadCapitalsAsNames(CSentence& s) {
   for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
     CWord& word = s.words[w];
     if (word.caseClass != CStr::CASE_UPPER || word.text.Length() < 2 || word.result == nullptr ||
-        word.createdNew != 0 || HasEntrySpelledAs(word.result, word.text))
+        word.createdNew != 0 || !ReadsAsName(word.result, word.text))
       continue;
     IFrameSet* entry = nullptr;
     CStrs parts;

@@ -169,12 +169,16 @@ ENPARSE_DEFINE_ACTION(NP_pn) {
   return 1;
 }
 
-// NP -> NP /of NP
+// NP -> NP /of NP: a head without gender or number of its own ("all", "one")
+// takes those of the "of" phrase; a noun keeps its own, singular where its form
+// says nothing ("the number of rows").
 ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   CChildren c(parser, children);
   CProperties& head = c[0];
-  if (!head.Has("gender") && c.Has(2, "gender")) Put(head, "gender", c.Get(2, "gender"));
-  if (!head.Has("number") && c.Has(2, "number")) Put(head, "number", c.Get(2, "number"));
+  if (!c.Is(0, "first", "n")) {
+    if (!head.Has("gender") && c.Has(2, "gender")) Put(head, "gender", c.Get(2, "gender"));
+    if (!head.Has("number") && c.Has(2, "number")) Put(head, "number", c.Get(2, "number"));
+  }
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "NP /of NP");

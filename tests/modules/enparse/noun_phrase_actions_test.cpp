@@ -126,13 +126,17 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
 }
 
 // NP -> NP /of NP: a first phrase without gender or number takes the second's,
-// on its own list and then on the new node.
+// on its own list and then on the new node; a noun keeps its own ("the number
+// of rows" is singular).
 TEST(EnglishNounPhraseActions, OfPhraseSharesAgreement) {
   RunCases({
       {"takes gender and number", 24,
-       {P({{"first", "n"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
-       {{"first", "n"}, {"gender", "feminine"}, {"number", "plural"}, {"case", "NP /of NP"}}, "",
+       {P({{"first", "a"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
+       {{"first", "a"}, {"gender", "feminine"}, {"number", "plural"}, {"case", "NP /of NP"}}, "",
        {{0, "gender", "feminine"}, {0, "number", "plural"}}},
+      {"a noun keeps its number", 24,
+       {P({{"first", "n"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
+       {{"first", "n"}, {"number", ""}, {"case", "NP /of NP"}}, "", {{0, "number", ""}}},
       {"keeps its own", 24,
        {P({{"gender", "masculine"}, {"number", "singular"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})},
        true, {{"gender", "masculine"}, {"number", "singular"}}, "",
