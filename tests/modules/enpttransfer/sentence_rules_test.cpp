@@ -84,6 +84,10 @@ TEST(SentenceRules, TwoSentences) {
   CTransfer u(6);
   u.Children({{}, {}, {}}).Run();
   Check(u, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
+  // A verb without subject after the comma is an instruction.
+  CTransfer instruction(6);
+  instruction.Children({{}, {}, {{"agent_hidden", "yes"}, {"time", "infinitive"}}}).Run();
+  Check(instruction, {"S -> S[0] u[1] S[2]", tail, "", {"", "", "time=imperativo"}});
 }
 
 TEST(SentenceRules, ConjoinedSentences) {
