@@ -102,10 +102,10 @@ NV_TRANSFER_RULE(S_S_u_S) {
   r.Expand(kS_S_u_S);
   r.LinkAgent(kVertex, 0);
   r.Link(kVertex, "time", 0, "time");
-  // A verb without subject after the comma is an instruction: "Na caixa Tipo,
-  // selecione o índice".
+  // A verb without subject after a comma is an instruction: "Na caixa Tipo,
+  // selecione o índice" (after the dash of a menu path it is a label).
   if (r.SourceChildIs(2, "agent_hidden", "yes") && !r.SourceChildHas(2, "agent") &&
-      OneOf(r.SourceChild(2, "time"), {"infinitive", "present"}))
+      OneOf(r.SourceChild(2, "time"), {"infinitive", "present"}) && r.SourceWord(1) == ",")
     r.Set(2, "time", "imperativo");
   return 1;
 }

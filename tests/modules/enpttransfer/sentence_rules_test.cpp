@@ -84,10 +84,14 @@ TEST(SentenceRules, TwoSentences) {
   CTransfer u(6);
   u.Children({{}, {}, {}}).Run();
   Check(u, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
-  // A verb without subject after the comma is an instruction.
+  // A verb without subject after a comma is an instruction; after the dash of a
+  // menu path it is a label.
   CTransfer instruction(6);
-  instruction.Children({{}, {}, {{"agent_hidden", "yes"}, {"time", "infinitive"}}}).Run();
+  instruction.Children({{}, {}, {{"agent_hidden", "yes"}, {"time", "infinitive"}}}).Word(1, ",").Run();
   Check(instruction, {"S -> S[0] u[1] S[2]", tail, "", {"", "", "time=imperativo"}});
+  CTransfer menu(6);
+  menu.Children({{}, {}, {{"agent_hidden", "yes"}, {"time", "infinitive"}}}).Word(1, "-").Run();
+  Check(menu, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
 }
 
 TEST(SentenceRules, ConjoinedSentences) {
