@@ -102,6 +102,7 @@ void CParse::TransferSentence(CSentence& source, CSentence& target) {
   wordOrigin.assign(static_cast<std::size_t>(target.words.capacity), -1);
 
   target.firstCaseClass = source.firstCaseClass;
+  sourceAllCapitals = source.IsAllCapitals();
   int root = NewTargetNode(target);
   target.root = root;
   CTextAttr attrs;
@@ -431,6 +432,20 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
         if (word.subSentence != nullptr) word.subSentence->AddRef();
       }
       word.caseClass = d->caseClass;
+      // The sentence's first word has a capital only for standing first: where
+      // its translation stands elsewhere it is written in small letters, unless
+      // the dictionary spells it with a capital (a name); the generation
+      // capitalises whatever comes first.
+      if (t != nullptr && d->caseClass == CStr::CASE_CAPITALISED && w != nullptr && w->word == source.words.head &&
+          IsLeaf(*t) && frame->GetFrameSet() != nullptr && frame->GetFrameSet()->GetKey().CaseClass() == CStr::CASE_LOWER)
+        word.caseClass = CStr::CASE_LOWER;
+      // A word of the template's own ("de", an article) is written in small
+      // letters beside a capitalised name ("Gerenciador de Arquivos") or an
+      // acronym; only a heading in capitals keeps it in capitals. The
+      // sentence's first word is capitalised when it is written.
+      if (t == nullptr && !sourceAllCapitals &&
+          (d->caseClass == CStr::CASE_CAPITALISED || d->caseClass == CStr::CASE_UPPER))
+        word.caseClass = CStr::CASE_LOWER;
       word.innerAttributes = d->innerAttributes;
       word.hasInner = d->hasInner;
     }

@@ -102,6 +102,11 @@ NV_TRANSFER_RULE(S_S_u_S) {
   r.Expand(kS_S_u_S);
   r.LinkAgent(kVertex, 0);
   r.Link(kVertex, "time", 0, "time");
+  // A verb without subject after a comma is an instruction: "Na caixa Tipo,
+  // selecione o índice" (after the dash of a menu path it is a label).
+  if (r.SourceChildIs(2, "agent_hidden", "yes") && !r.SourceChildHas(2, "agent") &&
+      OneOf(r.SourceChild(2, "time"), {"infinitive", "present"}) && r.SourceWord(1) == ",")
+    r.Set(2, "time", "imperativo");
   return 1;
 }
 
@@ -116,8 +121,15 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
   else
     r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2, 0);
+  // Two instructions: the second is in the imperative too ("Selecione o
+  // arquivo e clique em Abrir").
+  const bool instructions = (r.SourceChildIs(0, "seq", "first") || r.SourceChildIs(0, "agent_hidden", "yes")) &&
+                            !r.SourceChildHas(0, "agent") && r.SourceChildIs(2, "agent_hidden", "yes") &&
+                            OneOf(r.SourceChild(0, "time"), {"infinitive", "present"});
   if (r.SourceWord(1) == "if" && r.SourceChildIs(0, "time", "future_will"))
     r.Set(2, "time", "sfuturo");
+  else if (instructions)
+    r.Set(2, "time", "imperativo");
   else
     r.Link(2, "time", 0, "time");
 }
