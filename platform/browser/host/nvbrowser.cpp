@@ -12,7 +12,7 @@
 //     pick BUTTON ITEM[|SUB]   pick an item of a button's menu by its text
 //     tip BUTTON               hover over a button: its tooltip
 //     wait                     wait until the toolbar's timer has run once
-//     ok                       close the open dialog
+//     ok | dialog              close the open dialog, or show it again
 //     page | urls              the page shown, the addresses the window was asked to open
 //     quit
 //
@@ -295,7 +295,8 @@ class Session {
       Say("(" + window_.calls()[i] + ")");
       navigated = navigated || window_.calls()[i].compare(0, 10, "Navigate2 ") == 0;
     }
-    if (navigated) ShowPage(window_.lastPage());
+    const nvhost::PageResult& page = window_.lastPage();
+    if (navigated && (!page.shown.empty() || FAILED(page.result))) ShowPage(page);
   }
 
   // False to quit.
