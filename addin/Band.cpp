@@ -139,7 +139,9 @@ BOOL AboutDialog::OnInitDialog() {
     nolvex->Release();
   }
   SetDlgItemText(302, "NolvexWeb\xAE");
-  SetDlgItemText(303, "Version");
+  // The template's label, in the person's language where the locale has it.
+  std::string label = LoadUiText("Form_AboutVersion");
+  SetDlgItemText(303, label.empty() ? "Version" : label);
   SetDlgItemText(304, AddinVersionText());
   controls[302].font = "MS Sans Serif";
   controls[302].points = 14;

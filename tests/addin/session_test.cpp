@@ -84,7 +84,7 @@ TEST_F(SessionTest, SwitchOnReadInPortugueseOpenAboutSeeTheUpgradeButtonAfterIts
        "[x] Enviar as palavras desconhecidas para melhorar o dicionário\n"},
       {"pick Opções Ferramentas|Ostrelle", "(greyed: \"Ostrelle\" cannot be chosen in this installation)\n"},
       {"pick NolvexWeb Sobre o NolvexWeb",
-       "[Sobre o NolvexWeb]\n  NolvexWeb®\n  Version\n  NolvexWeb " + version + "\n  Nolvex " + version +
+       "[Sobre o NolvexWeb]\n  NolvexWeb®\n  Versão\n  NolvexWeb " + version + "\n  Nolvex " + version +
            "\n  [OK]\n"},
       // The About box is modal until it is closed.
       {"toolbar", "(\"Sobre o NolvexWeb\" is open: ok closes it)\n"},

@@ -263,6 +263,7 @@ TEST_F(ToolbarTest, TheHelpMenuOpensEachPageUnderTheHelpSite) {
     EXPECT_EQ(about.templateId, 301u);
     EXPECT_EQ(about.caption, "Sobre o NolvexWeb");
     EXPECT_EQ(about.controls[302].text, "NolvexWeb\xAE");
+    EXPECT_EQ(about.controls[303].text, "Vers\xE3o");
     EXPECT_EQ(about.controls[304].text, std::string("NolvexWeb ") + NOLVEX_VERSION_TEXT);
     EXPECT_EQ(about.controls[309].text, std::string("Nolvex ") + NOLVEX_VERSION_TEXT);
     EXPECT_TRUE(about.controls[302].bold);
