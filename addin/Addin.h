@@ -72,6 +72,7 @@ void ReleaseThreadState();
 void BroadcastModeChange();
 std::string LoadUiText(const char* key);
 void ShowErrorBox(HRESULT code);
+
 // A language pair as the add-in stores it: source and target codes.
 struct LanguagePair {
   WORD from = 0;
@@ -84,5 +85,6 @@ struct LanguagePair {
 std::optional<LanguagePair> ChosenPair(LanguagePair stored, const std::vector<WORD>& installed);
 // The add-in has a pair to translate with.
 bool HasLanguagePair();
+
 // The pool while the shared state holds one, else null.
 std::shared_ptr<TranslatorPool> CurrentPool();

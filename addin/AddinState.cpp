@@ -194,8 +194,8 @@ std::optional<LanguagePair> ChosenPair(LanguagePair stored, const std::vector<WO
   for (WORD pair : installed) {
     if (set && stored.from == (pair >> 8) && stored.to == (pair & 0xFF)) return stored;
   }
-  if (installed.size() == 1) return LanguagePair{static_cast<WORD>(installed[0] >> 8), static_cast<WORD>(installed[0] & 0xFF)};
-  return std::nullopt;
+  if (installed.size() != 1) return std::nullopt;
+  return LanguagePair{static_cast<WORD>(installed[0] >> 8), static_cast<WORD>(installed[0] & 0xFF)};
 }
 
 bool HasLanguagePair() {

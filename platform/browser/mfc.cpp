@@ -241,7 +241,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     hook = g_menuHook;
   }
   UINT command = hook ? hook(menu->items, x, y, flags) : 0;
-  if (command != 0 && owner != nullptr && Choosable(menu->items, command)) SendMessageA(owner, WM_COMMAND, command, 0);
+  if (command != 0 && owner != nullptr && Choosable(menu->items, command)) {
+    SendMessageA(owner, WM_COMMAND, command, 0);
+  }
   return TRUE;
 }
 

@@ -109,12 +109,16 @@ TEST_F(SessionTest, AnAnnouncedUpgradeBlinksInTheToolbarAndGoes) {
   // The maker's version page offers a newer version.
   LoopbackHttpServer site({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nversion=999.0\n"});
   SetInstallText("Nolvex", "VersionPage", "http://127.0.0.1:" + std::to_string(site.port()) + "/version.txt");
-  std::string offline = std::getenv("NOLVEX_OFFLINE") != nullptr ? std::getenv("NOLVEX_OFFLINE") : "";
-  unsetenv("NOLVEX_OFFLINE");
+  // Online for the server this test starts (it inherits the environment).
+  struct Online {
+    Online() { unsetenv("NOLVEX_OFFLINE"); }
+    ~Online() { setenv("NOLVEX_OFFLINE", "1", 1); }
+  } online;
   // The server has checked before the browser starts, as after a while of use.
   INolvex* nolvex = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex, reinterpret_cast<void**>(&nolvex)),
-            S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex, reinterpret_cast<void**>(&nolvex)),
+      S_OK);
   EXPECT_TRUE(WaitUntil([&] {
     char answer[32] = "";
     DWORD size = sizeof answer;
@@ -135,10 +139,8 @@ TEST_F(SessionTest, AnAnnouncedUpgradeBlinksInTheToolbarAndGoes) {
   }
   commands += "wait\n";
   expected += "(the toolbar has no timer running)\n";
-  std::string shown = Browse(commands);
+  EXPECT_EQ(Browse(commands), expected);
   nolvex->Release();
-  if (!offline.empty()) setenv("NOLVEX_OFFLINE", offline.c_str(), 1);
-  EXPECT_EQ(shown, expected);
 }
 
 }  // namespace

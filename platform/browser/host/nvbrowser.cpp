@@ -144,7 +144,9 @@ class Session {
     DWORD self = GetCurrentThreadId();
     std::thread reader([self] {
       std::string line;
-      while (std::getline(std::cin, line)) PostThreadMessageA(self, WM_NV_LINE, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+      while (std::getline(std::cin, line)) {
+        PostThreadMessageA(self, WM_NV_LINE, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+      }
       PostThreadMessageA(self, WM_NV_END, 0, 0);
     });
     while (std::optional<std::string> line = NextLine()) {
@@ -246,7 +248,8 @@ class Session {
       const mfc::ToolButton& b = control->buttons[i];
       std::string line = std::to_string(b.id) + (b.hidden ? " hidden" : b.enabled ? " enabled" : " disabled");
       // A button shows its text, or else its tooltip says what it does.
-      line += "  " + ((b.style & BTNS_SHOWTEXT) != 0 ? nvbrowser::ButtonText(bar, b.id) : nvbrowser::ToolTipOf(bar, b.id));
+      bool showsText = (b.style & BTNS_SHOWTEXT) != 0;
+      line += "  " + (showsText ? nvbrowser::ButtonText(bar, b.id) : nvbrowser::ToolTipOf(bar, b.id));
       if ((b.style & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN)) != 0) line += "  (menu)";
       if (b.image != static_cast<int>(i)) line += "  (picture " + std::to_string(b.image) + ")";
       Say(line);
