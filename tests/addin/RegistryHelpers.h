@@ -1,14 +1,10 @@
 #pragma once
-// Registry, registration and server helpers shared by the add-in's tests.
+// Registry and registration helpers shared by the add-in's tests.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "../server/NolvexFixture.h"
 #include "platform/registry.h"
@@ -37,19 +33,6 @@ inline bool HasKey(HKEY root, const std::string& path) {
   if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
-}
-
-// Waits until no translation server holds its single-instance lock, however
-// busy the machine: the lock is taken, blocking, and let go at once. A server
-// that never stops is left to the test runner's limit.
-inline bool WaitForServerToStop() {
-  std::string path = std::string(RuntimeFolder()) + "/Nolvex.exe.lock";
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return true;
-  bool stopped = flock(fd, LOCK_EX) == 0;
-  flock(fd, LOCK_UN);
-  close(fd);
-  return stopped;
 }
 
 }  // namespace nvtest

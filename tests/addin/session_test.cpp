@@ -3,7 +3,6 @@
 // installs them, and no setting made by hand.
 
 #include "../server/NolvexFixture.h"
-#include "RegistryHelpers.h"
 #include "../support/LoopbackHttpServer.h"
 #include "version.h"
 
@@ -28,7 +27,7 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     CoFreeUnusedLibraries();
     CoUninitialize();
-    EXPECT_TRUE(WaitForServerToStop()) << "the server did not stop";
+    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
   }
 
   std::string Write(const std::string& name, const std::string& bytes) {
@@ -120,13 +119,11 @@ TEST_F(SessionTest, AnAnnouncedUpgradeBlinksInTheToolbarAndGoes) {
   ASSERT_EQ(
       CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex, reinterpret_cast<void**>(&nolvex)),
       S_OK);
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        char answer[32] = "";
-        DWORD size = sizeof answer;
-        return SUCCEEDED(nolvex->GetOption("HasUpgrade", answer, &size)) && std::string(answer) == "yes";
-      },
-      kHangGuardMs));
+  EXPECT_TRUE(WaitUntil([&] {
+    char answer[32] = "";
+    DWORD size = sizeof answer;
+    return SUCCEEDED(nolvex->GetOption("HasUpgrade", answer, &size)) && std::string(answer) == "yes";
+  }));
   const std::string announced = "32771 enabled  Há uma versão mais nova do NolvexWeb";
   std::string commands = "toolbar\n";
   std::string expected = std::string("32760 enabled  NolvexWeb  (menu)\n32768 enabled  Traduzir esta página\n") +

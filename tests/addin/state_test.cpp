@@ -1,5 +1,4 @@
 #include "../server/NolvexFixture.h"
-#include "RegistryHelpers.h"
 #include "../support/TestEnv.h"
 #include "addin/Addin.h"
 #include "addin/TranslatorPool.h"
@@ -257,7 +256,7 @@ TEST_F(StateTest, TheServersPairsAreSortedAndNamedInTheUsersLanguage) {
   ReleaseThreadState();
   EXPECT_TRUE(g_LanguagePairs.empty());
   CoFreeUnusedLibraries();
-  EXPECT_TRUE(WaitForServerToStop()) << "the server did not stop";
+  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
   RegisterServer("uilocale.so", true);
   RegisterServer("nvsettings.so", true);
 }
