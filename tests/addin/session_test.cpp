@@ -119,11 +119,13 @@ TEST_F(SessionTest, AnAnnouncedUpgradeBlinksInTheToolbarAndGoes) {
   ASSERT_EQ(
       CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex, reinterpret_cast<void**>(&nolvex)),
       S_OK);
-  EXPECT_TRUE(WaitUntil([&] {
-    char answer[32] = "";
-    DWORD size = sizeof answer;
-    return SUCCEEDED(nolvex->GetOption("HasUpgrade", answer, &size)) && std::string(answer) == "yes";
-  }));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        char answer[32] = "";
+        DWORD size = sizeof answer;
+        return SUCCEEDED(nolvex->GetOption("HasUpgrade", answer, &size)) && std::string(answer) == "yes";
+      },
+      kHangGuardMs));
   const std::string announced = "32771 enabled  Há uma versão mais nova do NolvexWeb";
   std::string commands = "toolbar\n";
   std::string expected = std::string("32760 enabled  NolvexWeb  (menu)\n32768 enabled  Traduzir esta página\n") +
