@@ -16,6 +16,7 @@
 
 #include "dictionary/DicConstants.h"
 #include "dictionary/DicScramble.h"
+#include "dictionary/FileVersion.h"
 #include "dictionary/SafeSave.h"
 #include "include/Crc32.h"
 #include "platform/files.h"
@@ -190,37 +191,18 @@ HRESULT FileSizeOf(HANDLE file, std::uint64_t* size) {
   return S_OK;
 }
 
-struct FileId {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t seconds = 0;
-  long nanoseconds = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-FileId IdentifyPath(const std::string& path) {
-  FileId id;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return id;
-  id.known = true;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.size = static_cast<std::uint64_t>(st.st_size);
-  id.seconds = st.st_mtim.tv_sec;
-  id.nanoseconds = st.st_mtim.tv_nsec;
-  return id;
-}
-
 }  // namespace
 
 // A whole file as read, its tables unscrambled in place. Images are keyed by path
-// and by the file's identity (device, inode, size, modification time), so a file
-// replaced on disk is read anew rather than served from an older image.
+// and by the file's version (device, inode, size, modification time), so a file
+// replaced on disk is read anew rather than served from an older image. A shared
+// image outlives its last reader while its file stays unchanged: the server opens
+// the dictionary for every call, and reading and unscrambling the system
+// dictionary each time would be most of a short call's cost. An image whose
+// file changed is dropped by its last reader, or by the next read of its path.
 struct DicImage {
   std::string path;
-  FileId id;
+  FileVersion id;
   bool shared = false;  // found by later opens; else private to the one opener
   int refs = 0;
   std::unique_ptr<BYTE[]> bytes;
@@ -233,6 +215,14 @@ namespace {
 std::vector<std::unique_ptr<DicImage>>& Cache() {
   static std::vector<std::unique_ptr<DicImage>> cache;
   return cache;
+}
+
+// Under the lock: drops the unused images of `path` and those whose file
+// changed or is gone.
+void DropStaleImages(const std::string& path) {
+  std::erase_if(Cache(), [&](const auto& cached) {
+    return cached->refs == 0 && (cached->path == path || FileVersion::Of(cached->path) != cached->id);
+  });
 }
 
 HRESULT ReadImage(HANDLE file, DicImage& image) {
@@ -270,6 +260,8 @@ void ReleaseImage(DicImage* image) {
   std::lock_guard lock(DicServiceLock());
   auto& cache = Cache();
   if (--image->refs > 0) return;
+  // Kept for the next reader only while it is still the file's version.
+  if (image->shared && FileVersion::Of(image->path) == image->id) return;
   auto it = std::find_if(cache.begin(), cache.end(), [&](const auto& p) { return p.get() == image; });
   if (it != cache.end()) cache.erase(it);
 }
@@ -289,6 +281,7 @@ std::mutex& DicServiceLock() {
 
 int DicCachedImages() {
   std::lock_guard lock(DicServiceLock());
+  DropStaleImages(std::string());
   return static_cast<int>(std::count_if(Cache().begin(), Cache().end(), [](const auto& p) { return p->shared; }));
 }
 
@@ -375,7 +368,7 @@ HRESULT CDicFile::InitEmpty() {
 
 HRESULT CDicFile::LoadShared(DicFileInfo* info) {
   std::string key(path.Text());
-  FileId before = IdentifyPath(key);
+  FileVersion before = FileVersion::Of(key);
   DicImage* found = nullptr;
   {
     std::lock_guard lock(DicServiceLock());
@@ -388,11 +381,12 @@ HRESULT CDicFile::LoadShared(DicFileInfo* info) {
           break;
         }
     if (found == nullptr) {
+      DropStaleImages(key);
       auto fresh = std::make_unique<DicImage>();
       HRESULT hr = ReadImage(handle, *fresh);
       if (FAILED(hr)) return hr;
       // Share the image only when the file at the path is the one that was read.
-      fresh->shared = before.known && IdentifyPath(key) == before && fresh->size == before.size;
+      fresh->shared = before.known && FileVersion::Of(key) == before && fresh->size == before.size;
       fresh->path = key;
       fresh->id = before;
       fresh->refs = 1;

@@ -37,8 +37,9 @@ struct DicImage;
 
 // The dictionary service's one lock: it guards the shared image cache.
 std::mutex& DicServiceLock();
-// Number of shared images cached now, and of files read into images so far
-// (both for tests and diagnostics).
+// Number of shared images cached now (in use, or kept for the next reader while
+// their file is unchanged), and of files read into images so far (both for
+// tests and diagnostics).
 int DicCachedImages();
 long DicImageReads();
 // How long a failed editing load waits before it returns (2000 ms; tests shorten it).

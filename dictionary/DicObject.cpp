@@ -35,6 +35,13 @@ CDicObject::CDicObject() : mode(0), source(0), target(0), other(nullptr) {}
 
 CDicObject::~CDicObject() {
   if (mode != 0) Close();
+  ForgetEntries();
+}
+
+void CDicObject::ForgetEntries() {
+  for (auto& [key, read] : readEntries)
+    if (read.entry != nullptr) read.entry->Release();
+  readEntries.clear();
 }
 
 HRESULT CDicObject::Open(BYTE sourceLanguage, BYTE targetLanguage, DicFileInfo* info, BYTE openMode, const char* name,
@@ -79,6 +86,7 @@ HRESULT CDicObject::AddUserDictionary(const CStr& name, DicFileInfo* info) {
     auto file = std::make_unique<CDicFile>();
     HRESULT hr = file->Open(nvdic::UserDictionaryPath(name, source, target), name, info, 2);
     if (FAILED(hr)) return hr;
+    ForgetEntries();
     files.insert(files.begin(), std::move(file));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -88,6 +96,7 @@ HRESULT CDicObject::AddUserDictionary(const CStr& name, DicFileInfo* info) {
 
 void CDicObject::DropFirstFile() {
   if (files.size() < 2) return;
+  ForgetEntries();
   files.front()->Close();
   files.erase(files.begin());
 }
@@ -101,6 +110,7 @@ HRESULT CDicObject::RemoveUserDictionary(const CStr& name) {
   }
   for (std::size_t i = 0; i + 1 < files.size(); ++i) {
     if (files[i]->GetName() == name) {
+      ForgetEntries();
       files[i]->Close();
       files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
       return S_OK;
@@ -111,6 +121,7 @@ HRESULT CDicObject::RemoveUserDictionary(const CStr& name) {
 
 HRESULT CDicObject::Close() {
   if (mode == 0) return NV_E_NOTOPEN;
+  ForgetEntries();
   for (auto& file : files) file->Close();
   files.clear();
   metaFrames.Close();
@@ -164,6 +175,19 @@ IFrameSet* CDicObject::ReadEntryAt(LONG index) {
 }
 
 IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
+  // Only a read-only stack stays as it is between lookups.
+  const bool keep = mode == 2;
+  std::string cacheKey;
+  if (keep) {
+    cacheKey.assign(key.Text(), static_cast<std::size_t>(key.Length()));
+    auto it = readEntries.find(cacheKey);
+    if (it != readEntries.end()) {
+      if (it->second.entry == nullptr) return nullptr;
+      CFrameSet* copy = it->second.entry->Copy();
+      if (index != nullptr) *index = it->second.at;
+      return copy;
+    }
+  }
   CFrameSet* taken = nullptr;
   bool withText = false;
   DWORD allFlags = 0;
@@ -185,8 +209,23 @@ IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
     takenAt = at;
     if (!text.IsEmpty()) withText = true;
   }
+  if (taken != nullptr) taken->SetFlags(static_cast<LONG>(allFlags));
+  if (keep) {
+    if (readEntries.size() >= kMaxReadEntries) ForgetEntries();
+    CFrameSet* kept = nullptr;
+    try {
+      kept = taken != nullptr ? taken->Copy() : nullptr;
+      // A part read on the way may have put the key in already.
+      if ((taken == nullptr || kept != nullptr) &&
+          !readEntries.emplace(std::move(cacheKey), SReadEntry{kept, takenAt}).second && kept != nullptr)
+        kept->Release();
+    } catch (...) {
+      if (kept != nullptr) kept->Release();
+      if (taken != nullptr) taken->Release();
+      throw;
+    }
+  }
   if (taken == nullptr) return nullptr;
-  taken->SetFlags(static_cast<LONG>(allFlags));
   if (index != nullptr) *index = takenAt;
   return taken;
 }

@@ -4,6 +4,8 @@
 // dictionary last), with word lookup and the saving of edited entries.
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dictionary/Dic.h"
@@ -62,6 +64,17 @@ class CDicObject {
   HRESULT RemoveTranslationLink(const CStr& key, const CStr& metaName, const CStr& text);
   HRESULT Rewrite(CFrameSet* entry);
   CDicFile* Top() const { return files.empty() ? nullptr : files.front().get(); }
+  void ForgetEntries();
+
+  // What GetEntry found for a key in the read-only stack (mode 2), kept until
+  // the stack changes: a lookup hands out a copy instead of reading the entry
+  // text again. `entry` null: no file has the key.
+  struct SReadEntry {
+    CFrameSet* entry;  // one reference held
+    LONG at;
+  };
+  static constexpr std::size_t kMaxReadEntries = 50000;
+  std::unordered_map<std::string, SReadEntry> readEntries;
 
   BYTE mode;
   BYTE source;

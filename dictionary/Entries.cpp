@@ -479,6 +479,31 @@ LONG CFrame::InflectLike(IFrame* model) {
   return 1;
 }
 
+CFrame* CFrame::CopyFor(CFrameSet* holder) const {
+  CFrame* copy = new CFrame(holder);
+  try {
+    copy->metaFrame = metaFrame;
+    copy->storedForms = storedForms;
+    copy->name = name;
+    copy->metaIndex = metaIndex;
+    copy->checkConditions = checkConditions;
+    copy->formCallback = formCallback;
+    copy->formContext = formContext;
+    copy->attributes = attributes;
+    copy->baseInflection = baseInflection;
+    copy->baseRule = baseRule;
+    for (int i = 0; i < translations.Count(); ++i) {
+      CTranslation* t = static_cast<CTranslation*>(copy->AddTranslation());
+      t->text = translations[i]->text;
+      t->conditions = translations[i]->conditions;
+    }
+  } catch (...) {
+    copy->Release();
+    throw;
+  }
+  return copy;
+}
+
 void CFrame::ReadText(const CStr& text) {
   CStrs items;
   items.SplitList(text.Text());
@@ -820,6 +845,33 @@ void CFrameSet::ReadText(const CStr& text) {
     frames.Insert(frames.Count(), frame);
     frame->ReadText(items[i]);
   }
+}
+
+CFrameSet* CFrameSet::Copy() const {
+  for (int i = 0; i < parts.Count(); ++i)
+    if (parts.GetData(i) != nullptr) return nullptr;
+  CFrameSet* copy = new CFrameSet(owner);
+  try {
+    copy->parts = parts;
+    copy->separator = separator;
+    copy->key = key;
+    copy->flags = flags;
+    copy->index = index;
+    copy->links = links;
+    for (int i = 0; i < frames.Count(); ++i) {
+      CFrame* frame = frames[i]->CopyFor(copy);
+      try {
+        copy->frames.Insert(copy->frames.Count(), frame);
+      } catch (...) {
+        frame->Release();
+        throw;
+      }
+    }
+  } catch (...) {
+    copy->Release();
+    throw;
+  }
+  return copy;
 }
 
 CStr CFrameSet::WriteText() {

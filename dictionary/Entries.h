@@ -62,6 +62,7 @@ class CTranslation final : public ITranslation {
   CStr WriteConditions() const;
 
  private:
+  friend class CFrame;
   ~CTranslation();
   std::atomic<ULONG> refs;
   CFrame* frame;
@@ -120,6 +121,8 @@ class CFrame final : public IFrame {
   // The frame's text; empty for a frame without a meta frame (it cannot be named).
   CStr WriteText() const;
   CFrameSet* Entry() const { return entry; }
+  // A frame of `holder` equal to this one, translations included.
+  CFrame* CopyFor(CFrameSet* holder) const;
 
   struct eUnknownMetaFrame {};
 
@@ -176,6 +179,10 @@ class CFrameSet final : public IFrameSet {
   // Throws CStrs::eInvalidKeyString or CFrame::eUnknownMetaFrame on a malformed text.
   void ReadText(const CStr& text);
   CStr WriteText();
+  // A new entry equal to this one, as reading its text again would make it;
+  // null for an entry with "*" parts, whose reading depends on other entries.
+  // The texts are shared with this entry: both stay on one thread.
+  CFrameSet* Copy() const;
   void SetIndex(LONG value) { index = value; }
   LONG AddLink(const CStr& link);
   LONG RemoveLink(const CStr& link);

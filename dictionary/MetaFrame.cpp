@@ -3,10 +3,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "dictionary/DicConstants.h"
+#include "dictionary/DicFile.h"
 #include "dictionary/DicModule.h"
+#include "dictionary/FileVersion.h"
 #include "dictionary/SafeSave.h"
 #include "platform/files.h"
 
@@ -39,6 +44,54 @@ CStr StripMark(const CStr& text, char mark, LONG* marked) {
   return *marked ? text.From(1) : text;
 }
 
+// A copy with a block of its own: a text of a collection that other threads
+// read too is copied by its characters, never by sharing its counted block.
+CStr Own(const CStr& text) {
+  CStr copy;
+  if (!text.IsEmpty()) copy.Assign(text.Text(), text.Length());
+  return copy;
+}
+
+// Texts copied by their characters into an empty list; data words as they are
+// (numbers only). The list is sized once rather than grown by every item.
+void CopyTexts(CStrs& to, const CStrs& from) {
+  to.SetCount(from.Count());
+  for (int i = 0; i < from.Count(); ++i) {
+    if (!from[i].IsEmpty()) to.texts.items[i].Assign(from[i].Text(), from[i].Length());
+    to.data.items[i] = from.data.items[i];
+  }
+}
+
+// Paradigms as read from their files, one per path and file version: a read-only
+// open copies one instead of parsing the file and building its un-inflection
+// tables again. Guarded by the dictionary service's lock; a cached collection
+// is never changed, only copied from.
+struct SParadigm {
+  std::string path;
+  nvdic::FileVersion version;
+  std::shared_ptr<const CMetaFrames> frames;
+};
+
+std::vector<SParadigm>& Paradigms() {
+  static std::vector<SParadigm> paradigms;
+  return paradigms;
+}
+
+std::shared_ptr<const CMetaFrames> CachedParadigm(const std::string& path, const nvdic::FileVersion& version) {
+  std::lock_guard lock(nvdic::DicServiceLock());
+  for (const SParadigm& p : Paradigms())
+    if (p.path == path && p.version == version) return p.frames;
+  return nullptr;
+}
+
+void RememberParadigm(const std::string& path, const nvdic::FileVersion& version,
+                      std::shared_ptr<const CMetaFrames> frames) {
+  std::lock_guard lock(nvdic::DicServiceLock());
+  auto& all = Paradigms();
+  std::erase_if(all, [&](const SParadigm& p) { return p.path == path; });
+  all.push_back(SParadigm{path, version, std::move(frames)});
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -50,7 +103,47 @@ CMetaFrame::CMetaFrame(CMetaFrames* collection) : refs(1), owner(collection), in
   nvdic::AddLiveObject();
 }
 
-CMetaFrame::~CMetaFrame() { nvdic::ReleaseLiveObject(); }
+CMetaFrame::~CMetaFrame() {
+  if (counted) nvdic::ReleaseLiveObject();
+}
+
+void CMetaFrame::Uncount() {
+  if (counted) nvdic::ReleaseLiveObject();
+  counted = false;
+}
+
+void CMetaFrame::CopyFrom(const CMetaFrame& from) {
+  description = Own(from.description);
+  name = Own(from.name);
+  for (int a = 0; a < from.attributes.Count(); ++a) {
+    const m_SAttrValue* source = from.Attribute(a);
+    auto record = std::make_unique<m_SAttrValue>();
+    record->isDefault = source->isDefault;
+    CopyTexts(record->values, source->values);
+    CopyTexts(record->valueDescriptions, source->valueDescriptions);
+    attributes.Add(Own(from.attributes[a]), record.release());
+  }
+  CopyTexts(attributeDescriptions, from.attributeDescriptions);
+  for (int i = 0; i < from.inflections.Count(); ++i) {
+    const m_SInflValue* source = from.Inflection(i);
+    auto record = std::make_unique<m_SInflValue>();
+    for (int r = 0; r < source->rules.Count(); ++r) {
+      const auto* rule = static_cast<const m_SInflWhenHow*>(source->rules.GetData(r));
+      auto copy = std::make_unique<m_SInflWhenHow>();
+      CopyTexts(copy->conditions, rule->conditions);
+      CopyTexts(copy->rewrites, rule->rewrites);
+      record->rules.Add(Own(source->rules[r]), copy.release());
+    }
+    CopyTexts(record->ruleDescriptions, source->ruleDescriptions);
+    inflections.Add(Own(from.inflections[i]), record.release());
+  }
+  CopyTexts(inflectionDescriptions, from.inflectionDescriptions);
+  uninflCount = from.uninflCount;
+  uninfl.clear();
+  uninfl.reserve(from.uninfl.size());
+  for (const m_SUninfl& entry : from.uninfl)
+    uninfl.push_back(m_SUninfl{entry.inflection, entry.rule, Own(entry.inflectedEnding), Own(entry.baseEnding)});
+}
 
 HRESULT CMetaFrame::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
@@ -183,7 +276,14 @@ CStr CMetaFrame::Inflect(const CStr& word, short inflection, short rule) {
 LONG CMetaFrame::Uninflect(const CStr& word, CStrs* candidates) {
   if (candidates == nullptr) return 0;
   bool capitals = word.CapitalStyle() > 0;
+  const int length = word.Length();
+  // The word's last letter, folded as EndsWith folds it, rules out most endings
+  // before they are compared: the tables of verbs run to thousands.
+  const unsigned char last = UpperCaseTable[static_cast<unsigned char>(word[length - 1])];
   for (const m_SUninfl& entry : uninfl) {
+    const int n = entry.inflectedEnding.Length();
+    if (n > length || (n > 0 && UpperCaseTable[static_cast<unsigned char>(entry.inflectedEnding[n - 1])] != last))
+      continue;
     int at = word.EndsWith(entry.inflectedEnding, 0);
     if (at < 0) continue;
     CStr candidate = at == 0 ? entry.baseEnding : word.UpTo(at - 1) + entry.baseEnding;
@@ -388,7 +488,28 @@ CMetaFrames::CMetaFrames() : refs(1), language(0), file(INVALID_HANDLE_VALUE), m
 CMetaFrames::~CMetaFrames() {
   if (mode != 0) Close();
   Clear();
-  nvdic::ReleaseLiveObject();
+  if (counted) nvdic::ReleaseLiveObject();
+}
+
+void CMetaFrames::Uncount() {
+  if (counted) nvdic::ReleaseLiveObject();
+  counted = false;
+  for (int i = 0; i < frames.Count(); ++i) frames[i]->Uncount();
+}
+
+void CMetaFrames::CopyFramesFrom(const CMetaFrames& from) {
+  Clear();
+  for (int i = 0; i < from.frames.Count(); ++i) {
+    auto* frame = new CMetaFrame(this);
+    try {
+      frames.Insert(frames.Count(), frame);
+    } catch (...) {
+      frame->Release();
+      throw;
+    }
+    frame->SetIndex(i);
+    frame->CopyFrom(*from.frames[i]);
+  }
 }
 
 HRESULT CMetaFrames::QueryInterface(REFIID riid, void** ppv) {
@@ -453,6 +574,14 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
   };
   if (high != 0 || size == 0xFFFFFFFFu) return fail(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
   try {
+    const std::string key(path.Text());
+    const nvdic::FileVersion version = openMode == 2 ? nvdic::FileVersion::Of(key) : nvdic::FileVersion();
+    if (version.known && version.size == size) {
+      if (auto cached = CachedParadigm(key, version)) {
+        CopyFramesFrom(*cached);
+        return S_OK;
+      }
+    }
     std::unique_ptr<BYTE[]> text = std::make_unique_for_overwrite<BYTE[]>(std::size_t(size) + 1);
     BYTE* out = text.get();
     for (DWORD left = size; left > 0;) {
@@ -465,6 +594,14 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
     ScrambleText(text.get(), size);
     text[size] = 0;
     ReadText(reinterpret_cast<const char*>(text.get()));
+    // Kept only when the file at the path is still the one that was read.
+    if (version.known && version.size == size && nvdic::FileVersion::Of(key) == version) {
+      auto paradigm = std::make_shared<CMetaFrames>();
+      paradigm->language = language;
+      paradigm->CopyFramesFrom(*this);
+      paradigm->Uncount();
+      RememberParadigm(key, version, std::move(paradigm));
+    }
   } catch (const CMetaFrame::eInvalidMetaFrame&) {
     return fail(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
   } catch (const CStrs::eInvalidKeyString&) {

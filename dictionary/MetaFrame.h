@@ -89,6 +89,11 @@ class CMetaFrame final : public IMetaFrame {
   CStr WriteLine() const;
   void ResolveConditions(CStrs& conditions) const;
   void BuildUninflectionTable();
+  // Becomes a copy of `from` whose texts have blocks of their own, so `from` may
+  // be read by other threads meanwhile (it is only read).
+  void CopyFrom(const CMetaFrame& from);
+  // No longer counted among the module's live objects (a cached paradigm).
+  void Uncount();
 
   void SetOwner(CMetaFrames* collection) { owner = collection; }
   void SetIndex(LONG position) { index = position; }
@@ -111,6 +116,7 @@ class CMetaFrame final : public IMetaFrame {
   CStrs inflectionDescriptions;
   short uninflCount;
   std::vector<m_SUninfl> uninfl;
+  bool counted = true;
 };
 
 class CMetaFrames : public IMetaFrames {
@@ -145,11 +151,17 @@ class CMetaFrames : public IMetaFrames {
   BYTE GetMode() const { return mode; }
   CStr GetPath() const { return path; }
 
+  // Meta frames copied from `from` as CMetaFrame::CopyFrom copies one.
+  void CopyFramesFrom(const CMetaFrames& from);
+
  private:
+  void Uncount();
+
   std::atomic<ULONG> refs;
   BYTE language;
   CStr path;
   HANDLE file;
   BYTE mode;
   TVector<CMetaFrame*> frames;
+  bool counted = true;
 };

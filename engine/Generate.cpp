@@ -178,20 +178,19 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
     if (r.text.IsEmpty()) {
       r.spaceBefore = 0;
     } else {
-      bool sentenceCapital = false;
       if (!firstWritten) {
         firstWritten = true;
         if (i > 0 && !groupWritten) r.spaceBefore = firstSpace;
-        if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER) {
+        if (s.firstCaseClass == CStr::CASE_CAPITALISED && r.caseClass == CStr::CASE_LOWER)
           r.caseClass = CStr::CASE_CAPITALISED;
-          sentenceCapital = true;
-        }
       }
-      if (sentenceCapital) {
-        // The sentence's capital goes on its first letter only ("Por favor"); the
-        // rest keeps the dictionary's spelling.
-        const char head[2] = {static_cast<char>(UpperCaseTable[static_cast<unsigned char>(r.text[0])]), 0};
-        r.text.Replace(0, 1, CStr(head));
+      // A capitalised word takes a capital first letter and keeps the rest as
+      // the dictionary writes it: a phrase is not capitalised word by word
+      // ("Clique com o botão direito"), nor a name flattened ("LibreOffice").
+      if (r.caseClass == CStr::CASE_CAPITALISED) {
+        CStr first = r.text.Mid(0, 1);
+        first.MakeUpper();
+        r.text = first + r.text.From(1);
       } else {
         r.text.SetCaseClass(r.caseClass);
       }

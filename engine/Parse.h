@@ -72,6 +72,10 @@ class CSentence {
   // value (the parser's own), which keeps its first reference.
   LONG Release();
 
+  // No word has a small letter: a heading written in capitals, where capitals
+  // say nothing about a word.
+  bool IsAllCapitals() const;
+
   // A word appended at the tail (a reset node of the list); returns its index.
   int AddWord();
   // Resets the word and returns its node to the list's free nodes.
@@ -178,6 +182,7 @@ class CParse : public IParse {
   // --- Sentence reader -----------------------------------------------------------
   int ReadSentence();
   void CountKnownWords(CSentence& sentence);
+  void ReadCapitalsAsNames(CSentence& sentence);
   int IsEndMark(const CWord& word);
   int IsEndMark(int word);
 
@@ -285,5 +290,7 @@ class CParse : public IParse {
   // Scanner records already written for this sentence: a record belongs to one
   // word, so a second word carrying it is written from its own text.
   std::vector<std::uint64_t> writtenRecords;
+  // The sentence being transferred is written all in capitals.
+  bool sourceAllCapitals = false;
   int collectDepth = 0;
 };

@@ -1,6 +1,9 @@
 // The sentence reader: words from the scanner, looked up in the dictionary, the
 // unknown ones handed to the language module, up to the sentence's end.
 
+#include <algorithm>
+#include <iterator>
+
 #include "dictionary/Dic.h"
 #include "engine/Parse.h"
 
@@ -16,7 +19,58 @@ bool HasDollarFrame(IFrameSets* result) {
   return first != nullptr && first->FindFrameByMetaName(CStr("$")) != nullptr;
 }
 
+// A word in capitals is an acronym or a name when the dictionary has it only
+// under other letters ("raid" for "RAID"), not under this very spelling
+// ("USA"), and only as a noun or verb: a conjunction, adverb or adjective in
+// capitals ("IF", "ELSE", "TRUE") is the word itself.
+bool ReadsAsName(IFrameSets* result, const CStr& text) {
+  static constexpr const char* kOpenClasses[] = {"n", "v"};
+  for (LONG i = 0; i < result->GetCount(); ++i) {
+    IFrameSet* reading = result->GetItem(i);
+    if (reading == nullptr || reading->GetFrameCount() == 0) continue;
+    if (reading->GetKey() == text) return false;
+    for (LONG f = 0; f < reading->GetFrameCount(); ++f) {
+      IFrame* frame = reading->GetFrame(f);
+      const CStr name = frame != nullptr ? frame->GetName() : CStr();
+      if (std::find_if(std::begin(kOpenClasses), std::end(kOpenClasses),
+                       [&](const char* open) { return name == open; }) == std::end(kOpenClasses))
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+// An all-capital word among words with small letters is an acronym or a name
+// ("RAID", "CUPS", "LED"), not the word of another sense that the dictionary
+// finds under its small letters: unless the dictionary has that very spelling,
+// the module analyses it as a word it does not know.
+void CParse::ReadCapitalsAsNames(CSentence& s) {
+  if (parserTables.AnalyseWord == nullptr || dictionary == nullptr || s.IsAllCapitals()) return;
+  for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
+    CWord& word = s.words[w];
+    if (word.caseClass != CStr::CASE_UPPER || word.text.Length() < 2 || word.result == nullptr ||
+        word.createdNew != 0 || !ReadsAsName(word.result, word.text))
+      continue;
+    IFrameSet* entry = nullptr;
+    CStrs parts;
+    int tag = 0;
+    int log = 0;
+    parserTables.AnalyseWord(static_cast<unsigned char>(language), dictionary, &word.text, nullptr, &entry, &parts,
+                             &tag, &log);
+    if (entry == nullptr) continue;  // split or left alone: the dictionary's reading stays
+    IFrameSets* found = dictionary->NewFrameSets(static_cast<BYTE>(language));
+    if (found != nullptr) {
+      found->SetTag(tag);
+      found->Add(entry);
+      word.result->Release();
+      word.result = found;
+      word.createdNew = 1;
+    }
+    entry->Release();
+  }
+}
 
 int CParse::IsEndMark(const CWord& word) {
   if (word.result == nullptr) return 1;
@@ -172,6 +226,7 @@ int CParse::ReadSentence() {
     break;
   }
 
+  ReadCapitalsAsNames(s);
   JoinMultiWordExpressions(CStr(), s);
   LinkWords();
   GroupQuotedWords(s);

@@ -79,3 +79,12 @@ void CSentence::ClearWords() {
   root = -1;
   endWord = -1;
 }
+
+bool CSentence::IsAllCapitals() const {
+  for (int w = words.head; w >= 0; w = words.nodes[w].next) {
+    const BYTE c = words[w].caseClass;
+    if (c == CStr::CASE_LOWER || c == CStr::CASE_CAPITALISED || c == CStr::CASE_INVERSE || c == CStr::CASE_MIXED)
+      return false;
+  }
+  return true;
+}

@@ -39,13 +39,10 @@ bool IsCapital(char c) {
   return UpperCaseTable[u] == u && LowerCaseTable[u] != u;
 }
 
-// True when the frame's entry is a name: its key starts with a capital.
-bool IsNameKey(IFrame* frame) {
-  if (frame == nullptr) return false;
-  IFrameSet* entry = frame->GetFrameSet();
-  if (entry == nullptr) return false;
-  const CStr key = entry->GetKey();
-  return key.Length() > 0 && IsCapital(key[0]);
+// True when the frame's entry is no name: its key is in small letters.
+bool IsLowerKey(IFrame* frame) {
+  IFrameSet* entry = frame != nullptr ? frame->GetFrameSet() : nullptr;
+  return entry != nullptr && entry->GetKey().CaseClass() == CStr::CASE_LOWER;
 }
 
 // True when the sentence's second word has a capital too (a title); a
@@ -125,6 +122,7 @@ void CParse::TransferSentence(CSentence& source, CSentence& target) {
   wordOrigin.assign(static_cast<std::size_t>(target.words.capacity), -1);
 
   target.firstCaseClass = source.firstCaseClass;
+  sourceAllCapitals = source.IsAllCapitals();
   int root = NewTargetNode(target);
   target.root = root;
   CTextAttr attrs;
@@ -455,14 +453,21 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
       }
       word.caseClass = d->caseClass;
       // The capital of a sentence's first word marks the sentence, not the word
-      // (unless every word has one, as in a title, or the word is a name), and
-      // that of a one-letter pronoun ("I") is no more: a dictionary word made
-      // from either is written in small letters, and the generation capitalises
-      // whichever word comes first.
-      if (d->caseClass == CStr::CASE_CAPITALISED &&
+      // (unless every word has one, as in a title), and that of a one-letter
+      // pronoun ("I") is no more: the translation is written in small letters
+      // unless the dictionary spells it with a capital (a name), and the
+      // generation capitalises whichever word comes first.
+      if (t != nullptr && d->caseClass == CStr::CASE_CAPITALISED && IsLeaf(*t) && IsLowerKey(frame) &&
           (d->text.Length() == 1 ? MetaNameOf(w->frame) == "pn"
                                  : w->word == source.words.head && source.firstCaseClass == CStr::CASE_CAPITALISED &&
-                                       !IsNameKey(w->frame) && !SecondWordCapitalised(source)))
+                                       !SecondWordCapitalised(source)))
+        word.caseClass = CStr::CASE_LOWER;
+      // A word of the template's own ("de", an article) is written in small
+      // letters beside a capitalised name ("Gerenciador de Arquivos") or an
+      // acronym; only a heading in capitals keeps it in capitals. The
+      // sentence's first word is capitalised when it is written.
+      if (t == nullptr && !sourceAllCapitals &&
+          (d->caseClass == CStr::CASE_CAPITALISED || d->caseClass == CStr::CASE_UPPER))
         word.caseClass = CStr::CASE_LOWER;
       word.innerAttributes = d->innerAttributes;
       word.hasInner = d->hasInner;

@@ -9,7 +9,9 @@ A content word is an English word that is not a function word, a number, an
 acronym (all capitals), a mixed-case name (LibreOffice) or text inside code or
 keys. It is left untranslated when the output of its paragraph holds it
 unchanged while the human translation does not (a word the translator kept,
-such as a product name or "menu", counts as translated).
+such as a product name or "menu", counts as translated). A word that the
+dictionary translates to itself (mouse, kernel, layout) was translated, not
+left: it is counted apart, so that both figures show.
 """
 import collections
 import html
@@ -106,9 +108,11 @@ def word_set(text):
 
 
 class Untranslated:
-    def __init__(self):
+    def __init__(self, same=frozenset()):
+        self.same = same  # words the dictionary translates to themselves
         self.content = 0
         self.left = collections.Counter()
+        self.kept = collections.Counter()
 
     def add(self, english_html, hypothesis, reference):
         kept, ref = word_set(hypothesis), word_set(reference)
@@ -116,10 +120,11 @@ class Untranslated:
             self.content += 1
             w = word.lower()
             if w in kept and w not in ref:
-                self.left[w] += 1
+                (self.kept if w in self.same else self.left)[w] += 1
 
-    def share(self):
-        return 100.0 * sum(self.left.values()) / self.content if self.content else 0.0
+    def share(self, counter=None):
+        count = sum((self.left if counter is None else counter).values())
+        return 100.0 * count / self.content if self.content else 0.0
 
 
 def plain(text_html):

@@ -105,12 +105,37 @@ def environment(cache):
     return env
 
 
-def measure(name, rows, translator, jobs, cache):
+def self_translations(folders):
+    """English words whose first translation in a class is the word itself, read
+    from the pair files the dictionary was built from."""
+    first, same = set(), set()
+    for folder in folders:
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            if not name.endswith(".pairs"):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                for line in f:
+                    cols = line.rstrip("\n").split("\t")
+                    cols = [c for c in cols if c]
+                    if line.startswith("#") or len(cols) < 3:
+                        continue
+                    en, cls, pt = cols[0].replace("*", ""), cols[1], cols[2].replace("*", "")
+                    if (en, cls) in first:
+                        continue
+                    first.add((en, cls))
+                    if en.lower() == pt.lower() and " " not in en:
+                        same.add(en.lower())
+    return frozenset(same)
+
+
+def measure(name, rows, translator, jobs, cache, same):
     english = [row[2] for row in rows]
     batches = [english[i:i + BATCH] for i in range(0, len(english), BATCH)]
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         outputs = [t for batch in pool.map(translator.translate, batches) for t in batch]
-    chrf, left = metrics.ChrF(), metrics.Untranslated()
+    chrf, left = metrics.ChrF(), metrics.Untranslated(same)
     out_dir = os.path.join(cache, "out")
     os.makedirs(out_dir, exist_ok=True)
     with open(os.path.join(out_dir, name + ".tsv"), "w", encoding="utf-8") as f:
@@ -127,6 +152,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(REPO, "build"))
     ap.add_argument("--install", default=os.path.join(REPO, "install"))
     ap.add_argument("--cache", help="default: BUILD/quality")
+    ap.add_argument("--data", default=os.path.join(REPO, "data"), help="the data the installation was built from")
     ap.add_argument("--no-install", action="store_true", help="use the installation as it is")
     ap.add_argument("--top", type=int, default=50)
     ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
@@ -137,16 +163,21 @@ def main():
         subprocess.run([os.path.join(REPO, "scripts", "install.sh"), args.build, args.install],
                        check=True, env=env, stdout=subprocess.DEVNULL)
     translator = Translator(os.path.abspath(args.install), env)
+    same = self_translations([os.path.join(args.data, "enpt"),
+                              os.path.join(args.build, "data", "import", "enpt")])
     names = ["dev", "test"] if args.set == "both" else [args.set]
     results = []
     for name in names:
         rows = corpus.load(cache, name)
         start = time.monotonic()
-        score, left = measure(name, rows, translator, args.jobs, cache)
+        score, left = measure(name, rows, translator, args.jobs, cache, same)
         results.append((name, len(rows), score, left, time.monotonic() - start))
-    print(f"{'set':6}{'pairs':>7}{'chrF':>8}{'untranslated':>14}  content words  seconds")
+    print(f"{'set':6}{'pairs':>7}{'chrF':>8}{'untranslated':>14}{'+ to itself':>14}  content words  seconds")
     for name, n, score, left, seconds in results:
-        print(f"{name:6}{n:7}{score:8.2f}{left.share():13.2f} %  {left.content:13}  {seconds:7.0f}")
+        print(f"{name:6}{n:7}{score:8.2f}{left.share():13.2f} %{left.share(left.kept):12.2f} %"
+              f"  {left.content:13}  {seconds:7.0f}")
+    print("(+ to itself: the words the dictionary translates to themselves, such as mouse or layout,"
+          " where the human translation has another word)")
     if translator.failed:
         print(f"paragraphs the server failed on: {translator.failed}")
     for name, _, _, left, _ in results:

@@ -2,24 +2,33 @@
 """Widens the dictionary from Debian's English-Portuguese FreeDict dictionary
 (package dict-freedict-eng-por), at build time; its output is never committed.
 
-    import_freedict.py DATA_DIR OUT_DIR [DICTD_DIR]
+    import_freedict.py DATA_DIR OUT_DIR [DICTD_DIR [WORDNET_DIR]]
 
 Writes OUT_DIR/enpt/95-freedict.pairs (and OUT_DIR/en/95-freedict.lex and
 OUT_DIR/pt/95-freedict.lex for the derived irregular verbs), read by the compile step after the core sources:
 
-- only headwords with a word class (<s> <adj> <adv> <vt> <vi>) are taken, each
-  with its first sensible translation; the others are left out;
-- the core lexicon always wins: a headword that is a core key (or a stored form
-  of one) is left alone, and a Portuguese word that the core has in that class
-  keeps its attributes;
+- a headword takes the classes the source gives it (<s> <adj> <adv> <vt> <vi>);
+  one given several gets an entry per class, each with the senses whose shape
+  fits it (infinitives for verbs, -mente for adverbs); a headword without a
+  class takes its classes from WordNet (package wordnet-base) when installed,
+  else from the endings of both words; the others are left out;
+- a headword of several words becomes a phrase entry, its inflecting word
+  marked (the verb of a verb phrase, the head noun of a noun phrase);
+- every sensible translation of a class comes in, in the source's order (the
+  first is the one the engine uses);
+- the core lexicon always wins: a headword that is a core key (or a stored
+  form of one) is left alone, and a Portuguese word that the core has in that
+  class keeps its attributes;
 - the gender of a new Portuguese noun and the paradigm of a new verb are
   inferred from the word (its ending, or the core verb it derives from); an
   English verb made of a prefix and an irregular core verb stores its forms;
-- European spellings of the source are turned into Brazilian ones;
+- European spellings of the source are turned into Brazilian ones, and words
+  the source ran together ("umpouco") are left out;
 - what the checker would refuse in the merged data is dropped.
 
-When the package is not installed the files hold no entries and a message says
-so: the build then ships the core lexicon alone.
+It prints what it kept and what it left out, and why. When the package is not
+installed the files hold no entries and a message says so: the build then ships
+the core lexicon alone.
 """
 import gzip
 import os
@@ -33,7 +42,12 @@ import nvdata  # noqa: E402
 
 PAIRS = "95-freedict.pairs"
 LEX = "95-freedict.lex"
-CLASSES = {"s": "n", "adj": "a", "adjt": "a", "adv": "av", "vt": "v", "vi": "v"}
+CLASSES = {"s": "n", "adj": "a", "adjt": "a", "adv": "av", "vt": "v", "vi": "v", "v": "v"}
+WORDNET = {"noun": "n", "verb": "v", "adj": "a", "adv": "av"}
+ORDER = ("n", "v", "a", "av")
+CLOSED = ("at", "p", "pn", "c", "x")
+# Words that the source runs into the next one ("umpouco", "emprática").
+GLUE_LEFT = ("um", "uma", "nenhum", "nenhuma", "até", "sem", "em", "tudo")
 
 # European spellings (pre-2009 or Portugal) and their Brazilian forms.
 SPELLINGS = [
@@ -78,15 +92,19 @@ def log(message):
 
 
 def read_dict(dictd):
-    """(headword, class code or None, [senses, each a list of alternatives])."""
+    """(headword, [classes], [senses, each a list of alternatives])."""
     with gzip.open(os.path.join(dictd, "freedict-eng-por.dict.dz"), "rt", encoding="utf-8") as f:
         text = f.read()
     out = []
     head = None
     for line in text.split("\n"):
-        m = re.match(r"^(\S.*?) /[^/]*/(?: <([^>]+)>)?\s*$", line)
+        m = re.match(r"^(\S.*?) /[^/]*/((?:\s*<[^>]*>?)*)\s*$", line)
         if m and not line.startswith(" "):
-            head = [m.group(1).strip(), m.group(2), []]
+            classes = []
+            for tag in re.findall(r"<([a-z]+)", m.group(2)):
+                if tag in CLASSES and CLASSES[tag] not in classes:
+                    classes.append(CLASSES[tag])
+            head = [m.group(1).strip(), classes, []]
             out.append(head)
             continue
         if head is None or not line.strip():
@@ -95,6 +113,24 @@ def read_dict(dictd):
         alternatives = [a.strip() for a in re.split(r"[,;]", sense) if a.strip()]
         if alternatives:
             head[2].append(alternatives)
+    return out
+
+
+def read_wordnet(folder):
+    """lemma -> {class: number of its senses tagged in WordNet's corpus}; empty
+    when WordNet is not installed."""
+    out = {}
+    for pos, cls in WORDNET.items():
+        path = os.path.join(folder, "index." + pos)
+        if not os.path.isfile(path):
+            continue
+        with open(path, encoding="latin-1") as f:
+            for line in f:
+                parts = line.split()
+                if line.startswith(" ") or len(parts) < 6:
+                    continue  # the licence at the top
+                pointers = int(parts[3])
+                out.setdefault(parts[0].replace("_", " "), {})[cls] = int(parts[5 + pointers])
     return out
 
 
@@ -154,6 +190,34 @@ def infer_class(en, senses):
     return None
 
 
+def shape(sense):
+    """The class a sense's first translation looks like: "v" (an infinitive),
+    "av" (an -mente adverb) or "na" (a noun or an adjective)."""
+    first = sense[0].lower()
+    word = first.split(" ")[0]
+    if word.endswith("-se"):
+        word = word[:-3]
+    if INFINITIVE.match(word) and word not in NOT_VERBS:
+        return "v"
+    if " " not in first and first.endswith("mente"):
+        return "av"
+    return "na"
+
+
+def fits(cls, shapes, classes):
+    """Whether a sense of that shape serves the class among the headword's classes."""
+    if cls in ("n", "a"):
+        return shapes == "na"
+    if cls == "av" and not {"n", "a"} & set(classes):
+        return shapes in ("av", "na")  # an adverb phrase ("por acaso")
+    return shapes == cls
+
+
+# Words after which an English noun phrase inflects its first word
+# ("point of view", "mother in law").
+EN_LINKS = {"of", "in", "on", "for", "to", "at", "with", "by", "from"}
+
+
 def cp1252(text):
     try:
         text.encode(nvdata.CP)
@@ -163,7 +227,7 @@ def cp1252(text):
 
 
 class Importer:
-    def __init__(self, data_dir):
+    def __init__(self, data_dir, wordnet_dir):
         self.en, self.pt = nvdata.load(data_dir)
         self.core_en = set(self.en.order)
         for key in self.en.order:
@@ -171,7 +235,17 @@ class Importer:
                 self.core_en.update(form for _, _, form in f.forms)
         self.pt_verbs = {k for k in self.pt.order if self.pt.entries[k].frames_named("v")}
         self.pt_nouns = {k for k in self.pt.order if self.pt.entries[k].frames_named("n")}
+        self.pt_adjectives = {k for k in self.pt.order if self.pt.entries[k].frames_named("a")}
+        self.en_verbs = {k for k in self.en.order if self.en.entries[k].frames_named("v")}
+        self.en_nouns = {k for k in self.en.order if self.en.entries[k].frames_named("n")}
+        self.en_auxiliaries = {k for k in self.en.order if self.en.entries[k].frames_named("x")}
+        self.pt_words = set(self.pt.order)
+        self.en_closed = {k for k in self.en.order
+                          if any(f.meta.name in CLOSED for f in self.en.entries[k].frames)}
+        self.wordnet = read_wordnet(wordnet_dir)
         self.pairs = []   # (en, class, pt, pt attrs)
+        self.taken = set()
+        self.counts = {}
         self.derived = {}
         self.en_derived = {}
 
@@ -224,73 +298,172 @@ class Importer:
             return forms
         return None
 
-    def pick(self, cls, senses):
-        """The first sensible Portuguese translation for the class, or None."""
+    def glued(self, word):
+        """A word the source ran together from two: a determiner or a verb and
+        the word after it ("umpouco", "causarperturbação")."""
+        for i in range(2, len(word) - 3):
+            left, right = word[:i], word[i:]
+            verb = left in self.pt_verbs and left not in self.pt_nouns | self.pt_adjectives and len(left) > 4
+            if right in self.pt_words and (left in GLUE_LEFT or verb):
+                return True
+        return False
+
+    def picks(self, cls, senses):
+        """The sensible Portuguese translations for the class, in order."""
+        out = []
+        every = {alt for sense in senses for alt in sense}
         for sense in senses:
             for alt in sense:
-                t = alt.lower().strip()
-                if "(" in t or ")" in t or "/" in t or "." in t:
-                    continue
-                for art in ARTICLES:
-                    if cls == "n" and t.startswith(art):
-                        t = t[len(art):]
-                t = brazilian(" ".join(t.split()))
-                if not t or not WORD.match(t) or not cp1252(t) or len(t.split(" ")) > 3:
-                    continue
-                words = t.split(" ")
-                if cls == "v":
-                    reflexive = False
-                    if words[0].endswith("-se"):
-                        words[0] = words[0][:-3]
-                        reflexive = True
-                    if "-" in words[0] or not re.search(r"(ar|er|ir|or|ôr)$", words[0]):
-                        continue
-                    if words[0].endswith(("or", "ôr")) and self.derivation(words[0]) is None:
-                        continue
-                    if len(words) > 1:
-                        if reflexive or words[0] not in self.pt_verbs:
-                            continue
-                        return "*" + " ".join(words), {}
-                    return words[0], ({"r": "y"} if reflexive else {})
-                if cls == "n":
-                    if words[-1].endswith("mente") or (len(words) == 1 and words[0].endswith("ir")):
-                        continue
-                    if len(words) > 1:
-                        if words[0] not in self.pt_nouns:
-                            continue
-                        return "*" + t, {}
-                    return t, {}
-                if cls == "a":
-                    if t.endswith("mente") or len(words) > 2:
-                        continue
-                    return t, {}
-                if cls == "av":
-                    if len(words) == 1 and not t.endswith("mente"):
-                        continue
-                    return t, {}
+                if alt.endswith("a") and alt[:-1] + "o" in every:
+                    continue  # the feminine beside its masculine base
+                if cls == "a" and alt.endswith(PT_NOUN):
+                    continue  # a noun among the senses of a noun and adjective
+                picked = self.pick_one(cls, alt)
+                if picked is not None and picked[0] not in (p for p, _ in out):
+                    out.append(picked)
+        return out
+
+    def pick_one(self, cls, alt):
+        t = alt.lower().strip()
+        if "(" in t or ")" in t or "/" in t or "." in t:
+            return None
+        for art in ARTICLES:
+            if cls == "n" and t.startswith(art):
+                t = t[len(art):]
+        t = brazilian(" ".join(t.split()))
+        if not t or not WORD.match(t) or not cp1252(t) or len(t.split(" ")) > 3:
+            return None
+        words = t.split(" ")
+        if any(self.glued(w) or (len(words) > 1 and len(w) < 3) for w in words if w not in self.pt_words):
+            return None  # run together, or torn apart ("alusã oa")
+        if cls == "v":
+            reflexive = False
+            if words[0].endswith("-se"):
+                words[0] = words[0][:-3]
+                reflexive = True
+            if "-" in words[0] or not re.search(r"(ar|er|ir|or|ôr)$", words[0]):
+                return None
+            if words[0].endswith(("or", "ôr")) and self.derivation(words[0]) is None:
+                return None
+            if len(words) > 1:
+                if reflexive or words[0] not in self.pt_verbs:
+                    return None
+                return "*" + " ".join(words), {}
+            return words[0], ({"r": "y"} if reflexive else {})
+        if len(words) == 1 and INFINITIVE.match(t) and t not in NOT_VERBS and cls != "av":
+            return None  # a verb is no noun or adjective
+        if cls == "n":
+            if words[-1].endswith("mente") or (len(words) == 1 and words[0].endswith("ir")):
+                return None
+            if len(words) > 1:
+                if words[0] not in self.pt_nouns:
+                    return None
+                return "*" + t, {}
+            return t, {}
+        if cls == "a":
+            if t.endswith("mente") or len(words) > 2:
+                return None
+            return t, {}
+        if cls == "av":
+            if len(words) == 1 and not t.endswith("mente"):
+                return None
+            return t, {}
         return None
 
+    def classes(self, en, declared, senses):
+        """The headword's classes and how they were told: "given", "WordNet",
+        "endings"; ([], None) when nothing tells."""
+        if declared:
+            return declared, "given"
+        wn = self.wordnet.get(en.lower())
+        if wn:
+            # A class WordNet knows only from its rare senses goes when another is common.
+            top = max(wn.values())
+            return [c for c in ORDER if c in wn and (wn[c] > 0 or top == 0)], "WordNet"
+        if " " in en:
+            return self.phrase_class(en, senses)
+        cls = infer_class(en, senses)
+        return ([cls], "endings") if cls else ([], None)
+
+    def phrase_class(self, en, senses):
+        """The class of a phrase that neither the source nor WordNet classes."""
+        words = en.split(" ")
+        shapes = {shape(s) for s in senses}
+        if shapes == {"v"} and words[0] in self.en_verbs:
+            return ["v"], "endings"
+        if words[0] in EN_LINKS | {"as", "at", "by"} and "v" not in shapes:
+            return ["av"], "endings"
+        if shapes == {"na"} and words[-1] in self.en_nouns:
+            return ["n"], "endings"
+        return [], None
+
+    def phrase_key(self, en, cls):
+        """The key of a phrase entry with its inflecting word marked, or None
+        when that word is no entry of the class."""
+        words = en.split(" ")
+        if cls in ("a", "av"):
+            return en
+        if cls == "v":
+            head = 0
+        elif words[0] in self.en_closed or words[0] in ("no", "not"):
+            return None  # "that way", "what number": no noun of its own
+        else:
+            head = 0 if any(w in EN_LINKS for w in words[1:-1]) else len(words) - 1
+        if words[head] not in (self.en_verbs if cls == "v" else self.en_nouns) or words[head] in self.en_auxiliaries:
+            return None  # "be closed" is the grammar's, not a verb "fechar"
+        words[head] = "*" + words[head]
+        return " ".join(words)
+
     def run(self, entries):
-        taken = set()
-        for head, code, senses in entries:
-            cls = CLASSES.get(code) if code else infer_class(head, senses)
-            if cls is None or not senses:
+        singles = [e for e in entries if " " not in e[0]]
+        phrases = [e for e in entries if " " in e[0]]
+        for head, declared, senses in singles + phrases:
+            self.count("headwords")
+            keys = [h.strip() for h in head.split(",")]
+            keys = [k for k in keys if EN_WORD.match(k) and not k.endswith(("'s", "'"))]
+            if not keys:
+                self.count("left out: a name, or no plain word")
                 continue
-            picked = self.pick(cls, senses)
-            if picked is None:
+            if all(k in self.core_en for k in keys):
+                self.count("left out: a core word")
                 continue
-            pt, attrs = picked
-            for en in (h.strip() for h in head.split(",")):
-                if not EN_WORD.match(en) or en in self.core_en or (en, cls) in taken or " " in en:
-                    continue
-                if en.endswith("'s") or en.endswith("'"):
-                    continue
-                taken.add((en, cls))
-                if cls == "v" and en not in self.en_derived:
-                    forms = self.en_derivation(en)
-                    if forms:
-                        self.en_derived[en] = forms
-                self.add(en, cls, pt, dict(attrs))
+            classes, how = self.classes(head if len(keys) == 1 else keys[0], declared, senses)
+            if not classes or not senses:
+                self.count("left out: no class")
+                continue
+            kept = False
+            for cls in classes:
+                mine = [s for s in senses if fits(cls, shape(s), classes)]
+                if not mine and len(classes) == 1 and how == "given":
+                    mine = senses  # the source's one class stands
+                for en in keys:
+                    key = self.phrase_key(en, cls) if " " in en else en
+                    if key is None or en in self.core_en or (key, cls) in self.taken:
+                        continue
+                    picked = self.picks(cls, mine)
+                    if not picked:
+                        continue
+                    self.taken.add((key, cls))
+                    if cls == "v" and " " not in en and en not in self.en_derived:
+                        forms = self.en_derivation(en)
+                        if forms:
+                            self.en_derived[en] = forms
+                    for pt, attrs in picked:
+                        self.add(key, cls, pt, dict(attrs))
+                    if " " not in en:
+                        (self.en_verbs if cls == "v" else self.en_nouns if cls == "n" else set()).add(en)
+                    kept = True
+            if not kept:
+                self.count("left out: no sensible translation")
+                continue
+            self.count("kept: phrases" if " " in keys[0] else "kept: words")
+            if len(classes) > 1:
+                self.count("kept: split into classes")
+            if how != "given":
+                self.count(f"kept: classed by {how}")
+
+    def count(self, what):
+        self.counts[what] = self.counts.get(what, 0) + 1
 
     def add(self, en, cls, pt, attrs):
         plain = pt.replace("*", "")
@@ -365,17 +538,20 @@ def write_empty(out_dir, why):
 
 def main(argv):
     if len(argv) < 2:
-        print("usage: import_freedict.py DATA_DIR OUT_DIR [DICTD_DIR]", file=sys.stderr)
+        print("usage: import_freedict.py DATA_DIR OUT_DIR [DICTD_DIR [WORDNET_DIR]]", file=sys.stderr)
         return 2
     data_dir, out_dir = argv[0], argv[1]
     dictd = argv[2] if len(argv) > 2 else "/usr/share/dictd"
+    wordnet = argv[3] if len(argv) > 3 else "/usr/share/wordnet"
     source = os.path.join(dictd, "freedict-eng-por.dict.dz")
     if not os.path.isfile(source):
         why = f"dict-freedict-eng-por is not installed ({source} missing)"
         log(f"{why}: skipped; the dictionary holds the core lexicon only")
         write_empty(out_dir, why)
         return 0
-    importer = Importer(data_dir)
+    importer = Importer(data_dir, wordnet)
+    if not importer.wordnet:
+        log(f"WordNet is not installed ({wordnet}): headwords without a class are classed by their endings")
     importer.run(read_dict(dictd))
     lines = importer.lines()
     importer.write(out_dir, lines)
@@ -400,8 +576,13 @@ def main(argv):
             print(f, file=sys.stderr)
         log(f"{len(own)} faults left in the imported data")
         return 1
-    log(f"{len(lines)} pairs, {len(importer.en_derived)} English and {len(importer.derived)} Portuguese "
-        f"derived verbs from {source}")
+    refused = len(importer.pairs) - len(lines)
+    counts = importer.counts
+    log(f"{counts.get('headwords', 0)} headwords in {source}")
+    for what in sorted(k for k in counts if k != "headwords"):
+        log(f"  {what}: {counts[what]}")
+    log(f"{len(lines)} pairs ({refused} refused by the checker), {len(importer.en_derived)} English and "
+        f"{len(importer.derived)} Portuguese derived verbs")
     return 0
 
 

@@ -336,7 +336,8 @@ def pt_verb(name, desc):
                   attr("01", "person of a form entry", PT_PERSONS),
                   attr("r", "reflexive", [("y", "yes")]),
                   attr("s", "simple past as imperfeito", [("01", "yes")]),
-                  attr("t", "verb type", [("i", "intransitive")])],
+                  attr("t", "verb type", [("i", "intransitive")]),
+                  attr("p", "preposition before its object", [("de", "de"), ("em", "em"), ("a", "a")])],
                  infls)
 
 

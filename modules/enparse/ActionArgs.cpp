@@ -46,6 +46,24 @@ CStr CChildren::Word(int k) {
   return word;
 }
 
+bool CChildren::IsCapitalisedInside(int k) {
+  SStackNode* node = Node(k);
+  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr || Is(k, "seq", "first")) return false;
+  SVertex* vertex = &node->vertices[0];
+  const CStr* text = nullptr;
+  if (vertex->word >= 0)
+    text = parser_->GetWordText(vertex->word);
+  else if (vertex->children.Count() == 1)  // a phrase of one word
+    text = parser_->GetChildWordText(vertex, 0);
+  return text != nullptr && text->CaseClass() == CStr::CASE_CAPITALISED;
+}
+
+bool CChildren::EntryHas(int k, const char* metaName) {
+  const SVertex* vertex = FirstVertex(k);
+  IFrameSet* entry = vertex != nullptr && vertex->frame != nullptr ? vertex->frame->GetFrameSet() : nullptr;
+  return entry != nullptr && entry->FindFrameByMetaName(CStr(metaName)) != nullptr;
+}
+
 CStr CChildren::LastWord() {
   CStr last;
   if (parser_ != nullptr) parser_->GetLastWordText(&last);

@@ -55,6 +55,12 @@ class CChildren {
   CStr Key(int k);
   // The text of child k's word (a terminal), in lower case.
   CStr Word(int k);
+  // Child k (a terminal, or a phrase of one word) is written with a capital
+  // inside the sentence: a name or the label of something on the screen ("the
+  // Save button", "click Open").
+  bool IsCapitalisedInside(int k);
+  // The entry of child k's word (a terminal) also has a frame of this meta frame.
+  bool EntryHas(int k, const char* metaName);
   // The text of the sentence's last word.
   CStr LastWord();
 

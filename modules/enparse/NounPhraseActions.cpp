@@ -32,6 +32,9 @@ ENPARSE_DEFINE_ACTION(NP_n) {
 ENPARSE_DEFINE_ACTION(NP_a) {
   CChildren c(parser, children);
   if (!c.Is(0, "A_st", "y") && !c.Is(0, "seq", "last") && !c.Is(0, "A_nc", "y")) return 0;
+  // A word of a verb and an adjective written with a capital inside the
+  // sentence is a label, read as the verb ("click Open").
+  if (c.IsCapitalisedInside(0) && c.EntryHas(0, "v")) return 0;
   CProperties& f = *features;
   f = c[0];
   Put(f, "first", "a");
@@ -83,11 +86,13 @@ ENPARSE_DEFINE_ACTION(NP_av_a_NP) {
   return 1;
 }
 
-// NP -> v NP: a past form used as an adjective.
+// NP -> v NP: a past form used as an adjective, or a verb that labels something
+// on the screen ("the Save button").
 ENPARSE_DEFINE_ACTION(NP_v_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1)) return 0;
-  if (!c.In(0, "time", {"past_tense", "past_participle"}) || c.Is(1, "type", "06")) return 0;
+  const bool label = c.Is(0, "time", "infinitive") && c.IsCapitalisedInside(0);
+  if ((!label && !c.In(0, "time", {"past_tense", "past_participle"})) || c.Is(1, "type", "06")) return 0;
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "a");
@@ -113,6 +118,9 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CStr type = c.Get(0, "type");
   if (OneOf(type, {"pe", "02", "03", "08"}) && !c.Is(0, "genitive", "yes")) return 0;
   if (c.Is(1, "type", "03") && type != "03" && type != "11") return 0;
+  // A noun with a capital inside the sentence before one in small letters is a
+  // label ("the Settings window"); the transfer places it after the noun.
+  if (type.IsEmpty() && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1)) Put(c[0], "label", "yes");
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "n");
@@ -161,12 +169,16 @@ ENPARSE_DEFINE_ACTION(NP_pn) {
   return 1;
 }
 
-// NP -> NP /of NP
+// NP -> NP /of NP: a head without gender or number of its own ("all", "one")
+// takes those of the "of" phrase; a noun keeps its own, singular where its form
+// says nothing ("the number of rows").
 ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   CChildren c(parser, children);
   CProperties& head = c[0];
-  if (!head.Has("gender") && c.Has(2, "gender")) Put(head, "gender", c.Get(2, "gender"));
-  if (!head.Has("number") && c.Has(2, "number")) Put(head, "number", c.Get(2, "number"));
+  if (!c.Is(0, "first", "n")) {
+    if (!head.Has("gender") && c.Has(2, "gender")) Put(head, "gender", c.Get(2, "gender"));
+    if (!head.Has("number") && c.Has(2, "number")) Put(head, "number", c.Get(2, "number"));
+  }
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "NP /of NP");

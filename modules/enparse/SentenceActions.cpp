@@ -62,6 +62,13 @@ ENPARSE_DEFINE_ACTION(S_NP_VP) {
   CChildren c(parser, children);
   if (c.Is(0, "n", "will") && c.Is(0, "case", "n")) return 0;
   if (c.In(1, "case", {"NP VP", "x NP VP"}) || c.Is(1, "time", "gerund")) return 0;
+  // A third person singular takes no bare verb ("Press Enter" is no subject and
+  // verb but an instruction). The bare form is the verb read without inflection
+  // (its "time" may already read "present" from an earlier candidate); an
+  // auxiliary's chain names its own time.
+  if (c.Is(0, "person", "3PS") && c.In(1, "time", {"infinitive", "present"}) && !c.Has(1, "A_m") &&
+      !c.Has(1, "I_p") && !c.Has(1, "I_pt") && c.Get(1, "case").StartsWith("x", 1) < 0)
+    return 0;
 
   CProperties& verb = c[1];
   if (c.Has(0, "person"))

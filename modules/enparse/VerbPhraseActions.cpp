@@ -523,6 +523,13 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   if (c.Is(0, "NP_first", "pn") || c.Is(0, "NP_type", "06")) return kReject;
   CStr verbCase = c.Get(0, "case");
   if (verbCase == "VP NP" && (c.Is(0, "v_be", "yes") || c.Is(1, "case", "at NP"))) return kReject;
+  // A bare noun after a verb phrase that already has an object is the head of a
+  // compound with the noun before it ("change the keyboard layout", "in the
+  // Settings window"), not a second object; two objects are VP -> VP NP NP.
+  if ((verbCase == "VP NP" || c.Has(0, "NP_first")) && c.In(1, "case", {"n", "n NP"})) return kReject;
+  // After verbs joined by "and" the object is the last verb's ("select the file
+  // and click Open").
+  if (verbCase == "VP c VP") return kReject;
   if (OneOf(verbCase, {"VP NP NP", "VP VP", "VP PP", "VP pn"})) return kReject;
   CProperties& f = *features;
   f = c[0];
@@ -550,6 +557,9 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
 // VP -> VP PP
 ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   CChildren c(parser, children);
+  // An "of" phrase after an object belongs to the object ("press one of the
+  // keys").
+  if (c.Is(0, "case", "VP NP") && c.Is(1, "p", "of")) return kReject;
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP PP");
@@ -570,7 +580,10 @@ ENPARSE_DEFINE_ACTION(VP_VP_VP) {
   CChildren c(parser, children);
   if (c.In(0, "case", {"VP NP", "VP pn", "VP NP NP"})) return kReject;
   if (!c.In(1, "case", {"v", "AV VP", "x VP", "VP NP"})) return kReject;
-  if (!c.In(1, "time", {"past_tense", "past_participle", "gerund", "future_will"})) return kReject;
+  // A verb written with a capital inside the sentence is the label the first
+  // verb acts on ("click Open").
+  const bool label = c.Is(1, "case", "v") && c.Is(1, "time", "infinitive") && c.IsCapitalisedInside(1);
+  if (!label && !c.In(1, "time", {"past_tense", "past_participle", "gerund", "future_will"})) return kReject;
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP VP");

@@ -27,11 +27,17 @@ bool IsDigitNumeral(CRule& r, int k, CStr& key) {
 
 }  // namespace
 
-// NP -> n: a noun that must have an article gets "o", agreeing with it.
+// NP -> n: a noun that must have an article gets "o", agreeing with it; a label
+// (a common noun written with a capital inside the sentence) gets none
+// ("Escolha Ferramentas"). A parent may have chosen the noun's sense.
 NV_TRANSFER_RULE(NP_n) {
   NV_RULE;
-  if (r.Is("force", "article") && !OneOf(r.SourceChild(0, "type"), {"05", "04", "12"})) {
-    r.Expand(kNP_o_n);
+  const CStr type = r.SourceChild(0, "type");
+  if (r.Is("force", "article") && !OneOf(type, {"05", "04", "12"}) &&
+      !(type.IsEmpty() && r.SourceCapitalisedInside(0))) {
+    CTemplateCopy copy(kNP_o_n);
+    if (r.Has("sense")) copy.SetWord(1, r.Get("sense"));
+    r.Expand(copy.Nodes());
     r.SetFrom(kVertex, 1, "gender");
     r.SetFrom(kVertex, 1, "number");
     r.SetFrom(0, kVertex, "number");
@@ -41,7 +47,9 @@ NV_TRANSFER_RULE(NP_n) {
     if (r.ChildIs(1, "A_a", "n")) r.Set(0, "omit", "yes");
     return 1;
   }
-  r.Expand(kNP_n);
+  CTemplateCopy copy(kNP_n);
+  if (r.Has("sense")) copy.SetWord(0, r.Get("sense"));
+  r.Expand(copy.Nodes());
   r.SetFrom(kVertex, 0, "gender");
   r.SetFrom(kVertex, 0, "number");
   r.SetFrom(0, kVertex, "number");
@@ -114,15 +122,19 @@ NV_TRANSFER_RULE(NP_av_a_NP) {
   return 1;
 }
 
-// NP -> v NP: a participle after its noun.
+// NP -> v NP: a participle after its noun; a label names the thing it stands
+// after in the infinitive, as it is written on the screen ("o botão Salvar").
 NV_TRANSFER_RULE(NP_v_NP) {
   NV_RULE;
   r.Expand(kNP_NP_v);
-  r.Link(1, "gender", 0, "gender");
-  r.Link(1, "number", 0, "number");
+  const bool label = r.SourceChildIs(0, "time", "infinitive") && r.SourceCapitalisedInside(0);
+  if (!label) {
+    r.Link(1, "gender", 0, "gender");
+    r.Link(1, "number", 0, "number");
+  }
   LinkGenderNumberUp(r, 0);
   r.CopyFrom(0, kVertex);
-  r.Set(1, "time", "participio");
+  r.Set(1, "time", label ? "infinitivo" : "participio");
   return 1;
 }
 
@@ -139,14 +151,23 @@ NV_TRANSFER_RULE(NP_a_of_NP) {
   return 1;
 }
 
-// NP -> n NP: dates, numbers before nouns, and compounds of two nouns.
+// NP -> n NP: dates, numbers before nouns, and compounds of two nouns. A name in
+// capitals, or a label (a noun the English actions marked "label"), follows the
+// noun as it stands ("a matriz RAID", "a janela Configurações").
 NV_TRANSFER_RULE(NP_n_NP) {
   NV_RULE;
   const CStr type = r.SourceChild(0, "type");
-  if ((type == "04" && r.SourceChildIs(1, "A_nc", "y")) || type == "09") {
+  if (type == "04" && r.SourceChildIs(1, "A_nc", "y")) {
     r.Expand(kNP_NP_de_n);
     r.Remove(0, "force");
     r.Set(0, "date", "yes");
+    return 1;
+  }
+  if (type == "09" || r.SourceChildIs(0, "label", "yes")) {
+    r.Expand(kNP_NP_n);
+    r.CopyFrom(0, kVertex);
+    if (!r.ChildHas(1, "A_n")) r.SetFromSource(1, 0, "number");  // "Settings": "Configurações"
+    LinkGenderNumberUp(r, 0);
     return 1;
   }
   if (OneOf(type, {"06", "11", "12"}) || r.SourceChildIs(1, "a", "called")) {
@@ -214,10 +235,12 @@ NV_TRANSFER_RULE(NP_NP_of_NP) {
   return 1;
 }
 
-// NP -> NP c NP
+// NP -> NP c NP: each side keeps its own number ("um carro e duas casas").
 NV_TRANSFER_RULE(NP_NP_c_NP) {
   NV_RULE;
   r.Expand(kNP_NP_c_NP);
+  r.CopyFromSource(0, 0);
+  r.CopyFromSource(2, 2);
   LinkGenderNumberUp(r, 0);
   r.Link(0, "force", kVertex, "force");
   return 1;

@@ -4,6 +4,7 @@
 #include "modules/enpttransfer/ClockTime.h"
 #include "modules/enpttransfer/RuleContext.h"
 #include "modules/enpttransfer/Rules.h"
+#include "modules/enpttransfer/Senses.h"
 #include "modules/enpttransfer/Templates.h"
 
 namespace enpttransfer {
@@ -11,6 +12,26 @@ namespace enpttransfer {
 using namespace templates;
 
 #define NV_RULE CRule r(source, target, sourceVertex, targetVertex, attrs, spaceBefore, map)
+
+namespace {
+
+// Digits, ":" and "." alone: what CTime reads to the end ("3", "10:15", "7:30:15.5").
+bool IsClockNumber(const CStr& word) {
+  if (word.IsEmpty()) return false;
+  for (int i = 0; i < word.Length(); ++i) {
+    const char ch = word[i];
+    if ((ch < '0' || ch > '9') && ch != ':' && ch != '.') return false;
+  }
+  return true;
+}
+
+// A token read as a clock time on its own: hours and minutes ("10:15").
+bool IsClockTime(const CStr& word) {
+  const int colon = word.Find(':');
+  return colon > 0 && colon + 1 < word.Length() && IsClockNumber(word);
+}
+
+}  // namespace
 
 // PP -> p NP: the Portuguese preposition and article follow the English
 // preposition and the kind of noun.
@@ -37,7 +58,8 @@ NV_TRANSFER_RULE(PP_p_NP) {
     r.Expand(kPP_a_NP);
     r.CopyFromSource(1, 1);
     r.Set(1, "force", "article");
-  } else if (p == "at" && nounCase == "n" && type == "06") {
+  } else if (p == "at" && nounCase == "n" &&
+             (type == "06" || (type == "08" && IsClockTime(r.SourceChild(1, "n"))))) {
     r.Expand(kPP_a_NP);
     r.CopyFromSource(1, 1);
     r.Set(1, "force", "article");
@@ -46,6 +68,10 @@ NV_TRANSFER_RULE(PP_p_NP) {
   } else {
     r.Expand(kPP_p_NP);
     r.CopyFromSource(1, 1);
+    SetSense(r, 1, 1, p);
+    // A country or place takes its article after any preposition ("no
+    // Brasil"); one that has none says so in the dictionary (Portugal).
+    if (type == "02" && nounCase == "n") r.Set(1, "force", "article");
   }
   return 1;
 }
@@ -91,15 +117,21 @@ void ExpandAdverb(CRule& r, const STemplateNode (&nodes)[N]) {
 }
 
 // HR -> n av [n]: the clock time, rewritten in 24-hour style, takes the place of
-// the number; the am/pm word becomes the empty word.
-template <int N>
-void ExpandClockTime(CRule& r, const STemplateNode (&nodes)[N]) {
-  CTemplateCopy copy(nodes);
+// the number; the am/pm word becomes the empty word. A token that is not wholly
+// a clock time ("#3", "3x") is no time to rewrite: it stays as written and the
+// am/pm word keeps its translation, so no text of the page is lost.
+template <int N, int M>
+void ExpandClockTime(CRule& r, const STemplateNode (&nodes)[N], const STemplateNode (&asWritten)[M]) {
+  const CStr number = r.SourceWord(0);
   CTime time;
-  time.Parse(r.SourceWord(0) + " " + r.SourceWord(1));
+  time.Parse(number + " " + r.SourceWord(1));
   time.SetStyle("24");
   const CStr text = time.Format();
-  if (!text.IsEmpty()) copy.SetWord(0, text);
+  CTemplateCopy copy(nodes);
+  if (!IsClockNumber(number) || text.IsEmpty() || !copy.SetWord(0, text)) {
+    r.Expand(asWritten);
+    return;
+  }
   r.Expand(copy.Nodes());
 }
 
@@ -162,14 +194,14 @@ NV_TRANSFER_RULE(DT_DT_HR) {
 // HR -> n av: "3:05 pm" is "15:05".
 NV_TRANSFER_RULE(HR_n_av) {
   NV_RULE;
-  ExpandClockTime(r, kHR_time_empty);
+  ExpandClockTime(r, kHR_time_empty, kHR_n_av);
   return 1;
 }
 
 // HR -> n av n: the time-zone word keeps its translation.
 NV_TRANSFER_RULE(HR_n_av_n) {
   NV_RULE;
-  ExpandClockTime(r, kHR_time_empty_n);
+  ExpandClockTime(r, kHR_time_empty_n, kHR_n_av_n);
   return 1;
 }
 

@@ -62,6 +62,12 @@ class CRule {
     return text != nullptr ? *text : CStr();
   }
 
+  // Source child k (a terminal) is written with a capital inside the sentence:
+  // a name, or the label of something on the screen ("the Save button").
+  bool SourceCapitalisedInside(int k) {
+    return !SourceChildIs(k, "seq", "first") && SourceWord(k).CaseClass() == CStr::CASE_CAPITALISED;
+  }
+
   // --- the target side ---------------------------------------------------
   CProperties& Vertex() { return vertex_->features; }
   CStr Get(const char* name) const { return vertex_->features.Get(name); }

@@ -121,12 +121,18 @@ NV_TRANSFER_RULE(S_S_u_S) {
   if (r.SourceChildIs(0, "case", "av S") && r.SourceChildIs(0, "av", "if"))
     if (const char* tense = IfClauseTense(r.SourceChild(2, "time"), r.SourceChild(0, "time")))
       r.Set(0, "time", tense);
+  // A verb without subject after a comma is an instruction: "Na caixa Tipo,
+  // selecione o índice" (after the dash of a menu path it is a label).
+  if (r.SourceChildIs(2, "agent_hidden", "yes") && !r.SourceChildHas(2, "agent") &&
+      OneOf(r.SourceChild(2, "time"), {"infinitive", "present"}) && r.SourceWord(1) == ",")
+    r.Set(2, "time", "imperativo");
   return 1;
 }
 
 namespace {
 
-// S -> S c S and S -> VP c S: "if" before a future gives the subjunctive future.
+// S -> S c S and S -> VP c S: an "if" clause takes its mood from the clause before
+// it; an instruction after another is one too.
 void Conjoined(CRule& r, const STemplateNode* nodes) {
   r.Expand(nodes);
   r.LinkAgent(kVertex, 0);
@@ -135,9 +141,16 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
   else
     r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2, 0);
+  // Two instructions: the second is in the imperative too ("Selecione o
+  // arquivo e clique em Abrir").
+  const bool instructions = (r.SourceChildIs(0, "seq", "first") || r.SourceChildIs(0, "agent_hidden", "yes")) &&
+                            !r.SourceChildHas(0, "agent") && r.SourceChildIs(2, "agent_hidden", "yes") &&
+                            OneOf(r.SourceChild(0, "time"), {"infinitive", "present"});
   const char* tense = r.SourceWord(1) == "if" ? IfClauseTense(r.SourceChild(0, "time"), r.SourceChild(2, "time")) : nullptr;
   if (tense != nullptr)
     r.Set(2, "time", tense);
+  else if (instructions)
+    r.Set(2, "time", "imperativo");
   else
     r.Link(2, "time", 0, "time");
 }

@@ -78,6 +78,7 @@ inline constexpr STemplateNode kNP_NP_v[] = {Head("NP", 2), At("NP", 1, 1, 0), A
 inline constexpr STemplateNode kNP_a_de_NP[] = {Head("NP", 3), At("a", 0), At("/de", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_de_n[] = {
     Head("NP", 3), At("NP", 1, 1, 0), New("/de", 0, 1), At("n", 0, 0, 1)};
+inline constexpr STemplateNode kNP_NP_n[] = {Head("NP", 2), At("NP", 1, 1, 0), At("n", 0, 0, 1)};
 inline constexpr STemplateNode kNP_n_NP[] = {Head("NP", 2), At("n", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_NP_de_o_n[] = {
     Head("NP", 4), At("NP", 1, 1, 0), New("/de", 0, 1), New("/o", 0, 1), At("n", 0, 0, 1)};
@@ -101,6 +102,7 @@ inline constexpr STemplateNode kVP_v[] = {Head("VP", 1), At("v", 0)};
 inline constexpr STemplateNode kVP_AV_VP[] = {Head("VP", 2), At("AV", 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_pn_VP[] = {Head("VP", 2), At("pn", 1, 1, 0), At("VP", 0, 0, 1)};
 inline constexpr STemplateNode kVP_VP_pn[] = {Head("VP", 2), At("VP", 0), At("pn", 1)};
+inline constexpr STemplateNode kVP_VP_empty[] = {Head("VP", 2), At("VP", 0), At("/", 1)};
 inline constexpr STemplateNode kVP_VP_isto[] = {Head("VP", 2), At("VP", 0), At("/isto", 1)};
 inline constexpr STemplateNode kVP_VP_aquilo[] = {Head("VP", 2), At("VP", 0), At("/aquilo", 1)};
 inline constexpr STemplateNode kVP_v_VP[] = {Head("VP", 2), At("v", 0), At("VP", 1)};
@@ -244,6 +246,8 @@ inline constexpr STemplateNode kDT_HR_DT[] = {Head("DT", 2), At("HR", 0), At("DT
 inline constexpr STemplateNode kDT_DT_HR[] = {Head("DT", 2), At("DT", 0), At("HR", 1)};
 inline constexpr STemplateNode kHR_time_empty[] = {Head("HR", 2), At("/", 0), At("/", 1)};
 inline constexpr STemplateNode kHR_time_empty_n[] = {Head("HR", 3), At("/", 0), At("/", 1), At("n", 2)};
+inline constexpr STemplateNode kHR_n_av[] = {Head("HR", 2), At("n", 0), At("av", 1)};
+inline constexpr STemplateNode kHR_n_av_n[] = {Head("HR", 3), At("n", 0), At("av", 1), At("n", 2)};
 inline constexpr STemplateNode kHR_n_horas[] = {Head("HR", 2), At("n", 0), At("/horas", 1)};
 inline constexpr STemplateNode kDT_n_de_n[] = {
     Head("DT", 3), At("n", 1, 1, 0), New("/de", 0, 1), At("n", 0, 0, 1)};
@@ -268,12 +272,13 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(12, kS_qual_x_NP_que_S), NV_T(13, kS_VP_S),
     NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
     NV_T(17, kNP_NP_a), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(20, kNP_a_de_NP),
-    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
+    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
     NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isto), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
     NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),
     NV_T(31, kNP_NP_PP),
-    NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_isto),
+    NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_empty),
+    NV_T(34, kVP_VP_isto),
     NV_T(34, kVP_VP_aquilo), NV_T(35, kVP_v_VP), NV_T(36, kVP_estar_VP), NV_T(36, kVP_ter_VP),
     NV_T(36, kVP_poder_VP), NV_T(36, kVP_ser_VP), NV_T(36, kVP_empty_VP), NV_T(36, kVP_x_VP), NV_T(37, kVP_estar_AV_VP),
     NV_T(37, kVP_empty_AV_VP), NV_T(37, kVP_AV_ter_VP), NV_T(37, kVP_x_AV_VP),
@@ -298,7 +303,8 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP),
     NV_T(60, kPP_a_NP), NV_T(61, kPP_p_S), NV_T(62, kPP_a_o_HR), NV_T(63, kPP_de_NP_a_NP), NV_T(64, kAV_av),
     NV_T(65, kAV_pn_a), NV_T(66, kAV_pn_av), NV_T(67, kAV_av_AV), NV_T(68, kAV_AV_HR), NV_T(69, kDT_HR_DT),
-    NV_T(70, kDT_DT_HR), NV_T(71, kHR_time_empty), NV_T(72, kHR_time_empty_n), NV_T(73, kHR_n_horas),
+    NV_T(70, kDT_DT_HR), NV_T(71, kHR_time_empty), NV_T(71, kHR_n_av), NV_T(72, kHR_time_empty_n),
+    NV_T(72, kHR_n_av_n), NV_T(73, kHR_n_horas),
     NV_T(74, kDT_n_de_n), NV_T(75, kT_T),
 };
 #undef NV_T

@@ -6,6 +6,7 @@
 
 #include "modules/enpttransfer/RuleContext.h"
 #include "modules/enpttransfer/Rules.h"
+#include "modules/enpttransfer/Senses.h"
 #include "modules/enpttransfer/Templates.h"
 
 namespace enpttransfer {
@@ -34,6 +35,16 @@ constexpr STense kTenses[11] = {
 
 // 1 for no tense; 0 for a name the table does not hold (a Portuguese tense a parent
 // rule already chose).
+// The Portuguese object pronoun that an English object pronoun becomes after a
+// verb ("it" "o"); null for a pronoun that has none.
+const char* ObjectClitic(const CStr& key) {
+  static constexpr const char* kClitics[][2] = {{"it", "o"},  {"him", "o"}, {"her", "a"},
+                                                {"them", "os"}, {"me", "me"}, {"us", "nos"}};
+  for (const auto& clitic : kClitics)
+    if (key == clitic[0]) return clitic[1];
+  return nullptr;
+}
+
 int TenseClass(const CStr& time) {
   if (time.IsEmpty()) return 1;
   int lo = 0, hi = 10;
@@ -109,6 +120,8 @@ NV_TRANSFER_RULE(VP_v) {
   }
   r.Expand(copy.Nodes());
   r.SetAgent(0);
+  r.SetFrom(0, kVertex, "object");
+  r.SetFrom(0, kVertex, "clitic");
   r.Set(0, "time", time);
   if (tenseClass == 0) return 1;
   // An English -s form ("Specifies ...") is a third person even without a
@@ -150,16 +163,30 @@ NV_TRANSFER_RULE(VP_AV_VP) {
 // after it are "isto" and "aquilo".
 NV_TRANSFER_RULE(VP_VP_pn) {
   NV_RULE;
+  const CStr key = r.SourceKey(1);
+  const char* clitic = ObjectClitic(key);
+  const bool instruction = !r.Has("agent") && ((r.SourceChildIs(0, "seq", "first") && TenseClass(r.Get("time")) == 1) ||
+                                                 r.Is("time", "imperativo"));
+  if (clitic != nullptr && instruction) {
+    // An instruction takes the pronoun after the verb ("Salve-o", "Remova-os");
+    // the verb word writes it.
+    r.Expand(kVP_VP_empty);
+    r.LinkAgent(0);
+    r.Link(0, "time", kVertex, "time");
+    r.Link(0, "v", kVertex, "v");
+    r.Set(0, "clitic", clitic);
+    return 1;
+  }
   int verb, pronoun;
   if (r.SourceChildIs(1, "A_t", "r")) {
     r.Expand(kVP_pn_VP);
     verb = 1;
     pronoun = 0;
   } else {
-    const CStr key = r.SourceKey(1);
     r.Expand(key == "this" ? kVP_VP_isto : key == "that" ? kVP_VP_aquilo : kVP_VP_pn);
     verb = 0;
     pronoun = 1;
+    r.Set(verb, "object", "yes");  // "gostam disso", "gostam dele"
   }
   r.CopyFromSource(pronoun, 1);
   r.LinkAgent(verb);
@@ -752,10 +779,14 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     r.Expand(kVP_VP_NP);
   }
   r.CopyFromSource(object, 1);
+  SetSense(r, object, 1, v);
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i") &&
       !r.SourceChildIs(0, "case", "VP NP"))
     r.Set(object, "force", "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
+  // The verb word puts the preposition its Portuguese verb takes before an
+  // object ("gostar de", "clicar em").
+  r.Set(verb, "object", "yes");
   r.LinkAgent(verb);
   if (v == "there be" && r.SourceIs("seq", "first") && OneOf(t0, {"present", "infinitive"}))
     r.Set(verb, "time", "ipresente");
@@ -819,6 +850,16 @@ NV_TRANSFER_RULE(VP_please_VP) {
 NV_TRANSFER_RULE(VP_VP_VP) {
   NV_RULE;
   const bool be = r.SourceChildIs(0, "v", "be");
+  if (r.SourceChildIs(1, "time", "infinitive")) {
+    // A label the first verb acts on, in the infinitive as on the screen, after
+    // the verb's preposition: "Clique em Abrir".
+    r.Expand(kVP_VP_VP);
+    r.Set(1, "time", "infinitivo");
+    r.Set(0, "object", "yes");
+    r.LinkAgent(0);
+    r.Link(0, "time", kVertex, "time");
+    return 1;
+  }
   int second;
   if (r.SourceChildIs(1, "time", "gerund") && !be) {
     // "start reading" is "começar a ler", "stop reading" "parar de ler".
@@ -848,7 +889,12 @@ NV_TRANSFER_RULE(VP_VP_c_VP) {
   r.LinkAgent(0);
   r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2);
-  r.Link(2, "time", kVertex, "time");
+  // An instruction goes on in the imperative after "and": "Selecione o arquivo
+  // e clique em Abrir".
+  if (!r.Has("agent") && r.SourceChildIs(0, "seq", "first") && TenseClass(r.Get("time")) == 1)
+    r.Set(2, "time", "imperativo");
+  else
+    r.Link(2, "time", kVertex, "time");
   return 1;
 }
 

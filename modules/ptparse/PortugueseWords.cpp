@@ -1,5 +1,6 @@
 #include "modules/ptparse/PortugueseWords.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -43,6 +44,11 @@ constexpr SContraction kContractions[] = {
     {"isto", {"disto", "nisto", nullptr, nullptr, nullptr}},
     {"isso", {"disso", "nisso", nullptr, nullptr, nullptr}},
     {"aquilo", {"daquilo", "naquilo", nullptr, nullptr, nullptr}},
+    // The third-person pronouns after a preposition ("gosta dele").
+    {"ele", {"dele", "nele", nullptr, nullptr, nullptr}},
+    {"ela", {"dela", "nela", nullptr, nullptr, nullptr}},
+    {"eles", {"deles", "neles", nullptr, nullptr, nullptr}},
+    {"elas", {"delas", "nelas", nullptr, nullptr, nullptr}},
 };
 
 // Character sets of the token classes.
@@ -368,15 +374,60 @@ IFrameSet* NewWordEntry(unsigned char language, IDic* dic) {
 
 int WordPredicate(CStr /*text*/) { return 0; }
 
+namespace {
+
+// The pronoun that stands after a preposition for an object clitic.
+const char* StressedPronoun(const CStr& clitic) {
+  static constexpr const char* kForms[][2] = {{"o", "ele"}, {"a", "ela"}, {"os", "eles"},
+                                              {"as", "elas"}, {"me", "mim"}, {"nos", "n\xF3s"}};
+  for (const auto& form : kForms)
+    if (clitic == form[0]) return form[1];
+  return clitic.Text();
+}
+
+// The preposition joined with the word after it as the contraction table joins
+// them ("em" and "ele" give "nele"); both words with a blank where it has none.
+CStr Contracted(const CStr& preposition, const char* second) {
+  for (int column = 0; column < kPrepositionCount; ++column) {
+    if (preposition != kPrepositions[column]) continue;
+    for (const SContraction& row : kContractions)
+      if (std::strcmp(row.second, second) == 0 && row.joined[column] != nullptr) return CStr(row.joined[column]);
+  }
+  return preposition + " " + second;
+}
+
+}  // namespace
+
 void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
-  if (features == nullptr || *metaName != "v" || features->Get("A_r") != "y") return;
-  CStr agent = features->Get("agent");
-  const char* clitic = "-me";
-  if (agent == "2PS") clitic = "-te";
-  else if (agent == "3PS" || agent == "3PP") clitic = "-se";
-  else if (agent == "1PP") clitic = "-nos";
-  else if (agent == "2PP") clitic = "-vos";
-  *form += clitic;
+  if (form == nullptr || metaName == nullptr || features == nullptr || *metaName != "v") return;
+  if (features->Get("A_r") == "y") {
+    CStr agent = features->Get("agent");
+    const char* clitic = "-me";
+    if (agent == "2PS") clitic = "-te";
+    else if (agent == "3PS" || agent == "3PP") clitic = "-se";
+    else if (agent == "1PP") clitic = "-nos";
+    else if (agent == "2PP") clitic = "-vos";
+    *form += clitic;
+  }
+  // A verb that takes a preposition before its object ("gosta de", "clique em");
+  // the generation joins it with the article that follows ("das", "no").
+  const CStr preposition = features->Get("A_p");
+  const CStr clitic = features->Get("clitic");
+  if (!preposition.IsEmpty() && features->Get("object") == "yes" && clitic.IsEmpty()) {
+    *form += " ";
+    *form += preposition;
+  }
+  // An object pronoun after an instruction: "Salve-o"; after a preposition it
+  // is the stressed pronoun, joined with it ("Clique nele").
+  if (!clitic.IsEmpty()) {
+    if (preposition.IsEmpty()) {
+      *form += "-";
+      *form += clitic;
+    } else {
+      *form += " ";
+      *form += Contracted(preposition, StressedPronoun(clitic));
+    }
+  }
 }
 
 }  // namespace ptparse

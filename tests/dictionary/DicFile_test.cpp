@@ -424,20 +424,32 @@ TEST_F(DicFileTest, TwoReadersShareOneImage) {
     a.Close();
     EXPECT_EQ(nvdic::DicCachedImages(), 1);
   }
-  EXPECT_EQ(nvdic::DicCachedImages(), 0);
+  // Unused, the image stays for the next reader while the file is unchanged.
+  EXPECT_EQ(nvdic::DicCachedImages(), 1);
+  {
+    CDicFile again;
+    ASSERT_EQ(again.Open(path.c_str(), "s", nullptr, CDicFile::kReadOnly), S_OK);
+    ExpectSame(again, entries);
+  }
+  EXPECT_EQ(nvdic::DicImageReads(), reads + 1);
 
-  // Readers on several threads at once still read the file once.
+  // Readers on several threads at once still read a new file once.
+  std::string other = Path("t.dic");
+  ASSERT_EQ(SaveNew(other, entries), S_OK);
   reads = nvdic::DicImageReads();
   std::vector<std::thread> threads;
   std::vector<CDicFile> files(8);
   std::vector<HRESULT> results(8, E_FAIL);
   for (int i = 0; i < 8; ++i)
-    threads.emplace_back([&, i] { results[i] = files[i].Open(path.c_str(), "s", nullptr, CDicFile::kReadOnly); });
+    threads.emplace_back([&, i] { results[i] = files[i].Open(other.c_str(), "t", nullptr, CDicFile::kReadOnly); });
   for (auto& t : threads) t.join();
   for (HRESULT hr : results) EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(nvdic::DicImageReads(), reads + 1);
   for (auto& f : files) f.Close();
-  EXPECT_EQ(nvdic::DicCachedImages(), 0);
+  EXPECT_EQ(nvdic::DicCachedImages(), 2);
+  // A file gone from disk takes its unused image with it.
+  std::filesystem::remove(other);
+  EXPECT_EQ(nvdic::DicCachedImages(), 1);
 }
 
 TEST_F(DicFileTest, FileReplacedOnDiskIsReadAnew) {

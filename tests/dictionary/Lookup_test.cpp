@@ -145,6 +145,7 @@ TEST_F(LookupTest, UserDictionaryOverridesTheSystemOne) {
     Put(d, 0x09, "house", {{"n", {}, {"lar"}}});
     Put(d, 0x09, "house boat", {{"n", {}, {"barco-casa"}}});
   });
+  EXPECT_EQ(FirstTranslation(dic, "house"), "casa");  // read before the stack changes
   EXPECT_EQ(dic->AddUserDictionary("Mine"), S_OK);
   EXPECT_EQ(FirstTranslation(dic, "house"), "lar");
   EXPECT_EQ(Look(dic, "houses"), std::set<std::string>{"house:n(0/0)"});
@@ -164,6 +165,44 @@ TEST_F(LookupTest, UserDictionaryOverridesTheSystemOne) {
   EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
   EXPECT_EQ(dic->AddUserDictionary("Missing"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(FirstTranslation(dic, "house"), "casa");
+}
+
+// Every lookup hands out entries of its own: what a caller does to one never
+// shows in the next, and a user pair written anew is what the next open reads.
+TEST_F(LookupTest, EveryLookupGetsEntriesOfItsOwn) {
+  const std::set<std::string> walked = {"walk:v(0/0)", "walk:v(1/0)", "walk:a(3/0)", "walk:v(3/1)"};
+  CStr word = "walked";
+  IFrameSets* first = dic->Lookup(0x09, &word);
+  ASSERT_NE(first, nullptr);
+  for (LONG i = 0; i < first->GetCount(); ++i) {
+    IFrameSet* e = first->GetItem(i);
+    while (e->GetFrameCount() > 0) e->RemoveFrame(0);
+    e->SetFlags(7);
+  }
+  first->Release();
+  EXPECT_EQ(Look(dic, "walked"), walked);
+  CStr go = "go";
+  IFrameSet* entry = dic->GetEntry(0x09, &go);
+  ASSERT_NE(entry, nullptr);
+  entry->GetFrame(0)->GetTranslation(0)->SetText("partir");
+  entry->GetFrame(0)->SetBaseInflection(0, 0);
+  entry->AddFrameFor("n", "", "");
+  entry->Release();
+  EXPECT_EQ(FirstTranslation(dic, "go"), "ir");
+  EXPECT_EQ(Look(dic, "go"), std::set<std::string>{"go:v(-1/-1)"});
+
+  for (const char* home : {"lar", "morada"}) {
+    fs::remove(world.user.path() / "Mine.09_16.dic");
+    fs::remove(world.user.path() / "Mine.16_09.dic");
+    world.MakeUserPair("Mine", [home](IDic* d) { Put(d, 0x09, "house", {{"n", {}, {home}}}); });
+    IDic* other = dictest::World::NewDic();
+    ASSERT_EQ(other->Open(0x09, 0x16, "", 2, nullptr), S_OK);
+    EXPECT_EQ(FirstTranslation(other, "house"), "casa");
+    ASSERT_EQ(other->AddUserDictionary("Mine"), S_OK);
+    EXPECT_EQ(FirstTranslation(other, "house"), home);
+    other->Close();
+    other->Release();
+  }
 }
 
 TEST_F(LookupTest, APairWithDifferentStampsIsRefusedWhole) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dictionary/DicConstants.h"
@@ -457,6 +458,45 @@ TEST_F(MetaFrameFileTest, MalformedFileFailsCleanly) {
     CMetaFrames frames;
     EXPECT_EQ(frames.Open(0x09, 2), static_cast<HRESULT>(0x80070570)) << n;
   }
+}
+
+// Read-only opens share what was parsed from one version of the file: each
+// open gets a copy of its own, a changed file is read anew, and the kept
+// paradigm is not among the live objects.
+TEST_F(MetaFrameFileTest, ReadOnlyOpensFollowTheFileAndStayApart) {
+  auto write = [&](std::string text) {
+    text.push_back('\0');
+    CMetaFrames::ScrambleText(reinterpret_cast<BYTE*>(text.data()), text.size());
+    fs::remove(File("09.frm"));
+    WriteFile(File("09.frm"), text);
+  };
+  const long live = nvdic::LiveObjects();
+  write(kEnglish);
+  {
+    CMetaFrames first;
+    ASSERT_EQ(first.Open(0x09, 2), S_OK);
+    EXPECT_EQ(S(first.WriteText()), kEnglish);
+    first.GetItem(0)->SetName("changed");
+    first.Remove(1);
+    CMetaFrames second;
+    ASSERT_EQ(second.Open(0x09, 2), S_OK);
+    EXPECT_EQ(S(second.WriteText()), kEnglish);
+    std::set<Candidate> cities = Uninflect(second.FindByName("n"), "cities");
+    EXPECT_EQ(cities.count(Candidate{"city", "pl", "s"}), 1u);
+  }
+  EXPECT_EQ(nvdic::LiveObjects(), live);
+
+  write(kPortuguese);
+  std::vector<std::string> texts(4);
+  std::vector<std::thread> threads;
+  for (std::string& text : texts)
+    threads.emplace_back([&text] {
+      CMetaFrames frames;
+      if (frames.Open(0x09, 2) == S_OK) text = S(frames.WriteText());
+    });
+  for (auto& t : threads) t.join();
+  for (const std::string& text : texts) EXPECT_EQ(text, kPortuguese);
+  EXPECT_EQ(nvdic::LiveObjects(), live);
 }
 
 TEST(MetaFrame, ObjectsAreCountedAndReleased) {

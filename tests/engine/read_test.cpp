@@ -123,6 +123,40 @@ TEST_F(ReadTest, UnknownWordsGoToTheModuleAndAreLoggedOnce) {
   EXPECT_EQ(WordAt(s.words, 4).position, 5);
 }
 
+// A word in capitals among small letters that the dictionary has only under
+// other letters, as a noun or verb, is an acronym or a name: the module
+// analyses it as a word it does not know.
+TEST_F(ReadTest, CapitalsAmongSmallLettersReadAsNames) {
+  dic.AddWord("DOG", {{"dog", 0, {"n"}}});   // found under small letters
+  dic.AddWord("USA", {{"USA", 0, {"n"}}});   // the dictionary's own spelling
+  dic.AddWord("AND", {{"and", 0, {"c"}}});   // a conjunction in capitals
+  dic.AddWord("THE", {{"the", 0, {"d"}}});
+  struct SCase {
+    const char* input;
+    const char* analysed;  // the module's trace
+    int word;              // the word in capitals
+    int createdNew;
+  };
+  const SCase cases[] = {
+      {"the DOG runs .", "DOG<->", 1, 1},
+      {"the USA runs .", "", 1, 0},
+      {"the dog AND cat .", "", 2, 0},
+      {"THE DOG .", "", 1, 0},  // a heading in capitals
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    CParse parser;
+    LoadSource(parser);
+    CFakeScanner scanner;
+    Trace(parser);
+    ReadOne(parser, scanner, c.input);
+    EXPECT_STREQ(Trace(parser), c.analysed);
+    const CWord& word = WordAt(parser.sentence.words, c.word);
+    EXPECT_EQ(word.createdNew, c.createdNew);
+    ASSERT_NE(word.result, nullptr);
+  }
+}
+
 TEST_F(ReadTest, KnownWordRatioAndTheOneTenthRule) {
   struct SCase {
     const char* input;

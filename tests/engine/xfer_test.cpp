@@ -400,5 +400,43 @@ TEST_F(XferTest, JoinWordsSeesTheNeighbouringPieces) {
   EXPECT_EQ(scanner.written, " muito  do gato da|");
 }
 
+// Each leaf's text takes its case class; a capitalised one changes its first
+// letter alone, so phrases and names keep the dictionary's own letters.
+TEST_F(XferTest, CaseClassesOfLeaves) {
+  struct Case {
+    const char* text;
+    BYTE caseClass;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"clicar com o botao direito", CStr::CASE_CAPITALISED, "Clicar com o botao direito"},
+      {"LibreOffice", CStr::CASE_CAPITALISED, "LibreOffice"},
+      {"Estados Unidos", CStr::CASE_CAPITALISED, "Estados Unidos"},
+      {"ARQUIVO de Texto", CStr::CASE_LOWER, "arquivo de texto"},
+      {"barra de titulo", CStr::CASE_UPPER, "BARRA DE TITULO"},
+      {"MoUse", CStr::CASE_MIXED, "MoUse"},
+  };
+  for (const Case& c : cases) {
+    CSentence& t = target.sentence;
+    target.ClearSentence();
+    scanner.written.clear();
+    int w = t.AddWord();
+    t.words[w].text = c.text;
+    t.words[w].caseClass = c.caseClass;
+    int n = t.nodes.Add();
+    t.nodes[n] = SStackNode();
+    SVertex v;
+    v.word = w;
+    t.nodes[n].vertices.Insert(0, v);
+    t.root = t.nodes.Add();
+    t.nodes[t.root] = SStackNode();
+    SVertex top;
+    top.children.Insert(0, n);
+    t.nodes[t.root].vertices.Insert(0, top);
+    target.GenerateOutput();
+    EXPECT_EQ(scanner.written, std::string(c.written) + "|") << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace nvfake

@@ -48,6 +48,10 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"past tense before noun", 19, {L("used", {{"time", "past_tense"}}), noun}, true},
       {"present before noun", 19, {L("use", {{"time", "present"}}), noun}, false},
       {"before a number", 19, {L("used", {{"time", "past_tense"}}), P({{"first", "n"}, {"type", "06"}})}, false},
+      {"label before noun", 19, {L("save", {{"time", "infinitive"}}, "Save"), noun}, true, {{"case", "v NP"}}},
+      {"label opening the sentence", 19, {L("save", {{"time", "infinitive"}, {"seq", "first"}}, "Save"), noun},
+       false},
+      {"infinitive in small letters", 19, {L("save", {{"time", "infinitive"}}, "save"), noun}, false},
       // 20 NP -> a /of NP
       {"adjective of noun", 20, {L("full"), L("of"), noun}, true, {{"first", "a"}, {"case", "a /of NP"}}},
       {"adjective of pronoun", 20, {L("full"), L("of"), P({{"first", "pn"}})}, false},
@@ -56,6 +60,9 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
        1.0f},
       {"month before noun", 21, {L("june", {{"type", "04"}}), noun}, true, {}, "", {}, 1.5f},
       {"plain compound", 21, {L("computer"), noun}, true, {{"first", "n"}}},
+      {"label before a noun", 21, {L("setting", {}, "Settings"), noun}, true, {}, "", {{0, "label", "yes"}}},
+      {"label opening the sentence", 21, {L("setting", {{"seq", "first"}}, "Settings"), noun}, true, {}, "",
+       {{0, "label", ""}}},
       {"name before noun", 21, {L("John", {{"type", "03"}}), noun}, false},
       {"genitive name before noun", 21, {L("John", {{"type", "03"}, {"genitive", "yes"}}), noun}, true},
       {"noun before a name", 21, {L("doctor"), P({{"first", "n"}, {"type", "03"}})}, false},
@@ -119,13 +126,17 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
 }
 
 // NP -> NP /of NP: a first phrase without gender or number takes the second's,
-// on its own list and then on the new node.
+// on its own list and then on the new node; a noun keeps its own ("the number
+// of rows" is singular).
 TEST(EnglishNounPhraseActions, OfPhraseSharesAgreement) {
   RunCases({
       {"takes gender and number", 24,
-       {P({{"first", "n"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
-       {{"first", "n"}, {"gender", "feminine"}, {"number", "plural"}, {"case", "NP /of NP"}}, "",
+       {P({{"first", "a"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
+       {{"first", "a"}, {"gender", "feminine"}, {"number", "plural"}, {"case", "NP /of NP"}}, "",
        {{0, "gender", "feminine"}, {0, "number", "plural"}}},
+      {"a noun keeps its number", 24,
+       {P({{"first", "n"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
+       {{"first", "n"}, {"number", ""}, {"case", "NP /of NP"}}, "", {{0, "number", ""}}},
       {"keeps its own", 24,
        {P({{"gender", "masculine"}, {"number", "singular"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})},
        true, {{"gender", "masculine"}, {"number", "singular"}}, "",

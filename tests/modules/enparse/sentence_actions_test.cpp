@@ -43,6 +43,15 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       {"clause as verb phrase 2", 3, {P({{"person", "3PS"}}), P({{"case", "NP VP"}})}, false},
       {"the noun will as subject", 3, {P({{"n", "will"}, {"case", "n"}}), P({{"case", "v"}})}, false},
       {"will in a longer subject", 3, {P({{"n", "will"}, {"case", "at NP"}}), P({{"case", "v"}})}, true},
+      // A third person singular takes no bare verb: "Press Enter" is an instruction.
+      {"bare verb after a singular noun", 3,
+       {P({{"person", "3PS"}}), P({{"case", "v"}, {"time", "infinitive"}, {"v", "enter"}})}, false},
+      {"bare verb read as present earlier", 3,
+       {P({{"person", "3PS"}}), P({{"case", "VP NP"}, {"time", "present"}, {"v", "enter"}})}, false},
+      {"present form after a singular noun", 3,
+       {P({{"person", "3PS"}}), P({{"case", "v"}, {"time", "present"}, {"I_p", "03"}})}, true},
+      {"modal chain after a singular noun", 3, {P({{"person", "3PS"}}), P({{"case", "x VP"}, {"time", "infinitive"}})},
+       true},
       // 4 S -> PP
       {"prepositional phrase", 4, {P({{"p", "in"}})}, true, {{"case", "PP"}, {"p", ""}}},
       // 5 S -> S S

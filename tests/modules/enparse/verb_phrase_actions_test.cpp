@@ -47,6 +47,8 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"joined verb phrases", 53, {P({{"case", "VP c VP"}}), P({{"av", "here"}})}, false},
       // 56 VP -> VP PP
       {"prepositional phrase", 56, {Verb("present"), P({{"p", "in"}})}, true, {{"case", "VP PP"}, {"p", "in"}}},
+      {"of after an object", 56, {P({{"case", "VP NP"}}), P({{"p", "of"}})}, false},
+      {"of after a verb", 56, {Verb("present"), P({{"p", "of"}})}, true},
       // 58 VP -> VP VP
       {"second in past", 58, {Verb("present"), Verb("past_tense")}, true, {{"time", "present"}, {"case", "VP VP"}}},
       {"second in future", 58, {Verb("present"), P({{"case", "x VP"}, {"time", "future_will"}})}, true},
@@ -396,7 +398,10 @@ TEST(EnglishVerbPhraseActions, Objects) {
       {"after a number object", 54, {P({{"case", "VP NP"}, {"NP_type", "06"}}), noun}, false},
       {"second object after be", 54, {P({{"case", "VP NP"}, {"v_be", "yes"}}), noun}, false},
       {"second object with article", 54, {P({{"case", "VP NP"}}), P({{"case", "at NP"}})}, false},
-      {"second object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), noun}, true, {{"NP_type", "03"}}},
+      {"bare noun after an object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), noun}, false},
+      {"bare noun after an object and a place", 54, {P({{"case", "x VP"}, {"NP_first", "at"}}), noun}, false},
+      {"time after an object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), P({{"type", "03"}, {"case", "a NP"}})},
+       true, {{"NP_type", "03"}}},
       {"after two objects", 54, {P({{"case", "VP NP NP"}}), noun}, false},
       {"after joined phrases", 54, {P({{"case", "VP VP"}}), noun}, false},
       {"after prepositional phrase", 54, {P({{"case", "VP PP"}}), noun}, false},

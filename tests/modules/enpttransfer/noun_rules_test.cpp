@@ -1,6 +1,8 @@
 // Transfer rules of the noun-phrase productions on small trees.
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/modules/enpttransfer/RecordingParse.h"
 
@@ -13,6 +15,7 @@ TEST(NounRules, NounTakesArticleWhenForced) {
   CTransfer article(14);
   article.Vertex({{"force", "article"}})
       .Children({{{"type", "01"}}})
+      .Word(0, "house")
       .Leaf("n", {{"gender", "feminine"}, {"A_a", "n"}})
       .Run();
   Check(article, {"NP -> /o[new;0;0] n[0]", "", "force=article gender=feminine",
@@ -22,10 +25,28 @@ TEST(NounRules, NounTakesArticleWhenForced) {
   CTransfer number(14);
   number.Vertex({{"force", "article"}, {"number", "plural"}})
       .Children({{}})
+      .Word(0, "scissors")
       .Leaf("n", {{"gender", "masculine"}, {"number", "singular"}})
       .Run();
   Check(number, {"NP -> /o[new;0;0] n[0]", "", "force=article number=singular gender=masculine",
                  {"number=singular gender=masculine", "gender=masculine number=singular"}});
+
+  // A name or label written with a capital inside the sentence takes none
+  // ("Escolha Ferramentas"); a capital opening the sentence says nothing.
+  CTransfer label(14);
+  label.Vertex({{"force", "article"}}).Children({{}}).Word(0, "Tools").Leaf("n", {{"gender", "feminine"}}).Run();
+  EXPECT_EQ(label.Template(), "NP -> n[0]");
+  CTransfer first(14);
+  first.Vertex({{"force", "article"}}).Children({{{"seq", "first"}}}).Word(0, "Tools").Run();
+  EXPECT_EQ(first.Template(), "NP -> /o[new;0;0] n[0]");
+
+  // A sense a parent chose is the noun's word, with or without the article.
+  CTransfer sense(14);
+  sense.Vertex({{"force", "article"}, {"sense", "tecla"}}).Children({{}}).Word(0, "key").Run();
+  EXPECT_EQ(sense.Template(), "NP -> /o[new;0;0] /tecla[0]");
+  CTransfer bareSense(14);
+  bareSense.Vertex({{"sense", "mesa"}}).Children({{}}).Word(0, "table").Run();
+  EXPECT_EQ(bareSense.Template(), "NP -> /mesa[0]");
 
   // Weekdays, months and time units take no article.
   for (const char* type : {"05", "04", "12"}) {
@@ -131,9 +152,14 @@ TEST(NounRules, AdverbAdjectiveNoun) {
 
 TEST(NounRules, ParticipleAfterNoun) {
   CTransfer t(19);
-  t.Vertex({{"gender", "masculine"}}).Children({{}, {}}).Run();
+  t.Vertex({{"gender", "masculine"}}).Children({{}, {}}).Word(0, "broken").Run();
   Check(t, {"NP -> NP[1;1;0] v[0;0;1]", "c1.gender<=c0.gender; c1.number<=c0.number; v.number<=c0.number",
             "gender=masculine", {"gender=masculine", "time=participio"}});
+
+  // A label names the thing it stands after in the infinitive ("o botão Salvar").
+  CTransfer label(19);
+  label.Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
+  Check(label, {"NP -> NP[1;1;0] v[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "", {"", "time=infinitivo"}});
 }
 
 TEST(NounRules, AdjectiveOfNoun) {
@@ -152,11 +178,26 @@ TEST(NounRules, AdjectiveOfNoun) {
 TEST(NounRules, NounBeforeNoun) {
   // A month before an ordinal is a date: number, "de", month.
   CTransfer date(21);
-  date.Vertex({{"force", "article"}}).Children({{{"type", "04"}}, {{"A_nc", "y"}}}).Run();
+  date.Vertex({{"force", "article"}}).Children({{{"type", "04"}}, {{"A_nc", "y"}}}).Word(0, "June").Run();
   Check(date, {"NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]", "", "force=article", {"date=yes", "", ""}});
+  // A name in capitals and a label written with a capital follow the noun as
+  // they stand, in their own number: "a matriz RAID", "a janela Configurações".
   CTransfer capitals(21);
-  capitals.Children({{{"type", "09"}}, {}}).Run();
-  EXPECT_EQ(capitals.Template(), "NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]");
+  capitals.Children({{{"type", "09"}}, {}}).Word(0, "RAID").Run();
+  Check(capitals, {"NP -> NP[1;1;0] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "", {"", ""}});
+  CTransfer label(21);
+  label.Children({{{"number", "plural"}, {"label", "yes"}}, {}}).Word(0, "Settings").Run();
+  Check(label, {"NP -> NP[1;1;0] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "",
+                 {"", "number=plural"}});
+  for (const auto& [name, features, word] : std::vector<std::tuple<const char*, Features, const char*>>{
+           {"first word", {{"seq", "first"}}, "Screen"},
+           {"capital without the mark of a label", {}, "File"},
+       }) {
+    SCOPED_TRACE(name);
+    CTransfer t(21);
+    t.Children({features, {}}).Word(0, word).Run();
+    EXPECT_EQ(t.Template(), "NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]");
+  }
 
   // A number before a noun: its number follows the key.
   struct SCase {
@@ -175,7 +216,7 @@ TEST(NounRules, NounBeforeNoun) {
   for (const SCase& c : plain) {
     SCOPED_TRACE(c.type);
     CTransfer t(21);
-    t.Vertex({{"force", "article"}, {"gender", "feminine"}}).Children({{{"type", c.type}}, c.second});
+    t.Vertex({{"force", "article"}, {"gender", "feminine"}}).Children({{{"type", c.type}}, c.second}).Word(0, "3");
     if (c.key != nullptr) t.Key(0, c.key);
     t.Run();
     Check(t, {"NP -> n[0] NP[1]", "v.number<=c1.number", "force=article gender=feminine", {"", c.child1}});
@@ -186,6 +227,7 @@ TEST(NounRules, NounBeforeNoun) {
   CTransfer compound(21);
   compound.Vertex({{"force", "article"}})
       .Children({{{"type", "01"}, {"gender", "neutral"}, {"number", "plural"}}, {}})
+      .Word(0, "screen")
       .Leaf("n", {{"A_g", "f"}, {"gender", "feminine"}})
       .Run();
   Check(compound, {"NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]", kUp, "force=article",
@@ -231,8 +273,10 @@ TEST(NounRules, PhrasesAroundNouns) {
   Check(of, {"NP -> NP[0] /de[1] NP[2]", kUp, "force=article", {"force=article", "", "number=plural"}});
 
   CTransfer conj(25);
-  conj.Vertex({{"number", "plural"}}).Children({{}, {}, {}}).Run();
-  Check(conj, {"NP -> NP[0] c[1] NP[2]", "v.gender<=c0.gender; c0.force<=v.force", "number=plural", {"", "", ""}});
+  // Each side keeps its own number: "um carro e duas casas".
+  conj.Vertex({{"number", "plural"}}).Children({{{"number", "singular"}}, {}, {{"number", "plural"}}}).Run();
+  Check(conj, {"NP -> NP[0] c[1] NP[2]", "v.gender<=c0.gender; c0.force<=v.force", "number=plural",
+               {"number=singular", "", "number=plural"}});
 
   const std::string head = "v.person<=c0.person; v.gender<=c0.gender";
   CTransfer participle(26);

@@ -26,7 +26,10 @@ TEST(OtherRules, PrepositionalPhrases) {
          {"time=ipresente agent=3PS", "type=12"}),
       pp("for months", "for", {{"type", "04"}, {"first", "n"}}, "PP -> /haver[new;0;0] NP[1]", "",
          {"time=ipresente agent=3PS", "type=04 first=n"}),
-      pp("for you", "for", {{"type", "02"}}, "PP -> p[0] NP[1]", "", {"", "type=02"}),
+      pp("for Brazil", "for", {{"type", "02"}, {"case", "n"}}, "PP -> p[0] NP[1]", "",
+         {"", "type=02 case=n force=article"}),
+      pp("in Brazil", "in", {{"type", "02"}, {"case", "n"}}, "PP -> p[0] NP[1]", "", {"", "type=02 case=n force=article"}),
+      pp("in the USA", "in", {{"type", "02"}, {"case", "at NP"}}, "PP -> p[0] NP[1]", "", {"", "type=02 case=at NP"}),
       pp("to Lisbon", "to", {{"type", "02"}}, "PP -> /a[0] NP[1]", "", {"", "type=02 force=article"}),
       pp("to him", "to", {{"case", "pn"}}, "PP -> /a[0] NP[1]", "", {"", "case=pn force=article"}),
       pp("to the house", "to", {{"case", "at NP"}}, "PP -> p[0] NP[1]", "", {"", "case=at NP"}),
@@ -34,7 +37,29 @@ TEST(OtherRules, PrepositionalPhrases) {
          {"", "case=n type=06 force=article gender=feminine number=plural"}),
       pp("at home", "at", {{"case", "n"}, {"type", "01"}}, "PP -> p[0] NP[1]", "", {"", "case=n type=01"}),
       pp("in the house", "in", {{"type", "05"}}, "PP -> p[0] NP[1]", "", {"", "type=05"}),
+      // The preposition tells the noun's sense: what lies on a table lies on furniture.
+      pp("on the table", "on", {{"n", "table"}}, "PP -> p[0] NP[1]", "", {"", "n=table sense=mesa"}),
+      pp("in the table", "in", {{"n", "table"}}, "PP -> p[0] NP[1]", "", {"", "n=table"}),
   });
+
+  // "at" before a token (its key in "n") read as a clock time is "às" as before an hour; another
+  // token keeps the preposition's own translation.
+  struct SToken {
+    const char* word;
+    std::string templ;
+    std::string noun;
+  };
+  const SToken tokens[] = {
+      {"10:15", "PP -> /a[0] NP[1]", "case=n type=08 n=10:15 force=article gender=feminine number=plural"},
+      {"#3", "PP -> p[0] NP[1]", "case=n type=08 n=#3"},
+      {"10:", "PP -> p[0] NP[1]", "case=n type=08 n=10:"},
+  };
+  for (const SToken& token : tokens) {
+    SCOPED_TRACE(token.word);
+    CTransfer t(60);
+    t.Source({{"p", "at"}}).Children({{}, {{"case", "n"}, {"type", "08"}, {"n", token.word}}}).Run();
+    Check(t, {token.templ, "", "", {"", token.noun}});
+  }
 
   RunCases({
       {"to go, future", 61, {}, {{}, {{"time", "present"}}}, {{"time", "future_will"}},
@@ -87,8 +112,11 @@ TEST(OtherRules, DatesAndHours) {
       {"12", "am", "HR -> /0[0] /[1]"},
       {"12:30", "pm", "HR -> /12:30[0] /[1]"},
       {"7:30:15.5", "am", "HR -> /7:30:15.5[0] /[1]"},
-      // Two words without a clock time give the empty word.
-      {"noon", "am", "HR -> /[0] /[1]"},
+      // A token that is not wholly a clock time stays as written and the am/pm
+      // word keeps its translation.
+      {"noon", "am", "HR -> n[0] av[1]"},
+      {"#3", "pm", "HR -> n[0] av[1]"},
+      {"3x", "pm", "HR -> n[0] av[1]"},
   };
   for (const SClock& c : clocks) {
     SCOPED_TRACE(c.number);
@@ -100,6 +128,9 @@ TEST(OtherRules, DatesAndHours) {
   CTransfer zone(72);
   zone.Children({{}, {}, {}}).Word(0, "9:45").Word(1, "pm").Word(2, "5").Run();
   Check(zone, {"HR -> /21:45[0] /[1] n[2]", "", "", {"", "", ""}});
+  CTransfer kept(72);
+  kept.Children({{}, {}, {}}).Word(0, "#9").Word(1, "pm").Word(2, "5").Run();
+  Check(kept, {"HR -> n[0] av[1] n[2]", "", "", {"", "", ""}});
 }
 
 TEST(ClockTime, Parse) {

@@ -108,6 +108,14 @@ TEST(SentenceRules, TwoSentences) {
   CTransfer whenClause(6);
   whenClause.Children({{{"case", "av S"}, {"av", "when"}, {"time", "present"}}, {}, {{"time", "future_will"}}}).Run();
   Check(whenClause, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
+  // A verb without subject after a comma is an instruction; after the dash of a
+  // menu path it is a label.
+  CTransfer instruction(6);
+  instruction.Children({{}, {}, {{"agent_hidden", "yes"}, {"time", "infinitive"}}}).Word(1, ",").Run();
+  Check(instruction, {"S -> S[0] u[1] S[2]", tail, "", {"", "", "time=imperativo"}});
+  CTransfer menu(6);
+  menu.Children({{}, {}, {{"agent_hidden", "yes"}, {"time", "infinitive"}}}).Word(1, "-").Run();
+  Check(menu, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
 }
 
 TEST(SentenceRules, ConjoinedSentences) {
@@ -134,6 +142,20 @@ TEST(SentenceRules, ConjoinedSentences) {
                   "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; v.time<=c0.time; "
                   "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender; c2.time<=c0.time",
                   "", {"time=ipresente", "", ""}});
+
+  // Two instructions: the second sentence is in the imperative too; a sentence
+  // with a subject of its own keeps the link.
+  CTransfer instructions(8);
+  instructions.Children({{{"seq", "first"}, {"time", "infinitive"}}, {}, {{"agent_hidden", "yes"}}})
+      .Word(1, "and")
+      .Run();
+  Check(instructions, {"S -> VP[0] c[1] S[2]",
+                       "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; c0.time<=v.time; "
+                       "c2.agent<=c0.agent; c2.agent_gender<=c0.agent_gender",
+                       "", {"", "", "time=imperativo"}});
+  CTransfer withSubject(8);
+  withSubject.Children({{{"seq", "first"}, {"time", "infinitive"}}, {}, {{"agent", "3PS"}}}).Word(1, "and").Run();
+  EXPECT_NE(withSubject.Links().find("c2.time<=c0.time"), std::string::npos);
 
   // Only the exact word "if" counts.
   CTransfer capital(7);

@@ -16,6 +16,8 @@ TEST(VerbRules, VerbWordTenseAndAgreement) {
   RunCases({
       {"subject, no tense", 32, {}, {last}, {{"agent", "1PS"}}, {"VP -> v[0]", "", "agent=1PS", {"agent=1PS time=ipresente"}}},
       {"imperative", 32, {}, {first}, {}, {"VP -> v[0]", "", "", {"agent=3PS time=imperativo"}}},
+      {"verb before an object", 32, {}, {first}, {{"object", "yes"}},
+       {"VP -> v[0]", "", "object=yes", {"object=yes agent=3PS time=imperativo"}}},
       {"infinitive", 32, {}, {last}, {}, {"VP -> v[0]", "", "", {"agent=3PS time=infinitivo"}}},
       {"Portuguese tense passes", 32, {}, {last}, {{"time", "gerundio"}},
        {"VP -> v[0]", "", "time=gerundio", {"time=gerundio"}}},
@@ -68,15 +70,23 @@ TEST(VerbRules, AdverbsAndPronounsAroundVerbs) {
   const std::string down = "c1.agent<=v.agent; c1.agent_gender<=v.agent_gender; c1.time<=v.time; c1.v<=v.v";
   RunCases({
       {"adverb first", 33, {}, {{{"av", "always"}}, {}}, {}, {"VP -> AV[0] VP[1]", down, "", {"av=always", ""}}},
-      {"clitic before the verb", 34, {}, {{}, {{"A_t", "r"}}}, {},
-       {"VP -> pn[1;1;0] VP[0;0;1]", down, "", {"A_t=r", ""}}},
+      {"clitic before the verb", 34, {}, {{}, {{"A_t", "r"}}}, {{"agent", "3PS"}},
+       {"VP -> pn[1;1;0] VP[0;0;1]", down, "agent=3PS", {"A_t=r", ""}}, {{1, "her"}}},
       {"this", 34, {}, {{}, {{"A_t", "d"}}}, {},
        {"VP -> VP[0] /isto[1]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v",
-        "", {"", "A_t=d"}}, {{1, "this"}}},
+        "", {"object=yes", "A_t=d"}}, {{1, "this"}}},
       {"that", 34, {}, {{}, {}}, {}, {"VP -> VP[0] /aquilo[1]",
-        "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v", "", {"", ""}}, {{1, "that"}}},
+        "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v", "", {"object=yes", ""}}, {{1, "that"}}},
       {"it", 34, {}, {{}, {}}, {}, {"VP -> VP[0] pn[1]",
-        "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v", "", {"", ""}}, {{1, "it"}}},
+        "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v", "", {"object=yes", ""}}, {{1, "it"}}},
+      // An instruction takes the object pronoun after the verb; the verb word
+      // writes it ("Salve-o").
+      {"instruction and pronoun", 34, {}, {{{"seq", "first"}}, {}}, {},
+       {"VP -> VP[0] /[1]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v", "",
+        {"clitic=o", ""}}, {{1, "it"}}},
+      {"instruction after and", 34, {}, {{}, {}}, {{"time", "imperativo"}},
+       {"VP -> VP[0] /[1]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time; c0.v<=v.v",
+        "time=imperativo", {"clitic=os", ""}}, {{1, "them"}}},
       {"verb and date", 35, {}, {{}, {}}, {{"agent", "1PS"}, {"time", "ipresente"}},
        {"VP -> v[0] VP[1]", "", "agent=1PS time=ipresente", {"agent=1PS time=ipresente", ""}}},
   });
@@ -438,32 +448,39 @@ TEST(VerbRules, VerbAndObject) {
   const Features noun = {{"first", "n"}, {"type", "01"}};
   RunCases({
       {"object takes an article", 54, {}, {{{"v", "eat"}}, noun}, {},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"", "first=n type=01 force=article"}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "first=n type=01 force=article"}}},
       {"no article after an intransitive reading", 54, {}, {{{"A_t", "i"}}, noun}, {},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"", "first=n type=01"}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "first=n type=01"}}},
       {"no article for a proper name", 54, {}, {{}, {{"first", "n"}, {"type", "03"}}}, {},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"", "first=n type=03"}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "first=n type=03"}}},
       {"negative object", 54, {}, {{}, {{"negative", "yes"}}}, {{"v", "have"}},
        {"VP -> " NAO "[new;0;0] VP[0;0;1] NP[1]", "c1.agent<=v.agent; c1.agent_gender<=v.agent_gender; c1.time<=v.time",
-        "v=have", {"", "v=have", "negative=yes"}}},
+        "v=have", {"", "object=yes v=have", "negative=yes"}}},
       {"there is", 54, {{"seq", "first"}}, {{{"v", "there be"}, {"time", "present"}}, {}}, {},
-       {"VP -> VP[0] NP[1]", agent, "", {"time=ipresente", ""}}},
+       {"VP -> VP[0] NP[1]", agent, "", {"object=yes time=ipresente", ""}}},
       {"forced verb", 54, {{"v", "want"}}, {{}, {}}, {{"v", "querer"}},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "v=querer", {"v=querer", ""}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "v=querer", {"object=yes v=querer", ""}}},
       {"same verb is not forced", 54, {{"v", "want"}}, {{}, {}}, {{"v", "want"}},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "v=want", {"", ""}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "v=want", {"object=yes", ""}}},
       {"be with a standalone adjective", 54, {}, {{{"v", "be"}}, {{"A_st", "y"}}}, {},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"v_estar=yes", "A_st=y"}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes v_estar=yes", "A_st=y"}}},
       {"be with an adjective of state", 54, {}, {{{"v", "be"}}, {{"A_e", "y"}}}, {},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"v_estar=yes", "A_e=y"}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes v_estar=yes", "A_e=y"}}},
       // The adjective after "be" agrees with the subject: "são velhas".
       {"be with an adjective", 54, {}, {{{"v", "be"}}, {{"first", "a"}}}, {{"agent", "3PP"}},
        {"VP -> VP[0] NP[1]", "c1.gender<=v.agent_gender; " + agent + "; c0.time<=v.time", "agent=3PP",
-        {"", "first=a number=plural"}}},
+        {"object=yes", "first=a number=plural"}}},
       {"get there", 54, {}, {{{"v", "get"}}, {{"A_t", "02"}}}, {},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"v=chegar", "A_t=02"}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes v=chegar", "A_t=02"}}},
       {"get a book", 54, {}, {{{"v", "get"}}, {}}, {},
-       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"v=adquirir", ""}}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes v=adquirir", ""}}},
+      // The verb tells the object's sense: a key one presses is a "tecla".
+      {"press a key", 54, {}, {{{"v", "press"}}, {{"n", "key"}}}, {},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "n=key sense=tecla"}}},
+      {"lose a key", 54, {}, {{{"v", "lose"}}, {{"n", "key"}}}, {},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "n=key"}}},
+      {"press a button", 54, {}, {{{"v", "press"}}, {{"n", "button"}}}, {},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "n=button"}}},
   });
 
   RunCases({
@@ -502,8 +519,17 @@ TEST(VerbRules, VerbPhraseCombinations) {
        {"VP -> VP[0] VP[1]", kAgent1 + "; c0.time<=v.time", "", {"v=ser", "time=participio"}}},
       {"get + participle", 58, {{"v", "get"}}, {{}, {{"time", "past_participle"}}}, {},
        {"VP -> VP[0] VP[1]", kAgent1 + "; " + agent0 + "; c0.time<=v.time", "", {"v=ser", "time=participio"}}},
+      {"label after a verb", 58, {}, {{{"v", "click"}}, {{"time", "infinitive"}}}, {},
+       {"VP -> VP[0] VP[1]", agent0 + "; c0.time<=v.time", "", {"object=yes", "time=infinitivo"}}},
       {"and", 59, {}, {{}, {}, {}}, {},
        {"VP -> VP[0] c[1] VP[2]", agent0 + "; c0.time<=v.time; " + kAgent2 + "; c2.time<=v.time", "", {"", "", ""}}},
+      {"and, with a subject", 59, {}, {{{"seq", "first"}}, {}, {}}, {{"agent", "1PS"}, {"time", "infinitive"}},
+       {"VP -> VP[0] c[1] VP[2]", agent0 + "; c0.time<=v.time; " + kAgent2 + "; c2.time<=v.time",
+        "agent=1PS time=infinitive", {"", "", ""}}},
+      // Instructions go on in the imperative after "and".
+      {"instructions", 59, {}, {{{"seq", "first"}}, {}, {}}, {{"time", "infinitive"}},
+       {"VP -> VP[0] c[1] VP[2]", agent0 + "; c0.time<=v.time; " + kAgent2, "time=infinitive",
+        {"", "", "time=imperativo"}}},
   });
 }
 

@@ -60,6 +60,10 @@ const ContractionRow kContractionTable[] = {
     {"isto", "disto", "nisto", "", "", ""},
     {"isso", "disso", "nisso", "", "", ""},
     {"aquilo", "daquilo", "naquilo", "", "", ""},
+    {"ele", "dele", "nele", "", "", ""},
+    {"ela", "dela", "nela", "", "", ""},
+    {"eles", "deles", "neles", "", "", ""},
+    {"elas", "delas", "nelas", "", "", ""},
 };
 
 TEST(PortugueseJoinWords, WholeContractionTable) {
@@ -80,7 +84,7 @@ TEST(PortugueseJoinWords, WholeContractionTable) {
       }
     }
   }
-  EXPECT_EQ(joined, 19 + 19 + 4 + 6 + 4);
+  EXPECT_EQ(joined, 23 + 23 + 4 + 6 + 4);
 }
 
 TEST(PortugueseJoinWords, OtherJoins) {
@@ -91,7 +95,7 @@ TEST(PortugueseJoinWords, OtherJoins) {
   const Case cases[] = {
       // A preposition before a word outside the table, or spelled otherwise.
       {"p", "de", "n", "casa", "de", "casa"},
-      {"p", "de", "pn", "ele", "de", "ele"},
+      {"p", "de", "pn", "voc\xEA", "de", "voc\xEA"},
       {"p", "em", "at", "um", "em", "um"},
       {"p", "De", "at", "o", "De", "o"},
       {"p", "de", "at", "O", "de", "O"},
@@ -317,6 +321,27 @@ TEST(PortugueseFinishWordForm, ReflexiveClitics) {
     SCOPED_TRACE(std::string(c.form) + " " + c.meta + ": " + c.features);
     EXPECT_EQ(Finish(c.form, c.meta, c.features), c.result);
   }
+}
+
+TEST(PortugueseFinishWordForm, PrepositionBeforeAnObject) {
+  // A verb that takes a preposition writes it when an object follows; the
+  // generation joins it with the article ("gosta das").
+  EXPECT_EQ(Finish("gosta", "v", "A_p=de object=yes"), "gosta de");
+  EXPECT_EQ(Finish("clique", "v", "A_p=em object=yes"), "clique em");
+  EXPECT_EQ(Finish("gosta", "v", "A_p=de"), "gosta");  // no object: "Ela gosta."
+  EXPECT_EQ(Finish("abre", "v", "object=yes"), "abre");
+  EXPECT_EQ(Finish("lembra", "v", "A_r=y A_p=de object=yes agent=3PS"), "lembra-se de");
+}
+
+TEST(PortugueseFinishWordForm, ObjectPronounAfterAnInstruction) {
+  // After the verb with a hyphen; after the verb's preposition as the stressed
+  // pronoun, joined with it.
+  EXPECT_EQ(Finish("salve", "v", "clitic=o"), "salve-o");
+  EXPECT_EQ(Finish("remova", "v", "clitic=os object=yes"), "remova-os");
+  EXPECT_EQ(Finish("ajude", "v", "clitic=me"), "ajude-me");
+  EXPECT_EQ(Finish("clique", "v", "A_p=em clitic=o"), "clique nele");
+  EXPECT_EQ(Finish("goste", "v", "A_p=de clitic=as"), "goste delas");
+  EXPECT_EQ(Finish("goste", "v", "A_p=de clitic=me"), "goste de mim");
 }
 
 TEST(PortugueseFinishWordForm, WithoutFeaturesChangesNothing) {

@@ -1,0 +1,9 @@
+# Computing verbs with forms of their own (irregular, or doubling the last
+# consonant).
+crop	(v,,(pt,01,cropped,pt,02,cropped,pt,03,cropped,pt,04,cropped,pt,05,cropped,pt,06,cropped,pp,01,cropped,pp,02,cropped,pp,03,cropped,pp,04,cropped,pp,05,cropped,pp,06,cropped,g,01,cropping,g,02,cropping,g,03,cropping,g,04,cropping,g,05,cropping,g,06,cropping),)
+unzip	(v,,(pt,01,unzipped,pt,02,unzipped,pt,03,unzipped,pt,04,unzipped,pt,05,unzipped,pt,06,unzipped,pp,01,unzipped,pp,02,unzipped,pp,03,unzipped,pp,04,unzipped,pp,05,unzipped,pp,06,unzipped,g,01,unzipping,g,02,unzipping,g,03,unzipping,g,04,unzipping,g,05,unzipping,g,06,unzipping),)
+format	(v,,(pt,01,formatted,pt,02,formatted,pt,03,formatted,pt,04,formatted,pt,05,formatted,pt,06,formatted,pp,01,formatted,pp,02,formatted,pp,03,formatted,pp,04,formatted,pp,05,formatted,pp,06,formatted,g,01,formatting,g,02,formatting,g,03,formatting,g,04,formatting,g,05,formatting,g,06,formatting),)
+overwrite	(v,,(pt,01,overwrote,pt,02,overwrote,pt,03,overwrote,pt,04,overwrote,pt,05,overwrote,pt,06,overwrote,pp,01,overwritten,pp,02,overwritten,pp,03,overwritten,pp,04,overwritten,pp,05,overwritten,pp,06,overwritten),)
+override	(v,,(pt,01,overrode,pt,02,overrode,pt,03,overrode,pt,04,overrode,pt,05,overrode,pt,06,overrode,pp,01,overridden,pp,02,overridden,pp,03,overridden,pp,04,overridden,pp,05,overridden,pp,06,overridden),)
+rerun	(v,,(pt,01,reran,pt,02,reran,pt,03,reran,pt,04,reran,pt,05,reran,pt,06,reran,pp,01,rerun,pp,02,rerun,pp,03,rerun,pp,04,rerun,pp,05,rerun,pp,06,rerun,g,01,rerunning,g,02,rerunning,g,03,rerunning,g,04,rerunning,g,05,rerunning,g,06,rerunning),)
+unpin	(v,,(pt,01,unpinned,pt,02,unpinned,pt,03,unpinned,pt,04,unpinned,pt,05,unpinned,pt,06,unpinned,pp,01,unpinned,pp,02,unpinned,pp,03,unpinned,pp,04,unpinned,pp,05,unpinned,pp,06,unpinned,g,01,unpinning,g,02,unpinning,g,03,unpinning,g,04,unpinning,g,05,unpinning,g,06,unpinning),)

@@ -1,0 +1,34 @@
+#pragma once
+// Nouns whose sense a neighbouring word tells. The dictionary's first
+// translation serves software pages; a verb or preposition beside the noun
+// picks another: a key one presses is the keyboard's, a table a thing lies on
+// is furniture. The rule that sees the neighbour sets the noun phrase's
+// "sense", which reaches the noun down its head.
+
+#include "modules/enpttransfer/RuleContext.h"
+
+namespace enpttransfer {
+
+struct SSense {
+  const char* beside;  // the English verb or preposition
+  const char* noun;    // the English noun's key
+  const char* word;    // its Portuguese translation there
+};
+
+inline constexpr SSense kSenses[] = {
+    {"press", "key", "tecla"},   {"hit", "key", "tecla"},    {"release", "key", "tecla"},
+    {"hold down", "key", "tecla"}, {"hold", "key", "tecla"}, {"on", "table", "mesa"},
+};
+
+// Gives target child k (made from source child s, a noun phrase) the sense its
+// noun takes beside `beside`, if the table has one.
+inline void SetSense(CRule& r, int k, int s, const CStr& beside) {
+  const CStr noun = r.SourceChild(s, "n");
+  for (const SSense& sense : kSenses)
+    if (beside == sense.beside && noun == sense.noun) {
+      r.Set(k, "sense", sense.word);
+      return;
+    }
+}
+
+}  // namespace enpttransfer
