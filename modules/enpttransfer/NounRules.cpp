@@ -131,6 +131,8 @@ NV_TRANSFER_RULE(NP_v_NP) {
   if (!label) {
     r.Link(1, "gender", 0, "gender");
     r.Link(1, "number", 0, "number");
+    // A participle agrees as a verb does, with its agent ("objetos selecionados").
+    r.LinkAgentFromPerson(1, 0);
   }
   LinkGenderNumberUp(r, 0);
   r.CopyFrom(0, kVertex);

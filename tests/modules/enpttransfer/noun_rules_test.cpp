@@ -153,7 +153,10 @@ TEST(NounRules, AdverbAdjectiveNoun) {
 TEST(NounRules, ParticipleAfterNoun) {
   CTransfer t(19);
   t.Vertex({{"gender", "masculine"}}).Children({{}, {}}).Word(0, "broken").Run();
-  Check(t, {"NP -> NP[1;1;0] v[0;0;1]", "c1.gender<=c0.gender; c1.number<=c0.number; v.number<=c0.number",
+  // The participle agrees through its agent, as a verb's participle does.
+  Check(t, {"NP -> NP[1;1;0] v[0;0;1]",
+            "c1.gender<=c0.gender; c1.number<=c0.number; c1.agent<=c0.person; c1.agent_gender<=c0.gender; "
+            "v.number<=c0.number",
             "gender=masculine", {"gender=masculine", "time=participio"}});
 
   // A label names the thing it stands after in the infinitive ("o botão Salvar").
