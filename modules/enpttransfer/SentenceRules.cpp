@@ -183,6 +183,11 @@ NV_TRANSFER_RULE(S_AV_S) {
     else if (time == "present_simple")
       tense = "ipresente";
   }
+  // "then" before a verb without subject goes on with an instruction ("e então
+  // clique").
+  if (av == "then" && r.SourceChildIs(1, "case", "VP") && r.SourceChildIs(1, "time", "infinitive") &&
+      !r.SourceChildHas(1, "agent"))
+    tense = "imperativo";
   if (tense != nullptr) {
     r.Set(1, "time", tense);
     r.Set(kVertex, "time", tense);
