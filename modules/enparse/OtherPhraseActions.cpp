@@ -22,11 +22,13 @@ ENPARSE_DEFINE_ACTION(PP_p_NP) {
   return 1;
 }
 
-// PP -> p S: a clause only after "until".
+// PP -> p S: a clause after "until", and a purpose after "to" ("To open the
+// file, click Open").
 ENPARSE_DEFINE_ACTION(PP_p_S) {
   CChildren c(parser, children);
   CStr key = c.Key(0);
-  if (key != "until") return 0;
+  const bool purpose = key == "to" && c.Is(1, "case", "VP") && c.Is(1, "time", "infinitive");
+  if (key != "until" && !purpose) return 0;
   Put(*features, "p", key);
   return 1;
 }

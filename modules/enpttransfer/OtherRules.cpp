@@ -81,7 +81,8 @@ NV_TRANSFER_RULE(PP_p_S) {
   NV_RULE;
   r.Expand(kPP_p_S);
   r.CopyFromSource(1, 1);
-  if (r.ChildIs(1, "time", "present") && r.Is("time", "future_will")) r.Set(1, "time", "infinitivo");
+  if ((r.ChildIs(1, "time", "present") && r.Is("time", "future_will")) || r.ChildIs(1, "time", "infinitive"))
+    r.Set(1, "time", "infinitivo");
   return 1;
 }
 
