@@ -48,7 +48,7 @@ TEST(SessionTest, NavigateSwitchOnReadInPortugueseSwitchOffReadInEnglish) {
   }
   CoFreeUnusedLibraries();
   CoUninitialize();
-  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+  ExpectServerStops();
 }
 
 }  // namespace
