@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "tests/support/TestEnv.h"
+#include "tests/support/Timing.h"
 
 extern char** environ;
 
@@ -43,7 +44,7 @@ int RunCommand(const std::vector<std::string>& command, const std::string& outpu
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  auto deadline = std::chrono::steady_clock::now() + nvtest::Scaled(120000);
   for (;;) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -278,6 +279,44 @@ TEST_F(Translation, InlineMarkupStaysOnItsWords) {
       {"We live in <a href=\"city.html\">the city</a>.", "Nós vivemos na<a href=\"city.html\"> cidade</a>."},
   };
   Expect(cases);
+}
+
+// Nothing of the source is lost: a word repeated next to itself, a long run of
+// one word, and a word with a 0 byte inside (not a dictionary word: it stays
+// as it was read, every byte of it).
+TEST_F(Translation, EverySourceWordIsTranslatedOrKept) {
+  std::string run;
+  for (int i = 0; i < 500; ++i) run += i == 0 ? "the" : " the";
+  std::string expectedRun;
+  for (int i = 0; i < 500; ++i) expectedRun += i == 0 ? "o" : " o";
+  const std::string page = "<p>I saw the the dog.</p>\n<p>" + run + "</p>\n<p>The house" + std::string(1, '\0') +
+                           "garden is big.</p>\n";
+  const std::string out = TranslatePage(page);
+  EXPECT_NE(out.find(" o o cachorro.</p>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<p>" + expectedRun + "</p>"), std::string::npos) << out.substr(0, 300);
+  EXPECT_NE(out.find("<p>O house" + std::string(1, '\0') + "garden é grande.</p>"), std::string::npos) << out;
+}
+
+// A page far larger than what the server buffers for a job goes through the
+// client, which reads while it writes. The page is made here, not kept.
+TEST_F(Translation, HundredMegabytePageThroughTheClient) {
+  const std::string filler = "<!-- " + std::string(1 << 20, 'x') + " -->\n";
+  std::string page, expected;
+  for (int i = 0; i < 100; ++i) {
+    page += "<p>Click the button.</p>\n" + filler;
+    expected += "<p>Clique o bot&atilde;o.</p>\n" + filler;
+  }
+  fs::path in = root->path() / "large.html";
+  fs::path out = root->path() / "large.out";
+  std::ofstream(in, std::ios::binary) << page;
+  page.clear();
+  ASSERT_EQ(RunCommand({(root->path() / "install" / "bin" / "nolvex-translate").string(), in.string()}, out.string()),
+            0);
+  const std::string got = ReadAll(out);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "the translated page differs";
+  fs::remove(in);
+  fs::remove(out);
 }
 
 }  // namespace
