@@ -257,6 +257,8 @@ void CNolvex::Translate() {
 
 void CNolvex::SetLanguagesCommand() {
   languagesReady = 0;
+  errorFile = CStr();
+  SetLastErrorFile(nullptr);
   htmlSubmit = CStr();
   htmlReset = CStr();
   II18n* locale = nullptr;
@@ -275,13 +277,12 @@ void CNolvex::SetLanguagesCommand() {
   }
   HRESULT hr = sourceParser.LoadLanguageModules(dictionary, sourceLanguage, 0, logUnknown);
   if (SUCCEEDED(hr)) hr = targetParser.LoadLanguageModules(dictionary, targetLanguage, sourceLanguage, 0);
-  if (FAILED(hr)) {
-    result = hr;
-    return;
+  if (SUCCEEDED(hr)) {
+    dictionary->Close();
+    hr = dictionary->Open(static_cast<BYTE>(sourceLanguage), static_cast<BYTE>(targetLanguage), "", 2, nullptr);
   }
-  dictionary->Close();
-  hr = dictionary->Open(static_cast<BYTE>(sourceLanguage), static_cast<BYTE>(targetLanguage), "", 2, nullptr);
   if (FAILED(hr)) {
+    errorFile = GetLastErrorFile();
     result = hr;
     return;
   }
@@ -444,6 +445,8 @@ HRESULT CNolvex::GetOption(const char* name, char* buffer, DWORD* size) {
   } else if (NameIs(name, "HasUpgrade")) {
     int state = nvserver::g_hasUpgrade.load();
     answer = state < 0 ? "unknown" : state == 0 ? "no" : "yes";
+  } else if (NameIs(name, "ErrorFile")) {
+    answer = errorFile.Text();
   } else if (NameIs(name, "CurrentFrom")) {
     std::snprintf(number, sizeof number, "%04x", sourceLanguage);
     answer = number;

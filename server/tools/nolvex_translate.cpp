@@ -37,6 +37,14 @@ int Fail(const char* what, HRESULT hr) {
   return 1;
 }
 
+const char* FileTrouble(HRESULT hr) {
+  if (hr == NV_E_FILECORRUPT) return " is damaged";
+  if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) {
+    return " is missing";
+  }
+  return " cannot be read";
+}
+
 struct InputFile {
   std::FILE* file;
   ~InputFile() {
@@ -107,8 +115,11 @@ int main(int argc, char** argv) {
   if (FAILED(hr = nolvex->SetLanguages(from, to))) {
     // Its modules or its dictionary could not be loaded: the page would come
     // through untranslated.
-    std::fprintf(stderr, "nolvex-translate: the language pair %02x-%02x cannot be translated (0x%08X)\n", from, to,
-                 static_cast<unsigned>(hr));
+    char file[1024] = "";
+    DWORD size = sizeof file;
+    if (FAILED(nolvex->GetOption("ErrorFile", file, &size))) file[0] = 0;
+    std::fprintf(stderr, "nolvex-translate: the language pair %02x-%02x cannot be translated%s%s%s (0x%08X)\n", from,
+                 to, file[0] != 0 ? ": " : "", file, file[0] != 0 ? FileTrouble(hr) : "", static_cast<unsigned>(hr));
     return 1;
   }
   for (const std::string& name : dictionaries) {

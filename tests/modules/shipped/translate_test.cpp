@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 
 // Runs a program and waits for it; its exit status, -1 when it could not start
 // or did not end in time. Standard output goes to `output` when given.
-int RunCommand(const std::vector<std::string>& command, const std::string& output = "/dev/null") {
+int RunCommand(const std::vector<std::string>& command, const std::string& output = "/dev/null",
+               const std::string& errors = "") {
   std::vector<std::string> args = command;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -40,6 +41,7 @@ int RunCommand(const std::vector<std::string>& command, const std::string& outpu
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -317,6 +319,34 @@ TEST_F(Translation, HundredMegabytePageThroughTheClient) {
   EXPECT_TRUE(got == expected) << "the translated page differs";
   fs::remove(in);
   fs::remove(out);
+}
+
+// A damaged or empty system dictionary or paradigm file is refused: the client
+// fails, says which file, and writes no page as if it were translated.
+TEST_F(Translation, DamagedSystemFilesAreRefusedByName) {
+  const fs::path system = root->path() / "install" / "dic" / "system";
+  const fs::path page = root->path() / "damaged.html";
+  const fs::path out = root->path() / "damaged.out";
+  const fs::path errors = root->path() / "damaged.err";
+  std::ofstream(page, std::ios::binary) << "<p>The girls read the books.</p>\n";
+  const std::string client = (root->path() / "install" / "bin" / "nolvex-translate").string();
+  struct SDamage {
+    const char* file;
+    bool empty;  // else cut to its first 3000 bytes
+  };
+  for (const SDamage& d : {SDamage{"09.frm", true}, SDamage{"16.frm", true}, SDamage{"16.frm", false},
+                           SDamage{"09_16.dic", true}, SDamage{"16_09.dic", false}}) {
+    SCOPED_TRACE(std::string(d.file) + (d.empty ? " empty" : " cut short"));
+    const fs::path file = system / d.file;
+    const std::string good = ReadAll(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << (d.empty ? std::string() : good.substr(0, 3000));
+    EXPECT_EQ(RunCommand({client, page.string()}, out.string(), errors.string()), 1);
+    EXPECT_EQ(ReadAll(out), "");
+    EXPECT_NE(ReadAll(errors).find(file.string() + " is damaged"), std::string::npos) << ReadAll(errors);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << good;
+  }
+  EXPECT_EQ(RunCommand({client, page.string()}, out.string()), 0);
+  EXPECT_EQ(Readable(ReadAll(out)), "<p>As meninas leem os livros.</p>\n");
 }
 
 }  // namespace
