@@ -21,6 +21,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 // The factory's table: a translation object for IUnknown and INolvex.
@@ -145,10 +147,16 @@ void StoreLastVersionCheck(DWORD when) {
 }
 
 void OnlineCheckThread() {
+  // Named for what it does, and renamed once a fetch has failed, so what a
+  // server is waiting for can be seen from outside.
+  pthread_setname_np(pthread_self(), "nv-versioncheck");
   try {
     SVersionCheck env;
     env.fetch = [](const char* url) { return FetchUrlText(url); };
-    env.pause = PauseUnlessStopping;
+    env.pause = [](DWORD ms) {
+      pthread_setname_np(pthread_self(), "nv-check-retry");
+      return PauseUnlessStopping(ms);
+    };
     env.now = [] { return static_cast<DWORD>(std::time(nullptr)); };
     env.store = StoreLastVersionCheck;
     std::string installed = g_version.Text();

@@ -127,7 +127,7 @@ inline std::vector<pid_t> ServerProcesses() {
       continue;
     }
     for (std::size_t at = 0; at < environment.size(); at = environment.find('\0', at) + 1) {
-      if (environment.compare(at, std::string::npos, runtime.c_str(), runtime.size() + 1) == 0) {
+      if (environment.compare(at, runtime.size() + 1, runtime.c_str(), runtime.size() + 1) == 0) {
         found.push_back(static_cast<pid_t>(std::stol(name)));
         break;
       }
@@ -163,6 +163,21 @@ inline std::string DescribeServers() {
     }
   }
   return text.empty() ? "no server process" : text;
+}
+
+// How many threads of this test's servers bear `name`.
+inline int ServerThreads(const std::string& name) {
+  int count = 0;
+  for (pid_t pid : ServerProcesses()) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      try {
+        if (ReadFile(task.path() / "comm") == name + "\n") ++count;
+      } catch (...) {
+      }
+    }
+  }
+  return count;
 }
 
 // For every test's end: no server of this test outlives its clients.

@@ -194,9 +194,15 @@ TEST_F(RemoteTest, StopsWhenUnusedAndStartsAgain) {
   EXPECT_TRUE(ServerRunning());
   INolvex* b = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&b)), S_OK);
+  const std::vector<pid_t> server = ServerProcesses();
   b->Release();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(ServerRunning()) << "the lock holds it";
+  // Once the object is gone in the server, its stop rule has run: a server
+  // that decided to quit would leave the next object to a new one.
+  ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-object") == 0; }));
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&b)), S_OK);
+  EXPECT_EQ(ServerProcesses(), server) << "the lock holds it";
+  b->Release();
+  ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-object") == 0; }));
   ASSERT_EQ(factory->LockServer(FALSE), S_OK);
   EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); }));
 
@@ -543,12 +549,13 @@ TEST_F(VersionCheckTest, EightDayRule) {
   LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "version=9.0\n")});
   DWORD now = static_cast<DWORD>(std::time(nullptr));
   Start("2.0", http.Url("/v"), now - (7 * 86400 + 23 * 3600), false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The check's thread ends at once when the check is not due.
+  ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-versioncheck") == 0; }));
   EXPECT_EQ(http.Connections(), 0) << "checked less than 8 days ago";
   EXPECT_EQ(Upgrade(), "unknown");
   nolvex_->Release();
   nolvex_ = nullptr;
-  ASSERT_TRUE(WaitUntil([] { return !ServerRunning(); }));
+  ASSERT_TRUE(WaitUntil([] { return ServerProcesses().empty(); }));
 
   Start("2.0", http.Url("/v"), now - 8 * 86400, false);
   EXPECT_TRUE(WaitUntil([&] { return Upgrade() == "yes"; }, 15000)) << Upgrade();
@@ -557,7 +564,8 @@ TEST_F(VersionCheckTest, EightDayRule) {
 TEST_F(VersionCheckTest, OfflineStoresNothing) {
   LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "version=9.0\n")});
   Start("2.0", http.Url("/v"), 0, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // A fetch was tried and failed: the check waits to try again.
+  ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-check-retry") == 1; }));
   EXPECT_EQ(http.Connections(), 0);
   EXPECT_EQ(Upgrade(), "unknown");
   EXPECT_EQ(LastCheck(), 0u);
