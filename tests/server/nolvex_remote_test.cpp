@@ -456,8 +456,10 @@ TEST_F(RemoteTest, CommandLineAndRegistration) {
   EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
 
   // "RegServer " with a blank behind it is no switch: that starts a server,
-  // which keeps running until it is stopped here.
-  EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer", "-x"}, 1500), -1);
+  // which nobody uses, so it stops on its own; nothing is registered.
+  setenv("NOLVEX_SERVER_IDLE_MS", "50", 1);
+  EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer", "-x"}), 0);
+  unsetenv("NOLVEX_SERVER_IDLE_MS");
   EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), "-");
   EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
   EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), ServerProgram());

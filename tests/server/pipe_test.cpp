@@ -152,7 +152,10 @@ TEST(Pipe, AWriterHeldByAFullPipeDownstreamIsToldInsteadOfWaiting) {
     EXPECT_EQ(Drain(input).size(), 8188u) << "the held write took nothing";
 
     // Reading the output lets the worker on; the input takes writes again.
-    EXPECT_EQ(Drain(output).size(), 8188u);
+    char room[8188];
+    std::uint32_t n = sizeof room;
+    EXPECT_EQ(output.Read(room, &n, 0), 1);
+    EXPECT_EQ(n, 8188u);
     worker.join();
     EXPECT_EQ(workerWrite.load(), 1);
     EXPECT_EQ(input.Write("c", 1, 0), 1);
