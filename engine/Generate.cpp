@@ -41,6 +41,32 @@ struct SFormCallbackScope {
 
 void Append(TVector<long>& out, long value) { out.Insert(out.Count(), value); }
 
+// The tags of a word's first or last run; null when it has none.
+const CStrs* FirstTags(const CWord& w) {
+  return w.hasInner != 0 && w.innerAttributes.head >= 0 ? &w.innerAttributes[w.innerAttributes.head].tags : nullptr;
+}
+const CStrs* LastTags(const CWord& w) {
+  return w.hasInner != 0 && w.innerAttributes.tail >= 0 ? &w.innerAttributes[w.innerAttributes.tail].tags : nullptr;
+}
+
+// A word the transfer added stands inside the tags open on both sides of it,
+// in the order they open after it; it takes no tag of one neighbour alone.
+void SetSpanningTags(CWord& added, const CStrs* before, const CStrs* after) {
+  CStrs tags;
+  if (before != nullptr && after != nullptr) {
+    for (int j = 0; j < after->Count(); ++j) {
+      for (int i = 0; i < before->Count(); ++i) {
+        if (before->GetValue(i) != after->GetValue(j)) continue;
+        tags.Add((*after)[j], CStrs::UData::Value(after->GetValue(j)));
+        break;
+      }
+    }
+  }
+  added.innerAttributes.Clear();
+  added.innerAttributes.AppendRun(tags, -1);
+  added.hasInner = 1;
+}
+
 }  // namespace
 
 int CParse::WriteWord(CWord& word) {
@@ -136,6 +162,7 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
   if (kind == CWord::kLinked && s.separators.head >= 0) link[0] = s.separators[s.separators.head].text[0];
   int separator = s.separators.head;
   bool firstWritten = false;
+  const CWord* previous = nullptr;  // the last word written with text
   const int last = leaves.Count() - 1;
   // Nested groups change the current sentence: this one is reached through `s`.
   for (int i = 0; i <= last; ++i) {
@@ -154,10 +181,20 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
       CWord& next = s.words[static_cast<int>(leaves[j])];
       if (!next.text.IsEmpty()) {
         if (r.hasInner == 0) {
-          r.caseClass = next.caseClass;
-          r.innerAttributes = next.innerAttributes;
-          r.innerAttributes.source = 0;  // the formatting, not the neighbour's page record
-          r.hasInner = next.hasInner;
+          // A word of the transfer's own: capitals only amid capitals, markup
+          // only where it spans the word (the next word that has its own).
+          const bool capitals = next.caseClass == CStr::CASE_UPPER &&
+                                (previous == nullptr || previous->caseClass == CStr::CASE_UPPER);
+          r.caseClass = capitals ? CStr::CASE_UPPER : CStr::CASE_LOWER;
+          int k = j;
+          while (k < last && (s.words[static_cast<int>(leaves[k])].hasInner == 0 ||
+                              s.words[static_cast<int>(leaves[k])].text.IsEmpty()))
+            ++k;
+          const CWord& model = s.words[static_cast<int>(leaves[k])];
+          const CStrs* before = previous != nullptr ? LastTags(*previous)
+                                : r.attributes.head >= 0 ? &r.attributes[r.attributes.head].tags
+                                                         : nullptr;
+          SetSpanningTags(r, before, FirstTags(model));
         }
         int blank = r.text.ReverseFind(' ');
         CStr t1 = blank >= 0 ? r.text.From(blank + 1) : r.text;
@@ -182,6 +219,7 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
     }
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);
+    if (!r.text.IsEmpty()) previous = &r;
     if (kind == CWord::kLinked && !r.text.IsEmpty() && i < last && separator >= 0) {
       WriteWord(s.separators[separator]);
       if (s.separators.nodes[separator].next >= 0) separator = s.separators.nodes[separator].next;

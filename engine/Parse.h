@@ -271,8 +271,10 @@ class CParse : public IParse {
   SVertex* VertexAt(CSentence& s, int node, int vertex);
   int NewTargetNode(CSentence& s);
   int NewTargetWord(CSentence& s, int origin);
+  // `added`: a word of the template's own beside the word it takes its surface
+  // from, which it does not stand for.
   void ExpandWordChild(CSentence& source, CSentence& target, const char* label, int labelLength,
-                       const SVertex* t, const SVertex* w, int node, int copyFeatures);
+                       const SVertex* t, const SVertex* w, bool added, int node, int copyFeatures);
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
   void CopyWordFrom(CWord& to, const CWord& from);
   void Reinflect(CWord& word, SVertex& leaf);
