@@ -3,6 +3,7 @@
 // through the scanner with their markup.
 
 #include <algorithm>
+#include <vector>
 
 #include "dictionary/Dic.h"
 #include "engine/Glr.h"
@@ -47,6 +48,61 @@ const CStrs* FirstTags(const CWord& w) {
 }
 const CStrs* LastTags(const CWord& w) {
   return w.hasInner != 0 && w.innerAttributes.tail >= 0 ? &w.innerAttributes[w.innerAttributes.tail].tags : nullptr;
+}
+
+// Whether every tag over an emptied word opens with `next`'s first character.
+bool TagsOpenWith(const CWord& emptied, const CWord& next) {
+  const CStrs* ahead = FirstTags(next);
+  for (int node = emptied.innerAttributes.head; node >= 0; node = emptied.innerAttributes.nodes[node].next) {
+    const CStrs& tags = emptied.innerAttributes[node].tags;
+    for (int i = 0; i < tags.Count(); ++i) {
+      bool found = false;
+      for (int j = 0; ahead != nullptr && j < ahead->Count() && !found; ++j)
+        found = ahead->GetValue(j) == tags.GetValue(i);
+      if (!found) return false;
+    }
+  }
+  return true;
+}
+
+// The blank-separated pieces of a text: where each starts.
+std::vector<int> PieceStarts(const CStr& text) {
+  std::vector<int> starts;
+  for (int i = 0; i < text.Length(); ++i)
+    if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) starts.push_back(i);
+  return starts;
+}
+
+// Runs read over the pieces of a phrase ("Click <a>here</a>") go over the
+// pieces of its translation ("Clique <a>aqui</a>") when the two have as many;
+// runs that begin inside a piece keep their character places.
+void AlignRunsToPieces(CWord& w) {
+  CTextAttr& runs = w.innerAttributes;
+  if (w.hasInner == 0 || runs.Count() < 2 || w.runText.IsEmpty() || w.runText == w.text) return;
+  const CStr& from = w.runText;
+  const std::vector<int> fromStarts = PieceStarts(from);
+  const std::vector<int> toStarts = PieceStarts(w.text);
+  if (fromStarts.size() != toStarts.size()) return;
+  std::vector<short> lasts;
+  for (int node = runs.head; node >= 0 && runs.nodes[node].next >= 0; node = runs.nodes[node].next) {
+    const int last = runs[node].last;
+    if (last < 0 || last + 1 >= from.Length()) return;
+    // The piece the next run begins with, and whether the blank before it
+    // went with the run before.
+    const bool blankBefore = from[last] == ' ';
+    int begin = last + 1;
+    while (begin < from.Length() && from[begin] == ' ') ++begin;
+    if (!blankBefore && begin == last + 1) return;  // inside a piece
+    auto piece = std::find(fromStarts.begin(), fromStarts.end(), begin);
+    if (piece == fromStarts.end() || piece == fromStarts.begin()) return;
+    const int start = toStarts[static_cast<std::size_t>(piece - fromStarts.begin())];
+    const int moved = blankBefore ? start - 1 : start - 2;
+    if (moved < 0 || (!lasts.empty() && moved <= lasts.back())) return;
+    lasts.push_back(static_cast<short>(moved));
+  }
+  std::size_t k = 0;
+  for (int node = runs.head; node >= 0 && runs.nodes[node].next >= 0; node = runs.nodes[node].next)
+    runs[node].last = lasts[k++];
 }
 
 // A word the transfer added stands inside the tags open on both sides of it,
@@ -217,6 +273,15 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
       }
       r.text.SetCaseClass(r.caseClass);
     }
+    if (r.text.IsEmpty() && r.subSentence == nullptr && i < last) {
+      // A word emptied by joining ("em" + "a" gives "na" and ""): its tags
+      // open with the next word that has text, when that word has them all.
+      int j = i + 1;
+      while (j < last && s.words[static_cast<int>(leaves[j])].text.IsEmpty()) ++j;
+      const CWord& next = s.words[static_cast<int>(leaves[j])];
+      if (!next.text.IsEmpty() && next.subSentence == nullptr && TagsOpenWith(r, next)) continue;
+    }
+    AlignRunsToPieces(r);
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);
     if (!r.text.IsEmpty()) previous = &r;

@@ -56,6 +56,9 @@ class CWord : public CScanWord {
   int createdNew = 0;             // the result was made for an unknown word
   int position = -1;              // 1-based place in the sentence
   CSentence* subSentence = nullptr;  // one reference held
+  // The text the inner runs were read over, when the word holds another (a
+  // translation); empty when they lie over its own text.
+  CStr runText;
 };
 
 // A sentence: its words, the separators of a group, and the parse stack.

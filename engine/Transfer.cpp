@@ -87,6 +87,7 @@ void CParse::CopyWordFrom(CWord& to, const CWord& from) {
   to.spaceBefore = from.spaceBefore;
   to.hasInner = from.hasInner;
   to.innerAttributes = from.innerAttributes;
+  to.runText = from.runText;
   to.subSentence = from.subSentence;
   if (to.subSentence != nullptr) to.subSentence->AddRef();
 }
@@ -442,6 +443,7 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
       word.caseClass = d->caseClass;
       if (!added) {
         word.innerAttributes = d->innerAttributes;
+        word.runText = d->text;
         word.hasInner = d->hasInner;
       }
     }
@@ -454,6 +456,7 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
     if (d != nullptr) {
       word.kind = d->kind;
       word.innerAttributes = d->innerAttributes;
+      word.runText = d->text;
       word.hasInner = d->hasInner;
       word.subSentence = d->subSentence;
       if (word.subSentence != nullptr) word.subSentence->AddRef();

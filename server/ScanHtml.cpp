@@ -1331,8 +1331,9 @@ int CScanHtml::WriteWord(const CScanWord& word) {
   if (attr) valueChanged = true;
   optionChanged = optionChanged || optionActive;
   if (!leadDone && space) {
-    // A tag open on both sides of the blank stays open over it.
-    if (!attr && word.attributes.head >= 0) SyncTags(word.attributes[word.attributes.head].tags, firstRun);
+    // A blank closes what neither it nor the word has; it opens nothing, so
+    // that an element begins with its first word.
+    if (!attr) CloseAllBut(word.attributes.head >= 0 ? &word.attributes[word.attributes.head].tags : nullptr, firstRun);
     PutChar(' ');
   }
   if (same) {
@@ -1457,7 +1458,22 @@ class CIdSet {
 
 }  // namespace
 
-int CScanHtml::SyncTags(const CStrs& wanted, const CStrs* keep) {
+void CScanHtml::CloseAllBut(const CStrs* a, const CStrs* b) {
+  const int countA = a != nullptr ? a->Count() : 0;
+  const int countB = b != nullptr ? b->Count() : 0;
+  CStrs stay;
+  {
+    CIdSet ids(idSet, countA + countB);
+    for (int i = 0; i < countA; ++i) ids.Add(a->GetValue(i));
+    for (int i = 0; i < countB; ++i) ids.Add(b->GetValue(i));
+    for (int i = 0; i < writtenTags.Count(); ++i)
+      if (ids.Has(writtenTags.GetValue(i))) stay.Add(writtenTags[i], CStrs::UData::Value(writtenTags.GetValue(i)));
+    tagSteps += static_cast<std::uint64_t>(countA + countB + writtenTags.Count());
+  }
+  SyncTags(stay);
+}
+
+int CScanHtml::SyncTags(const CStrs& wanted) {
   // Tags are matched by identifier, each list once: the cost follows the
   // lengths of the lists, not their product.
   const int written = writtenTags.Count();
@@ -1467,14 +1483,12 @@ int CScanHtml::SyncTags(const CStrs& wanted, const CStrs* keep) {
   tagSteps += static_cast<std::uint64_t>(same) + 1;
   if (same == written && same == count) return count;
 
-  const int keepCount = keep != nullptr ? keep->Count() : 0;
   CStrs next;
   {
-    CIdSet stay(idSet, count - same + keepCount);
+    CIdSet stay(idSet, count - same);
     for (int j = same; j < count; ++j) stay.Add(wanted.GetValue(j));
-    for (int j = 0; j < keepCount; ++j) stay.Add(keep->GetValue(j));
-    tagSteps += static_cast<std::uint64_t>(count - same + keepCount + written - same);
-    // Close, newest first, what is neither wanted nor kept.
+    tagSteps += static_cast<std::uint64_t>(count - same + written - same);
+    // Close, newest first, what is not wanted.
     for (int i = written - 1; i >= same; --i)
       if (!stay.Has(writtenTags.GetValue(i))) EmitTag(writtenTags[i], 0);
     for (int i = 0; i < written; ++i) {

@@ -42,10 +42,11 @@ class CScanHtml : public CScan {
   void SkipBlanks();
   int ReadTagName();
   void AfterInlineTag();
-  // Brings the output's inline tags to `wanted`; a written tag also in `keep`
-  // stays open. A tag once closed in the output is not opened again, so that
-  // no element of the page comes out twice.
-  int SyncTags(const CStrs& wanted, const CStrs* keep = nullptr);
+  // Brings the output's inline tags to `wanted`. A tag once closed in the
+  // output is not opened again, so that no element of the page comes out twice.
+  int SyncTags(const CStrs& wanted);
+  // Closes the written tags that are in neither list.
+  void CloseAllBut(const CStrs* a, const CStrs* b);
   void EmitTag(const CStr& tagText, int open);
   void PutCharEscaped(char ch);
   void ProcessTag(int inlineMode);
