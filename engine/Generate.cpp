@@ -50,19 +50,15 @@ const CStrs* LastTags(const CWord& w) {
   return w.hasInner != 0 && w.innerAttributes.tail >= 0 ? &w.innerAttributes[w.innerAttributes.tail].tags : nullptr;
 }
 
-// Whether every tag over an emptied word opens with `next`'s first character.
-bool TagsOpenWith(const CWord& emptied, const CWord& next) {
-  const CStrs* ahead = FirstTags(next);
-  for (int node = emptied.innerAttributes.head; node >= 0; node = emptied.innerAttributes.nodes[node].next) {
-    const CStrs& tags = emptied.innerAttributes[node].tags;
-    for (int i = 0; i < tags.Count(); ++i) {
-      bool found = false;
-      for (int j = 0; ahead != nullptr && j < ahead->Count() && !found; ++j)
-        found = ahead->GetValue(j) == tags.GetValue(i);
-      if (!found) return false;
-    }
+// Whether a word carries the tag `id` over any of its characters.
+bool Carries(const CWord& w, LONG id) {
+  if (w.hasInner == 0 || w.text.IsEmpty()) return false;
+  for (int node = w.innerAttributes.head; node >= 0; node = w.innerAttributes.nodes[node].next) {
+    const CStrs& tags = w.innerAttributes[node].tags;
+    for (int i = 0; i < tags.Count(); ++i)
+      if (tags.GetValue(i) == id) return true;
   }
-  return true;
+  return false;
 }
 
 // The blank-separated pieces of a text: where each starts.
@@ -195,6 +191,23 @@ void CParse::CollectLeaves(int node, TVector<long>& out) {
   Append(out, v.word);
 }
 
+// A word with no text (emptied by joining, "em" + "a" giving "na" and "", or
+// dropped) is not written when a later word of the sentence carries each of
+// its tags: they open with that word's text. Otherwise it is written, so that
+// an element around no word left still comes out.
+bool CParse::SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at) {
+  for (int node = empty.innerAttributes.head; node >= 0; node = empty.innerAttributes.nodes[node].next) {
+    const CStrs& tags = empty.innerAttributes[node].tags;
+    for (int t = 0; t < tags.Count(); ++t) {
+      bool carried = false;
+      for (int i = at + 1; i < leaves.Count() && !carried; ++i)
+        carried = Carries(s.words[static_cast<int>(leaves[i])], tags.GetValue(t));
+      if (!carried) return false;
+    }
+  }
+  return true;
+}
+
 void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
   if (scanner == nullptr) return;
   if (HasParse(s) == 0 || !NodeInRange(s, s.root)) {
@@ -273,14 +286,7 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
       }
       r.text.SetCaseClass(r.caseClass);
     }
-    if (r.text.IsEmpty() && r.subSentence == nullptr && i < last) {
-      // A word emptied by joining ("em" + "a" gives "na" and ""): its tags
-      // open with the next word that has text, when that word has them all.
-      int j = i + 1;
-      while (j < last && s.words[static_cast<int>(leaves[j])].text.IsEmpty()) ++j;
-      const CWord& next = s.words[static_cast<int>(leaves[j])];
-      if (!next.text.IsEmpty() && next.subSentence == nullptr && TagsOpenWith(r, next)) continue;
-    }
+    if (r.text.IsEmpty() && r.subSentence == nullptr && SkipsEmpty(r, s, leaves, i)) continue;
     AlignRunsToPieces(r);
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);

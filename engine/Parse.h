@@ -282,6 +282,7 @@ class CParse : public IParse {
   void CopyWordFrom(CWord& to, const CWord& from);
   void Reinflect(CWord& word, SVertex& leaf);
   void GenerateCopied(char kind, CSentence& s, CWord* groupWord);
+  bool SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at);
   int WriteWord(CWord& word);
 
   // Per target word of the sentence being transferred: the source word it was

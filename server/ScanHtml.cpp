@@ -437,8 +437,9 @@ bool CScanHtml::Reopens(const CTextAttr& runs, const CStrs& after) {
 
 // Writes the captured lead up to `end` as it stood, after bringing the output's
 // inline tags to where the lead begins.
-void CScanHtml::Settle(std::size_t end) {
+void CScanHtml::Settle(std::size_t end, const CSnap* openAtEnd) {
   if (end > captured.size()) end = captured.size();
+  const CSnap atEnd = openAtEnd != nullptr ? *openAtEnd : OpenSnapshot();
   if (end != 0) {
     if (!WrittenAre(*pendingBefore)) SyncTags(*pendingBefore);
     PutBytes(captured.data(), end);
@@ -446,11 +447,11 @@ void CScanHtml::Settle(std::size_t end) {
     headStart = headStart > end ? headStart - end : 0;
     valueStart = valueStart > end ? valueStart - end : 0;
     charStart = charStart > end ? charStart - end : 0;
-    SetWritten(openTags);
-  } else if (!WrittenAre(openTags)) {
-    SyncTags(openTags);
+    SetWritten(*atEnd);
+  } else if (!WrittenAre(*atEnd)) {
+    SyncTags(*atEnd);
   }
-  pendingBefore = OpenSnapshot();
+  pendingBefore = atEnd;
   pendingHasBlank = false;
 }
 
@@ -461,16 +462,25 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
     if (verbatimPending) {
       verbatimPending = false;
       if (textMode) {
-        // Inside an attribute's text: written in place, no markup around it.
+        // Inside an attribute's text: written in place, no markup around it,
+        // with the blanks after it.
+        if (terminator != '>') TakeRun(ByteClasses.blank, ~std::size_t{0});
         EmitCaptured(0);
         headStart = valueStart = charStart = 0;
       }
     } else {
       ProcessTag(0);
     }
+    // Blanks and markup between blocks of text go out as they came, up to the
+    // first inline tag: from there on they lead the first word, which the
+    // translation may move.
+    std::size_t settleEnd = captured.size();
+    CSnap openAtSettle = OpenSnapshot();
+    bool inlineSeen = false;
     while (!textMode) {
       char c;
       TakeRun(ByteClasses.blank, ~std::size_t{0});
+      if (!inlineSeen) settleEnd = captured.size();
       if (!GetChar(c)) break;
       if (IsBlank(c)) continue;
       if (c == '<') {
@@ -480,10 +490,27 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
             headStart = captured.size() - 1;
             if (ReadTagName()) {
               ProcessTag(1);
+              if (!closingTag && TakeEmptyElement()) {
+                if (!inlineSeen) {
+                  settleEnd = captured.size();
+                  continue;
+                }
+                // After tags that lead the first word: that word ends here.
+                std::size_t at = headStart;
+                Settle(settleEnd, &openAtSettle);
+                charStart = at - settleEnd;
+                verbatimPending = true;
+                ch = '\n';
+                return 1;
+              }
               tagAbsorbed = 1;
               AfterInlineTag();
+              inlineSeen = true;
             } else {
               ProcessTag(0);
+              inlineSeen = false;
+              settleEnd = captured.size();
+              openAtSettle = OpenSnapshot();
             }
             continue;
           }
@@ -494,8 +521,7 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
       UngetChar(c);
       break;
     }
-    // Blanks and markup between blocks of text go out as they came.
-    if (!textMode) Settle(captured.size());
+    if (!textMode) Settle(inlineSeen ? settleEnd : captured.size(), &openAtSettle);
   }
   for (;;) {
     charStart = captured.size();

@@ -125,7 +125,9 @@ class CScanHtml : public CScan {
   };
 
   void Start();
-  void Settle(std::size_t end);
+  // Writes the captured input up to `end` as it stood; `openAtEnd`: the
+  // inline tags open there (default: those open now).
+  void Settle(std::size_t end, const CSnap* openAtEnd = nullptr);
   void EndOption();
   void EndValueText();
   void EndValue(int inlineMode);
