@@ -13,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -384,19 +385,22 @@ std::string PageName(const testing::TestParamInfo<fs::path>& info) {
   return name;
 }
 
+// The build, installed once for every test of this program.
+class Installation : public testing::Environment {
+ public:
+  void SetUp() override { build = std::make_unique<nvtest::InstalledBuild>(); }
+  void TearDown() override { build.reset(); }
+  static inline std::unique_ptr<nvtest::InstalledBuild> build;
+};
+[[maybe_unused]] testing::Environment* const installation = testing::AddGlobalTestEnvironment(new Installation);
+
 class PageFidelity : public testing::TestWithParam<fs::path> {
  protected:
-  static void SetUpTestSuite() { build = new nvtest::InstalledBuild(); }
-  static void TearDownTestSuite() {
-    delete build;
-    build = nullptr;
-  }
-
-  static inline nvtest::InstalledBuild* build = nullptr;
+  nvtest::InstalledBuild* build = Installation::build.get();
 };
 
 TEST_P(PageFidelity, MarkupAndTextComeOutWhole) {
-  ASSERT_TRUE(build->Installed()) << "scripts/install.sh failed";
+  ASSERT_TRUE(build != nullptr && build->Installed()) << "scripts/install.sh failed";
   const std::string page = nvtest::ReadFile(GetParam());
   int status = 0;
   const std::string translated = build->Translate(page, &status);
@@ -432,5 +436,45 @@ TEST_P(PageFidelity, MarkupAndTextComeOutWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageFidelity, testing::ValuesIn(Pages()), PageName);
+
+// Pages as users reported them: words the translation adds stay outside the
+// markup of their neighbours, keys and commands are not translated, nothing
+// of the markup is lost, characters outside Windows-1252 and references that
+// name no character of the text stay as they were, in their place, and values
+// between single quotes are read whole.
+TEST(ReportedPages, ComeOutWhole) {
+  ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
+  struct SCase {
+    const char* english;
+    const char* portuguese;
+  };
+  const SCase cases[] = {
+      {"Press \xE2\x86\x92 or \xE2\x86\x90 to move.", "Pressione \xE2\x86\x92 ou \xE2\x86\x90 para mover."},
+      {"Open <a href=\"x.html\">Settings</a>.", "Abra as <a href=\"x.html\">Configura\xC3\xA7\xC3\xB5" "es</a>."},
+      {"Save <a href=\"f.html\">the file</a> in <a href=\"g.html\">the folder</a>.",
+       "Salve <a href=\"f.html\">o arquivo</a> na <a href=\"g.html\">pasta</a>."},
+      {"Press <kbd>Shift</kbd>+<kbd>Tab</kbd>", "Pressione <kbd>Shift</kbd>+<kbd>Tab</kbd>"},
+      {"Type <code>ls -l</code> in the terminal.", "Digite <code>ls -l</code> no terminal."},
+      {"Press <span class=\"keyseq\"><span class=\"key\"><kbd>Ctrl</kbd></span>+<span class=\"key\"><kbd>-</kbd>"
+       "</span></span>.",
+       "Pressione <span class=\"keyseq\"><span class=\"key\"><kbd>Ctrl</kbd></span>+<span class=\"key\"><kbd>-</kbd>"
+       "</span></span>."},
+      {"<kbd>Enter</kbd>, <kbd>Shift</kbd>, <kbd>Space</kbd>", "<kbd>Enter</kbd>, <kbd>Shift</kbd>, <kbd>Space</kbd>"},
+      {"<img alt='The small house' src=a.png>", "<img alt='A casa pequena' src=a.png>"},
+      {"The file &#99999999999999999999; is big.", "O arquivo &#99999999999999999999; \xC3\xA9 grande."},
+      {"Open the file &#0; now.", "Abra o arquivo &#0; agora."},
+      {"Open the file\x01 now.", "Abra o arquivo\x01 agora."},
+  };
+  std::string page = "<html><head><meta charset=\"utf-8\"><title>Files \xE2\x86\x92 Folders</title></head><body>\n";
+  for (const SCase& c : cases) page += std::string("<p>") + c.english + "</p>\n";
+  page += "</body></html>\n";
+  int status = 0;
+  const std::string out = Installation::build->Translate(page, &status);
+  ASSERT_EQ(status, 0) << "nolvex-translate failed";
+  EXPECT_NE(out.find("<title>Arquivos \xE2\x86\x92 Pastas</title>"), std::string::npos) << out;
+  const std::vector<std::string> paragraphs = nvtest::Paragraphs(out);
+  ASSERT_EQ(paragraphs.size(), std::size(cases)) << out;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
+}
 
 }  // namespace
