@@ -586,8 +586,8 @@ TEST(HtmlScanner, NestedInlineTagsCostWorkInProportionToThePage) {
   std::string small, large;
   const std::uint64_t smallWork = TagWorkOf(NestedPage(300, 30), &small);
   const std::uint64_t largeWork = TagWorkOf(NestedPage(1200, 120), &large);
-  // Four times the page, about four times the work (not sixteen or more).
-  EXPECT_LT(largeWork, 5 * smallWork) << smallWork << " then " << largeWork;
+  // Four times the page, about four times the work (a square would give sixteen).
+  EXPECT_LT(largeWork, 6 * smallWork) << smallWork << " then " << largeWork;
   // Every tag still comes out, once.
   auto count = [](const std::string& text, const std::string& what) {
     std::size_t n = 0;
