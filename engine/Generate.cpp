@@ -291,7 +291,8 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);
     if (!r.text.IsEmpty()) previous = &r;
-    if (kind == CWord::kLinked && !r.text.IsEmpty() && i < last && separator >= 0) {
+    // A part the parse took as the group's end word follows its link too.
+    if (kind == CWord::kLinked && !r.text.IsEmpty() && (i < last || WordInRange(s, s.endWord)) && separator >= 0) {
       WriteWord(s.separators[separator]);
       if (s.separators.nodes[separator].next >= 0) separator = s.separators.nodes[separator].next;
     }

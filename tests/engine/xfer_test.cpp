@@ -377,6 +377,8 @@ TEST_F(XferTest, OmittedAndEmptyLeaves) {
 
 TEST_F(XferTest, LinkedWords) {
   EXPECT_EQ(Translate("the dog ~- ~cat runs ."), "o cao-gato corre .|");
+  // The last part of a group read as its end mark keeps its link.
+  EXPECT_EQ(Translate("the dog runs ~- ~."), "o cao corre-.|");
   scanner.script = CFakeScanner::Words("the dog runs well ~- ~known .");
   scanner.next = 0;
   scanner.written.clear();
