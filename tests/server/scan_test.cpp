@@ -249,7 +249,9 @@ TEST(HtmlScanner, PassThroughIsByteForByteOverMixedMarkup) {
       "<input type=submit", "<option>", "<select>", "&nbsp;", "\xA0", "\xE9", "\xC3\xA9", "\xE2\x86\x92",
       "\xF0\x9F\x98\x80", "<meta charset=utf-8>", "<span title=\"t t\">", "</span>", "< b", "</ b>", "<B>", "</B>",
       "<!DOCTYPE html>", "<?xml?>", "<![CDATA[", "]]>", "&reg2001", "&notin;", "<br/>", "<td nowrap>", "value=",
-      "type=reset", "<input value=", "/>"};
+      "type=reset", "<input value=", "/>", "<kbd>", "</kbd>", "<code class='c'>", "</code>", "<var>", "</samp>",
+      "alt='", "title='a b'", "\x01", "\x7F", "&#0;", "&#8594;", "&#99999999999999999999;", "<span></span>",
+      "<a name=x> </a>", "\xFF", "\x81"};
   std::mt19937 random(2003);
   for (int round = 0; round < 400; ++round) {
     std::string page;
