@@ -47,7 +47,7 @@ constexpr const char* Latin1Names[96] = {
     "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
 // Unicode of the Windows-1252 characters 0x80 to 0x9F (0: not assigned).
-const unsigned short Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+constexpr unsigned short Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
@@ -115,6 +115,13 @@ inline bool Is(const std::string& name, const char (&text)[N]) {
 }
 
 // Byte classes for taking runs straight from the input buffer.
+// Whether a byte is a character of text: no control character and none that
+// Windows-1252 leaves unassigned.
+constexpr bool IsTextByte(int b) {
+  if (b < 0x20 || b == 0x7F || b > 0xFF) return false;
+  return b < 0x80 || b > 0x9F || Cp1252High[b - 0x80] != 0;
+}
+
 struct SByteClasses {
   bool blank[256] = {};
   // Characters that go into a word as they are and need no look at what
@@ -133,9 +140,8 @@ struct SByteClasses {
     for (int c = 0; c < 256; ++c) {
       bool isBlank = c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\v';
       blank[c] = isBlank;
-      bool special = isBlank || c == '&' || c == '<' || c < 0x20 || c == 0x7F;
-      bool unassigned = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-      plainSingle[c] = !special && c != 0xA0 && !unassigned;
+      bool special = isBlank || c == '&' || c == '<' || !IsTextByte(c);
+      plainSingle[c] = !special && c != 0xA0;
       plainWide[c] = !special && c < 0x80;
       tagName[c] = !isBlank && c != '>';
       attributeName[c] = !isBlank && c != '>' && c != '=';
@@ -188,13 +194,6 @@ int ByteOfUnicode(unsigned long cp) {
 unsigned long UnicodeOfByte(unsigned char b) {
   if (b >= 0x80 && b <= 0x9F && Cp1252High[b - 0x80] != 0) return Cp1252High[b - 0x80];
   return b;
-}
-
-// Whether a byte is a character of text: no control character and none that
-// Windows-1252 leaves unassigned.
-inline bool IsTextByte(int b) {
-  if (b < 0x20 || b == 0x7F || b > 0xFF) return false;
-  return b < 0x80 || b > 0x9F || Cp1252High[b - 0x80] != 0;
 }
 
 constexpr int kNoReference = -2;

@@ -7,6 +7,10 @@
 // Whatever the engine writes back unchanged comes out byte for byte as it came
 // in: the scanner keeps each word's own spelling (references, inline tags and
 // the blanks before it) and writes that when the word's text is unchanged.
+// What no sentence can hold (characters outside Windows-1252, references it
+// cannot read, control characters, elements around no text, the text of keys
+// and commands) ends the text and is copied where it stood; an inline element
+// is opened in the output once, whatever order the translation gives words.
 
 #include "server/Scan.h"
 
