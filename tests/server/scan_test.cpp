@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <thread>
@@ -563,6 +564,36 @@ TEST(HtmlScanner, AnElementComesOutOnceWhateverTheWordOrder) {
   for (const Case& c : cases) {
     auto order = [&](std::size_t) { return c.order; };
     EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, order), c.translated) << c.page;
+  }
+}
+
+TEST(HtmlScanner, NoInlineTagOpensTwiceOverStitchedPagesInAnyWordOrder) {
+  const char* pieces[] = {
+      "<b>", "</b>", "<i>", "</i>", "<a href=x.html>", "</a>", "<p>", " ", "\n", "word", "the", "dog", ".", "-",
+      "&amp;", "&#233;", "&zzz;", "&", "<", "'", "<!--", "-->", "<img alt='", "<option>", "&nbsp;", "\xC3\xA9",
+      "\xE2\x86\x92", "<span title=\"t t\">", "</span>", "<B>", "<kbd>", "</kbd>", "<code class='c'>", "</code>",
+      "\x01", "&#0;", "<span></span>", "<a name=x> </a>", "\xFF"};
+  const char* openers[] = {"<b>", "<i>", "<a href=x.html>", "<span title=\"t t\">", "<kbd>", "<code class='c'>"};
+  auto count = [](std::string text, const char* what) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  std::mt19937 random(2025);
+  for (int round = 0; round < 300; ++round) {
+    std::string page;
+    for (int n = 1 + static_cast<int>(random() % 50); n > 0; --n) page += pieces[random() % std::size(pieces)];
+    const unsigned seed = static_cast<unsigned>(random());
+    auto shuffled = [seed](std::size_t n) {
+      std::vector<std::size_t> order(n);
+      for (std::size_t i = 0; i < n; ++i) order[i] = i;
+      std::mt19937 r(seed);
+      std::shuffle(order.begin(), order.end(), r);
+      return order;
+    };
+    const std::string out = RunPage(page, 8188, Uppercase, {}, false, shuffled);
+    for (const char* opener : openers) ASSERT_LE(count(out, opener), count(page, opener)) << page << "\n=>\n" << out;
   }
 }
 
