@@ -63,8 +63,8 @@ TEST_F(Translation, InlineMarkupStaysOnItsWords) {
 }
 
 // Nothing of the source is lost: a word repeated next to itself, a long run of
-// one word, and a word with a 0 byte inside (not a dictionary word: it stays
-// as it was read, every byte of it).
+// one word, and a 0 byte inside a word (a control character: it stays where
+// it was and the words on either side are translated).
 TEST_F(Translation, EverySourceWordIsTranslatedOrKept) {
   std::string run;
   for (int i = 0; i < 500; ++i) run += i == 0 ? "the" : " the";
@@ -75,7 +75,7 @@ TEST_F(Translation, EverySourceWordIsTranslatedOrKept) {
   const std::string out = TranslatePage(page);
   EXPECT_NE(out.find(" o o cachorro.</p>"), std::string::npos) << out;
   EXPECT_NE(out.find("<p>" + expectedRun + "</p>"), std::string::npos) << out.substr(0, 300);
-  EXPECT_NE(out.find("<p>O house" + std::string(1, '\0') + "garden é grande.</p>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<p>A casa" + std::string(1, '\0') + "jardim é grande.</p>"), std::string::npos) << out;
 }
 
 // A page far larger than what the server buffers for a job goes through the
