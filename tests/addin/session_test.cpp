@@ -27,7 +27,7 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     CoFreeUnusedLibraries();
     CoUninitialize();
-    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+    ExpectServerStops();
   }
 
   std::string Write(const std::string& name, const std::string& bytes) {

@@ -256,7 +256,7 @@ TEST_F(StateTest, TheServersPairsAreSortedAndNamedInTheUsersLanguage) {
   ReleaseThreadState();
   EXPECT_TRUE(g_LanguagePairs.empty());
   CoFreeUnusedLibraries();
-  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+  ExpectServerStops();
   RegisterServer("uilocale.so", true);
   RegisterServer("nvsettings.so", true);
 }

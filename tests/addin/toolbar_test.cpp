@@ -103,7 +103,7 @@ class ToolbarTest : public ::testing::Test {
   void TearDown() override {
     CoFreeUnusedLibraries();
     CoUninitialize();
-    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+    ExpectServerStops();
   }
 
   static void StorePair(WORD from, WORD to) {
