@@ -2,6 +2,7 @@
 
 #include "modules/enpttransfer/RuleContext.h"
 #include "modules/enpttransfer/Rules.h"
+#include "modules/enpttransfer/Senses.h"
 #include "modules/enpttransfer/Templates.h"
 
 namespace enpttransfer {
@@ -317,6 +318,8 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.Link(kVertex, "gender", 0, "gender");
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
+  const CStr head = r.SourceChild(0, "n");
+  SetToSense(r, 1, head.IsEmpty() ? r.SourceChild(0, "a") : head);
   return 1;
 }
 

@@ -58,6 +58,9 @@ NV_TRANSFER_RULE(PP_p_NP) {
     r.Expand(kPP_a_NP);
     r.CopyFromSource(1, 1);
     r.Set(1, "force", "article");
+  } else if (p == "to" && r.Is("to", "a")) {
+    r.Expand(kPP_a_NP);
+    r.CopyFromSource(1, 1);
   } else if (p == "at" && nounCase == "n" &&
              (type == "06" || (type == "08" && IsClockTime(r.SourceChild(1, "n"))))) {
     r.Expand(kPP_a_NP);

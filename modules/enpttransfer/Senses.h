@@ -31,4 +31,20 @@ inline void SetSense(CRule& r, int k, int s, const CStr& beside) {
     }
 }
 
+// "to" is "para" (a direction or a purpose: "movidos para a Lixeira", "trabalha
+// para a empresa"), but "a" after the words that govern it ("conectar a",
+// "adicionar a", "bem-vindo a").
+inline constexpr const char* kToIsA[] = {"go", "come", "connect", "give", "add", "apply", "assign", "belong",
+                                         "refer", "respond", "reply", "welcome", "access"};
+
+// Marks target child k, a phrase made from a "to" phrase, to take "a" when the
+// word `head` governs "to" so.
+inline void SetToSense(CRule& r, int k, const CStr& head) {
+  for (const char* word : kToIsA)
+    if (head == word) {
+      r.Set(k, "to", "a");
+      return;
+    }
+}
+
 }  // namespace enpttransfer

@@ -824,6 +824,7 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   const bool get = r.SourceChildIs(0, "v", "get");
   r.Expand(kVP_VP_PP);
   r.CopyFromSource(1, 1);
+  SetToSense(r, 1, r.SourceChild(0, "v"));
   if (r.SourceChildIs(0, "v", "be") &&
       OneOf(r.SourceChild(1, "p"), {"in", "on", "at", "under", "near", "inside", "outside", "behind", "above",
                                     "below", "over", "between", "beside", "by", "next to", "in front of"}))

@@ -12,7 +12,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Contractions of a preposition with the following article or demonstrative.
 // Read one way they split an unknown word ("do" -> "de" "o"), read the other
-// they join two output words. The "a" and "para" forms are only ever joined.
+// they join two output words. The "a" forms are only ever joined; "para" keeps
+// its article apart ("para o"): "ao" is "a" + "o", another preposition.
 
 enum { kDe, kEm, kPor, kA, kPara, kPrepositionCount };
 constexpr const char* kPrepositions[kPrepositionCount] = {"de", "em", "por", "a", "para"};
@@ -25,10 +26,10 @@ struct SContraction {
 };
 
 constexpr SContraction kContractions[] = {
-    {"o", {"do", "no", "pelo", "ao", "ao"}},
-    {"a", {"da", "na", "pela", "\xE0", "\xE0"}},
-    {"os", {"dos", "nos", "pelos", "aos", "aos"}},
-    {"as", {"das", "nas", "pelas", "\xE0s", "\xE0s"}},
+    {"o", {"do", "no", "pelo", "ao", nullptr}},
+    {"a", {"da", "na", "pela", "\xE0", nullptr}},
+    {"os", {"dos", "nos", "pelos", "aos", nullptr}},
+    {"as", {"das", "nas", "pelas", "\xE0s", nullptr}},
     {"este", {"deste", "neste", nullptr, nullptr, nullptr}},
     {"estes", {"destes", "nestes", nullptr, nullptr, nullptr}},
     {"esta", {"desta", "nesta", nullptr, nullptr, nullptr}},

@@ -32,6 +32,7 @@ JoinResult Join(const char* category1, const char* text1, const char* category2,
 }
 
 // Every second word of the table against the five prepositions; "" = stays apart.
+// "para" joins nothing: "para o" is a direction, "ao" would read as "a o".
 struct ContractionRow {
   const char* second;
   const char* de;
@@ -41,10 +42,10 @@ struct ContractionRow {
   const char* para;
 };
 const ContractionRow kContractionTable[] = {
-    {"o", "do", "no", "pelo", "ao", "ao"},
-    {"a", "da", "na", "pela", "\xE0", "\xE0"},
-    {"os", "dos", "nos", "pelos", "aos", "aos"},
-    {"as", "das", "nas", "pelas", "\xE0s", "\xE0s"},
+    {"o", "do", "no", "pelo", "ao", ""},
+    {"a", "da", "na", "pela", "\xE0", ""},
+    {"os", "dos", "nos", "pelos", "aos", ""},
+    {"as", "das", "nas", "pelas", "\xE0s", ""},
     {"este", "deste", "neste", "", "", ""},
     {"estes", "destes", "nestes", "", "", ""},
     {"esta", "desta", "nesta", "", "", ""},
@@ -84,7 +85,7 @@ TEST(PortugueseJoinWords, WholeContractionTable) {
       }
     }
   }
-  EXPECT_EQ(joined, 23 + 23 + 4 + 6 + 4);
+  EXPECT_EQ(joined, 23 + 23 + 4 + 6);
 }
 
 TEST(PortugueseJoinWords, OtherJoins) {
