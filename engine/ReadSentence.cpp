@@ -41,7 +41,79 @@ bool ReadsAsName(IFrameSets* result, const CStr& text) {
   return true;
 }
 
+// A reading of a name or other capitalised key ("Windows", "Excel", "May")
+// under the very spelling of the word: its key has capitals and it is a noun.
+bool IsNameAsWritten(IFrameSet* reading, const CStr& text) {
+  if (reading == nullptr || reading->GetFrameCount() == 0 || reading->GetKey() != text) return false;
+  CStr lower = text;
+  if (lower.MakeLower() == 0) return false;
+  for (LONG f = 0; f < reading->GetFrameCount(); ++f) {
+    IFrame* frame = reading->GetFrame(f);
+    if (frame == nullptr || frame->GetName() != "n") return false;
+  }
+  return true;
+}
+
+// The word after a name at the sentence's start shows it is the name when it
+// is a verb in the third person singular ("Windows is", "Word opens") or a
+// version number ("Office 365").
+bool ShowsName(const CWord& next) {
+  if (next.caseClass == CStr::CASE_DIGIT) return true;
+  IFrameSets* result = next.result;
+  for (LONG i = 0; result != nullptr && i < result->GetCount(); ++i) {
+    IFrameSet* reading = result->GetItem(i);
+    for (LONG f = 0; reading != nullptr && f < reading->GetFrameCount(); ++f) {
+      IFrame* frame = reading->GetFrame(f);
+      IMetaFrame* meta = frame != nullptr ? frame->GetMetaFrame() : nullptr;
+      const CStr name = meta != nullptr ? meta->GetName() : CStr();
+      if (name != "v" && name != "x") continue;
+      short inflection = -1, rule = -1;
+      frame->GetBaseInflection(&inflection, &rule);
+      if (inflection < 0) continue;
+      CStr inflectionName, ruleName, description;
+      meta->GetInflection(inflection, &inflectionName, &description);
+      meta->FindRule(inflection, rule, &ruleName, &description);
+      if (inflectionName == "p" && ruleName == "03") return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+// A word written like a name that is also an ordinary word ("Windows" and
+// "windows") is the name inside the sentence, where only a name is written
+// with a capital, and the ordinary word at its start, where every word is,
+// unless the next word shows the name.
+void CParse::ChooseNamesAsWritten(CSentence& s) {
+  if (s.IsAllCapitals()) return;
+  // The first word is the first that starts with a letter: "(" or a quote
+  // mark before it changes nothing.
+  int first = s.words.head;
+  while (first >= 0 && LetterTable[s.words[first].text[0]] == 0) first = s.words.nodes[first].next;
+  for (int w = first; w >= 0; w = s.words.nodes[w].next) {
+    CWord& word = s.words[w];
+    IFrameSets* result = word.result;
+    if (result == nullptr || word.createdNew != 0 || word.kind != CWord::kPlain) continue;
+    LONG names = 0, others = 0;
+    for (LONG i = 0; i < result->GetCount(); ++i) {
+      IFrameSet* reading = result->GetItem(i);
+      if (IsNameAsWritten(reading, word.text))
+        ++names;
+      else if (reading != nullptr && reading->GetFrameCount() != 0)
+        ++others;
+    }
+    if (names == 0 || others == 0) continue;
+    const int next = s.words.nodes[w].next;
+    const bool name = w != first || (next >= 0 && ShowsName(s.words[next]));
+    // Readings without frames stay: they carry phrase marks only.
+    for (LONG i = result->GetCount() - 1; i >= 0; --i) {
+      IFrameSet* reading = result->GetItem(i);
+      if (reading == nullptr || reading->GetFrameCount() == 0) continue;
+      if (IsNameAsWritten(reading, word.text) != name) result->Remove(i);
+    }
+  }
+}
 
 // An all-capital word among words with small letters is an acronym or a name
 // ("RAID", "CUPS", "LED"), not the word of another sense that the dictionary
@@ -234,6 +306,7 @@ int CParse::ReadSentence() {
 
   ReadCapitalsAsNames(s);
   JoinMultiWordExpressions(CStr(), s);
+  ChooseNamesAsWritten(s);
   LinkWords();
   GroupQuotedWords(s);
   CountKnownWords(s);
