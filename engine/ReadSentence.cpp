@@ -82,9 +82,9 @@ bool ShowsName(const CWord& next) {
 }  // namespace
 
 // A word written like a name that is also an ordinary word ("Windows" and
-// "windows") is the name inside the sentence, where only a name is written
-// with a capital, and the ordinary word at its start, where every word is,
-// unless the next word shows the name.
+// "windows") is the name inside the sentence, where only a name or a label is
+// written with a capital, and the ordinary word at its start, where every
+// word is, unless the next word shows the name.
 void CParse::ChooseNamesAsWritten(CSentence& s) {
   if (s.IsAllCapitals()) return;
   // The first word is the first that starts with a letter: "(" or a quote
@@ -104,8 +104,11 @@ void CParse::ChooseNamesAsWritten(CSentence& s) {
         ++others;
     }
     if (names == 0 || others == 0) continue;
+    // Inside the sentence a capitalised word after it makes both one label
+    // ("Enter Group", "Word Count").
     const int next = s.words.nodes[w].next;
-    const bool name = w != first || (next >= 0 && ShowsName(s.words[next]));
+    const bool name = w != first ? next < 0 || s.words[next].caseClass != CStr::CASE_CAPITALISED
+                                 : next >= 0 && ShowsName(s.words[next]);
     // Readings without frames stay: they carry phrase marks only.
     for (LONG i = result->GetCount() - 1; i >= 0; --i) {
       IFrameSet* reading = result->GetItem(i);
