@@ -41,17 +41,27 @@ bool ReadsAsName(IFrameSets* result, const CStr& text) {
   return true;
 }
 
-// A reading of a name or other capitalised key ("Windows", "Excel", "May")
-// under the very spelling of the word: its key has capitals and it is a noun.
-bool IsNameAsWritten(IFrameSet* reading, const CStr& text) {
-  if (reading == nullptr || reading->GetFrameCount() == 0 || reading->GetKey() != text) return false;
-  CStr lower = text;
+// A reading of a name or other capitalised key ("Windows", "Excel", "May"):
+// its key has capitals and it is a noun.
+bool IsName(IFrameSet* reading) {
+  if (reading == nullptr || reading->GetFrameCount() == 0) return false;
+  CStr lower = reading->GetKey();
   if (lower.MakeLower() == 0) return false;
   for (LONG f = 0; f < reading->GetFrameCount(); ++f) {
     IFrame* frame = reading->GetFrame(f);
     if (frame == nullptr || frame->GetName() != "n") return false;
   }
   return true;
+}
+
+bool IsNameAsWritten(IFrameSet* reading, const CStr& text) {
+  return IsName(reading) && reading->GetKey() == text;
+}
+
+// A name is written as it is: "Draws" at a sentence's start is the verb, not
+// a plural of the name "Draw", and "WINDOWS" in a heading is the word.
+bool IsNameOtherwiseWritten(IFrameSet* reading, const CStr& text) {
+  return IsName(reading) && reading->GetKey() != text;
 }
 
 // The word after a name at the sentence's start shows it is the name when it
@@ -86,7 +96,7 @@ bool ShowsName(const CWord& next) {
 // written with a capital, and the ordinary word at its start, where every
 // word is, unless the next word shows the name.
 void CParse::ChooseNamesAsWritten(CSentence& s) {
-  if (s.IsAllCapitals()) return;
+  const bool heading = s.IsAllCapitals();
   // The first word is the first that starts with a letter: "(" or a quote
   // mark before it changes nothing.
   int first = s.words.head;
@@ -95,15 +105,21 @@ void CParse::ChooseNamesAsWritten(CSentence& s) {
     CWord& word = s.words[w];
     IFrameSets* result = word.result;
     if (result == nullptr || word.createdNew != 0 || word.kind != CWord::kPlain) continue;
-    LONG names = 0, others = 0;
+    LONG names = 0, otherwise = 0, others = 0;
     for (LONG i = 0; i < result->GetCount(); ++i) {
       IFrameSet* reading = result->GetItem(i);
       if (IsNameAsWritten(reading, word.text))
         ++names;
+      else if (IsNameOtherwiseWritten(reading, word.text))
+        ++otherwise;
       else if (reading != nullptr && reading->GetFrameCount() != 0)
         ++others;
     }
-    if (names == 0 || others == 0) continue;
+    if (others == 0) continue;
+    if (otherwise != 0)
+      for (LONG i = result->GetCount() - 1; i >= 0; --i)
+        if (IsNameOtherwiseWritten(result->GetItem(i), word.text)) result->Remove(i);
+    if (names == 0 || heading) continue;
     // Inside the sentence a capitalised word after it makes both one label
     // ("Enter Group", "Word Count").
     const int next = s.words.nodes[w].next;
