@@ -29,6 +29,18 @@ struct Held {
   Held& operator=(const Held&) = delete;
 };
 
+// A key written with capitals is the entry of that spelling (a name, a month):
+// the word written with small letters there is another word ("windows",
+// "may"), so a case variant may lower letters but never raise them.
+bool RaisesLetters(const CStr& word, const CStr& variant) {
+  for (int i = 0; i < word.Length() && i < variant.Length(); ++i) {
+    const unsigned char was = static_cast<unsigned char>(word[i]);
+    const unsigned char now = static_cast<unsigned char>(variant[i]);
+    if (was != now && LetterTable[was] != 0 && UpperCaseTable[was] == now) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CDicObject::CDicObject() : mode(0), source(0), target(0), other(nullptr) {}
@@ -287,7 +299,7 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
   for (Convert convert : kVariants) {
     CStr variant = word;
     (variant.*convert)();
-    if (variant == word) continue;
+    if (variant == word || RaisesLetters(word, variant)) continue;
     CStr variantShown = shown;
     (variantShown.*convert)();
     LookupKey(variant, variantShown, 1, -1, -1, -1, exact, &result);
@@ -309,7 +321,7 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
       for (Convert convert : kVariants) {
         CStr variant = candidate;
         (variant.*convert)();
-        if (variant == candidate) continue;
+        if (variant == candidate || RaisesLetters(candidate, variant)) continue;
         CStr variantForm = writtenText;
         variantForm.SetCaseClass(variant.CaseClass());
         LookupKey(variant, variantForm, 1, rule, inflection, m, 0, &result);

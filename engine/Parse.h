@@ -186,6 +186,7 @@ class CParse : public IParse {
   int ReadSentence();
   void CountKnownWords(CSentence& sentence);
   void ReadCapitalsAsNames(CSentence& sentence);
+  void ChooseNamesAsWritten(CSentence& sentence);
   int IsEndMark(const CWord& word);
   int IsEndMark(int word);
 

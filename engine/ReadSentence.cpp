@@ -41,7 +41,98 @@ bool ReadsAsName(IFrameSets* result, const CStr& text) {
   return true;
 }
 
+// A reading of a name or other capitalised key ("Windows", "Excel", "May"):
+// its key has capitals and it is a noun.
+bool IsName(IFrameSet* reading) {
+  if (reading == nullptr || reading->GetFrameCount() == 0) return false;
+  CStr lower = reading->GetKey();
+  if (lower.MakeLower() == 0) return false;
+  for (LONG f = 0; f < reading->GetFrameCount(); ++f) {
+    IFrame* frame = reading->GetFrame(f);
+    if (frame == nullptr || frame->GetName() != "n") return false;
+  }
+  return true;
+}
+
+bool IsNameAsWritten(IFrameSet* reading, const CStr& text) {
+  return IsName(reading) && reading->GetKey() == text;
+}
+
+// A name is written as it is: "Draws" at a sentence's start is the verb, not
+// a plural of the name "Draw", and "WINDOWS" in a heading is the word.
+bool IsNameOtherwiseWritten(IFrameSet* reading, const CStr& text) {
+  return IsName(reading) && reading->GetKey() != text;
+}
+
+// The word after a name at the sentence's start shows it is the name when it
+// is a verb in the third person singular ("Windows is", "Word opens") or a
+// version number ("Office 365").
+bool ShowsName(const CWord& next) {
+  if (next.caseClass == CStr::CASE_DIGIT) return true;
+  IFrameSets* result = next.result;
+  for (LONG i = 0; result != nullptr && i < result->GetCount(); ++i) {
+    IFrameSet* reading = result->GetItem(i);
+    for (LONG f = 0; reading != nullptr && f < reading->GetFrameCount(); ++f) {
+      IFrame* frame = reading->GetFrame(f);
+      IMetaFrame* meta = frame != nullptr ? frame->GetMetaFrame() : nullptr;
+      const CStr name = meta != nullptr ? meta->GetName() : CStr();
+      if (name != "v" && name != "x") continue;
+      short inflection = -1, rule = -1;
+      frame->GetBaseInflection(&inflection, &rule);
+      if (inflection < 0) continue;
+      CStr inflectionName, ruleName, description;
+      meta->GetInflection(inflection, &inflectionName, &description);
+      meta->FindRule(inflection, rule, &ruleName, &description);
+      if (inflectionName == "p" && ruleName == "03") return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+// A word written like a name that is also an ordinary word ("Windows" and
+// "windows") is the name inside the sentence, where only a name or a label is
+// written with a capital, and the ordinary word at its start, where every
+// word is, unless the next word shows the name.
+void CParse::ChooseNamesAsWritten(CSentence& s) {
+  const bool heading = s.IsAllCapitals();
+  // The first word is the first that starts with a letter: "(" or a quote
+  // mark before it changes nothing.
+  int first = s.words.head;
+  while (first >= 0 && LetterTable[s.words[first].text[0]] == 0) first = s.words.nodes[first].next;
+  for (int w = first; w >= 0; w = s.words.nodes[w].next) {
+    CWord& word = s.words[w];
+    IFrameSets* result = word.result;
+    if (result == nullptr || word.createdNew != 0 || word.kind != CWord::kPlain) continue;
+    LONG names = 0, otherwise = 0, others = 0;
+    for (LONG i = 0; i < result->GetCount(); ++i) {
+      IFrameSet* reading = result->GetItem(i);
+      if (IsNameAsWritten(reading, word.text))
+        ++names;
+      else if (IsNameOtherwiseWritten(reading, word.text))
+        ++otherwise;
+      else if (reading != nullptr && reading->GetFrameCount() != 0)
+        ++others;
+    }
+    if (others == 0) continue;
+    if (otherwise != 0)
+      for (LONG i = result->GetCount() - 1; i >= 0; --i)
+        if (IsNameOtherwiseWritten(result->GetItem(i), word.text)) result->Remove(i);
+    if (names == 0 || heading) continue;
+    // Inside the sentence a capitalised word after it makes both one label
+    // ("Enter Group", "Word Count").
+    const int next = s.words.nodes[w].next;
+    const bool name = w != first ? next < 0 || s.words[next].caseClass != CStr::CASE_CAPITALISED
+                                 : next >= 0 && ShowsName(s.words[next]);
+    // Readings without frames stay: they carry phrase marks only.
+    for (LONG i = result->GetCount() - 1; i >= 0; --i) {
+      IFrameSet* reading = result->GetItem(i);
+      if (reading == nullptr || reading->GetFrameCount() == 0) continue;
+      if (IsNameAsWritten(reading, word.text) != name) result->Remove(i);
+    }
+  }
+}
 
 // An all-capital word among words with small letters is an acronym or a name
 // ("RAID", "CUPS", "LED"), not the word of another sense that the dictionary
@@ -234,6 +325,7 @@ int CParse::ReadSentence() {
 
   ReadCapitalsAsNames(s);
   JoinMultiWordExpressions(CStr(), s);
+  ChooseNamesAsWritten(s);
   LinkWords();
   GroupQuotedWords(s);
   CountKnownWords(s);

@@ -116,11 +116,14 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1)) return 0;
   CStr type = c.Get(0, "type");
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !c.Is(0, "genitive", "yes")) return 0;
-  if (c.Is(1, "type", "03") && type != "03" && type != "11") return 0;
   // A noun with a capital inside the sentence before one in small letters is a
-  // label ("the Settings window"); the transfer places it after the noun.
-  if (type.IsEmpty() && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1)) Put(c[0], "label", "yes");
+  // label ("the Settings window"), a name too ("the Firefox menu"); the
+  // transfer places it after the noun.
+  const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
+                     !c.Is(1, "type", "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !c.Is(0, "genitive", "yes")) return 0;
+  if (c.Is(1, "type", "03") && type != "03" && type != "11") return 0;
+  if (label) Put(c[0], "label", "yes");
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "n");

@@ -64,6 +64,9 @@ void FillSystem(IDic* dic) {
   Put(dic, 0x09, "New York City", {{"n", {}, {"Nova Iorque"}}});
   Put(dic, 0x09, "walk", {{"v", {}, {"andar"}}, {"n", {}, {"passeio"}}});
   Put(dic, 0x09, "Rio de Janeiro", {{"n", {}, {"Rio de Janeiro"}}});
+  Put(dic, 0x09, "window", {{"n", {}, {"janela"}}});
+  Put(dic, 0x09, "Windows", {{"n", {}, {"Windows"}}});
+  Put(dic, 0x09, "GNOME", {{"n", {}, {"GNOME"}}});
 }
 
 class LookupTest : public ::testing::Test {
@@ -99,6 +102,16 @@ TEST_F(LookupTest, CaseVariantsBackLinksAndUninflection) {
       {"zzz", {}},
       {"take place", {"take place:v(-1/-1)"}},
       {"take places", {}},  // a phrase is not un-inflected
+      // A key with capitals is found only where they are written: variants
+      // lower letters, never raise them.
+      {"windows", {"window:n(0/0)"}},
+      {"Windows", {"Windows:n(-1/-1)", "window:n(0/0)"}},
+      {"WINDOWS", {"Windows:n(-1/-1)", "window:n(0/0)"}},
+      {"gnome", {}},
+      {"Gnome", {}},
+      {"GNOME", {"GNOME:n(-1/-1)"}},
+      {"new york city", {}},
+      {"New York City", {"New York City:n(-1/-1)"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Look(dic, c.word), c.found) << c.word;
 
@@ -155,7 +168,7 @@ TEST_F(LookupTest, UserDictionaryOverridesTheSystemOne) {
   EXPECT_EQ(r->GetFlags(), 1);  // the user's phrase "house boat"
   r->Release();
   EXPECT_EQ(FirstTranslation(dic, "city"), "cidade");  // what the user lacks comes from below
-  EXPECT_EQ(dic->GetEntryCount(0x09), 14 + 2);  // with the system's form and phrase-head entries
+  EXPECT_EQ(dic->GetEntryCount(0x09), 17 + 2);  // with the system's form and phrase-head entries
 
   EXPECT_EQ(dic->RemoveUserDictionary("Other"), E_FAIL);
   EXPECT_EQ(dic->RemoveUserDictionary("Mine"), S_OK);
