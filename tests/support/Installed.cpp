@@ -118,7 +118,7 @@ InstalledBuild::InstalledBuild() {
   const fs::path build = BinDir().parent_path();
   installed_ = RunProgram({"/bin/bash", (SourceDir() / "scripts" / "install.sh").string(), build.string(),
                            Folder().string()},
-                          {.output = "/dev/null"}) == 0;
+                          OutputTo("/dev/null")) == 0;
 }
 
 std::string InstalledBuild::Translate(const std::string& page, int* status) {
@@ -127,7 +127,7 @@ std::string InstalledBuild::Translate(const std::string& page, int* status) {
   const fs::path out = root_.path() / (name + ".out");
   WriteFile(in, page);
   *status = RunProgram({(Folder() / "bin" / "nolvex-translate").string(), "--from", "09", "--to", "16", in.string()},
-                       {.output = out.string()});
+                       OutputTo(out.string()));
   std::error_code missing;
   return fs::exists(out, missing) ? ReadFile(out) : std::string();
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nvtest {
@@ -18,6 +19,14 @@ struct ProgramRun {
   // long (ctest's own limit ends a test that hangs).
   int limitMs = 0;
 };
+
+// Standard output (and error, when given) to files.
+inline ProgramRun OutputTo(std::string output, std::string errors = "") {
+  ProgramRun how;
+  how.output = std::move(output);
+  how.errors = std::move(errors);
+  return how;
+}
 
 // Runs `command` (the program's path, then its arguments) and waits for it: its
 // exit status, -1 when it could not start, was ended by a signal or outlived the limit.
