@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,23 +252,64 @@ void AcceptLoopOnce(Listener* listener) {
 // ---------------------------------------------------------------------------
 // Client side.
 
+// A server this client started, watched until it exits. Where the kernel
+// cannot watch another process, a server is taken for gone once it has not
+// answered for a while, so a client never waits for ever on one that quit.
+class StartedServer {
+ public:
+  StartedServer() = default;
+  StartedServer(const StartedServer&) = delete;
+  StartedServer& operator=(const StartedServer&) = delete;
+  ~StartedServer() { Forget(); }
+
+  void Watch(pid_t pid) {
+    Forget();
+    started_ = std::chrono::steady_clock::now();
+    watch_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    gone_ = watch_ < 0 && errno == ESRCH;
+    watched_ = true;
+  }
+  // True before anything was started, and once the started server has exited.
+  bool Gone() const {
+    if (!watched_ || gone_) return true;
+    if (watch_ < 0) return std::chrono::steady_clock::now() - started_ > std::chrono::milliseconds(500);
+    pollfd p{watch_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  void Forget() {
+    if (watch_ >= 0) close(watch_);
+    watch_ = -1;
+  }
+  int watch_ = -1;
+  bool watched_ = false;
+  bool gone_ = false;
+  std::chrono::steady_clock::time_point started_;
+};
+
 // Starts `program` with "-Embedding" in a session of its own, detached from
-// this process (a grandchild, so it never becomes a zombie here).
-bool StartServer(const std::string& program) {
+// this process (a grandchild, so it never becomes a zombie here); the
+// grandchild's id, or -1 when it could not start.
+pid_t StartServer(const std::string& program) {
   int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (devnull < 0) return false;
+  if (devnull < 0) return -1;
+  int told[2];
+  if (pipe2(told, O_CLOEXEC) != 0) {
+    close(devnull);
+    return -1;
+  }
   std::string arg0 = program;
   std::string arg1 = "-Embedding";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
   pid_t child = fork();
-  if (child < 0) {
-    close(devnull);
-    return false;
-  }
   if (child == 0) {
     setsid();
     pid_t grandchild = fork();
-    if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+    if (grandchild != 0) {
+      const bool said = write(told[1], &grandchild, sizeof grandchild) == sizeof grandchild;
+      _exit(grandchild < 0 || !said ? 1 : 0);
+    }
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
@@ -276,10 +318,19 @@ bool StartServer(const std::string& program) {
     _exit(127);
   }
   close(devnull);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  close(told[1]);
+  pid_t server = -1;
+  if (child > 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        read(told[0], &server, sizeof server) != static_cast<ssize_t>(sizeof server)) {
+      server = -1;
+    }
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  close(told[0]);
+  return server;
 }
 
 int ConnectTo(const std::string& path) {
@@ -311,8 +362,7 @@ int Attach(REFCLSID clsid, const std::string& program, std::uint8_t kind, REFIID
   }
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + std::chrono::milliseconds(ServerStartTimeout());
-  auto lastStart = Clock::now();
-  bool started = false;
+  StartedServer started;
   int pauseMs = 5;
   for (;;) {
     int fd = ConnectTo(path);
@@ -339,15 +389,17 @@ int Attach(REFCLSID clsid, const std::string& program, std::uint8_t kind, REFIID
       // The server is going away; the next one is started once it is gone.
       close(fd);
     } else if (errno == ENOENT || errno == ECONNREFUSED) {
-      // Nobody listens. A server started a moment ago may still be coming up,
-      // or may have found the last one still holding the instance lock.
-      if (!started || Clock::now() - lastStart > std::chrono::milliseconds(500)) {
-        started = true;
-        lastStart = Clock::now();
-        if (!StartServer(program)) {
+      // Nobody listens. The server started here may still be coming up, however
+      // slowly: another one now would only find it holding the instance lock.
+      // Once it has exited (it found the last one still holding the lock), the
+      // next is started.
+      if (started.Gone()) {
+        const pid_t server = StartServer(program);
+        if (server < 0) {
           *result = CO_E_SERVER_EXEC_FAILURE;
           return -1;
         }
+        started.Watch(server);
       }
     } else {
       *result = CO_E_SERVER_EXEC_FAILURE;

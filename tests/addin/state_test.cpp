@@ -120,7 +120,9 @@ TEST_F(StateTest, TheModeBroadcastNeverWaitsForAToolbarsThread) {
   std::atomic<int> got{0};
   std::atomic<int> step{0};
   HWND toolbar = nullptr;
+  std::atomic<pid_t> ownerTid{0};
   std::thread owner([&] {
+    ownerTid = gettid();
     toolbar = CreateStandInWindow(nullptr, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
       if (message == WM_NV_MODECHANGED) ++got;
       return 0;
@@ -129,7 +131,10 @@ TEST_F(StateTest, TheModeBroadcastNeverWaitsForAToolbarsThread) {
     while (step != 2) std::this_thread::yield();
     // Waits for the add-in lock that the broadcasting thread holds.
     { std::lock_guard<std::recursive_mutex> guard(AddinLock()); }
-    for (int i = 0; i < 500 && got == 0; ++i) nvbrowser::PumpWindowMessagesFor(10);
+    nvtest::WaitUntil([&] {
+      nvbrowser::PumpWindowMessagesFor(10);
+      return got != 0;
+    }, 5000);
     DestroyWindow(toolbar);
   });
   while (step != 1) std::this_thread::yield();
@@ -141,7 +146,8 @@ TEST_F(StateTest, TheModeBroadcastNeverWaitsForAToolbarsThread) {
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
     g_VisibleToolbars = {toolbar};
     step = 2;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The owner blocks on the lock held here before the broadcast.
+    EXPECT_TRUE(nvtest::WaitUntil([&] { return nvtest::ThreadSleeps(ownerTid); }));
     BroadcastModeChange();
   }
   owner.join();

@@ -2,9 +2,6 @@
 // of tables that break the cell rules.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,32 +10,19 @@
 #include <vector>
 
 #include "engine/tablegen/GrammarTables.h"
+#include "tests/support/Program.h"
 #include "tests/support/TestEnv.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Runs the generator; returns its exit status (-1 when it could not run).
-int RunGenerator(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::string program = NOLVEX_TABLEGEN;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+int RunGenerator(std::vector<std::string> args) {
+  args.insert(args.begin(), NOLVEX_TABLEGEN);
+  nvtest::ProgramRun how;
+  how.errors = "/dev/null";
+  return nvtest::RunProgram(args, how);
 }
 
 struct GrammarFiles {

@@ -2,13 +2,16 @@
 
 #include "include/UnknownLog.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/Timing.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -43,6 +46,19 @@ class HeldLock {
   int fd_;
   bool locked_ = false;
 };
+
+// True while some process or thread waits to lock `path` (the kernel's lock
+// table marks a waiter "->").
+bool SomeoneWaitsToLock(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -139,7 +155,7 @@ TEST(UnknownLog, WriterWaitingThroughAClaimWritesANewLog) {
     const CStr words[] = {CStr("dog")};
     result = AppendUnknownWords(log.c_str(), words, 1);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the writer reach the lock
+  EXPECT_TRUE(nvtest::WaitUntil([&] { return SomeoneWaitsToLock(log); }));
   fs::rename(log, claimed);
   claimer.Release();
   writer.join();

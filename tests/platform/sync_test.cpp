@@ -2,6 +2,7 @@
 
 #include "platform/sync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -14,15 +15,15 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "tests/support/Timing.h"
+
+using nvtest::Scaled;
+using nvtest::ThreadSleeps;
+using nvtest::WaitUntil;
 
 namespace {
 
-// Waits (bounded) until `done` holds; the bound only stops a broken build from hanging.
-template <class F>
-bool Eventually(F done) {
-  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return done();
-}
+DWORD ScaledMs(int ms) { return static_cast<DWORD>(Scaled(ms).count()); }
 
 }  // namespace
 
@@ -31,21 +32,26 @@ TEST(Events, AutoResetWakesExactlyOneWaiterPerSet) {
   ASSERT_NE(event, nullptr);
   std::atomic<int> woken{0};
   std::vector<std::thread> waiters;
+  std::atomic<pid_t> tids[3]{};
   for (int i = 0; i < 3; ++i) {
-    waiters.emplace_back([&] {
+    waiters.emplace_back([&, i] {
+      tids[i] = gettid();
       EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
       ++woken;
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let them block
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::all_of(std::begin(tids), std::end(tids),
+                       [](const std::atomic<pid_t>& t) { return t != 0 && ThreadSleeps(t); });
+  }));
   for (int round = 1; round <= 3; ++round) {
     ASSERT_TRUE(SetEvent(event));
-    ASSERT_TRUE(Eventually([&] { return woken == round; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WaitUntil([&] { return woken >= round; }));
     EXPECT_EQ(woken, round) << "one SetEvent woke more than one waiter";
   }
   for (auto& t : waiters) t.join();
-  // Taken by the last waiter: nothing is left set.
+  // Taken by the last waiter: nothing is left set. A set that woke two
+  // waiters, however late the second, leaves the last set standing here.
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
   SetEvent(event);
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
@@ -60,11 +66,13 @@ TEST(Events, ManualResetWaitsAndTimeouts) {
   EXPECT_EQ(WaitForSingleObject(manual, 60), WAIT_TIMEOUT);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
 
+  // Set from another thread while this one waits.
+  const pid_t me = gettid();
   std::thread setter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(WaitUntil([&] { return ThreadSleeps(me); }));
     SetEvent(manual);
   });
-  EXPECT_EQ(WaitForSingleObject(manual, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, ScaledMs(10000)), WAIT_OBJECT_0);
   setter.join();
   EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);  // stays set
   ResetEvent(manual);
@@ -93,7 +101,8 @@ TEST(Messages, TimerTicksAndQuitFromAnotherThreadEndTheLoop) {
   procCalls = 0;
   std::promise<DWORD> threadId;
   std::atomic<int> ticks{0};
-  std::atomic<bool> stoppedCleanly{false};
+  std::atomic<bool> controlDone{false};
+  bool killedTicked = false;
   std::vector<UINT> after;
   WPARAM quitCode = 0;
   std::thread loop([&] {
@@ -104,30 +113,40 @@ TEST(Messages, TimerTicksAndQuitFromAnotherThreadEndTheLoop) {
     });
     EXPECT_NE(timer, 0u);
     EXPECT_NE(timer, procId.load());
+    // Started when the others are killed, with their period: once it has
+    // ticked twice, a killed timer that still ran would have ticked too.
+    std::uintptr_t control = 0;
+    int controlTicks = 0;
     MSG msg{};
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0) {
       ASSERT_NE(got, -1);
       DispatchMessageA(&msg);
-      if (msg.message == WM_TIMER && msg.wParam == timer && ++ticks == 3) {
+      if (msg.message != WM_TIMER) {
+        after.push_back(msg.message);
+      } else if (control != 0 && msg.wParam == control) {
+        if (++controlTicks == 2) {
+          EXPECT_TRUE(KillTimer(nullptr, control));
+          controlDone = true;
+        }
+      } else if (control != 0) {
+        killedTicked = true;
+      } else if (msg.wParam == timer && ++ticks == 3) {
         EXPECT_TRUE(KillTimer(nullptr, timer));
         EXPECT_TRUE(KillTimer(nullptr, procId));
         EXPECT_FALSE(KillTimer(nullptr, timer));
-        Sleep(40);
-        // (A WM_QUIT passes any filter: look without removing.)
-        stoppedCleanly = !PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE) || msg.message != WM_TIMER;
-      } else if (msg.message != WM_TIMER) {
-        after.push_back(msg.message);
+        control = SetTimer(nullptr, 0, 10, nullptr);
+        EXPECT_NE(control, 0u);
       }
     }
     quitCode = msg.wParam;
   });
   DWORD id = threadId.get_future().get();
-  ASSERT_TRUE(Eventually([&] { return ticks == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return controlDone.load(); }));
   EXPECT_TRUE(PostThreadMessageA(id, WM_USER + 1, 0, 0));
   EXPECT_TRUE(PostThreadMessageA(id, WM_QUIT, 5, 0));
   loop.join();
-  EXPECT_TRUE(stoppedCleanly) << "a killed timer still ticked";
+  EXPECT_FALSE(killedTicked) << "a killed timer still ticked";
   EXPECT_GE(procCalls, 1);
   EXPECT_EQ(after, std::vector<UINT>{WM_USER + 1});
   EXPECT_EQ(quitCode, 5u);
@@ -189,7 +208,7 @@ TEST(NamedMutex, SecondProcessIsToldItExistsAndDeathReleasesIt) {
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
   // The holder died: a waiting handle gets the mutex.
-  EXPECT_EQ(WaitForSingleObject(mutex, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(mutex, ScaledMs(10000)), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // its owner takes it again
   EXPECT_TRUE(ReleaseMutex(mutex));
   EXPECT_TRUE(ReleaseMutex(mutex));

@@ -3,6 +3,7 @@
 // test's registry, the real programs run as an installer would, and one job
 // driven the way a client drives it.
 
+#include "../support/Program.h"
 #include "../support/TestEnv.h"
 #include "../support/Timing.h"
 #include "platform/activation.h"
@@ -35,35 +36,14 @@ extern char** environ;
 namespace nvtest {
 
 // Runs a program with arguments and waits for it; its exit status, -1 when it
-// could not start or did not end within Scaled(timeoutMs).
-inline int RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 30000,
-                      const std::string& outputFile = "") {
-  std::vector<std::string> all{program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!outputFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  auto deadline = std::chrono::steady_clock::now() + Scaled(timeoutMs);
-  for (;;) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+// could not start or did not end within Scaled(limitMs).
+inline int RunProgram(const std::string& program, std::vector<std::string> args, int limitMs = 30000,
+                      const std::string& output = "") {
+  args.insert(args.begin(), program);
+  ProgramRun how;
+  how.output = output;
+  how.limitMs = limitMs;
+  return RunProgram(args, how);
 }
 
 inline std::string ServerProgram() { return (BinDir() / "Nolvex").string(); }

@@ -183,7 +183,9 @@ TEST_F(RemoteTest, StopsWhenUnusedAndStartsAgain) {
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(ServerRunning());
   a->Release();
-  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); }));
+  // Gone, not only out of the instance lock: one still exiting would be
+  // counted with the next below.
+  EXPECT_TRUE(WaitUntil([] { return ServerProcesses().empty(); })) << DescribeServers();
 
   // A lock keeps it; giving the lock back with no object stops it.
   IClassFactory* factory = nullptr;
@@ -195,6 +197,7 @@ TEST_F(RemoteTest, StopsWhenUnusedAndStartsAgain) {
   INolvex* b = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&b)), S_OK);
   const std::vector<pid_t> server = ServerProcesses();
+  EXPECT_EQ(server.size(), 1u) << DescribeServers();
   b->Release();
   // Once the object is gone in the server, its stop rule has run: a server
   // that decided to quit would leave the next object to a new one.
@@ -204,7 +207,7 @@ TEST_F(RemoteTest, StopsWhenUnusedAndStartsAgain) {
   b->Release();
   ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-object") == 0; }));
   ASSERT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); }));
+  EXPECT_TRUE(WaitUntil([] { return ServerProcesses().empty(); })) << DescribeServers();
 
   // The same class object starts a new server.
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&b)), S_OK);
@@ -213,6 +216,35 @@ TEST_F(RemoteTest, StopsWhenUnusedAndStartsAgain) {
   EXPECT_EQ(Translate(b, "<b>again</b>"), "<b>again</b>");
   b->Release();
   factory->Release();
+}
+
+// A server that comes up slowly (a busy machine, a sanitizer build) is waited
+// for: the client starts no other one meanwhile.
+TEST_F(RemoteTest, ASlowServerIsStartedOnce) {
+  const std::filesystem::path slow = root_->path() / "slow-server";
+  const std::filesystem::path starts = root_->path() / "slow-server.starts";
+  std::filesystem::remove(starts);
+  WriteFile(slow, "#!/bin/sh\necho $$ >> '" + starts.string() + "'\nsleep 1.5\nexec '" + ServerProgram() +
+                      "' \"$@\"\n");
+  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+  auto setProgram = [](const std::string& program) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + GuidToText(CLSID_Nolvex) + "\\LocalServer32").c_str(), 0,
+                            KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                   static_cast<DWORD>(program.size() + 1));
+    RegCloseKey(key);
+  };
+  setProgram(slow.string());
+  INolvex* nolvex = CreateOpen();
+  setProgram(ServerProgram());
+  ASSERT_NE(nolvex, nullptr);
+  // The one started is the one serving.
+  const std::vector<pid_t> server = ServerProcesses();
+  ASSERT_EQ(server.size(), 1u) << DescribeServers();
+  EXPECT_EQ(ReadFile(starts), std::to_string(server[0]) + "\n");
+  nolvex->Release();
 }
 
 TEST_F(RemoteTest, CreationRacingTheStopGetsAServer) {
@@ -297,9 +329,10 @@ TEST_F(RemoteTest, SecondServerExitsAtOnce) {
   nolvex->Release();
 }
 
-// A client process that begins a job, writes `bytes` of it without reading and
-// is killed; it tells when it began (and, when it gets there, that it wrote all).
-void KilledClient(std::size_t bytes, int waitMs) {
+// A client process that begins a job, writes `bytes` of it in 1 MB chunks
+// without reading and is killed once it wrote all (a write the server cannot
+// take answers at once). It tells when it began and after every chunk.
+void KilledClient(std::size_t bytes) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   pid_t child = fork();
@@ -316,18 +349,23 @@ void KilledClient(std::size_t bytes, int waitMs) {
     std::string chunk = SamplePage(5, 1 << 20);
     for (std::size_t sent = 0; ok && sent < bytes; sent += chunk.size()) {
       doomed->Write(chunk.data(), static_cast<DWORD>(chunk.size()));
+      (void)!write(ready[1], "w", 1);
     }
     pause();
     _exit(0);
   }
+  close(ready[1]);
   char ok = 0;
   ASSERT_EQ(read(ready[0], &ok, 1), 1);
   EXPECT_EQ(ok, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  const std::size_t chunks = (bytes + (1 << 20) - 1) >> 20;
+  std::size_t written = 0;
+  char mark = 0;
+  while (ok == 1 && written < chunks && read(ready[0], &mark, 1) == 1) ++written;
+  EXPECT_EQ(written, ok == 1 ? chunks : 0);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(ready[0]);
-  close(ready[1]);
 }
 
 TEST_F(RemoteTest, KilledClientLeavesTheServerServing) {
@@ -335,8 +373,8 @@ TEST_F(RemoteTest, KilledClientLeavesTheServerServing) {
   ASSERT_NE(survivor, nullptr);
   // Killed in mid-job, and killed while the server holds its write because
   // the input is full and nobody reads the output.
-  KilledClient(3 << 20, 300);
-  KilledClient(40u << 20, 3000);
+  KilledClient(3 << 20);
+  KilledClient(40u << 20);
 
   std::string page = SamplePage(6, 40000);
   EXPECT_EQ(Translate(survivor, page), page);

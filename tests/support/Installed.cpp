@@ -1,37 +1,16 @@
 #include "tests/support/Installed.h"
 
+#include "tests/support/Program.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace nvtest {
 
 namespace fs = std::filesystem;
-
-int RunAndWait(const std::vector<std::string>& command, const std::string& output, const std::string& errors) {
-  std::vector<std::string> args = command;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 namespace {
 
@@ -137,8 +116,9 @@ std::vector<std::string> Paragraphs(const std::string& page) {
 
 InstalledBuild::InstalledBuild() {
   const fs::path build = BinDir().parent_path();
-  installed_ = RunAndWait({"/bin/bash", (SourceDir() / "scripts" / "install.sh").string(), build.string(),
-                           Folder().string()}) == 0;
+  installed_ = RunProgram({"/bin/bash", (SourceDir() / "scripts" / "install.sh").string(), build.string(),
+                           Folder().string()},
+                          OutputTo("/dev/null")) == 0;
 }
 
 std::string InstalledBuild::Translate(const std::string& page, int* status) {
@@ -146,9 +126,8 @@ std::string InstalledBuild::Translate(const std::string& page, int* status) {
   const fs::path in = root_.path() / (name + ".html");
   const fs::path out = root_.path() / (name + ".out");
   WriteFile(in, page);
-  *status = RunAndWait(
-      {(Folder() / "bin" / "nolvex-translate").string(), "--from", "09", "--to", "16", in.string()},
-      out.string());
+  *status = RunProgram({(Folder() / "bin" / "nolvex-translate").string(), "--from", "09", "--to", "16", in.string()},
+                       OutputTo(out.string()));
   std::error_code missing;
   return fs::exists(out, missing) ? ReadFile(out) : std::string();
 }

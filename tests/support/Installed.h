@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Program.h"
 #include "tests/support/TestEnv.h"
 
 namespace nvtest {
-
-// Runs a program and waits for it to end, however long it takes (ctest's own
-// limit ends a test that hangs). Standard output goes to `output`. Returns the
-// exit status, -1 when the program could not start or was ended by a signal.
-// Standard error goes to `errors` when given.
-int RunAndWait(const std::vector<std::string>& command, const std::string& output = "/dev/null",
-               const std::string& errors = "");
 
 // HTML character references (named, decimal and hexadecimal) decoded to UTF-8,
 // and the page's text taken as UTF-8. Decimal references 128-159 name the

@@ -7,11 +7,16 @@
 #include <chrono>
 #include <functional>
 
+#include <sys/types.h>
+
 namespace nvtest {
 
 int TimeScale();
 std::chrono::milliseconds Scaled(int ms);
 // Polls `done` until it holds; false when it still does not after Scaled(ms).
 bool WaitUntil(const std::function<bool()>& done, int ms = 20000);
+// True while thread `tid` of this process sleeps in the kernel: the event a
+// test waits for before it wakes a thread that must already be blocked.
+bool ThreadSleeps(pid_t tid);
 
 }  // namespace nvtest

@@ -1,6 +1,7 @@
 // The program NolvexU as it runs at log-on: exit codes, single instance, a whole run.
 
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/Program.h"
 #include "tests/uploader/UploaderFixture.h"
 
 #include "platform/files.h"
@@ -10,11 +11,6 @@
 #include <map>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
 using nvtest::LoopbackHttpServer;
@@ -23,22 +19,9 @@ class Program : public nvtest::UploaderFixture {
  protected:
   // Runs NolvexU with `overrides` in its environment; its exit code, or -1.
   static int RunUploader(const std::map<std::string, std::string>& overrides = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (overrides.count(entry.substr(0, entry.find('='))) == 0) env.push_back(entry);
-    }
-    for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const std::string program = (nvtest::BinDir() / "NolvexU").string();
-    char* argv[] = {const_cast<char*>("NolvexU"), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    nvtest::ProgramRun how;
+    how.environment = overrides;
+    return nvtest::RunProgram({(nvtest::BinDir() / "NolvexU").string()}, how);
   }
 };
 

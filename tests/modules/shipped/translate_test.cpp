@@ -91,7 +91,8 @@ TEST_F(Translation, HundredMegabytePageThroughTheClient) {
   const fs::path out = build->Scratch() / "large.out";
   std::ofstream(in, std::ios::binary) << page;
   page.clear();
-  ASSERT_EQ(nvtest::RunAndWait({(build->Folder() / "bin" / "nolvex-translate").string(), in.string()}, out.string()),
+  ASSERT_EQ(nvtest::RunProgram({(build->Folder() / "bin" / "nolvex-translate").string(), in.string()},
+                               nvtest::OutputTo(out.string())),
             0);
   const std::string got = nvtest::ReadFile(out);
   EXPECT_EQ(got.size(), expected.size());
@@ -119,13 +120,13 @@ TEST_F(Translation, DamagedSystemFilesAreRefusedByName) {
     const fs::path file = system / d.file;
     const std::string good = nvtest::ReadFile(file);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << (d.empty ? std::string() : good.substr(0, 3000));
-    EXPECT_EQ(nvtest::RunAndWait({client, page.string()}, out.string(), errors.string()), 1);
+    EXPECT_EQ(nvtest::RunProgram({client, page.string()}, nvtest::OutputTo(out.string(), errors.string())), 1);
     EXPECT_EQ(nvtest::ReadFile(out), "");
     EXPECT_NE(nvtest::ReadFile(errors).find(file.string() + " is damaged"), std::string::npos)
         << nvtest::ReadFile(errors);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << good;
   }
-  EXPECT_EQ(nvtest::RunAndWait({client, page.string()}, out.string()), 0);
+  EXPECT_EQ(nvtest::RunProgram({client, page.string()}, nvtest::OutputTo(out.string())), 0);
   EXPECT_EQ(nvtest::DecodeReferences(nvtest::ReadFile(out)), "<p>As meninas leem os livros.</p>\n");
 }
 
