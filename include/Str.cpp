@@ -1,5 +1,7 @@
 #include "include/Str.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -183,6 +185,35 @@ void CStr::Freeze() {
   std::lock_guard guard(lock);
   frozen->push_back(buffer);
   buffer->refs = kFrozen;
+}
+
+CStr CStr::Common(const char* text) {
+  constexpr std::size_t kLongest = 32, kSlots = 4096, kProbes = 8;
+  static std::atomic<SBuffer*> table[kSlots];
+  if (text == nullptr || *text == 0) return CStr();
+  std::size_t length = 0;
+  std::uint32_t hash = 2166136261u;
+  for (; text[length] != 0; ++length) {
+    if (length == kLongest) return CStr(text);
+    hash = (hash ^ static_cast<unsigned char>(text[length])) * 16777619u;
+  }
+  for (std::size_t probe = 0; probe < kProbes; ++probe) {
+    std::atomic<SBuffer*>& slot = table[(hash + probe) % kSlots];
+    SBuffer* b = slot.load(std::memory_order_acquire);
+    if (b == nullptr) {
+      SBuffer* fresh = AllocBuffer(static_cast<int>(length));
+      std::memcpy(fresh->text(), text, length + 1);
+      fresh->refs = kFrozen;
+      if (slot.compare_exchange_strong(b, fresh, std::memory_order_acq_rel)) b = fresh;
+      else CoTaskMemFree(fresh);  // another thread filled the slot first
+    }
+    if (static_cast<std::size_t>(b->length) == length && std::memcmp(b->text(), text, length) == 0) {
+      CStr shared;
+      shared.buffer = b;
+      return shared;
+    }
+  }
+  return CStr(text);
 }
 
 void* CStr::operator new(std::size_t size) {

@@ -107,6 +107,11 @@ class CStr {
   // Makes the text frozen (see above), with a block of its own first when its
   // block is shared. The block stays allocated for the life of the process.
   void Freeze();
+  // The text as a frozen block that every later call with the same characters
+  // shares, so names and values that the grammar sets on every node cost no
+  // allocation. Short texts only, and only while the process-wide table of
+  // them has room; any other text is a plain copy.
+  static CStr Common(const char* text);
 
   // Reading.
   int Length() const { return buffer != nullptr ? buffer->length : 0; }
