@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,19 @@ void ReleaseThreadState();
 void BroadcastModeChange();
 std::string LoadUiText(const char* key);
 void ShowErrorBox(HRESULT code);
+
+// A language pair as the add-in stores it: source and target codes.
+struct LanguagePair {
+  WORD from = 0;
+  WORD to = 0;
+  bool operator==(const LanguagePair&) const = default;
+};
+// The pair to translate with, given the stored one and the installed ones
+// (source << 8 | target): the stored pair while the installation has it (or
+// while what it has is unknown), else the only installed pair, else none.
+std::optional<LanguagePair> ChosenPair(LanguagePair stored, const std::vector<WORD>& installed);
+// The add-in has a pair to translate with.
+bool HasLanguagePair();
+
 // The pool while the shared state holds one, else null.
 std::shared_ptr<TranslatorPool> CurrentPool();

@@ -141,6 +141,13 @@ void InitSharedState() {
     g_LanguagePairNames.push_back(LoadUiText(source) + " -> " + LoadUiText(target));
   }
 
+  // A person who never chose a pair, or whose pair is gone, still gets a
+  // translation when the installation offers only one.
+  if (std::optional<LanguagePair> pair = ChosenPair({g_State.from, g_State.to}, g_LanguagePairs)) {
+    g_State.from = pair->from;
+    g_State.to = pair->to;
+  }
+
   char path[16];
   std::snprintf(path, sizeof path, "/%02x/kwq/", g_State.ui);
   std::string site = g_State.helpSite.empty() ? std::string(kHelpSite) : g_State.helpSite;
@@ -179,6 +186,22 @@ void ReleaseThreadState() {
   // Outside the lock: the pool's lock comes first. A filter that still holds
   // the pool keeps it running; the last holder stops it.
   pool.reset();
+}
+
+std::optional<LanguagePair> ChosenPair(LanguagePair stored, const std::vector<WORD>& installed) {
+  bool set = stored.from != 0 && stored.to != 0;
+  if (installed.empty()) return set ? std::optional<LanguagePair>(stored) : std::nullopt;
+  for (WORD pair : installed) {
+    if (set && stored.from == (pair >> 8) && stored.to == (pair & 0xFF)) return stored;
+  }
+  if (installed.size() != 1) return std::nullopt;
+  return LanguagePair{static_cast<WORD>(installed[0] >> 8), static_cast<WORD>(installed[0] & 0xFF)};
+}
+
+bool HasLanguagePair() {
+  std::lock_guard<std::recursive_mutex> guard(AddinLock());
+  LanguagePair stored{g_State.from, g_State.to};
+  return ChosenPair(stored, g_LanguagePairs) == stored;
 }
 
 std::shared_ptr<TranslatorPool> CurrentPool() {

@@ -26,9 +26,10 @@ const MenuEntry kHelpMenu[] = {
     {0, kCmdAbout, "Menu_HelpAboutNW", nullptr},       kEnd,
 };
 
+// Neither application is part of this installation: their entries are greyed.
 const MenuEntry kToolsMenu[] = {
-    {0, kCmdToolOstrelle, "Application_Ostrelle", nullptr},
-    {0, kCmdToolQuervano, "Application_Quervano", nullptr},
+    {MF_GRAYED, kCmdToolOstrelle, "Application_Ostrelle", nullptr},
+    {MF_GRAYED, kCmdToolQuervano, "Application_Quervano", nullptr},
     kEnd,
 };
 
@@ -71,6 +72,11 @@ std::string PercentEncode(const std::string& text) {
     }
   }
   return out;
+}
+
+std::size_t PairCount() {
+  std::lock_guard<std::recursive_mutex> guard(AddinLock());
+  return g_LanguagePairs.size();
 }
 
 }  // namespace
@@ -133,7 +139,9 @@ BOOL AboutDialog::OnInitDialog() {
     nolvex->Release();
   }
   SetDlgItemText(302, "NolvexWeb\xAE");
-  SetDlgItemText(303, "Version");
+  // The template's label, in the person's language where the locale has it.
+  std::string label = LoadUiText("Form_AboutVersion");
+  SetDlgItemText(303, label.empty() ? "Version" : label);
   SetDlgItemText(304, AddinVersionText());
   controls[302].font = "MS Sans Serif";
   controls[302].points = 14;
@@ -332,6 +340,11 @@ void BandToolBar::OnButtonClicked(int id) {
   if (id == kCmdHome) {
     OnHelpCommand(kCmdHelpHome);
   } else if (id == kCmdTranslate || id == kCmdOriginal) {
+    // Switched on without a pair, pages would pass through untranslated.
+    if (id == kCmdTranslate && g_TranslationMode == 0 && !HasLanguagePair() && PairCount() > 1) {
+      MessageBoxA(hwnd, LoadUiText("Message_ChooseLanguages").c_str(), kAddinName, MB_OK | MB_ICONINFORMATION);
+      return;
+    }
     // Only this navigation may switch translation: a page cannot.
     NWHelper::ArmModeSwitch(band_->browser());
     NavigateTo(band_->browser(), "about:nolvex", "_top");

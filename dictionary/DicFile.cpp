@@ -329,7 +329,10 @@ HRESULT CDicFile::Open(const CStr& filePath, const CStr& fileName, DicFileInfo* 
       return NV_E_BADMODE;
   }
   handle = CreateFileA(filePath.Text(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return HResultFromLastError();
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetLastErrorFile(filePath.Text());
+    return HResultFromLastError();
+  }
 
   mode = openMode;
   name = fileName;
@@ -347,6 +350,7 @@ HRESULT CDicFile::Open(const CStr& filePath, const CStr& fileName, DicFileInfo* 
     handle = INVALID_HANDLE_VALUE;
   }
   if (FAILED(hr)) {
+    SetLastErrorFile(filePath.Text());
     if (openMode == kCreated) DeleteFileA(filePath.Text());
     mode = kClosed;
     name = CStr();

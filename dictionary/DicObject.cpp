@@ -368,6 +368,15 @@ HRESULT CDicObject::Rewrite(CFrameSet* entry) {
   return file->Replace(at, entry->WriteText());
 }
 
+bool CDicObject::ReadsBackTheSame(CFrameSet* entry) {
+  const CStr text = entry->WriteText();
+  CFrameSet* copy = ReadEntry(entry->GetKey(), -1, text);
+  if (copy == nullptr) return false;
+  const bool same = copy->WriteText() == text;
+  copy->Release();
+  return same;
+}
+
 HRESULT CDicObject::SaveEntry(IFrameSet* item) {
   if (mode == 0) return NV_E_NOTOPEN;
   if (item == nullptr) return E_POINTER;
@@ -375,6 +384,14 @@ HRESULT CDicObject::SaveEntry(IFrameSet* item) {
   CFrameSet* entry = Impl(item);
   CStr key = entry->GetKey();
   if (key.IsEmpty()) return NV_E_EMPTYKEY;
+  // An entry whose text the reader would take apart otherwise (a link with an
+  // unmatched bracket swallows the key behind it) would be lost at the next
+  // read: it is refused before anything is stored.
+  try {
+    if (!ReadsBackTheSame(entry)) return E_INVALIDARG;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   LONG i = entry->GetIndex();
   HRESULT hr;
   try {

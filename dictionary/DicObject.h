@@ -54,6 +54,9 @@ class CDicObject {
   void LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection, LONG metaIndex,
                  LONG exact, IFrameSets** result);
   CFrameSet* ReadEntry(const CStr& key, LONG at, const CStr& text);
+  // The entry's text, read back as the dictionary reads stored entries, gives
+  // the same text.
+  bool ReadsBackTheSame(CFrameSet* entry);
   void RefreshIndex(IFrameSet* entry);
   HRESULT AddLinks(IFrameSet* entry);
   HRESULT UpdateLinks(IFrameSet* old, IFrameSet* entry);

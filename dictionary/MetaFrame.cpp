@@ -573,17 +573,14 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
       return E_INVALIDARG;
   }
   HANDLE opened = CreateFileA(path.Text(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return HResultFromLastError();
+  if (opened == INVALID_HANDLE_VALUE) {
+    SetLastErrorFile(path.Text());
+    return HResultFromLastError();
+  }
   if (openMode == 1) Clear();
   mode = openMode;
   file = opened;
   if (openMode == 1) return S_OK;
-
-  DWORD high = 0;
-  SetLastError(0);
-  DWORD size = GetFileSize(file, &high);
-  if (size == INVALID_FILE_SIZE && GetLastError() != 0) return HResultFromLastError();
-  if (size == 0 && high == 0) return S_OK;
 
   // A file that cannot be read leaves nothing open and nothing half read.
   auto fail = [this](HRESULT hr) {
@@ -591,8 +588,19 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
     file = INVALID_HANDLE_VALUE;
     mode = 0;
     Clear();
+    SetLastErrorFile(path.Text());
     return hr;
   };
+  DWORD high = 0;
+  SetLastError(0);
+  DWORD size = GetFileSize(file, &high);
+  if (size == INVALID_FILE_SIZE && GetLastError() != 0) return fail(HResultFromLastError());
+  if (size == 0 && high == 0) {
+    // Being edited, a new file is empty until saved; read for use, an empty
+    // file is a damaged one: a language without paradigms inflects nothing.
+    return openMode == 2 ? fail(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT)) : S_OK;
+  }
+
   if (high != 0 || size == 0xFFFFFFFFu) return fail(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
   try {
     const std::string key(path.Text());

@@ -3,6 +3,7 @@
 // through the scanner with their markup.
 
 #include <algorithm>
+#include <vector>
 
 #include "dictionary/Dic.h"
 #include "engine/Glr.h"
@@ -40,6 +41,83 @@ struct SFormCallbackScope {
 };
 
 void Append(TVector<long>& out, long value) { out.Insert(out.Count(), value); }
+
+// The tags of a word's first or last run; null when it has none.
+const CStrs* FirstTags(const CWord& w) {
+  return w.hasInner != 0 && w.innerAttributes.head >= 0 ? &w.innerAttributes[w.innerAttributes.head].tags : nullptr;
+}
+const CStrs* LastTags(const CWord& w) {
+  return w.hasInner != 0 && w.innerAttributes.tail >= 0 ? &w.innerAttributes[w.innerAttributes.tail].tags : nullptr;
+}
+
+// Whether a word carries the tag `id` over any of its characters.
+bool Carries(const CWord& w, LONG id) {
+  if (w.hasInner == 0 || w.text.IsEmpty()) return false;
+  for (int node = w.innerAttributes.head; node >= 0; node = w.innerAttributes.nodes[node].next) {
+    const CStrs& tags = w.innerAttributes[node].tags;
+    for (int i = 0; i < tags.Count(); ++i)
+      if (tags.GetValue(i) == id) return true;
+  }
+  return false;
+}
+
+// The blank-separated pieces of a text: where each starts.
+std::vector<int> PieceStarts(const CStr& text) {
+  std::vector<int> starts;
+  for (int i = 0; i < text.Length(); ++i)
+    if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) starts.push_back(i);
+  return starts;
+}
+
+// Runs read over the pieces of a phrase ("Click <a>here</a>") go over the
+// pieces of its translation ("Clique <a>aqui</a>") when the two have as many;
+// runs that begin inside a piece keep their character places.
+void AlignRunsToPieces(CWord& w) {
+  CTextAttr& runs = w.innerAttributes;
+  if (w.hasInner == 0 || runs.Count() < 2 || w.runText.IsEmpty() || w.runText == w.text) return;
+  const CStr& from = w.runText;
+  const std::vector<int> fromStarts = PieceStarts(from);
+  const std::vector<int> toStarts = PieceStarts(w.text);
+  if (fromStarts.size() != toStarts.size()) return;
+  std::vector<short> lasts;
+  for (int node = runs.head; node >= 0 && runs.nodes[node].next >= 0; node = runs.nodes[node].next) {
+    const int last = runs[node].last;
+    if (last < 0 || last + 1 >= from.Length()) return;
+    // The piece the next run begins with, and whether the blank before it
+    // went with the run before.
+    const bool blankBefore = from[last] == ' ';
+    int begin = last + 1;
+    while (begin < from.Length() && from[begin] == ' ') ++begin;
+    if (!blankBefore && begin == last + 1) return;  // inside a piece
+    auto piece = std::find(fromStarts.begin(), fromStarts.end(), begin);
+    if (piece == fromStarts.end() || piece == fromStarts.begin()) return;
+    const int start = toStarts[static_cast<std::size_t>(piece - fromStarts.begin())];
+    const int moved = blankBefore ? start - 1 : start - 2;
+    if (moved < 0 || (!lasts.empty() && moved <= lasts.back())) return;
+    lasts.push_back(static_cast<short>(moved));
+  }
+  std::size_t k = 0;
+  for (int node = runs.head; node >= 0 && runs.nodes[node].next >= 0; node = runs.nodes[node].next)
+    runs[node].last = lasts[k++];
+}
+
+// A word the transfer added stands inside the tags open on both sides of it,
+// in the order they open after it; it takes no tag of one neighbour alone.
+void SetSpanningTags(CWord& added, const CStrs* before, const CStrs* after) {
+  CStrs tags;
+  if (before != nullptr && after != nullptr) {
+    for (int j = 0; j < after->Count(); ++j) {
+      for (int i = 0; i < before->Count(); ++i) {
+        if (before->GetValue(i) != after->GetValue(j)) continue;
+        tags.Add((*after)[j], CStrs::UData::Value(after->GetValue(j)));
+        break;
+      }
+    }
+  }
+  added.innerAttributes.Clear();
+  added.innerAttributes.AppendRun(tags, -1);
+  added.hasInner = 1;
+}
 
 }  // namespace
 
@@ -113,6 +191,23 @@ void CParse::CollectLeaves(int node, TVector<long>& out) {
   Append(out, v.word);
 }
 
+// A word with no text (emptied by joining, "em" + "a" giving "na" and "", or
+// dropped) is not written when a later word of the sentence carries each of
+// its tags: they open with that word's text. Otherwise it is written, so that
+// an element around no word left still comes out.
+bool CParse::SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at) {
+  for (int node = empty.innerAttributes.head; node >= 0; node = empty.innerAttributes.nodes[node].next) {
+    const CStrs& tags = empty.innerAttributes[node].tags;
+    for (int t = 0; t < tags.Count(); ++t) {
+      bool carried = false;
+      for (int i = at + 1; i < leaves.Count() && !carried; ++i)
+        carried = Carries(s.words[static_cast<int>(leaves[i])], tags.GetValue(t));
+      if (!carried) return false;
+    }
+  }
+  return true;
+}
+
 void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
   if (scanner == nullptr) return;
   if (HasParse(s) == 0 || !NodeInRange(s, s.root)) {
@@ -136,6 +231,7 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
   if (kind == CWord::kLinked && s.separators.head >= 0) link[0] = s.separators[s.separators.head].text[0];
   int separator = s.separators.head;
   bool firstWritten = false;
+  const CWord* previous = nullptr;  // the last word written with text
   const int last = leaves.Count() - 1;
   // Nested groups change the current sentence: this one is reached through `s`.
   for (int i = 0; i <= last; ++i) {
@@ -154,10 +250,20 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
       CWord& next = s.words[static_cast<int>(leaves[j])];
       if (!next.text.IsEmpty()) {
         if (r.hasInner == 0) {
-          r.caseClass = next.caseClass;
-          r.innerAttributes = next.innerAttributes;
-          r.innerAttributes.source = 0;  // the formatting, not the neighbour's page record
-          r.hasInner = next.hasInner;
+          // A word of the transfer's own: capitals only amid capitals, markup
+          // only where it spans the word (the next word that has its own).
+          const bool capitals = next.caseClass == CStr::CASE_UPPER &&
+                                (previous == nullptr || previous->caseClass == CStr::CASE_UPPER);
+          r.caseClass = capitals ? CStr::CASE_UPPER : CStr::CASE_LOWER;
+          int k = j;
+          while (k < last && (s.words[static_cast<int>(leaves[k])].hasInner == 0 ||
+                              s.words[static_cast<int>(leaves[k])].text.IsEmpty()))
+            ++k;
+          const CWord& model = s.words[static_cast<int>(leaves[k])];
+          const CStrs* before = previous != nullptr ? LastTags(*previous)
+                                : r.attributes.head >= 0 ? &r.attributes[r.attributes.head].tags
+                                                         : nullptr;
+          SetSpanningTags(r, before, FirstTags(model));
         }
         int blank = r.text.ReverseFind(' ');
         CStr t1 = blank >= 0 ? r.text.From(blank + 1) : r.text;
@@ -189,9 +295,13 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
         r.text.SetCaseClass(r.caseClass);
       }
     }
+    if (r.text.IsEmpty() && r.subSentence == nullptr && SkipsEmpty(r, s, leaves, i)) continue;
+    AlignRunsToPieces(r);
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);
-    if (kind == CWord::kLinked && !r.text.IsEmpty() && i < last && separator >= 0) {
+    if (!r.text.IsEmpty()) previous = &r;
+    // A part the parse took as the group's end word follows its link too.
+    if (kind == CWord::kLinked && !r.text.IsEmpty() && (i < last || WordInRange(s, s.endWord)) && separator >= 0) {
       WriteWord(s.separators[separator]);
       if (s.separators.nodes[separator].next >= 0) separator = s.separators.nodes[separator].next;
     }

@@ -56,6 +56,9 @@ class CWord : public CScanWord {
   int createdNew = 0;             // the result was made for an unknown word
   int position = -1;              // 1-based place in the sentence
   CSentence* subSentence = nullptr;  // one reference held
+  // The text the inner runs were read over, when the word holds another (a
+  // translation); empty when they lie over its own text.
+  CStr runText;
 };
 
 // A sentence: its words, the separators of a group, and the parse stack.
@@ -276,12 +279,15 @@ class CParse : public IParse {
   SVertex* VertexAt(CSentence& s, int node, int vertex);
   int NewTargetNode(CSentence& s);
   int NewTargetWord(CSentence& s, int origin);
+  // `added`: a word of the template's own beside the word it takes its surface
+  // from, which it does not stand for.
   void ExpandWordChild(CSentence& source, CSentence& target, const char* label, int labelLength,
-                       const SVertex* t, const SVertex* w, int node, int copyFeatures);
+                       const SVertex* t, const SVertex* w, bool added, int node, int copyFeatures);
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
   void CopyWordFrom(CWord& to, const CWord& from);
   void Reinflect(CWord& word, SVertex& leaf);
   void GenerateCopied(char kind, CSentence& s, CWord* groupWord);
+  bool SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at);
   int WriteWord(CWord& word);
 
   // Per target word of the sentence being transferred: the source word it was

@@ -96,14 +96,20 @@ void CParse::MoveChild(SVertex* vertex, TVector<long>* map, int from, int to) {
         CTextAttr attrsD = nd.vertices[0].attrs;
         int spaceA = na.vertices[0].spaceBefore;
         int spaceD = nd.vertices[0].spaceBefore;
-        for (int v = 0; v < na.vertices.Count(); ++v) {
-          na.vertices[v].attrs = attrsD;
-          na.vertices[v].spaceBefore = spaceD;
-        }
-        for (int v = 0; v < nd.vertices.Count(); ++v) {
-          nd.vertices[v].attrs = attrsA;
-          nd.vertices[v].spaceBefore = spaceA;
-        }
+        // A word already made for a vertex goes with its vertex's formatting.
+        auto give = [&](SStackNode& node, const CTextAttr& attrs, int space) {
+          for (int v = 0; v < node.vertices.Count(); ++v) {
+            SVertex& vx = node.vertices[v];
+            vx.attrs = attrs;
+            vx.spaceBefore = space;
+            if (vx.word >= 0 && vx.word < current->words.capacity) {
+              current->words[vx.word].attributes = attrs;
+              current->words[vx.word].spaceBefore = space;
+            }
+          }
+        };
+        give(na, attrsD, spaceD);
+        give(nd, attrsA, spaceA);
       }
     }
   }

@@ -2,6 +2,7 @@
 // unknown ones handed to the language module, up to the sentence's end.
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "dictionary/Dic.h"
@@ -178,13 +179,18 @@ int CParse::ReadSentence() {
         x = s.words.nodes[x].next;
         continue;
       }
-      IFrameSets* found = dictionary != nullptr
+      // The dictionary reads keys as C strings: a word with a 0 byte inside
+      // would be looked up as its first part and the rest lost. No entry holds
+      // one, so such a word is unknown and written as it was read.
+      const CStr& text = s.words[x].text;
+      const bool holdsZero = std::memchr(text.Text(), 0, static_cast<std::size_t>(text.Length())) != nullptr;
+      IFrameSets* found = dictionary != nullptr && !holdsZero
                               ? dictionary->Lookup(static_cast<BYTE>(language), &s.words[x].text)
                               : nullptr;
       bool unknown = found == nullptr ||
                      (found->GetCount() == 1 && found->GetItem(0) != nullptr &&
                       found->GetItem(0)->GetFrameCount() == 0);
-      if (unknown && parserTables.AnalyseWord != nullptr && dictionary != nullptr &&
+      if (unknown && !holdsZero && parserTables.AnalyseWord != nullptr && dictionary != nullptr &&
           analyses < kMaxAnalysesPerSentence) {
         ++analyses;
         int prev = s.words.nodes[x].prev;

@@ -13,6 +13,7 @@ void CWord::Reset() {
   text = CStr();
   attributes.Clear();
   innerAttributes.Clear();
+  runText = CStr();
   hasInner = 0;
   wordFlag = 1;
   spaceBefore = 0;
@@ -31,6 +32,7 @@ void CWord::Assign(const CWord& from) {
   text = from.text;
   attributes = from.attributes;
   innerAttributes = from.innerAttributes;
+  runText = from.runText;
   hasInner = from.hasInner;
   wordFlag = from.wordFlag;
   spaceBefore = from.spaceBefore;

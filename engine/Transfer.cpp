@@ -87,6 +87,7 @@ void CParse::CopyWordFrom(CWord& to, const CWord& from) {
   to.spaceBefore = from.spaceBefore;
   to.hasInner = from.hasInner;
   to.innerAttributes = from.innerAttributes;
+  to.runText = from.runText;
   to.subSentence = from.subSentence;
   if (to.subSentence != nullptr) to.subSentence->AddRef();
 }
@@ -295,6 +296,12 @@ void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, 
   TVector<long> local;
   SetCount(local, n);
 
+  // Source children some record translates: a new word whose surface child is
+  // one of them is added beside it and takes none of its markup.
+  std::vector<char> carried(static_cast<std::size_t>(sourceChildren), 0);
+  for (int i = 1; i <= n; ++i)
+    if (nodes[i].source >= 0 && nodes[i].source < sourceChildren) carried[static_cast<std::size_t>(nodes[i].source)] = 1;
+
   // The first vertex of source child k, null when there is none.
   auto firstOfChild = [&](int k) -> const SVertex* {
     if (k < 0 || k >= sourceChildren) return nullptr;
@@ -346,7 +353,10 @@ void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, 
       if (copyFeatures != 0) v.features = t->features;
       continue;
     }
-    ExpandWordChild(src != nullptr ? *src : tgt, tgt, label.text, label.length, t, surface, child, copyFeatures);
+    const bool added = s < 0 && record.surface >= 0 && record.surface < sourceChildren &&
+                       carried[static_cast<std::size_t>(record.surface)] != 0;
+    ExpandWordChild(src != nullptr ? *src : tgt, tgt, label.text, label.length, t, surface, added, child,
+                    copyFeatures);
   }
   if (map != nullptr) *map = std::move(local);
 }
@@ -354,7 +364,7 @@ void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, 
 // A word child: the translation of a source leaf, a literal target word or the
 // empty word, made a new word of the target sentence under vertex 0 of `node`.
 void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* label, int labelLength,
-                             const SVertex* t, const SVertex* w, int node, int copyFeatures) {
+                             const SVertex* t, const SVertex* w, bool added, int node, int copyFeatures) {
   const BYTE lang = static_cast<BYTE>(language);
   IFrame* sourceFrame = t != nullptr ? t->frame : nullptr;
   IFrameSet* entry = nullptr;  // one reference
@@ -446,8 +456,11 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
       if (t == nullptr && !sourceAllCapitals &&
           (d->caseClass == CStr::CASE_CAPITALISED || d->caseClass == CStr::CASE_UPPER))
         word.caseClass = CStr::CASE_LOWER;
-      word.innerAttributes = d->innerAttributes;
-      word.hasInner = d->hasInner;
+      if (!added) {
+        word.innerAttributes = d->innerAttributes;
+        word.runText = d->text;
+        word.hasInner = d->hasInner;
+      }
     }
     word.result = result;
     LeafProperties(word, frame, v.features);
@@ -458,6 +471,7 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
     if (d != nullptr) {
       word.kind = d->kind;
       word.innerAttributes = d->innerAttributes;
+      word.runText = d->text;
       word.hasInner = d->hasInner;
       word.subSentence = d->subSentence;
       if (word.subSentence != nullptr) word.subSentence->AddRef();

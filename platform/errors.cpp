@@ -1,9 +1,11 @@
 #include "platform/types.h"
 
 #include <cerrno>
+#include <string>
 
 namespace {
 thread_local DWORD t_lastError = 0;
+thread_local std::string t_lastErrorFile;
 }
 
 DWORD GetLastError() { return t_lastError; }
@@ -44,3 +46,13 @@ DWORD SetLastErrorFromErrno() {
 }
 
 HRESULT HResultFromLastError() { return HRESULT_FROM_WIN32(GetLastError()); }
+
+void SetLastErrorFile(const char* path) {
+  try {
+    t_lastErrorFile = path != nullptr ? path : "";
+  } catch (...) {
+    t_lastErrorFile.clear();
+  }
+}
+
+const char* GetLastErrorFile() { return t_lastErrorFile.c_str(); }

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -139,6 +140,8 @@ void Serve(Listener* listener, int fd) {
   GUID iid{};
   if (!r.U8(kind) || !GetGuid(r, iid) || !r.Done()) return;
   IClassFactory* factory = listener->factory;
+  // Named for what they hold, so a server that does not stop shows why.
+  pthread_setname_np(pthread_self(), kind == kCreate ? "nv-object" : "nv-lock");
   if (kind == kCreate) {
     RemoteInterface remote{};
     if (!FindInterface(iid, &remote)) {
@@ -204,6 +207,7 @@ void AcceptLoopOnce(Listener* listener);
 
 // A failure here (memory) must not end the server: the loop goes on.
 void AcceptLoop(Listener* listener) {
+  pthread_setname_np(pthread_self(), "nv-accept");
   while (!listener->stop) {
     try {
       AcceptLoopOnce(listener);
@@ -227,6 +231,7 @@ void AcceptLoopOnce(Listener* listener) {
     Connection* c = connection.get();
     try {
       c->thread = std::thread([listener, c] {
+        pthread_setname_np(pthread_self(), "nv-connection");
         try {
           Serve(listener, c->fd);
         } catch (...) {

@@ -134,3 +134,7 @@ DWORD Win32ErrorFromErrno(int err);
 DWORD SetLastErrorFromErrno();
 // HRESULT_FROM_WIN32(GetLastError()).
 HRESULT HResultFromLastError();
+// The file the calling thread's last refusal was about, so that whoever reports
+// the failure can name it; null clears it. GetLastErrorFile gives "" when none.
+void SetLastErrorFile(const char* path);
+const char* GetLastErrorFile();

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a build: installs the Debian packages the build needs when they are
-# missing, configures and builds.
+# missing (clang and its libFuzzer runtime for the fuzz targets among them),
+# configures and builds.
 #   scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
+# NOLVEX_BUILD_TARGET names the one target to build (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3 dict-freedict-eng-por wordnet-base)
+packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3 dict-freedict-eng-por wordnet-base
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,4 +25,4 @@ fi
 build=${1:-build}
 shift || true
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" ${NOLVEX_BUILD_TARGET:+--target "$NOLVEX_BUILD_TARGET"}

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 // The factory's table: a translation object for IUnknown and INolvex.
@@ -145,10 +147,16 @@ void StoreLastVersionCheck(DWORD when) {
 }
 
 void OnlineCheckThread() {
+  // Named for what it does, and renamed once a fetch has failed, so what a
+  // server is waiting for can be seen from outside.
+  pthread_setname_np(pthread_self(), "nv-versioncheck");
   try {
     SVersionCheck env;
     env.fetch = [](const char* url) { return FetchUrlText(url); };
-    env.pause = PauseUnlessStopping;
+    env.pause = [](DWORD ms) {
+      pthread_setname_np(pthread_self(), "nv-check-retry");
+      return PauseUnlessStopping(ms);
+    };
     env.now = [] { return static_cast<DWORD>(std::time(nullptr)); };
     env.store = StoreLastVersionCheck;
     std::string installed = g_version.Text();
@@ -175,11 +183,42 @@ std::vector<std::string> CommandPieces(const char* commandLine) {
   return pieces;
 }
 
+// How often the main thread looks for a server nobody uses; the stop rule then
+// runs after two such looks in a row. NOLVEX_SERVER_IDLE_MS shortens it for tests.
+UINT IdleCheckPeriod() {
+  const char* text = std::getenv("NOLVEX_SERVER_IDLE_MS");
+  if (text != nullptr && *text != 0) {
+    char* end = nullptr;
+    unsigned long ms = std::strtoul(text, &end, 10);
+    if (*end == 0 && ms >= USER_TIMER_MINIMUM && ms <= 60000) return static_cast<UINT>(ms);
+  }
+  return 2000;
+}
+
+bool Unused() { return g_serverLocks.load() <= 0 && g_liveObjects.load() == 0; }
+
+// The stop rule runs only when an object or a lock goes, so a server that is
+// never used would run for ever: one started for a client that died first, or
+// one a client started again while the first was still coming up, which takes
+// the instance lock only after the first has served and quit. The message loop
+// therefore also stops a server that stays unused for a whole check period.
+void RunMessageLoop() {
+  const std::uintptr_t timer = SetTimer(nullptr, 0, IdleCheckPeriod(), nullptr);
+  int unusedChecks = 0;
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0)) {
+    if (msg.message != WM_TIMER || msg.wParam != timer) continue;
+    unusedChecks = Unused() ? unusedChecks + 1 : 0;
+    if (unusedChecks >= 2) QuitIfUnused();
+  }
+  KillTimer(nullptr, timer);
+}
+
 }  // namespace
 
 void QuitIfUnused() {
   auto gate = nvremote::LockServerGate();
-  if (g_serverLocks.load() <= 0 && g_liveObjects.load() == 0) {
+  if (Unused()) {
     DWORD main = g_mainThreadId.load();
     if (main != 0) {
       nvremote::SetServerStopping();
@@ -296,9 +335,7 @@ int NolvexMain(const char* commandLine) {
     if (factory != nullptr) {
       if (SUCCEEDED(CoRegisterClassObject(CLSID_Nolvex, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
                                           &cookie))) {
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0)) {
-        }
+        RunMessageLoop();
         // Waits for calls still in flight before the objects' code goes away.
         CoRevokeClassObject(cookie);
       }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <new>
 #include <string>
 
@@ -20,8 +21,9 @@ namespace {
 
 constexpr BYTE kTranslate = 1;
 constexpr BYTE kSetLanguages = 2;
-// A client that writes a whole page before reading can fill the output pipe and
-// then the input pipe; the input may hold this much before Write waits.
+// A client that writes a whole page before reading fills the output pipe and
+// then the input pipe; the input may hold this much before Write waits or, when
+// the worker waits for the client to read, answers E_PENDING.
 constexpr std::uint32_t kInputLimit = 16u << 20;
 
 std::atomic<DWORD> g_readPause{1000};
@@ -128,6 +130,7 @@ void CNolvex::SetReadPauseForTests(DWORD ms) { g_readPause = ms; }
 
 CNolvex::CNolvex() {
   inputPipe.SetLimit(kInputLimit);
+  CPipe::Chain(&inputPipe, &outputPipe);
   ++g_liveObjects;
 }
 
@@ -166,6 +169,7 @@ ULONG CNolvex::Release() {
 // The worker.
 
 void CNolvex::TranslationWorker(CNolvex* o) {
+  pthread_setname_np(pthread_self(), "nv-worker");
   bool apartment = false;
   bool quitting = false;
   try {
@@ -246,10 +250,15 @@ void CNolvex::Translate() {
   }
   // Flushes the output and writes its end, which lets the client's Read finish.
   delete done;
+  // A job that ended before its input did reads no more of it: later writes are
+  // refused rather than left to fill the input and wait.
+  inputPipe.Close(0);
 }
 
 void CNolvex::SetLanguagesCommand() {
   languagesReady = 0;
+  errorFile = CStr();
+  SetLastErrorFile(nullptr);
   htmlSubmit = CStr();
   htmlReset = CStr();
   II18n* locale = nullptr;
@@ -268,13 +277,12 @@ void CNolvex::SetLanguagesCommand() {
   }
   HRESULT hr = sourceParser.LoadLanguageModules(dictionary, sourceLanguage, 0, logUnknown);
   if (SUCCEEDED(hr)) hr = targetParser.LoadLanguageModules(dictionary, targetLanguage, sourceLanguage, 0);
-  if (FAILED(hr)) {
-    result = hr;
-    return;
+  if (SUCCEEDED(hr)) {
+    dictionary->Close();
+    hr = dictionary->Open(static_cast<BYTE>(sourceLanguage), static_cast<BYTE>(targetLanguage), "", 2, nullptr);
   }
-  dictionary->Close();
-  hr = dictionary->Open(static_cast<BYTE>(sourceLanguage), static_cast<BYTE>(targetLanguage), "", 2, nullptr);
   if (FAILED(hr)) {
+    errorFile = GetLastErrorFile();
     result = hr;
     return;
   }
@@ -437,6 +445,8 @@ HRESULT CNolvex::GetOption(const char* name, char* buffer, DWORD* size) {
   } else if (NameIs(name, "HasUpgrade")) {
     int state = nvserver::g_hasUpgrade.load();
     answer = state < 0 ? "unknown" : state == 0 ? "no" : "yes";
+  } else if (NameIs(name, "ErrorFile")) {
+    answer = errorFile.Text();
   } else if (NameIs(name, "CurrentFrom")) {
     std::snprintf(number, sizeof number, "%04x", sourceLanguage);
     answer = number;
@@ -523,7 +533,10 @@ HRESULT CNolvex::EndTranslation() {
 HRESULT CNolvex::Write(const char* data, DWORD length) {
   if (!busy) return E_FAIL;
   if (data == nullptr && length != 0) return E_POINTER;
-  return inputPipe.Write(data, length, 0) ? S_OK : S_FALSE;
+  // E_PENDING: the input is full and the worker waits for this client to read
+  // the output, so nothing was taken and the client reads before writing again.
+  const int taken = inputPipe.Write(data, length, 0);
+  return taken == CPipe::kHeld ? E_PENDING : taken != 0 ? S_OK : S_FALSE;
 }
 
 HRESULT CNolvex::Read(char* buffer, DWORD* length) {

@@ -109,6 +109,9 @@ class CNolvex final : public INolvex {
   // The last language pair was set in full (modules and dictionary); else a job
   // passes the page through unchanged.
   int languagesReady = 0;
+  // The file the last language pair could not be set for ("" when none), so a
+  // client can name it (option "ErrorFile").
+  CStr errorFile;
   CParse sourceParser;
   CParse targetParser;
   CPipe inputPipe;

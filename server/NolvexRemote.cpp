@@ -74,7 +74,10 @@ class CNolvexProxy final : public INolvex {
   }
 
   HRESULT Open() override { return Simple(kOpen); }
-  HRESULT Close() override { return Simple(kClose); }
+  HRESULT Close() override {
+    DropAhead();
+    return Simple(kClose);
+  }
 
   HRESULT EnumLanguagePairs(HANDLE* iterator, BYTE* source, BYTE* target) override {
     if (iterator == nullptr || source == nullptr || target == nullptr) return E_POINTER;
@@ -132,8 +135,15 @@ class CNolvexProxy final : public INolvex {
 
   HRESULT AddUserDictionary(const char* name) override { return Named(kAddUserDictionary, name); }
   HRESULT RemoveUserDictionary(const char* name) override { return Named(kRemoveUserDictionary, name); }
-  HRESULT BeginTranslation() override { return Simple(kBeginTranslation); }
-  HRESULT EndTranslation() override { return Simple(kEndTranslation); }
+  // Output read ahead belongs to the job it came from.
+  HRESULT BeginTranslation() override {
+    DropAhead();
+    return Simple(kBeginTranslation);
+  }
+  HRESULT EndTranslation() override {
+    DropAhead();
+    return Simple(kEndTranslation);
+  }
 
   HRESULT Write(const char* data, DWORD length) override {
     if (data == nullptr && length != 0) return E_POINTER;
@@ -144,6 +154,13 @@ class CNolvexProxy final : public INolvex {
       CFrameWriter w;
       w.U16(kWrite).Bytes(data + done, n);
       HRESULT hr = Plain(w);
+      if (hr == E_PENDING) {
+        // The server's worker waits for its output to be read: read it here,
+        // keep it for the caller's next Reads, and write the piece again.
+        hr = ReadAhead();
+        if (FAILED(hr)) return hr;
+        continue;
+      }
       if (hr != S_OK) return hr;
       done += n;
     } while (done < length);
@@ -152,18 +169,8 @@ class CNolvexProxy final : public INolvex {
 
   HRESULT Read(char* buffer, DWORD* length) override {
     if (length == nullptr || (buffer == nullptr && *length != 0)) return E_POINTER;
-    CFrameWriter w;
-    w.U16(kRead).U32(std::min<DWORD>(*length, kMaxData));
-    std::string reply;
-    HRESULT hr = Call(w, reply);
-    CFrameReader r(reply);
-    std::uint32_t code = 0;
-    const char* data = nullptr;
-    std::uint32_t n = 0;
-    if (!Result(hr, r, code) || !r.Bytes(data, n) || !r.Done() || n > *length) return Broken(hr);
-    if (n != 0) std::memcpy(buffer, data, n);
-    if (static_cast<HRESULT>(code) != E_FAIL && static_cast<HRESULT>(code) != E_POINTER) *length = n;
-    return static_cast<HRESULT>(code);
+    if (TakeAhead(buffer, length)) return S_OK;
+    return ReadRemote(buffer, length);
   }
 
   HRESULT WriteText(const char* text, DWORD size) override {
@@ -177,6 +184,13 @@ class CNolvexProxy final : public INolvex {
       *size = 1;
       *more = 0;
       return buffer == nullptr ? E_POINTER : NV_E_BADLENGTH;
+    }
+    DWORD ahead = *size - 1;
+    if (ahead != 0 && TakeAhead(buffer, &ahead)) {
+      buffer[ahead] = 0;
+      *size = ahead + 1;
+      *more = 1;
+      return S_OK;
     }
     CFrameWriter w;
     w.U16(kReadText).U32(std::min<DWORD>(*size, kMaxData));
@@ -198,6 +212,57 @@ class CNolvexProxy final : public INolvex {
 
  private:
   ~CNolvexProxy() { close(fd_); }
+
+  HRESULT ReadRemote(char* buffer, DWORD* length) {
+    CFrameWriter w;
+    w.U16(kRead).U32(std::min<DWORD>(*length, kMaxData));
+    std::string reply;
+    HRESULT hr = Call(w, reply);
+    CFrameReader r(reply);
+    std::uint32_t code = 0;
+    const char* data = nullptr;
+    std::uint32_t n = 0;
+    if (!Result(hr, r, code) || !r.Bytes(data, n) || !r.Done() || n > *length) return Broken(hr);
+    if (n != 0) std::memcpy(buffer, data, n);
+    if (static_cast<HRESULT>(code) != E_FAIL && static_cast<HRESULT>(code) != E_POINTER) *length = n;
+    return static_cast<HRESULT>(code);
+  }
+
+  // Reads the output the server has ready, up to a read that leaves it empty.
+  HRESULT ReadAhead() {
+    std::string chunk;
+    for (;;) {
+      chunk.resize(kMaxData);
+      DWORD n = kMaxData;
+      HRESULT hr = ReadRemote(chunk.data(), &n);
+      if (hr == E_PENDING || hr == S_FALSE) return S_OK;
+      if (hr != S_OK) return hr;
+      std::lock_guard<std::mutex> guard(aheadLock_);
+      ahead_.append(chunk.data(), n);
+      if (n < kMaxData) return S_OK;
+    }
+  }
+
+  void DropAhead() {
+    std::lock_guard<std::mutex> guard(aheadLock_);
+    ahead_.clear();
+    aheadAt_ = 0;
+  }
+
+  // Output read ahead by Write goes first.
+  bool TakeAhead(char* buffer, DWORD* length) {
+    std::lock_guard<std::mutex> guard(aheadLock_);
+    if (aheadAt_ == ahead_.size() || *length == 0) return false;
+    const DWORD n = static_cast<DWORD>(std::min<std::size_t>(*length, ahead_.size() - aheadAt_));
+    std::memcpy(buffer, ahead_.data() + aheadAt_, n);
+    aheadAt_ += n;
+    if (aheadAt_ == ahead_.size()) {
+      ahead_.clear();
+      aheadAt_ = 0;
+    }
+    *length = n;
+    return true;
+  }
 
   // Sends the call and waits for its answer; RPC_E_DISCONNECTED once the
   // connection is gone.
@@ -262,6 +327,9 @@ class CNolvexProxy final : public INolvex {
   int fd_;
   std::mutex lock_;
   bool broken_ = false;
+  std::mutex aheadLock_;
+  std::string ahead_;
+  std::size_t aheadAt_ = 0;
 };
 
 IUnknown* MakeProxy(int fd) {

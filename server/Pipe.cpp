@@ -99,21 +99,50 @@ int CPipe::Read(void* buffer, std::uint32_t* length, int block) {
   }
 }
 
+void CPipe::Chain(CPipe* input, CPipe* output) {
+  input->downstream = output;
+  output->upstream = input;
+}
+
+int CPipe::WaitForRoom() {
+  std::unique_lock<std::mutex> lock(countLock);
+  auto roomOrClosed = [this] { return openFlag.load() == 0 || count < limit; };
+  if (!roomOrClosed()) {
+    writerWaiting = 1;
+    if (upstream != nullptr) {
+      // Told to the writer upstream, who may be the only one who could read here.
+      lock.unlock();
+      upstream->WakeWriter();
+      lock.lock();
+    }
+  }
+  bool held = false;
+  roomChanged.wait(lock, [&] {
+    held = downstream != nullptr && downstream->writerWaiting.load() != 0;
+    return roomOrClosed() || held;
+  });
+  writerWaiting = 0;
+  if (openFlag.load() == 0) return 0;
+  return count < limit ? 1 : kHeld;
+}
+
+void CPipe::WakeWriter() {
+  { std::lock_guard<std::mutex> lock(countLock); }
+  roomChanged.notify_all();
+}
+
 int CPipe::Write(const void* data, std::uint32_t length, int waitEmpty) {
   std::lock_guard<std::mutex> guard(writeLock);
   if (!openFlag.load() || endFlag.load()) return 0;
   if (length != 0) {
+    // A reader that falls behind holds the writer here rather than letting the
+    // backlog grow without end; but a reader that is itself held downstream
+    // cannot make room, so the writer is told instead of waiting for ever.
+    const int ready = WaitForRoom();
+    if (ready != 1) return ready;
     const auto* in = static_cast<const char*>(data);
     std::uint32_t left = length;
     while (left != 0) {
-      // A reader that falls behind holds the writer here rather than letting
-      // the backlog grow without end.
-      bool open = true;
-      WaitCount(roomChanged, [this, &open] {
-        open = openFlag.load() != 0;
-        return !open || count < limit;
-      });
-      if (!open) return 0;
       std::uint32_t room = kBlockData - static_cast<std::uint32_t>(writeOffset);
       bool needBlock;
       {

@@ -19,15 +19,28 @@ class CPipe {
   CPipe(const CPipe&) = delete;
   CPipe& operator=(const CPipe&) = delete;
 
+  // Write's answer when the pipe is full and its reader is itself held by a
+  // full pipe downstream (see Chain): nothing was taken.
+  static constexpr int kHeld = -1;
+
   int Open();
   int Close(int wait);
   int Read(void* buffer, std::uint32_t* length, int block);
+  // 1 taken, 0 refused (not open or ended), kHeld. A write waits while the
+  // pipe is full and its reader can still make room, then takes all its bytes:
+  // the limit is passed by at most one write.
   int Write(const void* data, std::uint32_t length, int waitEmpty);
   int IsReaderWaiting() const { return readerWaiting.load(std::memory_order_relaxed); }
+  // A Write waits for room.
+  int IsWriterWaiting() const { return writerWaiting.load(std::memory_order_relaxed); }
   int IsEndOfData() const { return endFlag.load(std::memory_order_relaxed); }
 
   // Bytes buffered beyond which Write waits (never below one block).
   void SetLimit(std::uint32_t bytes) { limit = bytes < kBlockData ? kBlockData : bytes; }
+  // `input`'s reader writes into `output`: while that writer waits for room,
+  // nobody drains `input` until someone reads `output`, so a writer of `input`
+  // is answered kHeld instead of waiting for ever.
+  static void Chain(CPipe* input, CPipe* output);
   // Blocks allocated over the pipe's life (chain and free list).
   int AllocatedBlocks() const { return allocated; }
 
@@ -37,6 +50,9 @@ class CPipe {
     char data[kBlockData];
   };
 
+  // 1 when there is room, 0 when the pipe closed, kHeld.
+  int WaitForRoom();
+  void WakeWriter();
   void AdjustCount(std::uint32_t n, char sign);
   void AppendBlock();
   void ReleaseFirstBlock();
@@ -56,6 +72,9 @@ class CPipe {
   std::atomic<int> endFlag{0};
   std::atomic<int> openFlag{0};
   std::atomic<int> readerWaiting{0};
+  std::atomic<int> writerWaiting{0};
+  CPipe* upstream = nullptr;
+  const CPipe* downstream = nullptr;
   // The two manual-reset events, kept as flags under the count lock.
   bool dataEvent = false;
   bool emptyEvent = true;

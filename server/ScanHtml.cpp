@@ -47,7 +47,7 @@ constexpr const char* Latin1Names[96] = {
     "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
 // Unicode of the Windows-1252 characters 0x80 to 0x9F (0: not assigned).
-const unsigned short Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+constexpr unsigned short Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
@@ -115,12 +115,21 @@ inline bool Is(const std::string& name, const char (&text)[N]) {
 }
 
 // Byte classes for taking runs straight from the input buffer.
+// Whether a byte is a character of text: no control character and none that
+// Windows-1252 leaves unassigned.
+constexpr bool IsTextByte(int b) {
+  if (b < 0x20 || b == 0x7F || b > 0xFF) return false;
+  return b < 0x80 || b > 0x9F || Cp1252High[b - 0x80] != 0;
+}
+
 struct SByteClasses {
   bool blank[256] = {};
   // Characters that go into a word as they are and need no look at what
   // follows: in a single-byte page, and in a page whose high bytes are decoded.
   bool plainSingle[256] = {};
   bool plainWide[256] = {};
+  // Characters that go on a value between single quotes.
+  bool singleQuotedValue[256] = {};
   // Characters that go on a tag's name, an attribute's name, an unquoted and
   // a quoted value.
   bool tagName[256] = {};
@@ -131,13 +140,14 @@ struct SByteClasses {
     for (int c = 0; c < 256; ++c) {
       bool isBlank = c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\v';
       blank[c] = isBlank;
-      bool special = isBlank || c == '&' || c == '<';
+      bool special = isBlank || c == '&' || c == '<' || !IsTextByte(c);
       plainSingle[c] = !special && c != 0xA0;
       plainWide[c] = !special && c < 0x80;
       tagName[c] = !isBlank && c != '>';
       attributeName[c] = !isBlank && c != '>' && c != '=';
       bareValue[c] = !isBlank && c != '>';
       quotedValue[c] = c != '"';
+      singleQuotedValue[c] = c != '\'';
     }
   }
 };
@@ -186,12 +196,15 @@ unsigned long UnicodeOfByte(unsigned char b) {
   return b;
 }
 
-// Decodes the reference that follows an '&' in s[0..n): the character and how
-// many characters it took, or -1 when it is no reference with a Windows-1252
-// character (it then stands as written).
+constexpr int kNoReference = -2;
+
+// What follows an '&' in s[0..n): the byte of a reference to a character of
+// the text, CScanHtml::kVerbatim for a reference to any other character (or to
+// none), kNoReference when it is no reference (the '&' is text); `used` counts
+// the characters the reference takes.
 int DecodeReference(const char* s, std::size_t n, std::size_t& used) {
   used = 0;
-  if (n == 0) return -1;
+  if (n == 0) return kNoReference;
   if (s[0] == '#') {
     std::size_t i = 1;
     bool hex = i < n && (s[i] == 'x' || s[i] == 'X');
@@ -203,22 +216,25 @@ int DecodeReference(const char* s, std::size_t n, std::size_t& used) {
       if (value < 0x110000) value = value * (hex ? 16 : 10) + static_cast<unsigned long>(d);
       ++i;
     }
-    if (i == digits) return -1;
-    int b = value < 0x100 ? (value == 0 ? -1 : static_cast<int>(value)) : ByteOfUnicode(value);
-    if (b < 0) return -1;
+    if (i == digits) return kNoReference;
     if (i < n && s[i] == ';') ++i;
     used = i;
-    return b;
+    int b = value < 0x100 ? static_cast<int>(value) : ByteOfUnicode(value);
+    return IsTextByte(b) ? b : CScanHtml::kVerbatim;
   }
   std::size_t k = 0;
   while (k < n && k < 10 && IsAlnum(s[k])) ++k;
-  if (k == 0) return -1;
+  if (k == 0) return kNoReference;
   bool semicolon = k < n && s[k] == ';';
   if (const SEntity* e = FindEntity(std::string_view(s, k))) {
     used = k + (semicolon ? 1 : 0);
     return e->code;
   }
-  if (semicolon) return -1;
+  if (semicolon) {
+    // A name this system does not know: left as the page wrote it.
+    used = k + 1;
+    return CScanHtml::kVerbatim;
+  }
   for (std::size_t p = k - 1; p >= 2; --p) {
     const SEntity* e = FindEntity(std::string_view(s, p));
     if (e != nullptr && e->legacy) {
@@ -226,27 +242,7 @@ int DecodeReference(const char* s, std::size_t n, std::size_t& used) {
       return e->code;
     }
   }
-  return -1;
-}
-
-// Whether an '&' followed by s[0..n) is a reference kept as it stood in the page.
-bool KeptReference(const char* s, std::size_t n) {
-  if (n == 0) return false;
-  // Only a complete reference, ended by ';', is taken for one.
-  std::size_t i = 0;
-  if (s[0] == '#') {
-    i = 1;
-    bool hex = i < n && (s[i] == 'x' || s[i] == 'X');
-    if (hex) ++i;
-    std::size_t digits = i;
-    while (i < n && (hex ? IsHexDigit(s[i]) : IsDigit(s[i]))) ++i;
-    if (i == digits) return false;
-  } else {
-    while (i < n && IsAlnum(s[i])) ++i;
-    if (i == 0) return false;
-  }
-  std::size_t used;
-  return i < n && s[i] == ';' && DecodeReference(s, n, used) < 0;
+  return kNoReference;
 }
 
 std::string EscapeAttribute(const CStr& text) {
@@ -394,22 +390,57 @@ const CScanHtml::CSnap& CScanHtml::OpenSnapshot() {
   return openSnapshot;
 }
 
-bool CScanHtml::WrittenAre(const CStrs& tags) const {
+bool CScanHtml::WrittenAre(const CStrs& tags) {
   if (writtenTags.Count() != tags.Count()) return false;
-  for (int i = 0; i < tags.Count(); ++i)
+  for (int i = 0; i < tags.Count(); ++i) {
+    ++tagSteps;
     if (writtenTags.GetValue(i) != tags.GetValue(i)) return false;
+  }
   return true;
 }
 
 void CScanHtml::SetWritten(const CStrs& tags) {
-  if (!WrittenAre(tags)) CopyTags(writtenTags, tags);
+  if (WrittenAre(tags)) return;
+  CopyTags(writtenTags, tags);
+  for (int i = 0; i < tags.Count(); ++i) NoteOpened(tags.GetValue(i));
+  tagSteps += static_cast<std::uint64_t>(tags.Count());
+}
+
+void CScanHtml::NoteOpened(LONG id) {
+  if (id < 0) return;
+  std::size_t at = static_cast<std::size_t>(id);
+  if (at >= opened.size()) opened.resize(std::max<std::size_t>(at + 1, opened.size() * 2));
+  opened[at] = true;
+}
+
+bool CScanHtml::WasOpened(LONG id) const {
+  return id >= 0 && static_cast<std::size_t>(id) < opened.size() && opened[static_cast<std::size_t>(id)];
+}
+
+bool CScanHtml::Reopens(const CTextAttr& runs, const CStrs& after) {
+  // A word's own spelling opens its tags again; not one the output has closed.
+  auto closed = [&](LONG id) {
+    if (!WasOpened(id)) return false;
+    for (int i = 0; i < writtenTags.Count(); ++i)
+      if (writtenTags.GetValue(i) == id) return false;
+    return true;
+  };
+  for (int i = 0; i < after.Count(); ++i)
+    if (closed(after.GetValue(i))) return true;
+  for (int node = runs.head; node >= 0; node = runs.nodes[node].next) {
+    const CStrs& tags = runs[node].tags;
+    for (int i = 0; i < tags.Count(); ++i)
+      if (closed(tags.GetValue(i))) return true;
+  }
+  return false;
 }
 
 
 // Writes the captured lead up to `end` as it stood, after bringing the output's
 // inline tags to where the lead begins.
-void CScanHtml::Settle(std::size_t end) {
+void CScanHtml::Settle(std::size_t end, const CSnap* openAtEnd) {
   if (end > captured.size()) end = captured.size();
+  const CSnap atEnd = openAtEnd != nullptr ? *openAtEnd : OpenSnapshot();
   if (end != 0) {
     if (!WrittenAre(*pendingBefore)) SyncTags(*pendingBefore);
     PutBytes(captured.data(), end);
@@ -417,26 +448,40 @@ void CScanHtml::Settle(std::size_t end) {
     headStart = headStart > end ? headStart - end : 0;
     valueStart = valueStart > end ? valueStart - end : 0;
     charStart = charStart > end ? charStart - end : 0;
-    SetWritten(openTags);
-  } else if (!WrittenAre(openTags)) {
-    SyncTags(openTags);
+    SetWritten(*atEnd);
+  } else if (!WrittenAre(*atEnd)) {
+    SyncTags(*atEnd);
   }
-  pendingBefore = OpenSnapshot();
+  pendingBefore = atEnd;
   pendingHasBlank = false;
 }
 
 int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
   tagAbsorbed = 0;
   if (!started) Start();
-  if (syntheticPos < synthetic.size()) {
-    ch = synthetic[syntheticPos++];
-    return 1;
-  }
-  if (inTag && !textMode) {
-    ProcessTag(0);
+  if (verbatimPending || (inTag && !textMode)) {
+    if (verbatimPending) {
+      verbatimPending = false;
+      if (textMode) {
+        // Inside an attribute's text: written in place, no markup around it,
+        // with the blanks after it.
+        if (terminator != '>') TakeRun(ByteClasses.blank, ~std::size_t{0});
+        EmitCaptured(0);
+        headStart = valueStart = charStart = 0;
+      }
+    } else {
+      ProcessTag(0);
+    }
+    // Blanks and markup between blocks of text go out as they came, up to the
+    // first inline tag: from there on they lead the first word, which the
+    // translation may move.
+    std::size_t settleEnd = captured.size();
+    CSnap openAtSettle = OpenSnapshot();
+    bool inlineSeen = false;
     while (!textMode) {
       char c;
       TakeRun(ByteClasses.blank, ~std::size_t{0});
+      if (!inlineSeen) settleEnd = captured.size();
       if (!GetChar(c)) break;
       if (IsBlank(c)) continue;
       if (c == '<') {
@@ -446,10 +491,27 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
             headStart = captured.size() - 1;
             if (ReadTagName()) {
               ProcessTag(1);
+              if (!closingTag && TakeEmptyElement()) {
+                if (!inlineSeen) {
+                  settleEnd = captured.size();
+                  continue;
+                }
+                // After tags that lead the first word: that word ends here.
+                std::size_t at = headStart;
+                Settle(settleEnd, &openAtSettle);
+                charStart = at - settleEnd;
+                verbatimPending = true;
+                ch = '\n';
+                return 1;
+              }
               tagAbsorbed = 1;
               AfterInlineTag();
+              inlineSeen = true;
             } else {
               ProcessTag(0);
+              inlineSeen = false;
+              settleEnd = captured.size();
+              openAtSettle = OpenSnapshot();
             }
             continue;
           }
@@ -460,8 +522,7 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
       UngetChar(c);
       break;
     }
-    // Blanks and markup between blocks of text go out as they came.
-    if (!textMode) Settle(captured.size());
+    if (!textMode) Settle(inlineSeen ? settleEnd : captured.size(), &openAtSettle);
   }
   for (;;) {
     charStart = captured.size();
@@ -485,10 +546,6 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
       ch = '\n';
       return 1;
     }
-    if (c == '&') {
-      ch = ReadEntity();
-      return 1;
-    }
     if (c == '<' && !textMode) {
       char n;
       if (PeekChar(n)) {
@@ -496,6 +553,14 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
           headStart = charStart;
           if (ReadTagName()) {
             ProcessTag(1);
+            if (!closingTag && TakeEmptyElement()) {
+              // An element around no text has no place in a word's runs: it
+              // ends the text and stays where it stood.
+              charStart = headStart;
+              verbatimPending = true;
+              ch = '\n';
+              return 1;
+            }
             tagAbsorbed = 1;
             AfterInlineTag();
             continue;
@@ -508,16 +573,65 @@ int CScanHtml::GetTextChar(char& ch, int& tagAbsorbed) {
       ch = '<';
       return 1;
     }
-    if (static_cast<unsigned char>(c) >= 0x80 && charset != kSingleByte) {
-      ch = DecodeHigh(c);
-      return 1;
+    if (ReadTextChar(c, ch) == kVerbatim) {
+      // A character the text cannot hold takes no part in the sentence: it
+      // ends the text before it and goes out as it stood.
+      TakeVerbatimRun();
+      verbatimPending = true;
+      ch = '\n';
     }
-    ch = c;
     return 1;
   }
 }
 
-char CScanHtml::DecodeHigh(char first) {
+int CScanHtml::ReadTextChar(char first, char& ch) {
+  if (first == '&') {
+    int code = ReadEntity();
+    if (code == kVerbatim) return kVerbatim;
+    ch = static_cast<char>(code);
+    return 1;
+  }
+  unsigned char b = static_cast<unsigned char>(first);
+  if (b >= 0x80 && charset != kSingleByte) return DecodeHigh(first, ch);
+  if (!IsTextByte(b)) return kVerbatim;
+  ch = first;
+  return 1;
+}
+
+void CScanHtml::TakeVerbatimRun() {
+  for (;;) {
+    char c;
+    if (!PeekChar(c) || IsBlank(c) || c == '<' || (textMode && c == terminator)) return;
+    std::size_t from = captured.size();
+    GetChar(c);
+    char ch;
+    if (ReadTextChar(c, ch) == kVerbatim) continue;
+    std::string back = captured.substr(from);
+    UngetText(back.data(), back.size());
+    return;
+  }
+}
+
+bool CScanHtml::TakeEmptyElement() {
+  std::size_t from = captured.size();
+  char c = 0;
+  bool more = GetChar(c);
+  while (more && IsBlank(c)) more = GetChar(c);
+  bool empty = more && c == '<' && GetChar(c) && c == '/';
+  for (std::size_t i = 0; empty && i < tagName.size(); ++i) empty = GetChar(c) && Lower(c) == tagName[i];
+  if (empty) {
+    more = GetChar(c);
+    while (more && IsBlank(c)) more = GetChar(c);
+    empty = more && c == '>';
+  }
+  if (!empty) {
+    std::string back = captured.substr(from);
+    UngetText(back.data(), back.size());
+  }
+  return empty;
+}
+
+int CScanHtml::DecodeHigh(char first, char& ch) {
   unsigned char b = static_cast<unsigned char>(first);
   int need = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
   char more[3];
@@ -545,19 +659,21 @@ char CScanHtml::DecodeHigh(char first) {
   }
   if (!valid) {
     while (got > 0) UngetChar(more[--got]);
-    if (charset == kUndecided) charset = kSingleByte;
-    return first;
+    // Not UTF-8: in a page that is, the byte stays as it stood.
+    if (charset == kUtf8) return kVerbatim;
+    charset = kSingleByte;
+    if (!IsTextByte(b)) return kVerbatim;
+    ch = first;
+    return 1;
   }
   if (charset == kUndecided) charset = kUtf8;
   int single = ByteOfUnicode(cp);
-  if (single >= 0) return static_cast<char>(single);
-  // Outside Windows-1252: carried as a numeric reference.
-  synthetic = "&#" + std::to_string(cp) + ";";
-  syntheticPos = 1;
-  return '&';
+  if (!IsTextByte(single)) return kVerbatim;
+  ch = static_cast<char>(single);
+  return 1;
 }
 
-char CScanHtml::ReadEntity() {
+int CScanHtml::ReadEntity() {
   // Look far enough ahead for any reference, then hand back what it did not use.
   char look[40];
   std::size_t n = 0;
@@ -574,6 +690,13 @@ char CScanHtml::ReadEntity() {
       }
       if (!(hex ? IsHexDigit(c) : IsDigit(c))) break;
     }
+    // Digits beyond the look-ahead belong to the same reference.
+    if (n == sizeof look - 1 && (hex ? IsHexDigit(c) : IsDigit(c))) {
+      char d;
+      bool more;
+      while ((more = GetChar(d)) && (hex ? IsHexDigit(d) : IsDigit(d))) {}
+      if (more) look[n++] = d;
+    }
   } else if (IsAlnum(c)) {
     while (n < 11 && GetChar(c)) {
       look[n++] = c;
@@ -582,9 +705,9 @@ char CScanHtml::ReadEntity() {
   }
   std::size_t used;
   int code = DecodeReference(look, n, used);
-  if (code < 0) used = 0;
+  if (code == kNoReference) used = 0;
   UngetText(look + used, n - used);
-  return code < 0 ? '&' : static_cast<char>(code);
+  return code == kNoReference ? '&' : code;
 }
 
 void CScanHtml::SkipBlanks() {
@@ -611,7 +734,7 @@ int CScanHtml::ReadTagName() {
   hasValue = 0;
   refresh = 0;
   tagStarted = 0;
-  quoted = false;
+  quote = 0;
   valueFlushed = false;
   tagName.clear();
   tagKind = kOtherTag;
@@ -656,10 +779,17 @@ int CScanHtml::ReadTagName() {
       tagKind = name[0] == 'a' ? kATag : kOtherTag;
       break;
     case 3:
-      tagKind = Is(name, "!--") ? kCommentTag : Is(name, "pre") ? kPreTag : kOtherTag;
+      tagKind = Is(name, "!--") ? kCommentTag
+                : Is(name, "pre") ? kPreTag
+                : Is(name, "kbd") || Is(name, "var") ? kDataTag
+                                  : kOtherTag;
       break;
     case 4:
-      tagKind = Is(name, "meta") ? kMetaTag : Is(name, "base") ? kBaseTag : Is(name, "area") ? kAreaTag : kOtherTag;
+      tagKind = Is(name, "meta")   ? kMetaTag
+                : Is(name, "base") ? kBaseTag
+                : Is(name, "area") ? kAreaTag
+                : Is(name, "code") || Is(name, "samp") ? kDataTag
+                                   : kOtherTag;
       break;
     case 5:
       tagKind = Is(name, "style")   ? kStyleTag
@@ -675,22 +805,32 @@ int CScanHtml::ReadTagName() {
       break;
     default: tagKind = kOtherTag;
   }
-  return IsInlineTag(name) ? 1 : 0;
+  if (!IsInlineTag(name)) return 0;
+  // A closing tag that closes nothing open is copied where it stands.
+  if (closingTag) return FindOpenTag() >= 0 ? 1 : 0;
+  // Keys and commands are copied as written, with their markup.
+  if (tagKind == kDataTag) return 0;
+  return openTags.Count() < kMaxInlineDepth ? 1 : 0;
+}
+
+int CScanHtml::FindOpenTag() const {
+  // As PopTag with TagNameEquals, without building the name as a text: an
+  // inline tag's name holds neither blanks nor 0 bytes.
+  const char* name = tagName.c_str();
+  std::size_t length = tagName.size();
+  for (int i = openTags.Count() - 1; i >= 0; --i) {
+    const char* open = openTags[i].Text();
+    if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) return i;
+  }
+  return -1;
 }
 
 void CScanHtml::AfterInlineTag() {
   if (closingTag) {
-    // As PopTag with TagNameEquals, without building the name as a text: an
-    // inline tag's name holds neither blanks nor 0 bytes.
-    const char* name = tagName.c_str();
-    std::size_t length = tagName.size();
-    for (int i = openTags.Count() - 1; i >= 0; --i) {
-      const char* open = openTags[i].Text();
-      if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) {
-        RemoveTagAt(openTags, i);
-        ++openVersion;
-        return;
-      }
+    int i = FindOpenTag();
+    if (i >= 0) {
+      RemoveTagAt(openTags, i);
+      ++openVersion;
     }
     return;
   }
@@ -716,9 +856,10 @@ bool CScanHtml::TakeMetaCharset(const std::string& value, bool isContent) {
   return true;
 }
 
-void CScanHtml::StartValueText(int isQuoted) {
+void CScanHtml::StartValueText(char quoteChar) {
   inValue = true;
-  if (!isQuoted) {
+  valueQuote = quoteChar;
+  if (quoteChar == 0) {
     // Held back: a translation with blanks must be quoted to stay one value.
     valueActive = true;
     valueChanged = false;
@@ -779,10 +920,10 @@ void CScanHtml::EndValue(int inlineMode) {
   std::size_t start = valueStart <= captured.size() ? valueStart : captured.size();
   std::string raw = valueFlushed ? std::string() : captured.substr(start);
   std::string value = raw;
-  bool wasQuoted = !value.empty() && value[0] == '"';
-  if (wasQuoted) {
+  const char valueQuoteChar = !value.empty() && (value[0] == '"' || value[0] == '\'') ? value[0] : 0;
+  if (valueQuoteChar != 0) {
     value.erase(0, 1);
-    if (!value.empty() && value.back() == '"') value.pop_back();
+    if (!value.empty() && value.back() == valueQuoteChar) value.pop_back();
   }
   attributeValue = value;
   // A value longer than the tag buffer goes through as it stands.
@@ -871,6 +1012,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
   if (state == 0) state = 1;
   textMode = 0;
   std::string name;
+  bool selfClosing = false;
   char c;
   for (;;) {
     if (!inlineMode && captured.size() > kTagBuffer) {
@@ -891,6 +1033,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
       if (c == '>') {
         inTag = 0;
         if (inlineMode) return;
+        selfClosing = captured.size() >= 2 && captured[captured.size() - 2] == '/';
         if (!closingTag && !hasValue) {
           if (tagKind == kOptionTag) {
             CStr text;
@@ -986,7 +1129,7 @@ void CScanHtml::ProcessTag(int inlineMode) {
         firstChar = 1;
         state = 4;
         valueStart = captured.size();
-        quoted = false;
+        quote = 0;
         valueFlushed = false;
         continue;
       }
@@ -995,16 +1138,17 @@ void CScanHtml::ProcessTag(int inlineMode) {
       state = 1;
       continue;
     }
-    // state 4: a value; only double quotes delimit it.
+    // state 4: a value, bare or between double or single quotes.
+    const bool isQuote = c == '"' || c == '\'';
     if (firstChar && !inlineMode &&
         (attributeKind == kAlt || attributeKind == kTitle || attributeKind == kPrompt ||
          (attributeKind == kValue && (tagType == "reset" || tagType == "submit" || tagType == "button")))) {
       textMode = 1;
-      if (c == '"') {
-        terminator = '"';
-        quoted = true;
+      if (isQuote) {
+        terminator = c;
+        quote = c;
         EmitCaptured(0);
-        StartValueText(1);
+        StartValueText(c);
       } else {
         terminator = '>';
         UngetChar(c);
@@ -1014,13 +1158,13 @@ void CScanHtml::ProcessTag(int inlineMode) {
       return;
     }
     bool ends = false;
-    if (!quoted && (IsBlank(c) || c == '>')) {
+    if (quote == 0 && (IsBlank(c) || c == '>')) {
       UngetChar(c);
       ends = true;
     } else {
-      if (c == '"' && firstChar)
-        quoted = true;
-      else if (c == '"' && quoted)
+      if (isQuote && firstChar)
+        quote = c;
+      else if (quote != 0 && c == quote)
         ends = true;
       if (inlineMode) inlineText.push_back(c);
     }
@@ -1029,7 +1173,10 @@ void CScanHtml::ProcessTag(int inlineMode) {
       state = 1;
       EndValue(inlineMode);
     } else {
-      TakeTagRun(quoted ? ByteClasses.quotedValue : ByteClasses.bareValue, inlineMode, nullptr);
+      TakeTagRun(quote == '"'    ? ByteClasses.quotedValue
+                 : quote == '\'' ? ByteClasses.singleQuotedValue
+                                 : ByteClasses.bareValue,
+                 inlineMode, nullptr);
     }
   }
   if (!inlineMode && !closingTag && !textMode) {
@@ -1039,6 +1186,20 @@ void CScanHtml::ProcessTag(int inlineMode) {
       CopyUntil(0, "</style>", "", "");
     else if (tagKind == kPreTag)
       CopyUntil(0, "</pre", "", "");
+    else if (tagKind == kDataTag && !selfClosing)
+      CopyElement();
+  }
+}
+
+void CScanHtml::CopyElement() {
+  // Through the closing tag that matches, counting the same element inside.
+  const std::string close = "</" + tagName + ">";
+  const std::string open = "<" + tagName + ">";
+  const std::string openWithAttributes = "<" + tagName + " ";
+  for (int depth = 1; depth > 0;) {
+    int found = CopyUntil(1, close.c_str(), open.c_str(), openWithAttributes.c_str());
+    if (found == 0) return;
+    depth += found == 1 ? -1 : 1;
   }
 }
 
@@ -1051,7 +1212,7 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   std::size_t wordStart = 0, lastEnd = 0, termStart = 0;
   CTextAttr& inner = word.innerAttributes;
   for (;;) {
-    if (started && !inTag && !textMode && syntheticPos >= synthetic.size() && NextInBuffer()) {
+    if (started && !inTag && !textMode && !verbatimPending && NextInBuffer()) {
       // Plain text straight from the input buffer, as the character loop
       // below would read it.
       const bool* plain = charset == kSingleByte ? ByteClasses.plainSingle : ByteClasses.plainWide;
@@ -1118,8 +1279,6 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
       // The character goes back as it stood and starts the next word.
       std::string back = captured.substr(std::min(charStart, captured.size()));
       UngetText(back.data(), back.size());
-      synthetic.clear();
-      syntheticPos = 0;
       code = kBreak;
       termStart = captured.size();
       break;
@@ -1127,10 +1286,9 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
     if (text.empty()) {
       wordStart = charStart;
       nbspWord = nbsp;
-      if (!inTag) {
-        inner.AppendRun(openTags, -1);
-        word.hasInner = 1;
-      }
+      // A word of an attribute's text has inner attributes too: no tags.
+      if (!inTag) inner.AppendRun(openTags, -1);
+      word.hasInner = 1;
     } else if (absorbed && !inTag) {
       inner.AppendRun(openTags, static_cast<int>(text.size()));
     }
@@ -1187,7 +1345,8 @@ int CScanHtml::WriteWord(const CScanWord& word) {
   const CStrs* firstRun = word.hasInner && inner.head >= 0 ? &inner[inner.head].tags : nullptr;
 
   bool leadDone = false;
-  if (rec != nullptr && rec->leadHasBlank == space && (attr || WrittenAre(*rec->leadBefore))) {
+  if (rec != nullptr && rec->leadHasBlank == space &&
+      (attr || (WrittenAre(*rec->leadBefore) && !Reopens(inner, *rec->after)))) {
     if (same) {
       PutBytes(rec->raw.data(), rec->raw.size());
       if (!attr) SetWritten(*rec->after);
@@ -1201,12 +1360,14 @@ int CScanHtml::WriteWord(const CScanWord& word) {
   if (attr) valueChanged = true;
   optionChanged = optionChanged || optionActive;
   if (!leadDone && space) {
-    if (!attr && word.attributes.head >= 0) SyncTags(word.attributes[word.attributes.head].tags);
+    // A blank closes what neither it nor the word has; it opens nothing, so
+    // that an element begins with its first word.
+    if (!attr) CloseAllBut(word.attributes.head >= 0 ? &word.attributes[word.attributes.head].tags : nullptr, firstRun);
     PutChar(' ');
   }
   if (same) {
     if (!attr && firstRun != nullptr) SyncTags(*firstRun);
-    if (attr || firstRun == nullptr || WrittenAre(*firstRun)) {
+    if (attr || firstRun == nullptr || (WrittenAre(*firstRun) && !Reopens(inner, *rec->after))) {
       PutBytes(rec->raw.data() + rec->leadLength, rec->raw.size() - rec->leadLength);
       if (!attr) SetWritten(*rec->after);
       return 1;
@@ -1235,38 +1396,11 @@ void CScanHtml::WriteText(const char* text, int length, int hasInner, const CTex
       }
     }
     char c = text[i];
-    if (c == '&' && KeptReference(text + i + 1, static_cast<std::size_t>(length - i - 1))) {
-      std::size_t skip = charset == kUtf8 ? PutUtf8Reference(text + i + 1, static_cast<std::size_t>(length - i - 1)) : 0;
-      if (skip == 0)
-        PutChar('&');
-      else
-        i += static_cast<int>(skip);
-    } else {
+    if (c == '\'' && inValue && valueQuote == '\'')
+      PutText("&#39;");
+    else
       PutCharEscaped(c);
-    }
   }
-}
-
-// In a UTF-8 page a decimal reference carried for a character outside
-// Windows-1252 goes back as that character; returns the characters it took.
-std::size_t CScanHtml::PutUtf8Reference(const char* s, std::size_t n) {
-  std::size_t i = 1;
-  unsigned long cp = 0;
-  if (n < 3 || s[0] != '#' || !IsDigit(s[1])) return 0;
-  while (i < n && IsDigit(s[i]) && cp <= 0x10FFFF) cp = cp * 10 + static_cast<unsigned long>(s[i++] - '0');
-  if (i >= n || s[i] != ';' || cp < 0x80 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  if (cp < 0x800) {
-    PutChar(static_cast<char>(0xC0 | (cp >> 6)));
-  } else if (cp < 0x10000) {
-    PutChar(static_cast<char>(0xE0 | (cp >> 12)));
-    PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-  } else {
-    PutChar(static_cast<char>(0xF0 | (cp >> 18)));
-    PutChar(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    PutChar(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-  }
-  PutChar(static_cast<char>(0x80 | (cp & 0x3F)));
-  return i + 1;
 }
 
 void CScanHtml::PutEncoded(unsigned char ch) {
@@ -1322,26 +1456,89 @@ void CScanHtml::WriteAttributeText(const CStr& text) {
   }
 }
 
+namespace {
+
+// A set of tag identifiers in a reused table (open addressing; a slot holds
+// the identifier plus one, 0 when free).
+class CIdSet {
+ public:
+  CIdSet(std::vector<LONG>& table, int count) : slots(table) {
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(count)) size <<= 1;
+    slots.assign(size, 0);
+  }
+  void Add(LONG id) {
+    std::size_t i = Home(id);
+    while (slots[i] != 0 && slots[i] != id + 1) i = (i + 1) & (slots.size() - 1);
+    slots[i] = id + 1;
+  }
+  bool Has(LONG id) const {
+    for (std::size_t i = Home(id); slots[i] != 0; i = (i + 1) & (slots.size() - 1))
+      if (slots[i] == id + 1) return true;
+    return false;
+  }
+
+ private:
+  std::size_t Home(LONG id) const {
+    return (static_cast<std::size_t>(static_cast<std::uint32_t>(id)) * 2654435761u) & (slots.size() - 1);
+  }
+  std::vector<LONG>& slots;
+};
+
+}  // namespace
+
+void CScanHtml::CloseAllBut(const CStrs* a, const CStrs* b) {
+  const int countA = a != nullptr ? a->Count() : 0;
+  const int countB = b != nullptr ? b->Count() : 0;
+  CStrs stay;
+  {
+    CIdSet ids(idSet, countA + countB);
+    for (int i = 0; i < countA; ++i) ids.Add(a->GetValue(i));
+    for (int i = 0; i < countB; ++i) ids.Add(b->GetValue(i));
+    for (int i = 0; i < writtenTags.Count(); ++i)
+      if (ids.Has(writtenTags.GetValue(i))) stay.Add(writtenTags[i], CStrs::UData::Value(writtenTags.GetValue(i)));
+    tagSteps += static_cast<std::uint64_t>(countA + countB + writtenTags.Count());
+  }
+  SyncTags(stay);
+}
+
 int CScanHtml::SyncTags(const CStrs& wanted) {
-  for (int i = writtenTags.Count() - 1; i >= 0; --i) {
-    LONG id = writtenTags.GetValue(i);
-    bool keep = false;
-    for (int j = 0; j < wanted.Count() && !keep; ++j) keep = wanted.GetValue(j) == id;
-    if (!keep) {
-      EmitTag(writtenTags[i], 0);
-      RemoveTagAt(writtenTags, i);
+  // Tags are matched by identifier, each list once: the cost follows the
+  // lengths of the lists, not their product.
+  const int written = writtenTags.Count();
+  const int count = wanted.Count();
+  int same = 0;
+  while (same < written && same < count && writtenTags.GetValue(same) == wanted.GetValue(same)) ++same;
+  tagSteps += static_cast<std::uint64_t>(same) + 1;
+  if (same == written && same == count) return count;
+
+  CStrs next;
+  {
+    CIdSet stay(idSet, count - same);
+    for (int j = same; j < count; ++j) stay.Add(wanted.GetValue(j));
+    tagSteps += static_cast<std::uint64_t>(count - same + written - same);
+    // Close, newest first, what is not wanted.
+    for (int i = written - 1; i >= same; --i)
+      if (!stay.Has(writtenTags.GetValue(i))) EmitTag(writtenTags[i], 0);
+    for (int i = 0; i < written; ++i) {
+      LONG id = writtenTags.GetValue(i);
+      if (i < same || stay.Has(id)) next.Add(writtenTags[i], CStrs::UData::Value(id));
     }
   }
-  for (int j = 0; j < wanted.Count(); ++j) {
-    LONG id = wanted.GetValue(j);
-    bool present = false;
-    for (int i = 0; i < writtenTags.Count() && !present; ++i) present = writtenTags.GetValue(i) == id;
-    if (!present) {
+  {
+    CIdSet present(idSet, next.Count() - same);
+    for (int i = same; i < next.Count(); ++i) present.Add(next.GetValue(i));
+    tagSteps += static_cast<std::uint64_t>(next.Count() - same + count - same);
+    for (int j = same; j < count; ++j) {
+      LONG id = wanted.GetValue(j);
+      if (present.Has(id) || WasOpened(id)) continue;
       EmitTag(wanted[j], 1);
-      AddTag(writtenTags, wanted[j], id);
+      next.Add(wanted[j], CStrs::UData::Value(id));
+      NoteOpened(id);
     }
   }
-  return wanted.Count();
+  CopyTags(writtenTags, next);
+  return count;
 }
 
 void CScanHtml::EmitTag(const CStr& tagText, int open) {

@@ -7,6 +7,10 @@
 // Whatever the engine writes back unchanged comes out byte for byte as it came
 // in: the scanner keeps each word's own spelling (references, inline tags and
 // the blanks before it) and writes that when the word's text is unchanged.
+// What no sentence can hold (characters outside Windows-1252, references it
+// cannot read, control characters, elements around no text, the text of keys
+// and commands) ends the text and is copied where it stood; an inline element
+// is opened in the output once, whatever order the translation gives words.
 
 #include "server/Scan.h"
 
@@ -34,16 +38,30 @@ class CScanHtml : public CScan {
 
   // Text layer.
   int GetTextChar(char& ch, int& tagAbsorbed);
-  char ReadEntity();
+  // The character of a reference after '&': its Windows-1252 byte, '&' when
+  // the text is no reference, or kVerbatim for one that names no character of
+  // the text (it is then taken whole and copied as it stands).
+  int ReadEntity();
+  static constexpr int kVerbatim = -1;
   void SkipBlanks();
   int ReadTagName();
   void AfterInlineTag();
+  // Brings the output's inline tags to `wanted`. A tag once closed in the
+  // output is not opened again, so that no element of the page comes out twice.
   int SyncTags(const CStrs& wanted);
+  // Closes the written tags that are in neither list.
+  void CloseAllBut(const CStrs* a, const CStrs* b);
   void EmitTag(const CStr& tagText, int open);
   void PutCharEscaped(char ch);
   void ProcessTag(int inlineMode);
 
   static const char* EntityName(unsigned char ch);
+
+  // Inline tags open at once beyond this are copied as they stand, like other
+  // markup, so that no page makes the work per word grow with its nesting.
+  static constexpr int kMaxInlineDepth = 64;
+  // Steps spent matching tag lists, for tests of how the work grows.
+  std::uint64_t TagWork() const { return tagSteps; }
 
  private:
   // A snapshot of the open tags, shared by the words read under it. Counted
@@ -111,21 +129,38 @@ class CScanHtml : public CScan {
   };
 
   void Start();
-  void Settle(std::size_t end);
+  // Writes the captured input up to `end` as it stood; `openAtEnd`: the
+  // inline tags open there (default: those open now).
+  void Settle(std::size_t end, const CSnap* openAtEnd = nullptr);
   void EndOption();
   void EndValueText();
   void EndValue(int inlineMode);
   // Takes a run of a name or value from the input buffer into the tag.
   void TakeTagRun(const bool* take, int inlineMode, std::string* name);
-  void StartValueText(int quoted);
+  void StartValueText(char quoteChar);
   void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
   void WriteAttributeText(const CStr& text);
   void PutEncoded(unsigned char ch);
-  std::size_t PutUtf8Reference(const char* text, std::size_t length);
-  bool WrittenAre(const CStrs& tags) const;
+  bool WrittenAre(const CStrs& tags);
   void SetWritten(const CStrs& tags);
+  void NoteOpened(LONG id);
+  bool WasOpened(LONG id) const;
+  // Whether writing a word as it stood would open a tag the output has closed.
+  bool Reopens(const CTextAttr& runs, const CStrs& after);
   SRecord* FindRecord(std::uint64_t id);
-  char DecodeHigh(char first);
+  // Reads one character of text after `first`: 1 with its byte in ch, or
+  // kVerbatim when it is one the text cannot hold.
+  int ReadTextChar(char first, char& ch);
+  int DecodeHigh(char first, char& ch);
+  // Takes the characters the text cannot hold that follow one such.
+  void TakeVerbatimRun();
+  // After an inline opening tag: whether its closing tag follows with no text
+  // between; it is then taken as well.
+  bool TakeEmptyElement();
+  // The newest open tag named as the current tag, -1: none.
+  int FindOpenTag() const;
+  // Copies an element whose text is data (commands, keys) through its end.
+  void CopyElement();
   bool TakeMetaCharset(const std::string& value, bool isContent);
 
   CStr base, site;
@@ -148,7 +183,7 @@ class CScanHtml : public CScan {
   // The tag and attribute names the scanner acts on, known once they are read.
   enum ETagKind : unsigned char {
     kOtherTag, kCommentTag, kScriptTag, kStyleTag, kPreTag, kOptionTag, kInputTag, kMetaTag, kBaseTag,
-    kATag, kAreaTag, kFrameTag, kIframeTag
+    kATag, kAreaTag, kFrameTag, kIframeTag, kDataTag
   };
   enum EAttributeKind : unsigned char {
     kOtherAttribute, kAlt, kTitle, kPrompt, kValue, kType, kHttpEquiv, kContent, kCharset, kHref, kSrc, kCite,
@@ -156,15 +191,16 @@ class CScanHtml : public CScan {
   };
   ETagKind tagKind = kOtherTag;
   EAttributeKind attributeKind = kOtherAttribute;
-  bool quoted = false;
+  char quote = 0;  // the quote around the current value, 0: none
   std::size_t headStart = 0;   // where the pending tag starts in `captured`
   std::size_t valueStart = 0;  // where the current value starts in `captured`
   bool valueFlushed = false;
 
   ECharset charset = kUndecided;
   bool started = false;
-  std::string synthetic;  // characters still to deliver for one decoded one
-  std::size_t syntheticPos = 0;
+  // Characters the text cannot hold wait in `captured`, read and not yet
+  // written; they end the text before them and go out as they stood.
+  bool verbatimPending = false;
   std::size_t charStart = 0;
   bool charInValue = false;
 
@@ -192,4 +228,11 @@ class CScanHtml : public CScan {
   bool valueChanged = false;
   std::string valueOut;
   bool inValue = false;  // words written now belong in an attribute value
+  char valueQuote = 0;   // the quote around that value
+
+  // Tags opened in the output so far, by identifier.
+  std::vector<bool> opened;
+  // Scratch set of tag identifiers for SyncTags (open addressing, 0: free).
+  std::vector<LONG> idSet;
+  std::uint64_t tagSteps = 0;
 };

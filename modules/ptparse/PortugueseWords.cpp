@@ -331,7 +331,10 @@ void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
     return;
   }
   if (*text1 == "o") {
-    if (IsOneOf(*text2, {"o", "a", "os", "as"})) *text1 = CStr();
+    // Only an article that a translation brings along ("a casa" for one word)
+    // replaces the "o" before it; an article word of its own stands for a
+    // source word ("the the"), and both are written.
+    if (*category2 != "at" && IsOneOf(*text2, {"o", "a", "os", "as"})) *text1 = CStr();
     return;
   }
   bool isto = *text1 == "isto";

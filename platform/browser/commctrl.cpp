@@ -35,15 +35,21 @@ void SendDropDown(HWND toolbar, int id) {
 }  // namespace
 
 std::uintptr_t SetWindowTimer(HWND window, std::uintptr_t id, UINT elapse) {
-  if (!IsWindow(window)) return 0;
+  // A window's timer runs in its thread's queue, as on the platform.
+  if (!IsWindow(window) || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return 0;
+  if (SetTimer(window, id, elapse, nullptr) != id) return 0;
   std::lock_guard<std::mutex> guard(g_timerLock);
   g_timers[{window, id}] = elapse;
   return id;
 }
 
 BOOL KillWindowTimer(HWND window, std::uintptr_t id) {
-  std::lock_guard<std::mutex> guard(g_timerLock);
-  return g_timers.erase({window, id}) == 1 ? TRUE : FALSE;
+  {
+    std::lock_guard<std::mutex> guard(g_timerLock);
+    if (g_timers.erase({window, id}) != 1) return FALSE;
+  }
+  KillTimer(window, id);
+  return TRUE;
 }
 
 BOOL ToolBarGetRect(mfc::ToolBarCtrl& toolbar, int id, RECT* rect) {
@@ -116,6 +122,12 @@ UINT TimerPeriod(HWND window, std::uintptr_t id) {
   std::lock_guard<std::mutex> guard(g_timerLock);
   auto it = g_timers.find({window, id});
   return it == g_timers.end() ? 0 : it->second;
+}
+
+bool HasTimer(HWND window) {
+  std::lock_guard<std::mutex> guard(g_timerLock);
+  auto it = g_timers.lower_bound({window, 0});
+  return it != g_timers.end() && it->first.first == window;
 }
 
 bool FireTimer(HWND window, std::uintptr_t id) {

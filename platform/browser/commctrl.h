@@ -12,7 +12,9 @@
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_NOTIFY = 0x004E;
 
-// Window timers: what is set is recorded; WM_TIMER comes when the host fires it.
+// Window timers, set and killed on the window's thread: its message loop
+// (GetMessageA, then DispatchWindowMessage) delivers WM_TIMER to the window, and
+// a test may deliver a tick at once with FireTimer.
 std::uintptr_t SetWindowTimer(HWND window, std::uintptr_t id, UINT elapse);
 BOOL KillWindowTimer(HWND window, std::uintptr_t id);
 
@@ -63,6 +65,8 @@ std::string ButtonText(HWND toolbar, int id);
 
 // The period of a window timer, 0 when it is not set.
 UINT TimerPeriod(HWND window, std::uintptr_t id);
+// Any timer of the window is set.
+bool HasTimer(HWND window);
 // Delivers the timer's tick to its window; false when the timer is not set.
 bool FireTimer(HWND window, std::uintptr_t id);
 

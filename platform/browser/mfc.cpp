@@ -196,6 +196,15 @@ std::atomic<int> g_dpi{96};
 std::mutex g_dialogLock;
 nvbrowser::DialogHook g_dialogHook;
 
+// An item with this command that is not greyed (nor inside a greyed popup).
+bool Choosable(const std::vector<nvbrowser::MenuItem>& items, UINT command) {
+  for (const nvbrowser::MenuItem& m : items) {
+    if ((m.flags & MF_GRAYED) != 0 || (m.flags & MF_SEPARATOR) != 0) continue;
+    if ((m.flags & MF_POPUP) != 0 ? Choosable(m.popup, command) : m.id == command) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HMENU CreatePopupMenu() {
@@ -232,7 +241,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     hook = g_menuHook;
   }
   UINT command = hook ? hook(menu->items, x, y, flags) : 0;
-  if (command != 0 && owner != nullptr) SendMessageA(owner, WM_COMMAND, command, 0);
+  if (command != 0 && owner != nullptr && Choosable(menu->items, command)) {
+    SendMessageA(owner, WM_COMMAND, command, 0);
+  }
   return TRUE;
 }
 

@@ -58,6 +58,7 @@ int PumpWindowMessagesFor(DWORD milliseconds);
 
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
@@ -86,6 +87,8 @@ LRESULT DispatchWindowMessage(const MSG* msg);
 struct MenuData;
 using HMENU = MenuData*;
 constexpr UINT MF_STRING = 0x0;
+// A greyed item is shown but cannot be chosen.
+constexpr UINT MF_GRAYED = 0x1;
 constexpr UINT MF_CHECKED = 0x8;
 constexpr UINT MF_POPUP = 0x10;
 constexpr UINT MF_SEPARATOR = 0x800;
@@ -94,7 +97,8 @@ HMENU CreatePopupMenu();
 // For MF_POPUP, `item` is the submenu, which the menu then owns.
 BOOL AppendMenuA(HMENU menu, UINT flags, std::uintptr_t item, const char* text);
 BOOL DestroyMenu(HMENU menu);
-// Shows the menu: the hook's choice (0: none) goes to `owner` as WM_COMMAND.
+// Shows the menu: the hook's choice (0: none) goes to `owner` as WM_COMMAND,
+// unless it is a greyed item's, which nobody can choose.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const void* rect);
 
 namespace nvbrowser {

@@ -13,10 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +36,21 @@ int Fail(const char* what, HRESULT hr) {
   std::fprintf(stderr, "nolvex-translate: %s failed (0x%08X)\n", what, static_cast<unsigned>(hr));
   return 1;
 }
+
+const char* FileTrouble(HRESULT hr) {
+  if (hr == NV_E_FILECORRUPT) return " is damaged";
+  if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) {
+    return " is missing";
+  }
+  return " cannot be read";
+}
+
+struct InputFile {
+  std::FILE* file;
+  ~InputFile() {
+    if (file != stdin) std::fclose(file);
+  }
+};
 
 struct Releaser {
   INolvex* object;
@@ -81,17 +92,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string page;
-  if (file == nullptr || std::strcmp(file, "-") == 0) {
-    page.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+  std::FILE* input = stdin;
+  if (file != nullptr && std::strcmp(file, "-") != 0) {
+    input = std::fopen(file, "rb");
+    if (input == nullptr) {
       std::fprintf(stderr, "nolvex-translate: cannot read %s\n", file);
       return 1;
     }
-    page.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  InputFile closeInput{input};
 
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return Fail("joining the apartment", E_FAIL);
   INolvex* nolvex = nullptr;
@@ -104,19 +113,35 @@ int main(int argc, char** argv) {
     if (FAILED(hr = nolvex->SetOption(name.c_str(), value.c_str()))) return Fail(("option " + name).c_str(), hr);
   }
   if (FAILED(hr = nolvex->SetLanguages(from, to))) {
-    // The page still comes through, untranslated.
-    std::fprintf(stderr, "nolvex-translate: the language pair could not be set (0x%08X)\n",
-                 static_cast<unsigned>(hr));
+    // Its modules or its dictionary could not be loaded: the page would come
+    // through untranslated.
+    char file[1024] = "";
+    DWORD size = sizeof file;
+    if (FAILED(nolvex->GetOption("ErrorFile", file, &size))) file[0] = 0;
+    std::fprintf(stderr, "nolvex-translate: the language pair %02x-%02x cannot be translated%s%s%s (0x%08X)\n", from,
+                 to, file[0] != 0 ? ": " : "", file, file[0] != 0 ? FileTrouble(hr) : "", static_cast<unsigned>(hr));
+    return 1;
   }
   for (const std::string& name : dictionaries) {
     if (FAILED(hr = nolvex->AddUserDictionary(name.c_str()))) return Fail(("dictionary " + name).c_str(), hr);
   }
   if (FAILED(hr = nolvex->BeginTranslation())) return Fail("BeginTranslation", hr);
-  constexpr DWORD kChunk = 8188;
-  for (std::size_t at = 0; at < page.size(); at += kChunk) {
-    DWORD n = static_cast<DWORD>(std::min<std::size_t>(kChunk, page.size() - at));
-    if ((hr = nolvex->Write(page.data() + at, n)) != S_OK) return Fail("Write", hr);
+  // The page goes in as it is read. While the server's input is full and its
+  // worker waits for output to be read, the proxy reads that output ahead, so
+  // no page is too large.
+  std::vector<char> chunk(1u << 16);
+  bool ended = false;
+  for (;;) {
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), input);
+    if (n == 0) break;
+    hr = nolvex->Write(chunk.data(), static_cast<DWORD>(n));
+    if (hr == S_FALSE) {
+      ended = true;  // the job takes no more input
+      break;
+    }
+    if (hr != S_OK) return Fail("Write", hr);
   }
+  if (std::ferror(input)) return Fail("reading the page", E_FAIL);
   nolvex->Write("", 0);
   char buffer[65536];
   for (;;) {
@@ -126,6 +151,10 @@ int main(int argc, char** argv) {
     if (hr == E_PENDING) continue;
     if (FAILED(hr)) return Fail("Read", hr);
     if (std::fwrite(buffer, 1, n, stdout) != n) return Fail("writing the output", E_FAIL);
+  }
+  if (ended) {
+    std::fprintf(stderr, "nolvex-translate: the translation ended before the whole page was read\n");
+    return 1;
   }
   std::fflush(stdout);
   if (FAILED(hr = nolvex->EndTranslation())) return Fail("EndTranslation", hr);

@@ -72,7 +72,7 @@ class HostTest : public ::testing::Test {
   void TearDown() override {
     CoFreeUnusedLibraries();
     CoUninitialize();
-    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+    ExpectServerStops();
   }
 
   // The user's language pair, as the add-in reads it.
@@ -323,7 +323,7 @@ class RealDataTest : public ::testing::Test {
   void TearDown() override {
     CoFreeUnusedLibraries();
     CoUninitialize();
-    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+    ExpectServerStops();
   }
   std::unique_ptr<TempDir> root_;
 };

@@ -1,54 +1,148 @@
-// A person's session in the stand-in browser with the add-in, the server, its
-// language modules and dictionaries installed as set-up installs them.
+// A person's session in the stand-in browser program, `nvbrowser -i`, with the
+// add-in, the server, its language modules and dictionaries installed as set-up
+// installs them, and no setting made by hand.
 
 #include "../server/NolvexFixture.h"
-#include "platform/browser/host/BrowserHost.h"
+#include "../support/LoopbackHttpServer.h"
+#include "version.h"
 
 #include <fstream>
 
 namespace nvtest {
 namespace {
 
-constexpr int kTranslate = 32768, kOriginal = 32769, kOptions = 32770;
+// Long enough for any machine: only a program that hangs meets it.
+constexpr int kHangGuardMs = 600000;
 
-TEST(SessionTest, NavigateSwitchOnReadInPortugueseSwitchOffReadInEnglish) {
-  ASSERT_EQ(CoInitialize(nullptr), S_OK);
-  TempDir root;
-  const std::string build = BinDir().parent_path().string();
-  ASSERT_EQ(RunProgram("/bin/bash", {(SourceDir() / "scripts" / "install.sh").string(), build, root.str() + "/nolvex"},
-                       60000, root.str() + "/install.log"),
-            0);
-  const std::string english = "<html><body><p>The house is big.</p></body></html>";
-  const std::string portuguese = "<html><body><p>A casa &eacute; grande.</p></body></html>";
-  const std::string page = root.str() + "/house.html";
-  const std::string other = root.str() + "/car.html";
-  std::ofstream(page, std::ios::binary) << english;
-  std::ofstream(other, std::ios::binary) << "<html><body><p>I see the red car.</p></body></html>";
-  {
-    nvhost::BrowserWindow window;
-    ASSERT_EQ(window.Attach(), S_OK);
-    ASSERT_EQ(window.BandCount(), 1);
-    ASSERT_TRUE(window.Navigate(page));
-    EXPECT_EQ(window.lastPage().shown, english);
-    EXPECT_EQ(window.ToolbarState(), "32760:enabled 32768:enabled 32769:disabled 32770:enabled 32771:hidden");
-
-    // The pair of the installation, then the switch.
-    ASSERT_TRUE(window.PickMenuItem(kOptions, {"Idiomas", "Ingl\xEAs -> Portugu\xEAs"}));
-    ASSERT_TRUE(window.ClickButton(kTranslate));
-    EXPECT_EQ(window.lastPage().shown, portuguese);
-    EXPECT_EQ(window.ToolbarState(), "32760:enabled 32768:disabled 32769:enabled 32770:enabled 32771:hidden");
-    ASSERT_TRUE(window.Navigate(other));
-    EXPECT_EQ(window.lastPage().shown, "<html><body><p>Eu vejo o carro vermelho.</p></body></html>");
-
-    ASSERT_TRUE(window.ClickButton(kOriginal));
-    EXPECT_EQ(window.lastPage().shown, "<html><body><p>I see the red car.</p></body></html>");
-    ASSERT_TRUE(window.Navigate(page));
-    EXPECT_EQ(window.lastPage().shown, english);
-    window.Detach();
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    const std::string build = BinDir().parent_path().string();
+    dirRoot_ = root_.str() + "/nolvex";
+    ASSERT_EQ(RunProgram("/bin/bash", {(SourceDir() / "scripts" / "install.sh").string(), build, dirRoot_}, 60000,
+                         root_.str() + "/install.log"),
+              0);
   }
-  CoFreeUnusedLibraries();
-  CoUninitialize();
-  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+  void TearDown() override {
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    ExpectServerStops();
+  }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::string path = root_.str() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // What the installed nvbrowser -i shows for the commands (UTF-8, as typed).
+  std::string Browse(const std::string& commands) {
+    std::string in = Write("commands.txt", commands);
+    std::string out = root_.str() + "/shown.txt";
+    std::string program = dirRoot_ + "/bin/nvbrowser";
+    EXPECT_EQ(RunProgram("/bin/sh", {"-c", "exec \"$0\" -i < \"$1\" > \"$2\"", program, in, out}, kHangGuardMs), 0);
+    return ReadFile(out);
+  }
+
+  TempDir root_;
+  std::string dirRoot_;
+};
+
+TEST_F(SessionTest, SwitchOnReadInPortugueseOpenAboutSeeTheUpgradeButtonAfterItsTimer) {
+  const std::string house = Write("house.html", "<html><body><p>The house is big.</p></body></html>");
+  const std::string car = Write("car.html", "<html><body><p>I see the red car.</p></body></html>");
+  const std::string version = NOLVEX_VERSION_TEXT;
+  const std::string toolbarOff =
+      "32760 enabled  NolvexWeb  (menu)\n"
+      "32768 enabled  Traduzir esta página\n"
+      "32769 disabled  Mostrar a página original\n"
+      "32770 enabled  Opções  (menu)\n"
+      "32771 hidden  Há uma versão mais nova do NolvexWeb\n";
+  const std::string toolbarOn =
+      "32760 enabled  NolvexWeb  (menu)\n"
+      "32768 disabled  Traduzir esta página\n"
+      "32769 enabled  Mostrar a página original\n"
+      "32770 enabled  Opções  (menu)\n"
+      "32771 hidden  Há uma versão mais nova do NolvexWeb\n";
+  struct Step {
+    std::string command;
+    std::string shown;
+  };
+  const Step steps[] = {
+      {"toolbar", toolbarOff},
+      {"go " + house, "<html><body><p>The house is big.</p></body></html>\n"},
+      // The button by the tooltip a person sees.
+      {"click traduzir esta página",
+       "(Navigate2 about:nolvex _top)\n<html><body><p>A casa &eacute; grande.</p></body></html>\n"},
+      {"toolbar", toolbarOn},
+      {"go " + car, "<html><body><p>Eu vejo o carro vermelho.</p></body></html>\n"},
+      {"tip NolvexWeb", "Página inicial do NolvexWeb\n"},
+      {"menu Opções",
+       "Idiomas\n  [x] Inglês -> Português\n----\nFerramentas\n  Ostrelle (greyed)\n  Quervano (greyed)\n----\n"
+       // The first run switched the upload of unknown words on.
+       "[x] Enviar as palavras desconhecidas para melhorar o dicionário\n"},
+      {"pick Opções Ferramentas|Ostrelle", "(greyed: \"Ostrelle\" cannot be chosen in this installation)\n"},
+      {"pick NolvexWeb Sobre o NolvexWeb",
+       "[Sobre o NolvexWeb]\n  NolvexWeb®\n  Versão\n  NolvexWeb " + version + "\n  Nolvex " + version +
+           "\n  [OK]\n"},
+      // The About box is modal until it is closed.
+      {"toolbar", "(\"Sobre o NolvexWeb\" is open: ok closes it)\n"},
+      {"ok", ""},
+      // Offline, the version check has no answer: the poll runs and the button stays hidden.
+      {"wait", toolbarOn},
+      {"click Mostrar a página original",
+       "(Navigate2 about:nolvex _top)\n<html><body><p>I see the red car.</p></body></html>\n"},
+      {"toolbar", toolbarOff},
+      {"quit", ""},
+  };
+  std::string commands;
+  std::string expected;
+  for (const Step& s : steps) {
+    commands += s.command + "\n";
+    expected += s.shown;
+  }
+  EXPECT_EQ(Browse(commands), expected);
+}
+
+TEST_F(SessionTest, AnAnnouncedUpgradeBlinksInTheToolbarAndGoes) {
+  // The maker's version page offers a newer version.
+  LoopbackHttpServer site({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nversion=999.0\n"});
+  SetInstallText("Nolvex", "VersionPage", "http://127.0.0.1:" + std::to_string(site.port()) + "/version.txt");
+  // Online for the server this test starts (it inherits the environment).
+  struct Online {
+    Online() { unsetenv("NOLVEX_OFFLINE"); }
+    ~Online() { setenv("NOLVEX_OFFLINE", "1", 1); }
+  } online;
+  // The server has checked before the browser starts, as after a while of use.
+  INolvex* nolvex = nullptr;
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex, reinterpret_cast<void**>(&nolvex)),
+      S_OK);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        char answer[32] = "";
+        DWORD size = sizeof answer;
+        return SUCCEEDED(nolvex->GetOption("HasUpgrade", answer, &size)) && std::string(answer) == "yes";
+      },
+      kHangGuardMs));
+  const std::string announced = "32771 enabled  Há uma versão mais nova do NolvexWeb";
+  std::string commands = "toolbar\n";
+  std::string expected = std::string("32760 enabled  NolvexWeb  (menu)\n32768 enabled  Traduzir esta página\n") +
+                         "32769 disabled  Mostrar a página original\n32770 enabled  Opções  (menu)\n" + announced +
+                         "\n";
+  // Each tick switches the button's picture; the thirtieth hides it and ends the timer.
+  for (int tick = 1; tick <= 30; ++tick) {
+    commands += "wait\n";
+    expected += "32760 enabled  NolvexWeb  (menu)\n32768 enabled  Traduzir esta página\n"
+                "32769 disabled  Mostrar a página original\n32770 enabled  Opções  (menu)\n";
+    expected += tick == 30 ? "32771 hidden  Há uma versão mais nova do NolvexWeb  (picture 5)\n"
+                           : announced + (tick % 2 == 1 ? "  (picture 5)\n" : "\n");
+  }
+  commands += "wait\n";
+  expected += "(the toolbar has no timer running)\n";
+  EXPECT_EQ(Browse(commands), expected);
+  nolvex->Release();
 }
 
 }  // namespace

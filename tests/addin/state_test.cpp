@@ -195,6 +195,38 @@ TEST_F(StateTest, TextsComeFromTheLocaleServiceAndFailuresShowABox) {
   EXPECT_EQ(boxes[0].text, "(0x80070005)");
 }
 
+TEST(ChosenPairTest, TheOnlyInstalledPairServesAPersonWithoutAnInstalledChoice) {
+  using Pairs = std::vector<WORD>;
+  const std::optional<LanguagePair> none;
+  struct Case {
+    LanguagePair stored;
+    Pairs installed;
+    std::optional<LanguagePair> chosen;
+  };
+  const Case cases[] = {
+      // One pair installed: it serves whoever has not chosen it.
+      {{0, 0}, {0x0916}, LanguagePair{0x09, 0x16}},
+      {{0x09, 0}, {0x0916}, LanguagePair{0x09, 0x16}},
+      {{0x16, 0x09}, {0x0916}, LanguagePair{0x09, 0x16}},
+      {{0x09, 0x16}, {0x0916}, LanguagePair{0x09, 0x16}},
+      // Several: the person's own choice, or none until the person chooses.
+      {{0x16, 0x09}, {0x0916, 0x1609}, LanguagePair{0x16, 0x09}},
+      {{0, 0}, {0x0916, 0x1609}, none},
+      {{0x09, 0x09}, {0x0916, 0x1609}, none},
+      {{0x0109, 0x16}, {0x0916, 0x1609}, none},
+      // What the installation has is unknown (no server): the choice stands.
+      {{0x09, 0x16}, {}, LanguagePair{0x09, 0x16}},
+      {{0, 0}, {}, none},
+  };
+  for (const Case& c : cases) {
+    std::optional<LanguagePair> got = ChosenPair(c.stored, c.installed);
+    EXPECT_EQ(got.has_value(), c.chosen.has_value()) << std::hex << c.stored.from << " " << c.stored.to;
+    if (got && c.chosen) {
+      EXPECT_TRUE(*got == *c.chosen) << std::hex << got->from << " " << got->to;
+    }
+  }
+}
+
 TEST_F(StateTest, TheServersPairsAreSortedAndNamedInTheUsersLanguage) {
   TempDir root;
   std::filesystem::create_directories(root.path() / "bin");
@@ -224,7 +256,7 @@ TEST_F(StateTest, TheServersPairsAreSortedAndNamedInTheUsersLanguage) {
   ReleaseThreadState();
   EXPECT_TRUE(g_LanguagePairs.empty());
   CoFreeUnusedLibraries();
-  EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+  ExpectServerStops();
   RegisterServer("uilocale.so", true);
   RegisterServer("nvsettings.so", true);
 }

@@ -66,6 +66,7 @@ std::vector<std::string> Texts(const std::vector<nvbrowser::MenuItem>& items) {
   for (const nvbrowser::MenuItem& m : items) {
     std::string text = (m.flags & MF_SEPARATOR) != 0 ? "-" : m.text;
     if ((m.flags & MF_CHECKED) != 0) text += " [x]";
+    if ((m.flags & MF_GRAYED) != 0) text += " (greyed)";
     if ((m.flags & MF_POPUP) == 0 && (m.flags & MF_SEPARATOR) == 0) text = std::to_string(m.id) + " " + text;
     out.push_back(text);
   }
@@ -102,7 +103,7 @@ class ToolbarTest : public ::testing::Test {
   void TearDown() override {
     CoFreeUnusedLibraries();
     CoUninitialize();
-    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+    ExpectServerStops();
   }
 
   static void StorePair(WORD from, WORD to) {
@@ -262,6 +263,7 @@ TEST_F(ToolbarTest, TheHelpMenuOpensEachPageUnderTheHelpSite) {
     EXPECT_EQ(about.templateId, 301u);
     EXPECT_EQ(about.caption, "Sobre o NolvexWeb");
     EXPECT_EQ(about.controls[302].text, "NolvexWeb\xAE");
+    EXPECT_EQ(about.controls[303].text, "Vers\xE3o");
     EXPECT_EQ(about.controls[304].text, std::string("NolvexWeb ") + NOLVEX_VERSION_TEXT);
     EXPECT_EQ(about.controls[309].text, std::string("Nolvex ") + NOLVEX_VERSION_TEXT);
     EXPECT_TRUE(about.controls[302].bold);
@@ -278,9 +280,37 @@ TEST_F(ToolbarTest, TheHelpMenuOpensEachPageUnderTheHelpSite) {
   window.Detach();
 }
 
-TEST_F(ToolbarTest, TheOptionsMenuChoosesThePairAndSwitchesTheUpload) {
-  // No pair yet: pages go through as they are.
+TEST_F(ToolbarTest, AUserWhoNeverChoseAPairTranslatesWithTheOnlyInstalledOne) {
   StorePair(0, 0);
+  std::string english = FormPage(8, 700);
+  std::string page = WritePage("page.html", english);
+  {
+    nvhost::BrowserWindow window;
+    ASSERT_EQ(window.Attach(), S_OK);
+    StartUntranslated(window);
+    ASSERT_TRUE(window.Navigate(page));
+    ASSERT_TRUE(window.ClickButton(kTranslate));
+    EXPECT_EQ(window.lastPage().shown, ServerTranslation(english));
+    EXPECT_TRUE(nvbrowser::TakeMessageBoxes().empty());
+    // The menu shows which pair translates.
+    EXPECT_FALSE(window.PickMenuItem(kOptions, {"nothing"}));
+    EXPECT_EQ(Texts(window.lastMenu().items[0].popup),
+              (std::vector<std::string>{std::string("32778 ") + kPair + " [x]"}));
+    ASSERT_TRUE(window.ClickButton(kOriginal));
+    window.Detach();
+  }
+  // Kept for the next browser when the last window goes.
+  CoFreeUnusedLibraries();
+  UserSettings s;
+  EXPECT_EQ(s.Binary("From"), 0x09);
+  EXPECT_EQ(s.Binary("To"), 0x16);
+}
+
+TEST_F(ToolbarTest, TheOptionsMenuChoosesThePairAndSwitchesTheUpload) {
+  // Two pairs installed and none chosen.
+  std::filesystem::copy_file(BinDir() / "T0916.DLL", root_->path() / "bin" / "T1609.DLL");
+  StorePair(0, 0);
+  constexpr const char* kBack = "Portugu\xEAs -> Ingl\xEAs";
   std::string english = FormPage(4, 700);
   std::string page = WritePage("page.html", english);
   const std::string run = std::string(nvplatform::CurrentUserHiveName()) + "\\" + kRunKey;
@@ -288,30 +318,47 @@ TEST_F(ToolbarTest, TheOptionsMenuChoosesThePairAndSwitchesTheUpload) {
   ASSERT_EQ(window.Attach(), S_OK);
   DeleteValue(HKEY_CURRENT_USER, kRunKey, "NolvexU.exe");
   StartUntranslated(window);
-  ASSERT_TRUE(window.ClickButton(kTranslate));
   ASSERT_TRUE(window.Navigate(page));
+  nvbrowser::TakeMessageBoxes();
+
+  // Switching on says what is missing, in the user's language, and leaves translation off.
+  std::size_t calls = window.calls().size();
+  ASSERT_TRUE(window.ClickButton(kTranslate));
+  std::vector<nvbrowser::MessageBoxRecord> boxes = nvbrowser::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "NolvexWeb");
+  EXPECT_EQ(boxes[0].text, "Escolha primeiro os idiomas da tradu\xE7\xE3o em Op\xE7\xF5" "es > Idiomas.");
+  EXPECT_EQ(window.calls().size(), calls);
+  EXPECT_EQ(window.ToolbarState(), "32760:enabled 32768:enabled 32769:disabled 32770:enabled 32771:hidden");
   EXPECT_EQ(window.lastPage().shown, english);
 
   EXPECT_FALSE(window.PickMenuItem(kOptions, {"Idiomas", "nothing"}));
   EXPECT_EQ(Texts(window.lastMenu().items),
             (std::vector<std::string>{"Idiomas", "-", "Ferramentas", "-", std::string("32775 ") + kUpload}));
   EXPECT_EQ(Texts(window.lastMenu().items[0].popup),
-            (std::vector<std::string>{std::string("32778 ") + kPair}));
+            (std::vector<std::string>{std::string("32778 ") + kPair, std::string("32779 ") + kBack}));
+  // The tools of other products are not part of this installation: greyed, and
+  // picking one does nothing.
   EXPECT_EQ(Texts(window.lastMenu().items[2].popup),
-            (std::vector<std::string>{"32776 Ostrelle", "32777 Quervano"}));
+            (std::vector<std::string>{"32776 Ostrelle (greyed)", "32777 Quervano (greyed)"}));
+  calls = window.calls().size();
+  EXPECT_FALSE(window.PickMenuItem(kOptions, {"Ferramentas", "Quervano"}));
+  EXPECT_EQ(window.calls().size(), calls);
+  EXPECT_TRUE(nvbrowser::TakeMessageBoxes().empty());
 
-  // The pair is chosen, checked, saved, and the next page is translated with it.
-  ASSERT_TRUE(window.PickMenuItem(kOptions, {"Idiomas", kPair}));
+  // The pair is chosen (by its text in any case), checked, saved, and switching on translates with it.
+  ASSERT_TRUE(window.PickMenuItem(kOptions, {"idiomas", "INGL\xCAS -> PORTUGU\xCAS"}));
   {
     UserSettings s;
     EXPECT_EQ(s.Binary("From"), 0x09);
     EXPECT_EQ(s.Binary("To"), 0x16);
   }
-  ASSERT_TRUE(window.Navigate(page));
+  ASSERT_TRUE(window.ClickButton(kTranslate));
   EXPECT_EQ(window.lastPage().shown, ServerTranslation(english));
+  EXPECT_TRUE(nvbrowser::TakeMessageBoxes().empty());
   EXPECT_FALSE(window.PickMenuItem(kOptions, {"nothing"}));
   EXPECT_EQ(Texts(window.lastMenu().items[0].popup),
-            (std::vector<std::string>{std::string("32778 ") + kPair + " [x]"}));
+            (std::vector<std::string>{std::string("32778 ") + kPair + " [x]", std::string("32779 ") + kBack}));
   EXPECT_EQ(Texts(window.lastMenu().items).back(), std::string("32775 ") + kUpload);
 
   // Upload on: the server writes the uploader's Run value; the menu shows it; off removes it.

@@ -347,3 +347,40 @@ TEST_F(EntriesTest, InflectLikeFollowsTheModelsIrregularForms) {
 }
 
 }  // namespace
+namespace {
+
+// An entry text the reader takes whose written form it would read otherwise (a
+// link with an unmatched bracket swallows the key behind it) is refused before
+// anything is stored; one that reads back the same is stored.
+TEST_F(EntriesTest, SavingEitherRoundTripsOrStoresNothing) {
+  struct Case {
+    const char* text;
+    HRESULT saved;
+  };
+  const Case cases[] = {
+      {"((walk,w,waed,(v,,(pt,ed,walked),(andou,)))", E_INVALIDARG},
+      {"((walk,walks),fuzz,(v,,(pt,ed,walked),(andou,)))", S_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    IFrameSet* entry = New("fuzz");
+    static_cast<CFrameSet*>(entry)->ReadText(c.text);
+    const std::string written = S(static_cast<CFrameSet*>(entry)->WriteText());
+    const LONG before = dic->GetEntryCount(0x09);
+    EXPECT_EQ(dic->SaveEntry(0x09, entry), c.saved);
+    CStr key = "fuzz";
+    IFrameSet* stored = dic->GetEntry(0x09, &key);
+    if (c.saved == S_OK) {
+      ASSERT_NE(stored, nullptr);
+      EXPECT_EQ(S(static_cast<CFrameSet*>(stored)->WriteText()), written);
+      dic->DeleteEntry(0x09, stored);
+    } else {
+      EXPECT_EQ(stored, nullptr);
+      EXPECT_EQ(dic->GetEntryCount(0x09), before) << "nothing stored, no link entry either";
+    }
+    if (stored != nullptr) stored->Release();
+    entry->Release();
+  }
+}
+
+}  // namespace

@@ -425,10 +425,16 @@ TEST_F(MetaFrameFileTest, OpenModesAndTheirFailures) {
   EXPECT_EQ(frames.GetCount(), 0);
   ASSERT_EQ(frames.Close(), S_OK);
 
-  // A file of size 0 opens empty and is removed at Close.
+  // A file of size 0 is never saved (an empty collection is one byte): read
+  // for use it is damaged and refused, naming the file; opened for editing it
+  // opens empty and is removed at Close.
   fs::remove(File("09.frm"));
   WriteFile(File("09.frm"), "");
-  ASSERT_EQ(frames.Open(0x09, 2), S_OK);
+  SetLastErrorFile(nullptr);
+  EXPECT_EQ(frames.Open(0x09, 2), static_cast<HRESULT>(0x80070570));
+  EXPECT_EQ(std::string(GetLastErrorFile()), File("09.frm").string());
+  EXPECT_TRUE(fs::exists(File("09.frm")));
+  ASSERT_EQ(frames.Open(0x09, 3), S_OK);
   EXPECT_EQ(frames.GetCount(), 0);
   ASSERT_EQ(frames.Close(), S_OK);
   EXPECT_FALSE(fs::exists(File("09.frm")));
@@ -445,7 +451,9 @@ TEST_F(MetaFrameFileTest, MalformedFileFailsCleanly) {
     WriteFile(File("09.frm"), scrambled(text));
     CMetaFrames frames;
     frames.Add("kept", "before");
+    SetLastErrorFile(nullptr);
     EXPECT_EQ(frames.Open(0x09, 2), static_cast<HRESULT>(0x80070570)) << text;
+    EXPECT_EQ(std::string(GetLastErrorFile()), File("09.frm").string()) << "the refusal names the file";
     EXPECT_EQ(frames.GetCount(), 0);
     // Nothing stays open: the file can be opened again (and fails the same way).
     EXPECT_EQ(frames.Open(0x09, 3), static_cast<HRESULT>(0x80070570));

@@ -107,6 +107,24 @@ TEST_F(TreeTest, TwoMovesKeepTheFormattingAtItsPositions) {
   EXPECT_EQ(Formatting(v), before);
 }
 
+TEST_F(TreeTest, AWordAlreadyMadeForAChildTakesItsNewPositionsFormatting) {
+  SVertex& v = Parent(2);
+  CSentence& s = parser.sentence;
+  for (int k = 0; k < 2; ++k) {
+    SVertex& child = s.nodes[v.children[k]].vertices[0];
+    child.word = s.AddWord();
+    s.words[child.word].spaceBefore = child.spaceBefore;
+    s.words[child.word].attributes = child.attrs;
+  }
+  parser.MoveChild(&v, nullptr, 1, 0);
+  for (int k = 0; k < 2; ++k) {
+    const SVertex& child = s.nodes[v.children[k]].vertices[0];
+    const CWord& word = s.words[child.word];
+    EXPECT_EQ(word.spaceBefore, k) << "position " << k;
+    EXPECT_EQ(word.attributes[word.attributes.head].tags[0], ("t" + std::to_string(k)).c_str()) << "position " << k;
+  }
+}
+
 TEST_F(TreeTest, BadIndicesAndChildrenWithoutAnalysisAreRefused) {
   SVertex& v = Parent(2);
   int bare = AddNode(7, false);
@@ -244,6 +262,21 @@ TEST_F(ExpandTest, NewWordsAndTranslations) {
   EXPECT_EQ(Child(1).spaceBefore, Best(vp->children[0]).spaceBefore);
 }
 
+TEST_F(ExpandTest, AWordAddedBesideAnotherTakesNoneOfItsMarkup) {
+  CWord& sees = const_cast<CWord&>(WordAt(source.sentence.words, 2));
+  sees.innerAttributes = attrs;
+  sees.hasInner = 1;
+  // "o" beside the verb it takes its surface from: added, no tags of its own.
+  Expand({{"VP", 2, 0, 0}, {"/o", -1, 0, 0}, {"v", 0, 0, 0}});
+  EXPECT_EQ(WordOf(0).hasInner, 0);
+  EXPECT_EQ(WordOf(0).innerAttributes.Count(), 0);
+  EXPECT_EQ(WordOf(1).hasInner, 1);
+  // "o" in place of the verb, which no record translates: it stands for it.
+  Expand({{"VP", 1, 0, 0}, {"/o", -1, 0, 0}});
+  ASSERT_EQ(WordOf(0).hasInner, 1);
+  EXPECT_EQ(WordOf(0).innerAttributes[WordOf(0).innerAttributes.head].tags[0], "b");
+}
+
 TEST_F(ExpandTest, CategoriesAndTheEmptyWord) {
   CWord& sees = const_cast<CWord&>(WordAt(source.sentence.words, 2));
   sees.innerAttributes = attrs;
@@ -344,6 +377,8 @@ TEST_F(XferTest, OmittedAndEmptyLeaves) {
 
 TEST_F(XferTest, LinkedWords) {
   EXPECT_EQ(Translate("the dog ~- ~cat runs ."), "o cao-gato corre .|");
+  // The last part of a group read as its end mark keeps its link.
+  EXPECT_EQ(Translate("the dog runs ~- ~."), "o cao corre-.|");
   scanner.script = CFakeScanner::Words("the dog runs well ~- ~known .");
   scanner.next = 0;
   scanner.written.clear();
@@ -372,6 +407,114 @@ namespace {
 // Leaves whose texts hold blanks: the module sees the last piece of one and the
 // first piece of the next, and only those pieces change (the blank before an
 // emptied piece stays; a word emptied whole loses its blank).
+// A sentence of leaves built by hand: text, then its runs as "tag#id" lists
+// ending at a character ("-1": the end), or no runs at all (a word the
+// transfer added).
+class LeafTest : public XferTest {
+ protected:
+  struct SRun {
+    std::vector<std::pair<const char*, LONG>> tags;
+    short last;
+  };
+  int Leaf(const char* text, std::vector<SRun> runs, bool added = false, const char* runText = "") {
+    CSentence& t = target.sentence;
+    int w = t.AddWord();
+    CWord& word = t.words[w];
+    word.text = text;
+    word.caseClass = static_cast<BYTE>(word.text.CaseClass());
+    word.spaceBefore = 1;
+    word.runText = runText;
+    if (!added) {
+      word.hasInner = 1;
+      int start = 0;
+      for (const SRun& r : runs) {
+        CStrs tags;
+        for (const auto& [name, id] : r.tags) tags.Add(CStr(name), CStrs::UData::Value(id));
+        word.innerAttributes.AppendRun(tags, start);
+        word.innerAttributes[word.innerAttributes.tail].last = r.last;
+        start = r.last + 1;
+      }
+    }
+    int n = t.nodes.Add();
+    t.nodes[n] = SStackNode();
+    SVertex v;
+    v.word = w;
+    t.nodes[n].vertices.Insert(0, v);
+    return n;
+  }
+  void Generate(const std::vector<int>& leaves) {
+    CSentence& t = target.sentence;
+    t.root = t.nodes.Add();
+    t.nodes[t.root] = SStackNode();
+    SVertex top;
+    for (int n : leaves) top.children.Insert(top.children.Count(), n);
+    t.nodes[t.root].vertices.Insert(0, top);
+    target.GenerateOutput();
+  }
+  std::string Marked() {
+    std::string out;
+    for (const std::string& m : scanner.marked) out += m + " ";
+    return out;
+  }
+  void SetUp() override {
+    XferTest::SetUp();
+    target.ClearSentence();
+  }
+};
+
+TEST_F(LeafTest, AnAddedWordStandsInsideTheTagsOpenOnBothSidesOfIt) {
+  struct SCase {
+    std::vector<std::pair<const char*, LONG>> before, after;
+    const char* expected;
+  } cases[] = {
+      {{{"b", 1}}, {{"b", 1}}, "x{b} o{b} y{b} "},      // one run over both: the word joins it
+      {{}, {{"a", 2}}, "x{} o{} y{a} "},                // a link that begins after it
+      {{{"b", 1}}, {{"b", 3}}, "x{b} o{} y{b} "},       // two elements of one name
+      {{{"b", 1}, {"i", 4}}, {{"i", 4}}, "x{b,i} o{i} y{i} "},
+  };
+  for (const SCase& c : cases) {
+    target.ClearSentence();
+    scanner.marked.clear();
+    Generate({Leaf("x", {{c.before, -1}}), Leaf("o", {}, true), Leaf("y", {{c.after, -1}})});
+    EXPECT_EQ(Marked(), c.expected);
+  }
+}
+
+TEST_F(LeafTest, AnAddedWordIsInCapitalsOnlyAmidCapitals) {
+  struct SCase {
+    const char *before, *after, *expected;
+  } cases[] = {
+      {"ABRA", "ARQUIVO", "ABRA O ARQUIVO|"},
+      {"Abra", "Linux", "Abra o Linux|"},
+      {"Conecte", "USB", "Conecte o USB|"},
+  };
+  for (const SCase& c : cases) {
+    target.ClearSentence();
+    scanner.written.clear();
+    Generate({Leaf(c.before, {{{}, -1}}), Leaf("o", {}, true), Leaf(c.after, {{{}, -1}})});
+    EXPECT_EQ(scanner.written, std::string(" ") + c.expected);
+  }
+}
+
+TEST_F(LeafTest, RunsOverAPhraseFollowItsPiecesIntoTheTranslation) {
+  // "Click <a>here</a>" read as one phrase, translated as "clique aqui".
+  Generate({Leaf("clique aqui", {{{}, 5}, {{{"a", 1}}, -1}}, false, "Click here"),
+            Leaf("incrivel", {{{}, 1}, {{{"b", 2}}, 6}, {{}, -1}}, false, "unbelievable")});
+  const CSentence& t = target.sentence;
+  const CTextAttr& phrase = t.words[t.words.head].innerAttributes;
+  EXPECT_EQ(phrase[phrase.head].last, 6) << "the blank stays with the first piece";
+  const CTextAttr& word = t.words[t.words.nodes[t.words.head].next].innerAttributes;
+  EXPECT_EQ(word[word.head].last, 1) << "runs inside a word keep their places";
+}
+
+TEST_F(LeafTest, AWordEmptiedByJoiningOpensNoTagALaterWordOpens) {
+  // "em" + "a" gave "na" and "": the link of "a pasta" opens with "pasta";
+  // a dropped word's tags that no later word carries are still written.
+  Generate({Leaf("na", {{{}, -1}}), Leaf("", {{{{"a", 1}}, -1}}), Leaf("pasta", {{{{"a", 1}}, -1}}),
+            Leaf("", {{{{"b", 2}}, -1}}), Leaf("fim", {{{}, -1}})});
+  EXPECT_EQ(Marked(), "na{} pasta{a} {b} fim{} ");
+}
+
 TEST_F(XferTest, JoinWordsSeesTheNeighbouringPieces) {
   CSentence& t = target.sentence;
   target.ClearSentence();

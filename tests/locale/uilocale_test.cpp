@@ -201,6 +201,8 @@ const ExpectedText kAddinPortuguese[] = {
     {"Application_Ostrelle", "Ostrelle"},
     {"Application_Quervano", "Quervano"},
     {"Form_AboutNolvexWeb", "Sobre o NolvexWeb"},
+    {"Form_AboutVersion", "Vers\xE3o"},
+    {"Message_ChooseLanguages", "Escolha primeiro os idiomas da tradu\xE7\xE3o em Op\xE7\xF5" "es > Idiomas."},
 };
 const ExpectedText kAddinEnglish[] = {
     {"Language_09", "English"},
@@ -222,6 +224,8 @@ const ExpectedText kAddinEnglish[] = {
     {"Application_Ostrelle", "Ostrelle"},
     {"Application_Quervano", "Quervano"},
     {"Form_AboutNolvexWeb", "About NolvexWeb"},
+    {"Form_AboutVersion", "Version"},
+    {"Message_ChooseLanguages", "First choose the languages of the translation in Options > Languages."},
 };
 
 std::string RunCommand(const std::string& command) {

@@ -111,10 +111,15 @@ TEST_F(Activation, ClassesThatCannotBeServed) {
   const GUID localOnly{0x6A1D0C96, 0x2B3C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}};
   SetServerPath(localOnly, "LocalServer32", "/bin/true");
   EXPECT_EQ(CoCreateInstance(localOnly, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+  const std::string startLimit = std::getenv("NOLVEX_SERVER_START_MS") != nullptr ? std::getenv("NOLVEX_SERVER_START_MS") : "";
   setenv("NOLVEX_SERVER_START_MS", "300", 1);
   EXPECT_EQ(CoCreateInstance(localOnly, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
             CO_E_SERVER_EXEC_FAILURE);
-  unsetenv("NOLVEX_SERVER_START_MS");
+  if (startLimit.empty()) {
+    unsetenv("NOLVEX_SERVER_START_MS");
+  } else {
+    setenv("NOLVEX_SERVER_START_MS", startLimit.c_str(), 1);
+  }
 }
 
 TEST(Apartments, InitialisationIsCountedPerThread) {

@@ -4,6 +4,7 @@
 // driven the way a client drives it.
 
 #include "../support/TestEnv.h"
+#include "../support/Timing.h"
 #include "platform/activation.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <functional>
 #include <set>
 #include <cstdlib>
@@ -32,7 +35,7 @@ extern char** environ;
 namespace nvtest {
 
 // Runs a program with arguments and waits for it; its exit status, -1 when it
-// could not start or did not end within `timeoutMs`.
+// could not start or did not end within Scaled(timeoutMs).
 inline int RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 30000,
                       const std::string& outputFile = "") {
   std::vector<std::string> all{program};
@@ -49,7 +52,7 @@ inline int RunProgram(const std::string& program, const std::vector<std::string>
   int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = std::chrono::steady_clock::now() + Scaled(timeoutMs);
   for (;;) {
     int status = 0;
     pid_t done = waitpid(pid, &status, WNOHANG);
@@ -105,13 +108,81 @@ inline bool ServerRunning() {
   return held;
 }
 
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The server processes of this test's runtime folder, whether or not they hold
+// the instance lock yet (one that was started late may not).
+inline std::vector<pid_t> ServerProcesses() {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  const std::string runtime = std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR");
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+    // Any installation's server: a test may run one it installed elsewhere.
+    if (ec || (exe.filename() != "Nolvex" && exe.filename() != "Nolvex (deleted)")) continue;
+    std::string environment;
+    try {
+      environment = ReadFile(entry.path() / "environ");
+    } catch (...) {
+      continue;
+    }
+    for (std::size_t at = 0; at < environment.size(); at = environment.find('\0', at) + 1) {
+      if (environment.compare(at, runtime.size() + 1, runtime.c_str(), runtime.size() + 1) == 0) {
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+        break;
+      }
+      if (environment.find('\0', at) == std::string::npos) break;
+    }
   }
-  return true;
+  return found;
+}
+
+// What each server still running is made of: its threads are named for what
+// they hold (nv-object: a client's object, nv-lock: a server lock,
+// nv-connection: a peer that has not said what it wants, nv-worker: an open
+// object's worker) and each shows where it waits.
+inline std::string DescribeServers() {
+  std::string text;
+  for (pid_t pid : ServerProcesses()) {
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    text += "\n  server " + std::to_string(pid) + (ServerRunning() ? "" : " (not holding the instance lock)") + ":";
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(proc / "task", ec)) {
+      std::string comm, wchan, stat;
+      try {
+        comm = ReadFile(task.path() / "comm");
+        wchan = ReadFile(task.path() / "wchan");
+        stat = ReadFile(task.path() / "stat");
+      } catch (...) {
+        continue;
+      }
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      const std::size_t close = stat.rfind(')');
+      const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+      text += " " + comm + "[" + state + (wchan.empty() || wchan == "0" ? "" : " " + wchan) + "]";
+    }
+  }
+  return text.empty() ? "no server process" : text;
+}
+
+// How many threads of this test's servers bear `name`.
+inline int ServerThreads(const std::string& name) {
+  int count = 0;
+  for (pid_t pid : ServerProcesses()) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      try {
+        if (ReadFile(task.path() / "comm") == name + "\n") ++count;
+      } catch (...) {
+      }
+    }
+  }
+  return count;
+}
+
+// For every test's end: no server of this test outlives its clients.
+inline void ExpectServerStops() {
+  EXPECT_TRUE(WaitUntil([] { return ServerProcesses().empty(); })) << "the server did not stop:" << DescribeServers();
 }
 
 inline std::string Option(INolvex* nolvex, const char* name, HRESULT* hr = nullptr) {

@@ -13,13 +13,42 @@
 
 namespace nvtest {
 
+// The order in which a sentence's words with text are written, as a
+// translation would put them: entry k names the word written k-th. Blanks
+// and the tags at them stay with the places, as the engine keeps them.
+using WordOrder = std::function<std::vector<std::size_t>(std::size_t count)>;
+
 struct ScanOptions {
   std::string baseUrl, redirectUrl, submit, reset;
 };
 
 using WordChange = std::function<void(CScanWord&)>;
 
-inline void PassWords(CScanHtml& scan, const WordChange& change) {
+inline void Reorder(std::vector<std::unique_ptr<CScanWord>>& pool, std::size_t used, const WordOrder& order) {
+  std::vector<std::size_t> filled;
+  for (std::size_t i = 0; i < used; ++i)
+    if (!pool[i]->text.IsEmpty()) filled.push_back(i);
+  const std::vector<std::size_t> from = order(filled.size());
+  struct SContent {
+    CStr text;
+    BYTE caseClass;
+    int hasInner;
+    CTextAttr inner;
+  };
+  std::vector<SContent> contents;
+  for (std::size_t i : filled)
+    contents.push_back({pool[i]->text, pool[i]->caseClass, pool[i]->hasInner, pool[i]->innerAttributes});
+  for (std::size_t k = 0; k < filled.size() && k < from.size(); ++k) {
+    CScanWord& w = *pool[filled[k]];
+    const SContent& c = contents[from[k]];
+    w.text = c.text;
+    w.caseClass = c.caseClass;
+    w.hasInner = c.hasInner;
+    w.innerAttributes = c.inner;
+  }
+}
+
+inline void PassWords(CScanHtml& scan, const WordChange& change, const WordOrder& order = nullptr) {
   // Words are reused from sentence to sentence, as the engine reuses its own.
   std::vector<std::unique_ptr<CScanWord>> pool;
   CTextAttr carried, next;
@@ -50,6 +79,7 @@ inline void PassWords(CScanHtml& scan, const WordChange& change) {
         break;
       }
     }
+    if (order) Reorder(pool, used, order);
     for (std::size_t i = 0; i < used; ++i) {
       if (change) change(*pool[i]);
       scan.WriteWord(*pool[i]);
@@ -61,7 +91,8 @@ inline void PassWords(CScanHtml& scan, const WordChange& change) {
 // Feeds `page` in chunks of `chunk` bytes (each taken by the scanner before the
 // next is written) and returns what comes out.
 inline std::string RunPage(const std::string& page, std::size_t chunk, const WordChange& change = nullptr,
-                           const ScanOptions& options = {}, bool pollOutput = false) {
+                           const ScanOptions& options = {}, bool pollOutput = false,
+                           const WordOrder& order = nullptr) {
   CPipe in, out;
   in.Open();
   out.Open();
@@ -86,7 +117,7 @@ inline std::string RunPage(const std::string& page, std::size_t chunk, const Wor
   {
     CScanHtml scan(0x09, 0x16, &in, &out, options.baseUrl.c_str(), options.redirectUrl.c_str(),
                    options.submit.c_str(), options.reset.c_str());
-    PassWords(scan, change);
+    PassWords(scan, change, order);
   }
   writer.join();
   reader.join();

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <thread>
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 
 using namespace nvtest;
@@ -39,7 +41,7 @@ class RemoteTest : public ::testing::Test {
   }
   void TearDown() override {
     // Every test leaves no server behind for the next.
-    EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); })) << "the server did not stop";
+    ExpectServerStops();
   }
 
   static INolvex* Create(HRESULT* hr = nullptr) {
@@ -192,9 +194,15 @@ TEST_F(RemoteTest, StopsWhenUnusedAndStartsAgain) {
   EXPECT_TRUE(ServerRunning());
   INolvex* b = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&b)), S_OK);
+  const std::vector<pid_t> server = ServerProcesses();
   b->Release();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(ServerRunning()) << "the lock holds it";
+  // Once the object is gone in the server, its stop rule has run: a server
+  // that decided to quit would leave the next object to a new one.
+  ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-object") == 0; }));
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&b)), S_OK);
+  EXPECT_EQ(ServerProcesses(), server) << "the lock holds it";
+  b->Release();
+  ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-object") == 0; }));
   ASSERT_EQ(factory->LockServer(FALSE), S_OK);
   EXPECT_TRUE(WaitUntil([] { return !ServerRunning(); }));
 
@@ -217,6 +225,67 @@ TEST_F(RemoteTest, CreationRacingTheStopGetsAServer) {
     EXPECT_EQ(nolvex->Open(), S_OK);
     nolvex->Release();
   }
+}
+
+// Clients that go every way a client can, several at once and round after
+// round, so servers start over each other: one started again while the first
+// still came up takes the instance lock only after the first has served and
+// quit. Whatever the interleaving, no server outlives its clients.
+TEST_F(RemoteTest, NoServerOutlivesItsClientsHoweverTheyGo) {
+  enum Way { kReleases, kDiesInAJob, kDiesHoldingALock, kNeverConnects, kDiesAfterCreating, kWays };
+  setenv("NOLVEX_SERVER_IDLE_MS", "50", 1);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<pid_t> clients;
+    for (int i = 0; i < 4; ++i) {
+      const int way = (round + i * (round % 3 + 1)) % kWays;
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child != 0) {
+        clients.push_back(child);
+        continue;
+      }
+      if (way == kNeverConnects) {
+        // A server started for a client that is gone before it connects.
+        const std::string program = ServerProgram();
+        execl(program.c_str(), program.c_str(), "-Embedding", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      if (way == kDiesHoldingALock) {
+        IClassFactory* factory = nullptr;
+        if (SUCCEEDED(CoGetClassObject(CLSID_Nolvex, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
+                                       reinterpret_cast<void**>(&factory)))) {
+          factory->LockServer(TRUE);
+        }
+        raise(SIGKILL);
+      }
+      INolvex* nolvex = nullptr;
+      CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex, reinterpret_cast<void**>(&nolvex));
+      if (nolvex != nullptr && way != kDiesAfterCreating && nolvex->Open() == S_OK) {
+        nolvex->SetLanguages(0x09, 0x16);
+        if (way == kDiesInAJob && nolvex->BeginTranslation() == S_OK) {
+          const std::string page = SamplePage(round, 20000);
+          nolvex->Write(page.data(), static_cast<DWORD>(page.size()));
+        }
+      }
+      if (way != kReleases) raise(SIGKILL);
+      nolvex->Release();
+      _exit(0);
+    }
+    // Every client ends of itself (a started server once it stops).
+    const bool ended = WaitUntil([&] {
+      for (pid_t& pid : clients) {
+        if (pid != 0 && waitpid(pid, nullptr, WNOHANG) == pid) pid = 0;
+      }
+      return std::all_of(clients.begin(), clients.end(), [](pid_t pid) { return pid == 0; });
+    });
+    EXPECT_TRUE(ended) << "round " << round << ": a server started by hand did not stop:" << DescribeServers();
+    for (pid_t pid : clients) {
+      if (pid != 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(WaitUntil([] { return ServerProcesses().empty(); }))
+        << "round " << round << ": a server outlived its clients:" << DescribeServers();
+  }
+  unsetenv("NOLVEX_SERVER_IDLE_MS");
 }
 
 TEST_F(RemoteTest, SecondServerExitsAtOnce) {
@@ -387,8 +456,10 @@ TEST_F(RemoteTest, CommandLineAndRegistration) {
   EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
 
   // "RegServer " with a blank behind it is no switch: that starts a server,
-  // which keeps running until it is stopped here.
-  EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer", "-x"}, 1500), -1);
+  // which nobody uses, so it stops on its own; nothing is registered.
+  setenv("NOLVEX_SERVER_IDLE_MS", "50", 1);
+  EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer", "-x"}), 0);
+  unsetenv("NOLVEX_SERVER_IDLE_MS");
   EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), "-");
   EXPECT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
   EXPECT_EQ(classText("CLSID\\" + clsid + "\\LocalServer32"), ServerProgram());
@@ -401,11 +472,11 @@ TEST_F(RemoteTest, CommandLineClient) {
   const std::string client = (BinDir() / "nolvex-translate").string();
   const std::string in = (dir.path() / "page.html").string();
   const std::string out = (dir.path() / "out.html").string();
-  EXPECT_EQ(RunProgram(client, {in}, 30000, out), 0);
-  EXPECT_EQ(ReadFile(out), page);
-  EXPECT_EQ(RunProgram(client, {"--from", "07", "--dict", "alpha", "--option", "LogUnknown=yes", in}, 30000, out), 0)
-      << "a pair that cannot be set still gives the page";
-  EXPECT_EQ(ReadFile(out), page);
+  // Without the pair's modules nothing can be translated: a failure, not the
+  // page passed through as if it were translated.
+  EXPECT_EQ(RunProgram(client, {in}, 30000, out), 1);
+  EXPECT_EQ(ReadFile(out), "");
+  EXPECT_EQ(RunProgram(client, {"--from", "07", "--dict", "alpha", "--option", "LogUnknown=yes", in}, 30000, out), 1);
   EXPECT_EQ(RunProgram(client, {"--dict", "../x", in}, 30000, out), 1);
   EXPECT_EQ(RunProgram(client, {"--option", "MimeType=text", in}, 30000, out), 1);
   EXPECT_EQ(RunProgram(client, {"--from", "zz", in}, 30000, out), 2);
@@ -480,12 +551,13 @@ TEST_F(VersionCheckTest, EightDayRule) {
   LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "version=9.0\n")});
   DWORD now = static_cast<DWORD>(std::time(nullptr));
   Start("2.0", http.Url("/v"), now - (7 * 86400 + 23 * 3600), false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The check's thread ends at once when the check is not due.
+  ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-versioncheck") == 0; }));
   EXPECT_EQ(http.Connections(), 0) << "checked less than 8 days ago";
   EXPECT_EQ(Upgrade(), "unknown");
   nolvex_->Release();
   nolvex_ = nullptr;
-  ASSERT_TRUE(WaitUntil([] { return !ServerRunning(); }));
+  ASSERT_TRUE(WaitUntil([] { return ServerProcesses().empty(); }));
 
   Start("2.0", http.Url("/v"), now - 8 * 86400, false);
   EXPECT_TRUE(WaitUntil([&] { return Upgrade() == "yes"; }, 15000)) << Upgrade();
@@ -494,7 +566,8 @@ TEST_F(VersionCheckTest, EightDayRule) {
 TEST_F(VersionCheckTest, OfflineStoresNothing) {
   LoopbackHttpServer http({LoopbackHttpServer::Answer(200, "version=9.0\n")});
   Start("2.0", http.Url("/v"), 0, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // A fetch was tried and failed: the check waits to try again.
+  ASSERT_TRUE(WaitUntil([] { return ServerThreads("nv-check-retry") == 1; }));
   EXPECT_EQ(http.Connections(), 0);
   EXPECT_EQ(Upgrade(), "unknown");
   EXPECT_EQ(LastCheck(), 0u);

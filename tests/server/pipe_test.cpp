@@ -109,11 +109,58 @@ TEST(Pipe, CloseWakesABlockedReaderAndWriter) {
   pipe.Open();
   pipe.SetLimit(8188);
   std::string big(3 * 8188, 'x');
-  std::thread writer([&] { result = pipe.Write(big.data(), static_cast<std::uint32_t>(big.size()), 0); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(pipe.Write(big.data(), static_cast<std::uint32_t>(big.size()), 0), 1) << "room at the start takes all";
+  std::thread writer([&] { result = pipe.Write(big.data(), 1, 0); });
+  while (!pipe.IsWriterWaiting()) std::this_thread::yield();
   pipe.Close(1);
   writer.join();
   EXPECT_EQ(result.load(), 0) << "a writer held by the limit gives up when the pipe closes";
+}
+
+// A job's input whose reader writes the output: once that reader waits for the
+// output to be read, a writer of the full input is told so (kHeld, nothing
+// taken) instead of waiting for a reader that cannot come. Both orders: the
+// input's writer waiting first, and the output's writer waiting first.
+TEST(Pipe, AWriterHeldByAFullPipeDownstreamIsToldInsteadOfWaiting) {
+  for (bool inputWriterFirst : {true, false}) {
+    SCOPED_TRACE(inputWriterFirst ? "input writer waits first" : "output writer waits first");
+    CPipe input, output;
+    CPipe::Chain(&input, &output);
+    input.SetLimit(8188);
+    output.SetLimit(8188);
+    input.Open();
+    output.Open();
+    const std::string block(8188, 'b');
+    ASSERT_EQ(input.Write(block.data(), 8188, 0), 1);
+    ASSERT_EQ(output.Write(block.data(), 8188, 0), 1);
+
+    std::atomic<int> clientWrite{2}, workerWrite{2};
+    std::thread client, worker;
+    auto startClient = [&] { client = std::thread([&] { clientWrite = input.Write("c", 1, 0); }); };
+    auto startWorker = [&] { worker = std::thread([&] { workerWrite = output.Write("w", 1, 0); }); };
+    if (inputWriterFirst) {
+      startClient();
+      while (!input.IsWriterWaiting()) std::this_thread::yield();
+      startWorker();
+    } else {
+      startWorker();
+      while (!output.IsWriterWaiting()) std::this_thread::yield();
+      startClient();
+    }
+    client.join();
+    EXPECT_EQ(clientWrite.load(), CPipe::kHeld);
+    EXPECT_EQ(Drain(input).size(), 8188u) << "the held write took nothing";
+
+    // Reading the output lets the worker on; the input takes writes again.
+    char room[8188];
+    std::uint32_t n = sizeof room;
+    EXPECT_EQ(output.Read(room, &n, 0), 1);
+    EXPECT_EQ(n, 8188u);
+    worker.join();
+    EXPECT_EQ(workerWrite.load(), 1);
+    EXPECT_EQ(input.Write("c", 1, 0), 1);
+    EXPECT_EQ(Drain(output), "w");
+  }
 }
 
 TEST(Pipe, WaitEmptyReturnsOnceTheReaderHasDrained) {

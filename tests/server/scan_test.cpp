@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <thread>
@@ -188,8 +189,8 @@ TEST(HtmlScanner, WordsCodesAndRuns) {
       {"x<b>y</b>z", {"xyz/255[-:0|b:1|-:-1]"}},
       {"one<p>two", {"one/2", "two/255"}},
       {"&#233;&eacute;&#xE9;", {"\xE9\xE9\xE9/255"}},
-      {"&#1000; &#8212;&mdash;&rsquo;&euro;&#x2019;", {"&#1000;/1", "\x97\x97\x92\x80\x92/255"}},
-      {"&reg2001 &zzz; &ampx", {"\xAE" "2001/1", "&zzz;/1", "&x/255"}},
+      {"&#1000; &#8212;&mdash;&rsquo;&euro;&#x2019;", {"/2", "\x97\x97\x92\x80\x92/255"}},
+      {"&reg2001 &zzz; &ampx", {"\xAE" "2001/1", "/2", "&x/255"}},
       {"x &zz", {"x/1", "&zz/255"}},
       {"a&nbsp;&nbsp;b", {"a/2", "\xA0\xA0/2", "b/255"}},
       {"<B>bold</B> a < b", {"bold/1", "a/1", "</1", "b/255"}},
@@ -249,7 +250,9 @@ TEST(HtmlScanner, PassThroughIsByteForByteOverMixedMarkup) {
       "<input type=submit", "<option>", "<select>", "&nbsp;", "\xA0", "\xE9", "\xC3\xA9", "\xE2\x86\x92",
       "\xF0\x9F\x98\x80", "<meta charset=utf-8>", "<span title=\"t t\">", "</span>", "< b", "</ b>", "<B>", "</B>",
       "<!DOCTYPE html>", "<?xml?>", "<![CDATA[", "]]>", "&reg2001", "&notin;", "<br/>", "<td nowrap>", "value=",
-      "type=reset", "<input value=", "/>"};
+      "type=reset", "<input value=", "/>", "<kbd>", "</kbd>", "<code class='c'>", "</code>", "<var>", "</samp>",
+      "alt='", "title='a b'", "\x01", "\x7F", "&#0;", "&#8594;", "&#99999999999999999999;", "<span></span>",
+      "<a name=x> </a>", "\xFF", "\x81"};
   std::mt19937 random(2003);
   for (int round = 0; round < 400; ++round) {
     std::string page;
@@ -289,14 +292,14 @@ TEST(HtmlScanner, TranslatedTextIsEscapedAndEncodedForItsPlace) {
   EXPECT_EQ(RunPage("<img title=\"x\">", 8188, [](CScanWord& w) {
               if (!w.text.IsEmpty()) w.text = "a\"b";
             }), "<img title=\"a&quot;b\">");
-  EXPECT_EQ(RunPage("Tom &amp; Jerry &zzz; &#8594;", 8188, upper), "TOM &amp; JERRY &ZZZ; &#8594;")
+  EXPECT_EQ(RunPage("Tom &amp; Jerry &zzz; &#8594;", 8188, upper), "TOM &amp; JERRY &zzz; &#8594;")
       << "references kept as they stood are not escaped twice";
   EXPECT_EQ(RunPage("caf&eacute;", 8188, upper), "CAF&Eacute;");
 
   std::string utf8 = "<meta charset=utf-8><p>caf\xC3\xA9 \xE2\x86\x92 na\xC3\xAFve</p>";
   std::vector<std::string> texts;
   RunPage(utf8, 8188, [&](CScanWord& w) { texts.push_back(w.text.Text()); });
-  EXPECT_EQ(texts, (std::vector<std::string>{"", "caf\xE9", "&#8594;", "na\xEFve"}))
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "caf\xE9", "", "na\xEFve"}))
       << "the engine sees single-byte text";
   EXPECT_EQ(RunPage(utf8, 8188, upper), "<meta charset=utf-8><p>CAF\xC3\x89 \xE2\x86\x92 NA\xC3\x8FVE</p>")
       << "written back in UTF-8";
@@ -421,6 +424,212 @@ TEST(HtmlScanner, WordsAndTagsReadTheSameWhereverTheInputIsCut) {
         ASSERT_EQ(WordsSeen(page, chunk, options), whole) << "chunk " << chunk << " page " << page.substr(0, 60);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+void Uppercase(CScanWord& w) { w.text = Upper(w.text).c_str(); }
+
+// The words of every sentence written last first.
+std::vector<std::size_t> Reversed(std::size_t n) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = n; i-- > 0;) order.push_back(i);
+  return order;
+}
+
+// What the engine is handed, one "text/code" a word.
+std::string WordList(const std::string& page) {
+  std::string out;
+  for (const std::string& w : Words(page)) out += w + " ";
+  return out;
+}
+
+TEST(HtmlScanner, WhatTheTextCannotHoldEndsItAndGoesOutAsItStood) {
+  // Characters outside Windows-1252, references to them or to nothing the
+  // text can hold, and control characters take no part in any sentence: the
+  // words around them are translated, they stay where they were.
+  struct Case {
+    const char* page;
+    const char* words;
+    const char* translated;
+  } cases[] = {
+      {"<meta charset=utf-8>arrow \xE2\x86\x92 keys", "/2 arrow/1 /2 keys/255 ",
+       "<meta charset=utf-8>ARROW \xE2\x86\x92 KEYS"},
+      {"x\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "y", "x/2 y/255 ", "X\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "Y"},
+      {"(&#8594; and &#x2190;)", "(/2 and/1 /2 )/255 ", "(&#8594; AND &#x2190;)"},
+      {"a &zzz; b &#0; c &#99999999999999999999; d", "a/1 /2 b/1 /2 c/1 /2 d/255 ",
+       "A &zzz; B &#0; C &#99999999999999999999; D"},
+      {"line\x01" "feed&#1;x", "line/2 feed/2 x/255 ", "LINE\x01" "FEED&#1;X"},
+      {"<meta charset=utf-8>bad\xFF" "byte", "/2 bad/2 byte/255 ", "<meta charset=utf-8>BAD\xFF" "BYTE"},
+      {"<meta charset=windows-1252>un\x81" "set", "/2 un/2 set/255 ", "<meta charset=windows-1252>UN\x81" "SET"},
+      {"<img alt=\"a \xE2\x86\x92 b\" title=&#8594;x>", "/2 a/1 /2 b/2 /2 x/2 /255 ",
+       "<img alt=\"A \xE2\x86\x92 B\" title=\"&#8594;X\">"},
+      // References to characters of the text are text.
+      {"&#151;&mdash;&#x2014;x &#150;", "\x97\x97\x97x/1 \x96/255 ", "&#151;&#151;&#151;X &#150;"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WordList(c.page), c.words) << c.page;
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase), c.translated) << c.page;
+    EXPECT_EQ(RunPage(c.page, 1, Uppercase), c.translated) << c.page << " read a byte at a time";
+  }
+}
+
+TEST(HtmlScanner, KeysCommandsAndVariablesAreCopiedAsWritten) {
+  struct Case {
+    const char* page;
+    const char* words;
+    const char* translated;
+  } cases[] = {
+      {"Press <kbd>Shift</kbd>+<kbd>Tab</kbd> now", "Press/1 /2 +/2 now/255 ",
+       "PRESS <kbd>Shift</kbd>+<kbd>Tab</kbd> NOW"},
+      {"Type <code>ls -l</code> here", "Type/1 /2 here/255 ", "TYPE <code>ls -l</code> HERE"},
+      {"<samp>Error</samp> and <var>name</var>", "/2 and/1 /2 /255 ", "<samp>Error</samp> AND <var>name</var>"},
+      {"<KBD><kbd>Ctrl</kbd>+<kbd>C</KBD></kbd> x", "/2 x/255 ", "<KBD><kbd>Ctrl</kbd>+<kbd>C</KBD></kbd> X"},
+      {"<code class=\"cmd\">apt <var>pkg</var> &amp; <b>go</b></code>.", "/2 ./255 ",
+       "<code class=\"cmd\">apt <var>pkg</var> &amp; <b>go</b></code>."},
+      {"<kbd title=\"The key\">Esc</kbd>", "/2 The/1 key/2 /255 ", "<kbd title=\"THE KEY\">Esc</kbd>"},
+      {"a<code/>b", "a/2 b/255 ", "A<code/>B"},
+      {"<b>Use <code>cd</code> to go</b>", "Use/1 /2 to/1 go/255 ", "<b>USE <code>cd</code> TO GO</b>"},
+      {"unclosed <code>x <b>y</b>", "unclosed/1 /2 /255 ", "UNCLOSED <code>x <b>y</b>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WordList(c.page), c.words) << c.page;
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase), c.translated) << c.page;
+  }
+}
+
+TEST(HtmlScanner, AttributeValuesInSingleQuotesDoubleQuotesOrNone) {
+  nvtest::ScanOptions redirect{"http://site.com/dir/page.html", "http://r/?u=", "", ""};
+  struct Case {
+    const char* page;
+    const char* translated;
+    bool redirected;
+  } cases[] = {
+      {"<img alt='big dog'>", "<img alt='BIG DOG'>", false},
+      {"<img alt=\"big dog\">", "<img alt=\"BIG DOG\">", false},
+      {"<img alt=big>", "<img alt=\"BIG\">", false},
+      {"<img alt='say \"hi\"' src='a b.png'>", "<img alt='SAY &quot;HI&quot;' src='a b.png'>", false},
+      {"<p title='a > b'>c", "<p title='A > B'>C", false},
+      {"<a title='x > y' href='z.html'>link</a>", "<a title='x > y' href='z.html'>LINK</a>", false},
+      {"<input type='submit' value='Go on'>", "<input type='submit' value='GO ON'>", false},
+      {"<input value='Go' type='submit'>", "<input value='Go' type='submit'>", false},
+      {"<a href='page.html'>x</a>", "<a href=\"http://r/?u=http://site.com/dir/page.html\">X</a>", true},
+      {"<meta http-equiv='Refresh' content='5; URL=next.html'>",
+       "<meta http-equiv='Refresh' content=\"5; URL=http://r/?u=http://site.com/dir/next.html\">", true},
+  };
+  const std::string base = "<BASE HREF=\"http://site.com/dir/page.html\">\r\n";
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase, c.redirected ? redirect : nvtest::ScanOptions{}),
+              (c.redirected ? base : "") + c.translated)
+        << c.page;
+  }
+  // An apostrophe that the translation brings into a value between single quotes.
+  EXPECT_EQ(RunPage("<img alt='water'>", 8188, [](CScanWord& w) {
+              if (std::string(w.text.Text()) == "water") w.text = "d'agua";
+            }), "<img alt='d&#39;agua'>");
+}
+
+TEST(HtmlScanner, MarkupAroundNoWordStaysWhereItStood) {
+  // Empty elements (anchors, icons) and closing tags that close nothing hold
+  // no word, so they cannot move with one: they end the text and stay.
+  struct Case {
+    const char* page;
+    const char* translated;
+  } cases[] = {
+      {"<p>one <a name=\"top\"></a>two three</p>", "<p>ONE <a name=\"top\"></a>THREE TWO</p>"},
+      {"<p>one <span class=\"icon\"> </span>two three</p>", "<p>ONE <span class=\"icon\"> </span>THREE TWO</p>"},
+      {"<p>one two<i class=\"fa\"></I> three</p>", "<p>TWO ONE<i class=\"fa\"></I> THREE</p>"},
+      {"<p>one </b>two three</p>", "<p>ONE </b>THREE TWO</p>"},
+      {"<p><b></b>one two</p>", "<p><b></b>TWO ONE</p>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, Reversed), c.translated) << c.page;
+}
+
+TEST(HtmlScanner, AnElementComesOutOnceWhateverTheWordOrder) {
+  struct Case {
+    const char* page;
+    std::vector<std::size_t> order;
+    const char* translated;
+  } cases[] = {
+      {"<p>the <b>red</b> car</p>", {0, 2, 1}, "<p>THE CAR <b>RED</b></p>"},
+      {"<p><b>big red</b> car</p>", {2, 1, 0}, "<p>CAR <b>RED BIG</b></p>"},
+      // Words of one run parted by the order: the run stays on the first.
+      {"<p><b>one two</b> three</p>", {0, 2, 1}, "<p><b>ONE</b> THREE TWO</p>"},
+      {"<p><a href=\"x.html\">open the</a> file</p>", {1, 2, 0}, "<p><a href=\"x.html\">THE</a> FILE OPEN</p>"},
+      // The first word of a block moved away takes its tags along.
+      {"<p><span class=\"a\"><b>one</b></span> two</p>", {1, 0}, "<p>TWO <span class=\"a\"><b>ONE</b></span></p>"},
+  };
+  for (const Case& c : cases) {
+    auto order = [&](std::size_t) { return c.order; };
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, order), c.translated) << c.page;
+  }
+}
+
+TEST(HtmlScanner, NoInlineTagOpensTwiceOverStitchedPagesInAnyWordOrder) {
+  const char* pieces[] = {
+      "<b>", "</b>", "<i>", "</i>", "<a href=x.html>", "</a>", "<p>", " ", "\n", "word", "the", "dog", ".", "-",
+      "&amp;", "&#233;", "&zzz;", "&", "<", "'", "<!--", "-->", "<img alt='", "<option>", "&nbsp;", "\xC3\xA9",
+      "\xE2\x86\x92", "<span title=\"t t\">", "</span>", "<B>", "<kbd>", "</kbd>", "<code class='c'>", "</code>",
+      "\x01", "&#0;", "<span></span>", "<a name=x> </a>", "\xFF"};
+  const char* openers[] = {"<b>", "<i>", "<a href=x.html>", "<span title=\"t t\">", "<kbd>", "<code class='c'>"};
+  auto count = [](std::string text, const char* what) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  std::mt19937 random(2025);
+  for (int round = 0; round < 300; ++round) {
+    std::string page;
+    for (int n = 1 + static_cast<int>(random() % 50); n > 0; --n) page += pieces[random() % std::size(pieces)];
+    const unsigned seed = static_cast<unsigned>(random());
+    auto shuffled = [seed](std::size_t n) {
+      std::vector<std::size_t> order(n);
+      for (std::size_t i = 0; i < n; ++i) order[i] = i;
+      std::mt19937 r(seed);
+      std::shuffle(order.begin(), order.end(), r);
+      return order;
+    };
+    const std::string out = RunPage(page, 8188, Uppercase, {}, false, shuffled);
+    for (const char* opener : openers) ASSERT_LE(count(out, opener), count(page, opener)) << page << "\n=>\n" << out;
+  }
+}
+
+// A page of `depth` nested inline tags around `sentences` short sentences.
+std::string NestedPage(int depth, int sentences) {
+  std::string page = "<p>";
+  for (int i = 0; i < depth; ++i) page += "<b>";
+  for (int i = 0; i < sentences; ++i) page += "Go home now. ";
+  for (int i = 0; i < depth; ++i) page += "</b>";
+  return page + "</p>";
+}
+
+// The scanner's work on tag lists for a page whose words all change.
+std::uint64_t TagWorkOf(const std::string& page, std::string* output) {
+  Fixture f(page);
+  nvtest::PassWords(*f.scan, Uppercase);
+  std::uint64_t work = f.scan->TagWork();
+  *output = f.Output();
+  return work;
+}
+
+TEST(HtmlScanner, NestedInlineTagsCostWorkInProportionToThePage) {
+  std::string small, large;
+  const std::uint64_t smallWork = TagWorkOf(NestedPage(300, 30), &small);
+  const std::uint64_t largeWork = TagWorkOf(NestedPage(1200, 120), &large);
+  // Four times the page, about four times the work (a square would give sixteen).
+  EXPECT_LT(largeWork, 6 * smallWork) << smallWork << " then " << largeWork;
+  // Every tag still comes out, once.
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(large, "<b>"), 1200u);
+  EXPECT_EQ(count(large, "</b>"), 1200u);
+  EXPECT_EQ(count(large, "GO HOME NOW."), 120u);
 }
 
 }  // namespace

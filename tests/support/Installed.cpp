@@ -15,7 +15,7 @@ namespace nvtest {
 
 namespace fs = std::filesystem;
 
-int RunAndWait(const std::vector<std::string>& command, const std::string& output) {
+int RunAndWait(const std::vector<std::string>& command, const std::string& output, const std::string& errors) {
   std::vector<std::string> args = command;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -23,6 +23,7 @@ int RunAndWait(const std::vector<std::string>& command, const std::string& outpu
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -137,7 +138,7 @@ std::vector<std::string> Paragraphs(const std::string& page) {
 InstalledBuild::InstalledBuild() {
   const fs::path build = BinDir().parent_path();
   installed_ = RunAndWait({"/bin/bash", (SourceDir() / "scripts" / "install.sh").string(), build.string(),
-                           (root_.path() / "install").string()}) == 0;
+                           Folder().string()}) == 0;
 }
 
 std::string InstalledBuild::Translate(const std::string& page, int* status) {
@@ -146,7 +147,7 @@ std::string InstalledBuild::Translate(const std::string& page, int* status) {
   const fs::path out = root_.path() / (name + ".out");
   WriteFile(in, page);
   *status = RunAndWait(
-      {(root_.path() / "install" / "bin" / "nolvex-translate").string(), "--from", "09", "--to", "16", in.string()},
+      {(Folder() / "bin" / "nolvex-translate").string(), "--from", "09", "--to", "16", in.string()},
       out.string());
   std::error_code missing;
   return fs::exists(out, missing) ? ReadFile(out) : std::string();

@@ -14,7 +14,9 @@ namespace nvtest {
 // Runs a program and waits for it to end, however long it takes (ctest's own
 // limit ends a test that hangs). Standard output goes to `output`. Returns the
 // exit status, -1 when the program could not start or was ended by a signal.
-int RunAndWait(const std::vector<std::string>& command, const std::string& output = "/dev/null");
+// Standard error goes to `errors` when given.
+int RunAndWait(const std::vector<std::string>& command, const std::string& output = "/dev/null",
+               const std::string& errors = "");
 
 // HTML character references (named, decimal and hexadecimal) decoded to UTF-8,
 // and the page's text taken as UTF-8. Decimal references 128-159 name the
@@ -32,6 +34,10 @@ class InstalledBuild {
   InstalledBuild& operator=(const InstalledBuild&) = delete;
 
   bool Installed() const { return installed_; }
+  // The installation folder ("bin/", "dic/system/", ...).
+  std::filesystem::path Folder() const { return root_.path() / "install"; }
+  // A scratch folder for the test's own files.
+  const std::filesystem::path& Scratch() const { return root_.path(); }
 
   // The page translated from English into Portuguese; `status` gets the
   // program's exit status.

@@ -40,6 +40,20 @@ std::string Narrow(const wchar_t* w) {
   return s;
 }
 
+// A Windows-1252 letter in lower case.
+unsigned char Lower(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 0x20);
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
+  return c == 0x9F ? 0xFF : c;
+}
+
+// Texts as a person reads them: letter case does not matter.
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return Lower(static_cast<unsigned char>(x)) == Lower(static_cast<unsigned char>(y));
+         });
+}
+
 // Reference counting shared by the small objects below.
 template <class Base>
 class Counted : public Base {
@@ -556,24 +570,43 @@ bool BrowserWindow::ClickButton(int id) {
   return done;
 }
 
+int BrowserWindow::FindButton(const std::string& name) const {
+  HWND bar = toolbar();
+  mfc::ToolBarCtrl* control = nvbrowser::FindToolBar(bar);
+  if (control == nullptr || name.empty()) return 0;
+  for (const mfc::ToolButton& b : control->buttons) {
+    if (std::to_string(b.id) == name || SameText(nvbrowser::ToolTipOf(bar, b.id), name) ||
+        SameText(nvbrowser::ButtonText(bar, b.id), name)) {
+      return b.id;
+    }
+  }
+  return 0;
+}
+
+const nvbrowser::MenuItem* FindMenuItem(const std::vector<nvbrowser::MenuItem>& menu,
+                                        const std::vector<std::string>& path) {
+  const std::vector<nvbrowser::MenuItem>* items = &menu;
+  const nvbrowser::MenuItem* found = nullptr;
+  for (const std::string& text : path) {
+    if (items == nullptr) return nullptr;
+    auto it = std::find_if(items->begin(), items->end(), [&](const nvbrowser::MenuItem& m) {
+      return (m.flags & MF_SEPARATOR) == 0 && SameText(m.text, text);
+    });
+    if (it == items->end()) return nullptr;
+    found = &*it;
+    items = (it->flags & MF_POPUP) != 0 ? &it->popup : nullptr;
+  }
+  return found;
+}
+
 bool BrowserWindow::PickMenuItem(int button, const std::vector<std::string>& path) {
   bool found = false;
   nvbrowser::SetMenuHook([&](const std::vector<nvbrowser::MenuItem>& menu, int x, int y, UINT flags) -> UINT {
     lastMenu_ = ShownMenu{menu, x, y, flags};
-    const std::vector<nvbrowser::MenuItem>* items = &menu;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      auto it = std::find_if(items->begin(), items->end(), [&](const nvbrowser::MenuItem& m) {
-        return (m.flags & MF_SEPARATOR) == 0 && m.text == path[i];
-      });
-      if (it == items->end()) return 0;
-      if (i + 1 == path.size()) {
-        if ((it->flags & MF_POPUP) != 0) return 0;
-        found = true;
-        return static_cast<UINT>(it->id);
-      }
-      items = &it->popup;
-    }
-    return 0;
+    const nvbrowser::MenuItem* item = FindMenuItem(menu, path);
+    if (item == nullptr || (item->flags & (MF_POPUP | MF_GRAYED)) != 0) return 0;
+    found = true;
+    return static_cast<UINT>(item->id);
   });
   bool shown = nvbrowser::ClickToolButtonArrow(toolbar(), button);
   nvbrowser::SetMenuHook(nullptr);

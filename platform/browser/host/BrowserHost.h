@@ -30,6 +30,11 @@ struct LoadOptions {
   int readsPerReport = 0;
 };
 
+// The item a person means by the texts of a path through a menu ("Languages",
+// "English -> Portuguese"), matched in any letter case; null when there is none.
+const nvbrowser::MenuItem* FindMenuItem(const std::vector<nvbrowser::MenuItem>& menu,
+                                        const std::vector<std::string>& path);
+
 // A menu as it was shown, and where.
 struct ShownMenu {
   std::vector<nvbrowser::MenuItem> items;
@@ -84,8 +89,11 @@ class BrowserWindow {
   // A person's use of the toolbar: a click on a button (a drop-down button opens
   // its menu), a pick from a button's menu by the items' texts ("Languages",
   // "English -> Portuguese"), and what the toolbar shows. False when there is no
-  // such button or item, or it cannot be used.
+  // such button or item, or it cannot be used (a greyed item).
   HWND toolbar() const;
+  // A button by its id, or by the text or tooltip a person sees (in any letter
+  // case); 0 when there is none.
+  int FindButton(const std::string& name) const;
   bool ClickButton(int id);
   bool PickMenuItem(int button, const std::vector<std::string>& path);
   // "32768:enabled 32769:disabled ..." for the toolbar's buttons (hidden ones marked).

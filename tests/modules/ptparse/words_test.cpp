@@ -100,11 +100,15 @@ TEST(PortugueseJoinWords, OtherJoins) {
       {"p", "De", "at", "o", "De", "o"},
       {"p", "de", "at", "O", "de", "O"},
       {"p", "de", "at", "", "de", ""},
-      // The article "o" before another article is dropped.
-      {"at", "o", "at", "o", "", "o"},
-      {"at", "o", "at", "a", "", "a"},
-      {"at", "o", "at", "os", "", "os"},
-      {"at", "o", "at", "as", "", "as"},
+      // The article "o" before a word whose translation brings its own article
+      // is dropped; before an article word of its own it stays ("the the").
+      {"at", "o", "n", "o", "", "o"},
+      {"at", "o", "n", "a", "", "a"},
+      {"at", "o", "n", "os", "", "os"},
+      {"at", "o", "n", "as", "", "as"},
+      {"at", "o", "at", "o", "o", "o"},
+      {"at", "o", "at", "a", "o", "a"},
+      {"at", "o", "at", "as", "o", "as"},
       {"at", "o", "at", "um", "o", "um"},
       {"at", "o", "n", "gato", "o", "gato"},
       // "isto" and "isso": dropped before a verb, merged with an article.
@@ -135,7 +139,7 @@ TEST(PortugueseJoinWords, OtherJoins) {
       {"v", "vejo", "pn", "me", "vejo", "me"},
       {"n", "casa", "pn", "lhe", "casa", "lhe"},
       // The first matching word decides, whatever the categories.
-      {"v", "o", "pn", "a", "", "a"},
+      {"v", "o", "n", "a", "", "a"},
       {"v", "de", "pn", "lhe", "de", "lhe"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "platform/activation.h"
 #include "platform/browser/atl.h"
+#include "platform/browser/commctrl.h"
 #include "platform/browser/mfc.h"
 #include "platform/browser/urlmon.h"
 
@@ -87,26 +88,41 @@ TEST(BrowserStandIn, AMenuShowsThroughItsHookAndSendsTheChoice) {
   });
   HMENU menu = CreatePopupMenu();
   HMENU tools = CreatePopupMenu();
+  HMENU greyed = CreatePopupMenu();
   AppendMenuA(tools, MF_STRING, 7, "Seven");
+  AppendMenuA(tools, MF_GRAYED, 8, "Eight");
+  AppendMenuA(greyed, MF_STRING, 9, "Nine");
   AppendMenuA(menu, MF_STRING | MF_CHECKED, 5, "Five");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_POPUP, reinterpret_cast<std::uintptr_t>(tools), "Tools");
+  AppendMenuA(menu, MF_POPUP | MF_GRAYED, reinterpret_cast<std::uintptr_t>(greyed), "Greyed");
   std::vector<nvbrowser::MenuItem> seen;
+  UINT choice = 0;
   nvbrowser::SetMenuHook([&](const std::vector<nvbrowser::MenuItem>& items, int x, int y, UINT) -> UINT {
     seen = items;
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 20);
-    return 7;
+    return choice;
   });
-  EXPECT_TRUE(TrackPopupMenu(menu, TPM_RIGHTBUTTON, 10, 20, 0, owner, nullptr));
-  ASSERT_EQ(seen.size(), 3u);
+  // A choice reaches the owner only when it is an item that can be chosen.
+  struct Case {
+    UINT choice;
+    bool sent;
+  };
+  for (const Case& c : {Case{7, true}, Case{5, true}, Case{8, false}, Case{9, false}, Case{42, false}}) {
+    commands.clear();
+    choice = c.choice;
+    EXPECT_TRUE(TrackPopupMenu(menu, TPM_RIGHTBUTTON, 10, 20, 0, owner, nullptr));
+    EXPECT_EQ(commands, c.sent ? std::vector<UINT>{c.choice} : std::vector<UINT>{}) << c.choice;
+  }
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].text, "Five");
   EXPECT_EQ(seen[0].flags, MF_STRING | MF_CHECKED);
   EXPECT_EQ(seen[1].flags, MF_SEPARATOR);
-  ASSERT_EQ(seen[2].popup.size(), 1u);
+  ASSERT_EQ(seen[2].popup.size(), 2u);
   EXPECT_EQ(seen[2].popup[0].id, 7u);
-  EXPECT_EQ(commands, std::vector<UINT>{7});
-  EXPECT_EQ(nvbrowser::LiveMenuCount(), 2);
+  EXPECT_EQ(seen[2].popup[1].flags, MF_GRAYED);
+  EXPECT_EQ(nvbrowser::LiveMenuCount(), 3);
   DestroyMenu(menu);
   EXPECT_EQ(nvbrowser::LiveMenuCount(), 0);
   nvbrowser::SetMenuHook(nullptr);
@@ -126,6 +142,41 @@ TEST(BrowserStandIn, ASendFromAnotherThreadWaitsForTheOwner) {
   EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
   DestroyWindow(window);
   EXPECT_FALSE(PostMessageA(window, 0x500, 0, 0));
+}
+
+TEST(BrowserStandIn, AWindowsTimerTicksInItsThreadsMessageLoop) {
+  std::vector<std::uintptr_t> ticks;
+  HWND window = CreateStandInWindow(nullptr, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message == WM_TIMER) ticks.push_back(wParam);
+    return 0;
+  });
+  // Only the window's own thread sets its timers.
+  std::thread other([&] { EXPECT_EQ(SetWindowTimer(window, 3, 10), 0u); });
+  other.join();
+  EXPECT_FALSE(nvbrowser::HasTimer(window));
+
+  ASSERT_EQ(SetWindowTimer(window, 3, 10), 3u);
+  EXPECT_TRUE(nvbrowser::HasTimer(window));
+  EXPECT_EQ(nvbrowser::TimerPeriod(window, 3), 10u);
+  // The loop a browser's window thread runs: it blocks until the tick is due.
+  while (ticks.size() < 2) {
+    MSG msg{};
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    if (msg.message == WM_TIMER) {
+      EXPECT_EQ(msg.hwnd, window);
+      DispatchWindowMessage(&msg);
+    }
+  }
+  EXPECT_EQ(ticks, (std::vector<std::uintptr_t>{3, 3}));
+
+  EXPECT_TRUE(KillWindowTimer(window, 3));
+  EXPECT_FALSE(KillWindowTimer(window, 3));
+  EXPECT_FALSE(nvbrowser::HasTimer(window));
+  EXPECT_EQ(nvbrowser::TimerPeriod(window, 3), 0u);
+  MSG msg{};
+  EXPECT_FALSE(PeekMessageA(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_FALSE(nvbrowser::FireTimer(window, 3));
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -1,0 +1,479 @@
+// The pages of tests/server/pages/ translated by the installed nolvex-translate.
+// Each comes back with its markup as it went in: the same tags with the same
+// attributes in the same order (only the texts of translated attributes differ,
+// and an option or a button may gain the value its text or caption gives it),
+// comments, scripts, styles and preformatted blocks unchanged, the text of
+// keys and commands unchanged; and none of its text is lost: every block and
+// every inline element that held text still holds text, and a block keeps
+// every number and symbol it had.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/Installed.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kInlineTags[] = {"a",    "abbr",   "abbrev", "acronym", "au",    "b",      "banner", "bdo", "big",
+                                   "blink", "cite",  "code",   "del",     "dfn",   "em",     "fn",     "font", "i",
+                                   "ins",  "kbd",    "lang",   "note",    "person", "q",     "s",      "samp", "small",
+                                   "span", "strike", "strong", "sub",     "sup",   "tt",     "u",      "var"};
+const char* const kDataTags[] = {"kbd", "code", "samp", "var"};
+
+template <std::size_t N>
+bool OneOf(const std::string& name, const char* const (&names)[N]) {
+  return std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; }) != std::end(names);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The code points of UTF-8 text (a stray byte counts as itself).
+std::vector<unsigned long> CodePoints(const std::string& text) {
+  std::vector<unsigned long> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    unsigned long cp = more == 0 ? b : b & (0x3F >> more);
+    std::size_t k = 1;
+    for (; k <= static_cast<std::size_t>(more) && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += k;
+  }
+  return out;
+}
+
+// A page's bytes as UTF-8, read as the translator reads them: a page that
+// declares another character set as Windows-1252, any other as UTF-8 where
+// its bytes are, each other byte as the Windows-1252 character.
+std::string AsUtf8(const std::string& bytes) {
+  static const unsigned short high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                          0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  const std::string head = Lower(bytes.substr(0, 1024));
+  const std::size_t declared = head.find("charset=");
+  const bool singleByte = declared != std::string::npos && head.compare(declared + 8, 5, "utf-8") != 0 &&
+                          head.compare(declared + 9, 5, "utf-8") != 0;
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    const int more = singleByte || b < 0x80    ? 0
+                     : b >= 0xC2 && b <= 0xDF ? 1
+                     : b >= 0xE0 && b <= 0xEF ? 2
+                     : b >= 0xF0 && b <= 0xF4 ? 3
+                                              : 0;
+    bool sequence = more > 0 && i + static_cast<std::size_t>(more) < bytes.size();
+    for (int k = 1; sequence && k <= more; ++k) sequence = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+    if (sequence) {
+      out.append(bytes, i, static_cast<std::size_t>(more) + 1);
+      i += static_cast<std::size_t>(more);
+      continue;
+    }
+    unsigned long cp = b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct SAttribute {
+  std::string name;  // lower case
+  std::string value;
+  char quote = 0;
+};
+
+struct SToken {
+  enum EKind { kText, kTag, kComment, kRaw } kind = kText;
+  std::string text;  // as written; text with its references decoded
+  std::string name;  // a tag's name, lower case
+  bool closing = false;
+  std::vector<SAttribute> attributes;
+};
+
+SToken Plain(SToken::EKind kind, std::string text) {
+  SToken t;
+  t.kind = kind;
+  t.text = std::move(text);
+  return t;
+}
+
+// A page as text, tags, comments and the raw contents of scripts, styles and
+// preformatted blocks, read as the translator reads them.
+std::vector<SToken> Tokens(const std::string& page) {
+  std::vector<SToken> tokens;
+  std::string text;
+  auto flush = [&] {
+    if (!text.empty()) tokens.push_back(Plain(SToken::kText, nvtest::DecodeReferences(text)));
+    text.clear();
+  };
+  const std::size_t n = page.size();
+  for (std::size_t i = 0; i < n;) {
+    const char next = i + 1 < n ? page[i + 1] : 0;
+    if (page[i] != '<' || !(std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?')) {
+      text += page[i++];
+      continue;
+    }
+    flush();
+    if (page.compare(i, 4, "<!--") == 0) {
+      std::size_t end = std::min(page.find("-->", i + 4), page.find("--!>", i + 4));
+      end = end == std::string::npos ? n : page.find('>', end) + 1;
+      tokens.push_back(Plain(SToken::kComment, page.substr(i, end - i)));
+      i = end;
+      continue;
+    }
+    SToken tag = Plain(SToken::kTag, "");
+    std::size_t j = i + 1;
+    if (page[j] == '/') {
+      tag.closing = true;
+      ++j;
+    }
+    const std::size_t nameStart = j;
+    while (j < n && !IsBlank(page[j]) && page[j] != '>') ++j;
+    tag.name = Lower(page.substr(nameStart, j - nameStart));
+    for (;;) {
+      while (j < n && IsBlank(page[j])) ++j;
+      if (j >= n || page[j] == '>') break;
+      SAttribute a;
+      const std::size_t start = j;
+      while (j < n && !IsBlank(page[j]) && page[j] != '=' && page[j] != '>') ++j;
+      a.name = Lower(page.substr(start, j - start));
+      std::size_t k = j;
+      while (k < n && IsBlank(page[k])) ++k;
+      if (k < n && page[k] == '=') {
+        j = k + 1;
+        while (j < n && IsBlank(page[j])) ++j;
+        if (j < n && (page[j] == '"' || page[j] == '\'')) {
+          a.quote = page[j];
+          const std::size_t end = std::min(page.find(a.quote, j + 1), n);
+          a.value = page.substr(j + 1, end - j - 1);
+          j = end + 1;
+        } else {
+          const std::size_t valueStart = j;
+          while (j < n && !IsBlank(page[j]) && page[j] != '>') ++j;
+          a.value = page.substr(valueStart, j - valueStart);
+        }
+      }
+      tag.attributes.push_back(a);
+    }
+    j = std::min(j + 1, n);
+    tag.text = page.substr(i, j - i);
+    tokens.push_back(tag);
+    i = j;
+    if (!tag.closing && (tag.name == "script" || tag.name == "style" || tag.name == "pre")) {
+      const std::string end = "</" + tag.name;
+      const std::size_t at = Lower(page).find(end, i);
+      const std::size_t stop = at == std::string::npos ? n : at;
+      if (stop > i) tokens.push_back(Plain(SToken::kRaw, page.substr(i, stop - i)));
+      i = stop;
+    }
+  }
+  flush();
+  return tokens;
+}
+
+bool IsInline(const SToken& t) { return t.kind == SToken::kTag && OneOf(t.name, kInlineTags); }
+
+// A tag as compared: its name and attributes, the texts the translator
+// translates masked.
+std::string Signature(const SToken& t, const SToken* input) {
+  if (t.kind != SToken::kTag) return t.text;
+  std::string type;
+  for (const SAttribute& a : t.attributes)
+    if (a.name == "type") type = Lower(a.value);
+  std::string out = std::string("<") + (t.closing ? "/" : "") + t.name;
+  for (const SAttribute& a : t.attributes) {
+    // A value the translator gives an option or a button of its own.
+    if (a.name == "value" && (t.name == "option" || t.name == "input") && input != nullptr &&
+        std::none_of(input->attributes.begin(), input->attributes.end(),
+                     [](const SAttribute& b) { return b.name == "value"; }))
+      continue;
+    const bool translated = (!IsInline(t) && (a.name == "alt" || a.name == "title" || a.name == "prompt")) ||
+                            (a.name == "value" && t.name == "input" &&
+                             (type == "submit" || type == "reset" || type == "button"));
+    out += " " + a.name;
+    if (translated)
+      out += a.value.empty() ? "=(empty)" : "=(text)";
+    else
+      out += std::string("=") + (a.quote != 0 ? std::string(1, a.quote) : "") + a.value +
+             (a.quote != 0 ? std::string(1, a.quote) : "");
+  }
+  return out + ">";
+}
+
+bool HasText(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return !IsBlank(c); }) &&
+         text != "\xC2\xA0";  // a no-break space alone
+}
+
+// Numbers and symbols: what no translation changes (an ampersand and a
+// right single quote can be part of a word, "AT&T", "it’s").
+std::string Kept(const std::string& text) {
+  std::vector<unsigned long> kept;
+  for (unsigned long c : CodePoints(text)) {
+    const bool latinLetter = (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || c == 0xAA || c == 0xB5 ||
+                             c == 0xBA || c == 0x152 || c == 0x153 || c == 0x160 || c == 0x161 || c == 0x178 ||
+                             c == 0x17D || c == 0x17E || c == 0x192;
+    if ((c >= '0' && c <= '9') || (c < 0x80 && std::string("()[]{}+=|\\*#%$@~^<>?!:;/").find(static_cast<char>(c)) !=
+                                                   std::string::npos) ||
+        (c >= 0x80 && c != 0xA0 && c != 0x2019 && !latinLetter))
+      kept.push_back(c);
+  }
+  std::sort(kept.begin(), kept.end());
+  std::string out;
+  for (unsigned long c : kept) {
+    std::string one;
+    if (c < 0x80) {
+      one = static_cast<char>(c);
+    } else {
+      char buffer[24];
+      std::snprintf(buffer, sizeof buffer, "U+%04lX", c);
+      one = buffer;
+    }
+    out += one + " ";
+  }
+  return out;
+}
+
+// A page cut at its block marks (every tag but an inline one, comments and raw
+// contents): the block marks in order, and per block its text and its inline
+// markup.
+struct SBlock {
+  std::string text;
+  std::vector<const SToken*> marks;  // inline tags, in order
+  // Inline elements as "signature{text}" when they hold text, else the
+  // signature; the text of key and command elements as written.
+  std::vector<std::string> elements;
+  std::vector<std::string> data;
+};
+
+struct SShape {
+  std::vector<const SToken*> marks;
+  std::vector<SBlock> blocks;
+};
+
+SShape Shape(const std::vector<SToken>& tokens) {
+  SShape shape;
+  shape.blocks.emplace_back();
+  struct SOpen {
+    std::string name;
+    std::string signature;
+    std::string text;
+  };
+  std::vector<SOpen> open;
+  auto close = [&](std::size_t k) {
+    SBlock& block = shape.blocks.back();
+    const SOpen& o = open[k];
+    block.elements.push_back(HasText(o.text) ? o.signature + "{text}" : o.signature);
+    if (OneOf(o.name, kDataTags)) block.data.push_back(o.signature + o.text);
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+  };
+  for (const SToken& t : tokens) {
+    if (t.kind == SToken::kText) {
+      shape.blocks.back().text += t.text;
+      for (SOpen& o : open) o.text += t.text;
+      continue;
+    }
+    if (!IsInline(t)) {
+      while (!open.empty()) close(open.size() - 1);
+      shape.marks.push_back(&t);
+      shape.blocks.emplace_back();
+      continue;
+    }
+    shape.blocks.back().marks.push_back(&t);
+    if (!t.closing) {
+      open.push_back({t.name, Signature(t, nullptr), ""});
+      continue;
+    }
+    for (std::size_t k = open.size(); k-- > 0;) {
+      if (open[k].name != t.name) continue;
+      close(k);
+      break;
+    }
+  }
+  while (!open.empty()) close(open.size() - 1);
+  return shape;
+}
+
+// The inline markup of a block as a tree in which elements side by side may
+// stand in any order (a translation moves words with their tags); empty when
+// it is not well nested.
+std::string Tree(const SBlock& block) {
+  struct SNode {
+    std::string open;
+    std::vector<std::string> children;
+  };
+  std::vector<SNode> stack(1);
+  std::vector<std::string> names;
+  bool nested = true;
+  for (std::size_t i = 0; i < block.marks.size() && nested; ++i) {
+    const SToken& t = *block.marks[i];
+    if (!t.closing) {
+      stack.push_back({Signature(t, nullptr), {}});
+      names.push_back(t.name);
+      continue;
+    }
+    if (names.empty() || names.back() != t.name) {
+      nested = false;
+      break;
+    }
+    SNode done = std::move(stack.back());
+    stack.pop_back();
+    names.pop_back();
+    std::sort(done.children.begin(), done.children.end());
+    std::string text = done.open + "(";
+    for (const std::string& c : done.children) text += c;
+    stack.back().children.push_back(text + ")");
+  }
+  if (!nested || stack.size() != 1) return std::string();
+  std::sort(stack[0].children.begin(), stack[0].children.end());
+  std::string text = "tree:";
+  for (const std::string& c : stack[0].children) text += c;
+  return text;
+}
+
+// The inline tags of a block, counted: markup that is not well nested has no
+// one tree to keep.
+std::string Count(const SBlock& block) {
+  std::vector<std::string> tags;
+  for (const SToken* t : block.marks) tags.push_back(Signature(*t, nullptr));
+  std::sort(tags.begin(), tags.end());
+  std::string text;
+  for (const std::string& t : tags) text += t;
+  return text;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> items) {
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+std::vector<fs::path> Pages() {
+  std::vector<fs::path> pages;
+  for (const fs::directory_entry& entry : fs::directory_iterator(NV_PAGES_DIR))
+    if (entry.path().extension() == ".html") pages.push_back(entry.path());
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
+
+std::string PageName(const testing::TestParamInfo<fs::path>& info) {
+  std::string name = info.param.stem().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+// The build, installed once for every test of this program.
+class Installation : public testing::Environment {
+ public:
+  void SetUp() override { build = std::make_unique<nvtest::InstalledBuild>(); }
+  void TearDown() override { build.reset(); }
+  static inline std::unique_ptr<nvtest::InstalledBuild> build;
+};
+[[maybe_unused]] testing::Environment* const installation = testing::AddGlobalTestEnvironment(new Installation);
+
+class PageFidelity : public testing::TestWithParam<fs::path> {
+ protected:
+  nvtest::InstalledBuild* build = Installation::build.get();
+};
+
+TEST_P(PageFidelity, MarkupAndTextComeOutWhole) {
+  ASSERT_TRUE(build != nullptr && build->Installed()) << "scripts/install.sh failed";
+  const std::string page = nvtest::ReadFile(GetParam());
+  int status = 0;
+  const std::string translated = build->Translate(page, &status);
+  ASSERT_EQ(status, 0) << "nolvex-translate failed";
+
+  const std::vector<SToken> in = Tokens(AsUtf8(page));
+  const std::vector<SToken> out = Tokens(AsUtf8(translated));
+  const SShape before = Shape(in);
+  const SShape after = Shape(out);
+  ASSERT_EQ(after.marks.size(), before.marks.size()) << "the markup changed:\n" << translated;
+  for (std::size_t i = 0; i < before.marks.size(); ++i) {
+    const SToken& a = *before.marks[i];
+    const SToken& b = *after.marks[i];
+    ASSERT_EQ(Signature(b, &a), Signature(a, nullptr)) << "mark " << i << " of\n" << translated;
+    for (std::size_t k = 0; k < a.attributes.size() && k < b.attributes.size(); ++k)
+      EXPECT_TRUE(a.attributes[k].value.empty() || !b.attributes[k].value.empty())
+          << a.attributes[k].name << " of " << a.text << " lost its text: " << b.text;
+  }
+  ASSERT_EQ(after.blocks.size(), before.blocks.size());
+  for (std::size_t i = 0; i < before.blocks.size(); ++i) {
+    const SBlock& a = before.blocks[i];
+    const SBlock& b = after.blocks[i];
+    const std::string context = "\"" + a.text + "\" became \"" + b.text + "\"";
+    if (Tree(a).empty() || Tree(b).empty())
+      EXPECT_EQ(Count(b), Count(a)) << "inline tags changed: " << context;
+    else
+      EXPECT_EQ(Tree(b), Tree(a)) << "inline markup changed: " << context;
+    EXPECT_EQ(Sorted(b.elements), Sorted(a.elements)) << "an element lost its text: " << context;
+    EXPECT_EQ(Sorted(b.data), Sorted(a.data)) << "keys and commands are copied as written: " << context;
+    EXPECT_TRUE(!HasText(a.text) || HasText(b.text)) << "text lost: " << context;
+    EXPECT_EQ(Kept(b.text), Kept(a.text)) << "numbers or symbols lost: " << context;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageFidelity, testing::ValuesIn(Pages()), PageName);
+
+// Pages as users reported them: words the translation adds stay outside the
+// markup of their neighbours, keys and commands are not translated, nothing
+// of the markup is lost, characters outside Windows-1252 and references that
+// name no character of the text stay as they were, in their place, and values
+// between single quotes are read whole.
+TEST(ReportedPages, ComeOutWhole) {
+  ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
+  struct SCase {
+    const char* english;
+    const char* portuguese;
+  };
+  const SCase cases[] = {
+      {"Press \xE2\x86\x92 or \xE2\x86\x90 to move.", "Pressione \xE2\x86\x92 ou \xE2\x86\x90 para mover."},
+      {"Open <a href=\"x.html\">files</a>.", "Abra os <a href=\"x.html\">arquivos</a>."},
+      {"Save <a href=\"f.html\">the file</a> in <a href=\"g.html\">the folder</a>.",
+       "Salve <a href=\"f.html\">o arquivo</a> na <a href=\"g.html\">pasta</a>."},
+      {"Press <kbd>Shift</kbd>+<kbd>Tab</kbd>", "Pressione <kbd>Shift</kbd>+<kbd>Tab</kbd>"},
+      {"Type <code>ls -l</code> in the terminal.", "Digite <code>ls -l</code> no terminal."},
+      {"Press <span class=\"keyseq\"><span class=\"key\"><kbd>Ctrl</kbd></span>+<span class=\"key\"><kbd>-</kbd>"
+       "</span></span>.",
+       "Pressione <span class=\"keyseq\"><span class=\"key\"><kbd>Ctrl</kbd></span>+<span class=\"key\"><kbd>-</kbd>"
+       "</span></span>."},
+      {"<kbd>Enter</kbd>, <kbd>Shift</kbd>, <kbd>Space</kbd>", "<kbd>Enter</kbd>, <kbd>Shift</kbd>, <kbd>Space</kbd>"},
+      {"<img alt='The small house' src=a.png>", "<img alt='A casa pequena' src=a.png>"},
+      {"The file &#99999999999999999999; is big.", "O arquivo &#99999999999999999999; \xC3\xA9 grande."},
+      {"Open the file &#0; now.", "Abra o arquivo &#0; agora."},
+      {"Open the file\x01 now.", "Abra o arquivo\x01 agora."},
+  };
+  std::string page = "<html><head><meta charset=\"utf-8\"><title>Files \xE2\x86\x92 Folders</title></head><body>\n";
+  for (const SCase& c : cases) page += std::string("<p>") + c.english + "</p>\n";
+  page += "</body></html>\n";
+  int status = 0;
+  const std::string out = Installation::build->Translate(page, &status);
+  ASSERT_EQ(status, 0) << "nolvex-translate failed";
+  EXPECT_NE(out.find("<title>Arquivos \xE2\x86\x92 Pastas</title>"), std::string::npos) << out;
+  const std::vector<std::string> paragraphs = nvtest::Paragraphs(out);
+  ASSERT_EQ(paragraphs.size(), std::size(cases)) << out;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
+}
+
+}  // namespace
