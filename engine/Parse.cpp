@@ -185,8 +185,21 @@ class CKeptModules {
     for (const SKept& k : kept)
       if (k.path == path) return;
     DWORD error = GetLastError();
-    if (HMODULE module = LoadLibraryA(path)) kept.push_back(SKept{path, version, module});
+    if (HMODULE module = LoadLibraryA(path)) kept.push_back(SKept{path, version, module, false});
     SetLastError(error);
+  }
+  // Whether the parser tables of a kept module passed the check: checking them
+  // walks every cell, and a server sets the same languages on every call.
+  bool TablesChecked(HMODULE module) {
+    std::lock_guard guard(lock);
+    for (const SKept& k : kept)
+      if (k.module == module) return k.tablesChecked;
+    return false;
+  }
+  void MarkTablesChecked(HMODULE module) {
+    std::lock_guard guard(lock);
+    for (SKept& k : kept)
+      if (k.module == module) k.tablesChecked = true;
   }
 
  private:
@@ -194,6 +207,7 @@ class CKeptModules {
     std::string path;
     nvdic::FileVersion version;
     HMODULE module;
+    bool tablesChecked;
   };
   std::mutex lock;
   std::vector<SKept> kept;
@@ -225,6 +239,14 @@ HMODULE LoadModule(const CStr& path, const char* exportName, Record& record) {
   record = Record{};
   fill(&record);
   return module;
+}
+
+// ValidParserTables, once per kept module.
+bool ValidModuleTables(HMODULE module, const SParserTables& tables) {
+  if (KeptModules().TablesChecked(module)) return true;
+  if (!ValidParserTables(tables)) return false;
+  KeptModules().MarkTablesChecked(module);
+  return true;
 }
 
 }  // namespace
@@ -353,7 +375,7 @@ HRESULT CParse::LoadLanguageModules(IDic* dic, WORD lang, WORD other, int keepUn
     UnloadModules();
     return hr;
   }
-  if (!ValidParserTables(tables)) {
+  if (!ValidModuleTables(module, tables)) {
     FreeLibrary(module);
     UnloadModules();
     return HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT);
@@ -381,7 +403,7 @@ HRESULT CParse::LoadLanguageModules(IDic* dic, WORD lang, WORD other, int keepUn
       UnloadModules();
       return hr;
     }
-    int sourceRules = ValidParserTables(source) ? source.ruleCount : -1;
+    int sourceRules = ValidModuleTables(sourceModule, source) ? source.ruleCount : -1;
     FreeLibrary(sourceModule);
     STranslatorTables rules{};
     module = LoadModule<STranslatorTables, GetTranslatorTablesFunc>(folder + TransferModuleName(other, lang),
