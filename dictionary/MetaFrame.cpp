@@ -44,28 +44,25 @@ CStr StripMark(const CStr& text, char mark, LONG* marked) {
   return *marked ? text.From(1) : text;
 }
 
-// A copy with a block of its own: a text of a collection that other threads
-// read too is copied by its characters, never by sharing its counted block.
-CStr Own(const CStr& text) {
-  CStr copy;
-  if (!text.IsEmpty()) copy.Assign(text.Text(), text.Length());
-  return copy;
-}
-
-// Texts copied by their characters into an empty list; data words as they are
-// (numbers only). The list is sized once rather than grown by every item.
+// Texts shared into an empty list; data words as they are (numbers only). The
+// list is sized once rather than grown by every item.
 void CopyTexts(CStrs& to, const CStrs& from) {
   to.SetCount(from.Count());
   for (int i = 0; i < from.Count(); ++i) {
-    if (!from[i].IsEmpty()) to.texts.items[i].Assign(from[i].Text(), from[i].Length());
+    to.texts.items[i] = from.texts.items[i];
     to.data.items[i] = from.data.items[i];
   }
+}
+
+void FreezeTexts(CStrs& list) {
+  for (int i = 0; i < list.Count(); ++i) list.texts.items[i].Freeze();
 }
 
 // Paradigms as read from their files, one per path and file version: a read-only
 // open copies one instead of parsing the file and building its un-inflection
 // tables again. Guarded by the dictionary service's lock; a cached collection
-// is never changed, only copied from.
+// is never changed, only copied from, and its texts are frozen, so the copies
+// of every thread share them.
 struct SParadigm {
   std::string path;
   nvdic::FileVersion version;
@@ -113,15 +110,15 @@ void CMetaFrame::Uncount() {
 }
 
 void CMetaFrame::CopyFrom(const CMetaFrame& from) {
-  description = Own(from.description);
-  name = Own(from.name);
+  description = from.description;
+  name = from.name;
   for (int a = 0; a < from.attributes.Count(); ++a) {
     const m_SAttrValue* source = from.Attribute(a);
     auto record = std::make_unique<m_SAttrValue>();
     record->isDefault = source->isDefault;
     CopyTexts(record->values, source->values);
     CopyTexts(record->valueDescriptions, source->valueDescriptions);
-    attributes.Add(Own(from.attributes[a]), record.release());
+    attributes.Add(from.attributes[a], record.release());
   }
   CopyTexts(attributeDescriptions, from.attributeDescriptions);
   for (int i = 0; i < from.inflections.Count(); ++i) {
@@ -132,17 +129,41 @@ void CMetaFrame::CopyFrom(const CMetaFrame& from) {
       auto copy = std::make_unique<m_SInflWhenHow>();
       CopyTexts(copy->conditions, rule->conditions);
       CopyTexts(copy->rewrites, rule->rewrites);
-      record->rules.Add(Own(source->rules[r]), copy.release());
+      record->rules.Add(source->rules[r], copy.release());
     }
     CopyTexts(record->ruleDescriptions, source->ruleDescriptions);
-    inflections.Add(Own(from.inflections[i]), record.release());
+    inflections.Add(from.inflections[i], record.release());
   }
   CopyTexts(inflectionDescriptions, from.inflectionDescriptions);
   uninflCount = from.uninflCount;
-  uninfl.clear();
-  uninfl.reserve(from.uninfl.size());
-  for (const m_SUninfl& entry : from.uninfl)
-    uninfl.push_back(m_SUninfl{entry.inflection, entry.rule, Own(entry.inflectedEnding), Own(entry.baseEnding)});
+  uninfl = from.uninfl;
+}
+
+void CMetaFrame::Freeze() {
+  description.Freeze();
+  name.Freeze();
+  FreezeTexts(attributes);
+  FreezeTexts(attributeDescriptions);
+  for (int a = 0; a < attributes.Count(); ++a) {
+    FreezeTexts(Attribute(a)->values);
+    FreezeTexts(Attribute(a)->valueDescriptions);
+  }
+  FreezeTexts(inflections);
+  FreezeTexts(inflectionDescriptions);
+  for (int i = 0; i < inflections.Count(); ++i) {
+    m_SInflValue* record = Inflection(i);
+    FreezeTexts(record->rules);
+    FreezeTexts(record->ruleDescriptions);
+    for (int r = 0; r < record->rules.Count(); ++r) {
+      auto* rule = static_cast<m_SInflWhenHow*>(record->rules.GetData(r));
+      FreezeTexts(rule->conditions);
+      FreezeTexts(rule->rewrites);
+    }
+  }
+  for (m_SUninfl& entry : uninfl) {
+    entry.inflectedEnding.Freeze();
+    entry.baseEnding.Freeze();
+  }
 }
 
 HRESULT CMetaFrame::QueryInterface(REFIID riid, void** ppv) {
@@ -608,6 +629,7 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
       paradigm->language = language;
       paradigm->CopyFramesFrom(*this);
       paradigm->Uncount();
+      for (int i = 0; i < paradigm->frames.Count(); ++i) paradigm->frames[i]->Freeze();
       RememberParadigm(key, version, std::move(paradigm));
     }
   } catch (const CMetaFrame::eInvalidMetaFrame&) {

@@ -89,9 +89,11 @@ class CMetaFrame final : public IMetaFrame {
   CStr WriteLine() const;
   void ResolveConditions(CStrs& conditions) const;
   void BuildUninflectionTable();
-  // Becomes a copy of `from` whose texts have blocks of their own, so `from` may
-  // be read by other threads meanwhile (it is only read).
+  // Becomes a copy of `from` sharing its texts: `from` is this thread's own, or
+  // frozen and read by other threads meanwhile.
   void CopyFrom(const CMetaFrame& from);
+  // Freezes every text, for a paradigm that many threads copy from.
+  void Freeze();
   // No longer counted among the module's live objects (a cached paradigm).
   void Uncount();
 

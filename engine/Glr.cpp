@@ -116,20 +116,14 @@ int CGlrParser::NewNode() {
   return n;
 }
 
-// A node's vertex array grows geometrically while the parse builds it (1, 2, 3,
-// 4, 6, 8, 12, ...): a node can pack thousands of analyses. The array only grows
-// here during the parse, so its room follows from its count; vertices move
-// bitwise.
+// A node's vertex array grows as every vector does (room for a power of two):
+// a node can pack thousands of analyses; vertices move bitwise.
 SVertex* CGlrParser::VertexSlot(SStackNode& node) {
   TVector<SVertex>& vertices = node.vertices;
   const int count = vertices.count;
-  const bool power = (count & (count - 1)) == 0;
-  const bool threeTimes = count % 3 == 0 && ((count / 3) & (count / 3 - 1)) == 0;
-  if (power || threeTimes) {  // full
-    std::size_t room = count <= 1 ? static_cast<std::size_t>(count) + 1
-                       : power   ? static_cast<std::size_t>(count) / 2 * 3
-                                 : static_cast<std::size_t>(count) / 3 * 4;
-    void* block = CoTaskMemRealloc(static_cast<void*>(vertices.items), sizeof(SVertex) * room);
+  if (count + 1 > TVector<SVertex>::Room(count)) {
+    void* block = CoTaskMemRealloc(static_cast<void*>(vertices.items),
+                                   sizeof(SVertex) * static_cast<std::size_t>(TVector<SVertex>::Room(count + 1)));
     if (block == nullptr) throw std::bad_alloc();
     vertices.items = static_cast<SVertex*>(block);
   }

@@ -5,8 +5,11 @@
 #include <ctime>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "dictionary/Dic.h"
+#include "dictionary/FileVersion.h"
 #include "include/UnknownLog.h"
 #include "platform/activation.h"
 #include "platform/files.h"
@@ -158,10 +161,68 @@ bool ValidTransferTables(const STranslatorTables& t, int sourceRules) {
   return true;
 }
 
+// A language module stays loaded once it has been loaded whole, for as long as
+// its file is unchanged: a server loads the same modules for every call, and
+// mapping and relocating them again costs more than translating a short page.
+class CKeptModules {
+ public:
+  // Forgets the module of `path` when its file has changed since, so that the
+  // next load may read the new file once nobody else holds the old one.
+  void DropStale(const char* path) {
+    const nvdic::FileVersion version = nvdic::FileVersion::Of(path);
+    std::lock_guard guard(lock);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i].path == path && !(version.known && kept[i].version == version)) {
+        FreeLibrary(kept[i].module);
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
+  void Keep(const char* path) {
+    const nvdic::FileVersion version = nvdic::FileVersion::Of(path);
+    if (!version.known) return;
+    std::lock_guard guard(lock);
+    for (const SKept& k : kept)
+      if (k.path == path) return;
+    DWORD error = GetLastError();
+    if (HMODULE module = LoadLibraryA(path)) kept.push_back(SKept{path, version, module, false});
+    SetLastError(error);
+  }
+  // Whether the parser tables of a kept module passed the check: checking them
+  // walks every cell, and a server sets the same languages on every call.
+  bool TablesChecked(HMODULE module) {
+    std::lock_guard guard(lock);
+    for (const SKept& k : kept)
+      if (k.module == module) return k.tablesChecked;
+    return false;
+  }
+  void MarkTablesChecked(HMODULE module) {
+    std::lock_guard guard(lock);
+    for (SKept& k : kept)
+      if (k.module == module) k.tablesChecked = true;
+  }
+
+ private:
+  struct SKept {
+    std::string path;
+    nvdic::FileVersion version;
+    HMODULE module;
+    bool tablesChecked;
+  };
+  std::mutex lock;
+  std::vector<SKept> kept;
+};
+
+CKeptModules& KeptModules() {
+  static CKeptModules* modules = new CKeptModules();  // never unloads at exit
+  return *modules;
+}
+
 // Loads a module and calls its export into `record`; null with the reason as the
 // thread's last error (never 0).
 template <class Record, class Export>
 HMODULE LoadModule(const CStr& path, const char* exportName, Record& record) {
+  KeptModules().DropStale(path.Text());
   HMODULE module = LoadLibraryA(path.Text());
   if (module == nullptr) {
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_MOD_NOT_FOUND);
@@ -174,9 +235,18 @@ HMODULE LoadModule(const CStr& path, const char* exportName, Record& record) {
     SetLastError(error == ERROR_SUCCESS ? ERROR_PROC_NOT_FOUND : error);
     return nullptr;
   }
+  KeptModules().Keep(path.Text());
   record = Record{};
   fill(&record);
   return module;
+}
+
+// ValidParserTables, once per kept module.
+bool ValidModuleTables(HMODULE module, const SParserTables& tables) {
+  if (KeptModules().TablesChecked(module)) return true;
+  if (!ValidParserTables(tables)) return false;
+  KeptModules().MarkTablesChecked(module);
+  return true;
 }
 
 }  // namespace
@@ -305,7 +375,7 @@ HRESULT CParse::LoadLanguageModules(IDic* dic, WORD lang, WORD other, int keepUn
     UnloadModules();
     return hr;
   }
-  if (!ValidParserTables(tables)) {
+  if (!ValidModuleTables(module, tables)) {
     FreeLibrary(module);
     UnloadModules();
     return HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT);
@@ -333,7 +403,7 @@ HRESULT CParse::LoadLanguageModules(IDic* dic, WORD lang, WORD other, int keepUn
       UnloadModules();
       return hr;
     }
-    int sourceRules = ValidParserTables(source) ? source.ruleCount : -1;
+    int sourceRules = ValidModuleTables(sourceModule, source) ? source.ruleCount : -1;
     FreeLibrary(sourceModule);
     STranslatorTables rules{};
     module = LoadModule<STranslatorTables, GetTranslatorTablesFunc>(folder + TransferModuleName(other, lang),

@@ -10,9 +10,17 @@
 // Allocation failure throws std::bad_alloc and leaves the container as it was;
 // shrinking never fails (a refused smaller block keeps the larger one).
 // Containers are used by one thread at a time.
+//
+// A vector's array has room for at least Room(count) elements, the count
+// rounded up to a power of two, so that appending one by one reallocates only
+// when the count reaches a power of two: feature lists and node lists are built
+// an element at a time on every sentence. The room is not stored (the layout
+// of a vector is two fields that modules share), so every array of a vector
+// comes from AllocItems or ReallocItems; an array may have more room than that.
 
 #include "platform/com.h"
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -76,11 +84,22 @@ class TVector {
   T& operator[](int i) { return items[i]; }
   const T& operator[](int i) const { return items[i]; }
 
-  // A new array of `count` default-constructed elements; null for 0.
+  // The room an array of `count` elements has at least: 0, 1, 2, 4, 8, ...
+  static int Room(int count) {
+    return count <= 0 ? 0 : static_cast<int>(std::bit_ceil(static_cast<unsigned>(count)));
+  }
+
+  // A new array of `count` default-constructed elements (room for Room(count));
+  // null for 0.
   static T* AllocItems(int count) {
     if (count <= 0) return nullptr;
-    T* fresh = static_cast<T*>(nvcontainers::Allocate(sizeof(T) * static_cast<std::size_t>(count)));
-    ConstructRange(fresh, 0, count);
+    T* fresh = AllocRaw(count);
+    try {
+      ConstructRange(fresh, 0, count);
+    } catch (...) {
+      CoTaskMemFree(fresh);
+      throw;
+    }
     return fresh;
   }
   // Resizes an array, destroying the elements cut off and default-constructing
@@ -95,9 +114,9 @@ class TVector {
     if (newCount == oldCount) return items;
     if (newCount < oldCount) {
       for (int i = newCount; i < oldCount; ++i) items[i].~T();
-      return ShrinkRaw(items, newCount);
+      return Shrunk(items, oldCount, newCount);
     }
-    T* grown = GrowRaw(items, newCount);
+    T* grown = newCount > Room(oldCount) ? GrowRaw(items, newCount) : items;
     ConstructRange(grown, oldCount, newCount);
     return grown;
   }
@@ -121,8 +140,7 @@ class TVector {
       T copy(item);
       return Insert(index, copy);
     }
-    T* grown = GrowRaw(items, count + 1);
-    items = grown;
+    if (count + 1 > Room(count)) items = GrowRaw(items, count + 1);
     T* slot = items + index;
     std::memmove(static_cast<void*>(slot + 1), static_cast<const void*>(slot),
                  sizeof(T) * static_cast<std::size_t>(count - index));
@@ -131,7 +149,6 @@ class TVector {
     } catch (...) {
       std::memmove(static_cast<void*>(slot), static_cast<const void*>(slot + 1),
                    sizeof(T) * static_cast<std::size_t>(count - index));
-      items = ShrinkRaw(items, count);
       throw;
     }
     ++count;
@@ -145,12 +162,13 @@ class TVector {
       for (int i = index; i < index + n; ++i) items[i].~T();
     std::memmove(static_cast<void*>(items + index), static_cast<const void*>(items + index + n),
                  sizeof(T) * static_cast<std::size_t>(count - index - n));
+    const int oldCount = count;
     count -= n;
     if (count == 0) {
       CoTaskMemFree(items);
       items = nullptr;
     } else {
-      items = ShrinkRaw(items, count);
+      items = Shrunk(items, oldCount, count);
     }
   }
 
@@ -189,7 +207,7 @@ class TVector {
   }
   static T* CopyItems(const T* source, int n) {
     if (n <= 0) return nullptr;
-    T* fresh = static_cast<T*>(nvcontainers::Allocate(sizeof(T) * static_cast<std::size_t>(n)));
+    T* fresh = AllocRaw(n);
     int i = 0;
     try {
       for (; i < n; ++i) ::new (static_cast<void*>(fresh + i)) T(source[i]);
@@ -200,13 +218,20 @@ class TVector {
     }
     return fresh;
   }
+  static T* AllocRaw(int n) {
+    return static_cast<T*>(nvcontainers::Allocate(sizeof(T) * static_cast<std::size_t>(Room(n))));
+  }
   static T* GrowRaw(T* array, int n) {
-    void* block = CoTaskMemRealloc(static_cast<void*>(array), sizeof(T) * static_cast<std::size_t>(n));
+    void* block = CoTaskMemRealloc(static_cast<void*>(array), sizeof(T) * static_cast<std::size_t>(Room(n)));
     if (block == nullptr) throw std::bad_alloc();
     return static_cast<T*>(block);
   }
-  static T* ShrinkRaw(T* array, int n) noexcept {
-    void* block = CoTaskMemRealloc(static_cast<void*>(array), sizeof(T) * static_cast<std::size_t>(n));
+  // The array of a vector that went from `oldCount` elements down to `n` (> 0):
+  // given back only when it has shrunk to a quarter or less, so that a count
+  // going up and down across a power of two does not reallocate each time.
+  static T* Shrunk(T* array, int oldCount, int n) noexcept {
+    if (Room(n) * 4 > Room(oldCount)) return array;
+    void* block = CoTaskMemRealloc(static_cast<void*>(array), sizeof(T) * static_cast<std::size_t>(Room(n)));
     return block != nullptr ? static_cast<T*>(block) : array;
   }
 };

@@ -1,5 +1,7 @@
 #include "include/Properties.h"
 
+#include <cstring>
+
 CProperties& CProperties::operator=(const CProperties& other) {
   if (this == &other) return *this;
   TVector<CStr> newNames(other.names);
@@ -10,8 +12,12 @@ CProperties& CProperties::operator=(const CProperties& other) {
 }
 
 int CProperties::Index(const char* name) const {
-  for (int i = 0; i < names.count; ++i)
-    if (names.items[i] == name) return i;
+  if (name == nullptr || *name == 0) return Index(CStr());
+  // The first letter rules out most names without a call.
+  for (int i = 0; i < names.count; ++i) {
+    const char* text = names.items[i].Text();
+    if (text[0] == name[0] && std::strcmp(text + 1, name + 1) == 0) return i;
+  }
   return -1;
 }
 
@@ -47,8 +53,8 @@ int Append(TVector<CStr>& names, TVector<CStr>& values, const CStr& name, const 
 int CProperties::Set(const char* name, const char* value, int overwrite) {
   if (value == nullptr || *value == 0) return -1;
   int i = Index(name);
-  if (i < 0) return Append(names, values, CStr(name), CStr(value));
-  if (overwrite != 0) values.items[i] = value;
+  if (i < 0) return Append(names, values, CStr::Common(name), CStr::Common(value));
+  if (overwrite != 0) values.items[i] = CStr::Common(value);
   return i;
 }
 

@@ -1,9 +1,13 @@
 #include "include/Str.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -154,7 +158,7 @@ void CStr::Resize(int length) {
   int keep = length < buffer->length ? length : buffer->length;
   std::memcpy(fresh->text(), buffer->text(), static_cast<std::size_t>(keep));
   fresh->text()[keep] = 0;
-  --buffer->refs;
+  ReleaseBuffer(buffer);  // shared: never the last holder
   buffer = fresh;
 }
 
@@ -169,6 +173,47 @@ char* CStr::Build(int length) {
   ReleaseBuffer(buffer);
   buffer = fresh;
   return fresh->text();
+}
+
+void CStr::Freeze() {
+  if (buffer == nullptr || buffer->refs == kFrozen) return;
+  if (buffer->refs != 1) Resize(buffer->length);
+  // Kept reachable, so a leak check at exit does not report what is kept on
+  // purpose.
+  static std::mutex lock;
+  static auto* frozen = new std::vector<SBuffer*>();
+  std::lock_guard guard(lock);
+  frozen->push_back(buffer);
+  buffer->refs = kFrozen;
+}
+
+CStr CStr::Common(const char* text) {
+  constexpr std::size_t kLongest = 32, kSlots = 4096, kProbes = 8;
+  static std::atomic<SBuffer*> table[kSlots];
+  if (text == nullptr || *text == 0) return CStr();
+  std::size_t length = 0;
+  std::uint32_t hash = 2166136261u;
+  for (; text[length] != 0; ++length) {
+    if (length == kLongest) return CStr(text);
+    hash = (hash ^ static_cast<unsigned char>(text[length])) * 16777619u;
+  }
+  for (std::size_t probe = 0; probe < kProbes; ++probe) {
+    std::atomic<SBuffer*>& slot = table[(hash + probe) % kSlots];
+    SBuffer* b = slot.load(std::memory_order_acquire);
+    if (b == nullptr) {
+      SBuffer* fresh = AllocBuffer(static_cast<int>(length));
+      std::memcpy(fresh->text(), text, length + 1);
+      fresh->refs = kFrozen;
+      if (slot.compare_exchange_strong(b, fresh, std::memory_order_acq_rel)) b = fresh;
+      else CoTaskMemFree(fresh);  // another thread filled the slot first
+    }
+    if (static_cast<std::size_t>(b->length) == length && std::memcmp(b->text(), text, length) == 0) {
+      CStr shared;
+      shared.buffer = b;
+      return shared;
+    }
+  }
+  return CStr(text);
 }
 
 void* CStr::operator new(std::size_t size) {
@@ -522,7 +567,7 @@ int CStr::TranslateChars(const char* from, const char* to) {
     if (k < 0) continue;
     ++replaced;
     if (buffer->text()[i] != to[k]) {
-      if (buffer->refs > 1) Resize(buffer->length);
+      if (buffer->refs != 1) Resize(buffer->length);
       buffer->text()[i] = to[k];
     }
   }
@@ -575,7 +620,7 @@ int CStr::MapCase(const unsigned char* table) {
   const char* p = buffer->text();
   while (i < length && table[U8(p[i])] == U8(p[i])) ++i;
   if (i == length) return 0;
-  if (buffer->refs > 1) Resize(length);
+  if (buffer->refs != 1) Resize(length);
   char* q = buffer->text();
   for (; i < length; ++i) q[i] = static_cast<char>(table[U8(q[i])]);
   return 1;
@@ -593,7 +638,7 @@ int CStr::MapWords(const unsigned char* startTable, const unsigned char* otherTa
     char ch = buffer->text()[i];
     char mapped = static_cast<char>((wordStart ? startTable : otherTable)[U8(ch)]);
     if (mapped != ch) {
-      if (buffer->refs > 1) Resize(length);
+      if (buffer->refs != 1) Resize(length);
       buffer->text()[i] = mapped;
       changed = 1;
       wordStart = false;

@@ -19,6 +19,9 @@
 //    into another CStr (that writes the count): copy its characters instead,
 //    CStr(shared.Text()).
 // Concurrent copies of one block from several threads are a data race.
+//  - except for a frozen text (Freeze): its block is never counted, changed or
+//    freed again, so any thread may copy it. Tables read once per file and
+//    shared by every worker freeze their texts.
 
 #include "platform/com.h"
 
@@ -55,12 +58,13 @@ class CStr {
   // One task-allocator block of length + 9 bytes: the header, then the
   // characters and a 0 byte. Never has length 0.
   struct SBuffer {
-    int refs;
+    int refs;  // kFrozen: never counted, changed or freed
     int length;
     char* text() { return reinterpret_cast<char*>(this + 1); }
     const char* text() const { return reinterpret_cast<const char*>(this + 1); }
   };
   static_assert(sizeof(SBuffer) == 8);
+  static constexpr int kFrozen = -1;
 
   // Case classes.
   enum {
@@ -75,9 +79,7 @@ class CStr {
   };
 
   CStr() noexcept : buffer(nullptr) {}
-  CStr(const CStr& other) noexcept : buffer(other.buffer) {
-    if (buffer != nullptr) ++buffer->refs;
-  }
+  CStr(const CStr& other) noexcept : buffer(other.buffer) { Hold(buffer); }
   CStr(CStr&& other) noexcept : buffer(std::exchange(other.buffer, nullptr)) {}
   CStr(const char* text);  // NOLINT: texts convert freely
   explicit CStr(int value);
@@ -86,7 +88,7 @@ class CStr {
   ~CStr() { ReleaseBuffer(buffer); }
 
   CStr& operator=(const CStr& other) noexcept {
-    if (other.buffer != nullptr) ++other.buffer->refs;
+    Hold(other.buffer);
     ReleaseBuffer(buffer);
     buffer = other.buffer;
     return *this;
@@ -102,6 +104,14 @@ class CStr {
   // Replaces the text by `length` bytes; `bytes` may point into the text itself.
   void Assign(const char* bytes, int length);
   void Swap(CStr& other) noexcept { std::swap(buffer, other.buffer); }
+  // Makes the text frozen (see above), with a block of its own first when its
+  // block is shared. The block stays allocated for the life of the process.
+  void Freeze();
+  // The text as a frozen block that every later call with the same characters
+  // shares, so names and values that the grammar sets on every node cost no
+  // allocation. Short texts only, and only while the process-wide table of
+  // them has room; any other text is a plain copy.
+  static CStr Common(const char* text);
 
   // Reading.
   int Length() const { return buffer != nullptr ? buffer->length : 0; }
@@ -184,8 +194,11 @@ class CStr {
   static constexpr char kEmptyText[1] = {0};
   static const char* EmptyText() noexcept { return kEmptyText; }
   static SBuffer* AllocBuffer(int length);
+  static void Hold(SBuffer* block) noexcept {
+    if (block != nullptr && block->refs != kFrozen) ++block->refs;
+  }
   static void ReleaseBuffer(SBuffer* block) noexcept {
-    if (block != nullptr && --block->refs == 0) CoTaskMemFree(block);
+    if (block != nullptr && block->refs != kFrozen && --block->refs == 0) CoTaskMemFree(block);
   }
   // Gives the text an unshared block of `length` characters keeping the first
   // min(old, new); the caller writes the rest and the 0 byte.

@@ -302,7 +302,9 @@ const char* CScanHtml::EntityName(unsigned char ch) {
 CScanHtml::CScanHtml(WORD source, WORD target, CPipe* in, CPipe* out, const CStr& baseUrl, const CStr& redirect,
                      const CStr& submit, const CStr& reset)
     : CScan(source, target, in, out), htmlSubmit(submit), htmlReset(reset) {
-  records.resize(kRecordRing);
+  // Reserved, not built: a short page touches only the records it uses, and
+  // no record moves while a pointer to it is held.
+  records.reserve(kRecordRing);
   pendingBefore = OpenSnapshot();
   recordBase = RecordSpace.fetch_add(std::uint64_t{1} << 40);
   if (!baseUrl.IsEmpty()) {
@@ -1306,7 +1308,9 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   // Keep how the word and what went before it stood in the page.
   std::size_t end = std::min(text.empty() ? termStart : lastEnd, captured.size());
   std::uint64_t n = nextRecord++;
-  SRecord& rec = records[n % records.size()];
+  const std::size_t slot = n % kRecordRing;
+  while (records.size() <= slot) records.emplace_back();
+  SRecord& rec = records[slot];
   rec.id = recordBase + n;
   rec.raw.assign(captured, 0, end);
   rec.leadLength = text.empty() ? end : std::min(wordStart, end);
@@ -1327,7 +1331,7 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
 
 CScanHtml::SRecord* CScanHtml::FindRecord(std::uint64_t id) {
   if (id <= recordBase || id >= recordBase + nextRecord) return nullptr;
-  SRecord& rec = records[(id - recordBase) % records.size()];
+  SRecord& rec = records[(id - recordBase) % kRecordRing];
   return rec.id == id ? &rec : nullptr;
 }
 

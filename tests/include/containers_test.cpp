@@ -117,6 +117,32 @@ TEST(Vector, CopiesAreDeepAndSurviveSelfAssignment) {
   EXPECT_EQ(Counted::live, 0);
 }
 
+// Appending one at a time allocates only when the count reaches a power of
+// two, and the elements survive every move of the array up and down.
+TEST(Vector, GrowsGeometricallyAndKeepsItsElements) {
+  Counted::live = 0;
+  {
+    TVector<Counted> v;
+    for (int i = 0; i < 1000; ++i) {
+      const bool full = i > 0 && (i & (i - 1)) == 0;
+      nvplatform::FailNextAllocations(full || i == 0 ? 0 : 1);
+      v.Insert(v.count, Counted(i));  // within room: the armed failure is not reached
+      nvplatform::FailNextAllocations(0);
+    }
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(v.items[i].value, i);
+    while (v.count > 1) {
+      v.Remove(0, v.count / 2);
+      for (int i = 0; i < v.count; ++i) ASSERT_EQ(v.items[i].value, 1000 - v.count + i);
+    }
+    for (int i = 0; i < 100; ++i) v.Insert(0, Counted(-i));
+    EXPECT_EQ(v.count, 101);
+    EXPECT_EQ(v.items[0].value, -99);
+    EXPECT_EQ(v.items[100].value, 999);
+    EXPECT_EQ(Counted::live, 101);
+  }
+  EXPECT_EQ(Counted::live, 0);
+}
+
 TEST(Vector, FailedGrowAndShrinkLeaveTheVectorValid) {
   Counted::live = 0;
   {
@@ -133,12 +159,13 @@ TEST(Vector, FailedGrowAndShrinkLeaveTheVectorValid) {
     TVector<Counted> copy;
     EXPECT_THROW(copy = v, std::bad_alloc);
     EXPECT_EQ(copy.count, 0);
-    // A refused smaller block keeps the larger one.
+    // A refused smaller block keeps the larger one (a block is given back
+    // once the vector is down to a quarter of it).
     nvplatform::FailNextAllocations(1);
-    v.Remove(0, 2);
-    EXPECT_EQ(v.count, 2);
-    EXPECT_EQ(v.items[0].value, 2);
-    EXPECT_EQ(Counted::live, 2);
+    v.Remove(0, 3);
+    EXPECT_EQ(v.count, 1);
+    EXPECT_EQ(v.items[0].value, 3);
+    EXPECT_EQ(Counted::live, 1);
   }
   nvplatform::FailNextAllocations(0);
   EXPECT_EQ(Counted::live, 0);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,6 +133,30 @@ TEST(Str, CopiesShareUntilOneSideWrites) {
   same.RemoveChars("xyz");
   same.CollapseBlanks();
   EXPECT_EQ(BlockOf(same), BlockOf(a));
+}
+
+// Common texts are one block for the whole process, shared by every thread;
+// writing to one gives the writer a block of its own.
+TEST(Str, CommonTextsShareOneBlock) {
+  CStr first = CStr::Common("Tense");
+  CStr fromThread;
+  std::thread([&] { fromThread = CStr::Common("Tense"); }).join();
+  EXPECT_EQ(BlockOf(first), BlockOf(fromThread));
+  EXPECT_EQ(BlockOf(first), BlockOf(CStr::Common(CStr("Tense").Text())));
+  EXPECT_NE(BlockOf(first), BlockOf(CStr::Common("Tens")));
+  EXPECT_EQ(S(CStr::Common("Tens")), "Tens");
+
+  CStr edited = CStr::Common("Tense");
+  edited += "s";
+  EXPECT_EQ(S(edited), "Tenses");
+  EXPECT_EQ(S(CStr::Common("Tense")), "Tense");
+
+  const std::string longText(100, 'x');
+  CStr a = CStr::Common(longText.c_str()), b = CStr::Common(longText.c_str());
+  EXPECT_EQ(S(a), longText);
+  EXPECT_NE(BlockOf(a), BlockOf(b));
+  EXPECT_TRUE(CStr::Common("").IsEmpty());
+  EXPECT_TRUE(CStr::Common(nullptr).IsEmpty());
 }
 
 TEST(Str, SelfAliasing) {
