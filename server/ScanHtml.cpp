@@ -112,10 +112,8 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed) {
         char n;
         if (PeekChar(n)) {
           if (IsTagStart(n)) {
-            headStart = captured.size() - 1;
-            if (ReadTagName()) {
-              ProcessTag(ETagMode::kInline);
-              if (!closingTag && TakeEmptyElement()) {
+            switch (ReadTag(captured.size() - 1)) {
+              case ETagRead::kEmptyElement: {
                 if (!inlineSeen) {
                   settleEnd = captured.size();
                   continue;
@@ -128,14 +126,16 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed) {
                 ch = '\n';
                 return 1;
               }
-              tagAbsorbed = true;
-              AfterInlineTag();
-              inlineSeen = true;
-            } else {
-              ProcessTag(ETagMode::kCopy);
-              inlineSeen = false;
-              settleEnd = captured.size();
-              openAtSettle = OpenSnapshot();
+              case ETagRead::kRun:
+                tagAbsorbed = true;
+                inlineSeen = true;
+                break;
+              case ETagRead::kCopy:
+                ProcessTag(ETagMode::kCopy);
+                inlineSeen = false;
+                settleEnd = captured.size();
+                openAtSettle = OpenSnapshot();
+                break;
             }
             continue;
           }
@@ -174,23 +174,17 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed) {
       char n;
       if (PeekChar(n)) {
         if (IsTagStart(n)) {
-          headStart = charStart;
-          if (ReadTagName()) {
-            ProcessTag(ETagMode::kInline);
-            if (!closingTag && TakeEmptyElement()) {
+          switch (ReadTag(charStart)) {
+            case ETagRead::kEmptyElement:
               // An element around no text has no place in a word's runs: it
               // ends the text and stays where it stood.
               charStart = headStart;
               verbatimPending = true;
               ch = '\n';
               return 1;
-            }
-            tagAbsorbed = true;
-            AfterInlineTag();
-            continue;
+            case ETagRead::kRun: tagAbsorbed = true; continue;
+            case ETagRead::kCopy: ch = '\n'; return 1;
           }
-          ch = '\n';
-          return 1;
         }
       }
       // Not a tag: "a < b" is text.

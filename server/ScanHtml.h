@@ -99,9 +99,19 @@ class CScanHtml : public CScan {
   const CTagSnapshot& OpenSnapshot();
 
   // Reading tags (ScanHtmlTag.cpp).
+  enum class ETagRead : unsigned char {
+    kCopy,          // a tag to copy: its name is read, ProcessTag copies it
+    kRun,           // an inline tag, now open or closed among the runs
+    kEmptyElement   // an inline element around no text, taken whole
+  };
+  // Reads the tag whose '<' is at `start` in the captured input as far as
+  // the text needs.
+  ETagRead ReadTag(std::size_t start);
   // Reads the name after '<'; true for an inline tag, which the text takes
   // as a run, false for one to copy.
   bool ReadTagName();
+  // Reads the rest of the current tag. It stops early at a value to
+  // translate, which the text reader then takes, and resumes there.
   void ProcessTag(ETagMode mode);
   // Writes what precedes a copied tag and its start; false when the tag was
   // a comment, copied whole.

@@ -78,6 +78,15 @@ bool CScanHtml::ReadTagName() {
   return openTags.Count() < kMaxInlineDepth;
 }
 
+CScanHtml::ETagRead CScanHtml::ReadTag(std::size_t start) {
+  headStart = start;
+  if (!ReadTagName()) return ETagRead::kCopy;
+  ProcessTag(ETagMode::kInline);
+  if (!closingTag && TakeEmptyElement()) return ETagRead::kEmptyElement;
+  AfterInlineTag();
+  return ETagRead::kRun;
+}
+
 int CScanHtml::FindOpenTag() const {
   // As PopTag with TagNameEquals, without building the name as a text: an
   // inline tag's name holds neither blanks nor 0 bytes.
