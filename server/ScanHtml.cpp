@@ -83,71 +83,7 @@ const CTagSnapshot& CScanHtml::OpenSnapshot() {
 int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed) {
   tagAbsorbed = false;
   if (!started) Start();
-  if (verbatimPending || (inTag && !textMode)) {
-    if (verbatimPending) {
-      verbatimPending = false;
-      if (textMode) {
-        // Inside an attribute's text: written in place, no markup around it,
-        // with the blanks after it.
-        if (terminator != '>') TakeRun(kByteClasses.blank, ~std::size_t{0});
-        EmitCaptured(0);
-        headStart = valueStart = charStart = 0;
-      }
-    } else {
-      ProcessTag(ETagMode::kCopy);
-    }
-    // Blanks and markup between blocks of text go out as they came, up to the
-    // first inline tag: from there on they lead the first word, which the
-    // translation may move.
-    std::size_t settleEnd = captured.size();
-    CTagSnapshot openAtSettle = OpenSnapshot();
-    bool inlineSeen = false;
-    while (!textMode) {
-      char c;
-      TakeRun(kByteClasses.blank, ~std::size_t{0});
-      if (!inlineSeen) settleEnd = captured.size();
-      if (!GetChar(c)) break;
-      if (IsBlank(c)) continue;
-      if (c == '<') {
-        char n;
-        if (PeekChar(n)) {
-          if (IsTagStart(n)) {
-            switch (ReadTag(captured.size() - 1)) {
-              case ETagRead::kEmptyElement: {
-                if (!inlineSeen) {
-                  settleEnd = captured.size();
-                  continue;
-                }
-                // After tags that lead the first word: that word ends here.
-                std::size_t at = headStart;
-                Settle(settleEnd, &openAtSettle);
-                charStart = at - settleEnd;
-                verbatimPending = true;
-                ch = '\n';
-                return 1;
-              }
-              case ETagRead::kRun:
-                tagAbsorbed = true;
-                inlineSeen = true;
-                break;
-              case ETagRead::kCopy:
-                ProcessTag(ETagMode::kCopy);
-                inlineSeen = false;
-                settleEnd = captured.size();
-                openAtSettle = OpenSnapshot();
-                break;
-            }
-            continue;
-          }
-        }
-        UngetChar(c);
-        break;
-      }
-      UngetChar(c);
-      break;
-    }
-    if (!textMode) Settle(inlineSeen ? settleEnd : captured.size(), &openAtSettle);
-  }
+  if ((verbatimPending || (inTag && !textMode)) && PassMarkup(ch, tagAbsorbed)) return 1;
   for (;;) {
     charStart = captured.size();
     charInValue = textMode;
@@ -172,19 +108,17 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed) {
     }
     if (c == '<' && !textMode) {
       char n;
-      if (PeekChar(n)) {
-        if (IsTagStart(n)) {
-          switch (ReadTag(charStart)) {
-            case ETagRead::kEmptyElement:
-              // An element around no text has no place in a word's runs: it
-              // ends the text and stays where it stood.
-              charStart = headStart;
-              verbatimPending = true;
-              ch = '\n';
-              return 1;
-            case ETagRead::kRun: tagAbsorbed = true; continue;
-            case ETagRead::kCopy: ch = '\n'; return 1;
-          }
+      if (PeekChar(n) && IsTagStart(n)) {
+        switch (ReadTag(charStart)) {
+          case ETagRead::kEmptyElement:
+            // An element around no text has no place in a word's runs: it
+            // ends the text and stays where it stood.
+            charStart = headStart;
+            verbatimPending = true;
+            ch = '\n';
+            return 1;
+          case ETagRead::kRun: tagAbsorbed = true; continue;
+          case ETagRead::kCopy: ch = '\n'; return 1;
         }
       }
       // Not a tag: "a < b" is text.
@@ -200,6 +134,69 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed) {
     }
     return 1;
   }
+}
+
+bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
+  if (verbatimPending) {
+    verbatimPending = false;
+    if (textMode) {
+      // Inside an attribute's text: written in place, no markup around it,
+      // with the blanks after it.
+      if (terminator != '>') TakeRun(kByteClasses.blank, ~std::size_t{0});
+      EmitCaptured(0);
+      headStart = valueStart = charStart = 0;
+    }
+  } else {
+    ProcessTag(ETagMode::kCopy);
+  }
+  // Blanks and markup between blocks of text go out as they came, up to the
+  // first inline tag: from there on they lead the first word, which the
+  // translation may move.
+  std::size_t settleEnd = captured.size();
+  CTagSnapshot openAtSettle = OpenSnapshot();
+  bool inlineSeen = false;
+  while (!textMode) {
+    char c;
+    TakeRun(kByteClasses.blank, ~std::size_t{0});
+    if (!inlineSeen) settleEnd = captured.size();
+    if (!GetChar(c)) break;
+    if (IsBlank(c)) continue;
+    if (c == '<') {
+      char n;
+      if (PeekChar(n) && IsTagStart(n)) {
+        switch (ReadTag(captured.size() - 1)) {
+          case ETagRead::kEmptyElement: {
+            if (!inlineSeen) {
+              settleEnd = captured.size();
+              continue;
+            }
+            // After tags that lead the first word: that word ends here.
+            std::size_t at = headStart;
+            Settle(settleEnd, &openAtSettle);
+            charStart = at - settleEnd;
+            verbatimPending = true;
+            ch = '\n';
+            return true;
+          }
+          case ETagRead::kRun:
+            tagAbsorbed = true;
+            inlineSeen = true;
+            break;
+          case ETagRead::kCopy:
+            ProcessTag(ETagMode::kCopy);
+            inlineSeen = false;
+            settleEnd = captured.size();
+            openAtSettle = OpenSnapshot();
+            break;
+        }
+        continue;
+      }
+    }
+    UngetChar(c);
+    break;
+  }
+  if (!textMode) Settle(inlineSeen ? settleEnd : captured.size(), &openAtSettle);
+  return false;
 }
 
 int CScanHtml::ReadTextChar(char first, char& ch) {

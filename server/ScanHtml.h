@@ -83,6 +83,9 @@ class CScanHtml : public CScan {
   // The next character of text: ' ' for a run of blanks, '\n' where the text
   // breaks; `tagAbsorbed` when an inline tag was read before it.
   int GetTextChar(char& ch, bool& tagAbsorbed);
+  // After a copied tag or characters the text cannot hold: copies the markup
+  // and blanks up to the next text; true when the text breaks first (ch '\n').
+  bool PassMarkup(char& ch, bool& tagAbsorbed);
   // Reads one character of text after `first`: 1 with its byte in ch, or
   // kVerbatim when it is one the text cannot hold.
   int ReadTextChar(char first, char& ch);
