@@ -11,10 +11,17 @@
 // cannot read, control characters, elements around no text, the text of keys
 // and commands) ends the text and is copied where it stood; an inline element
 // is opened in the output once, whatever order the translation gives words.
+//
+// One class over four files, one concern each: ScanHtml.cpp reads text into
+// words, ScanHtmlTag.cpp reads tags, ScanHtmlWrite.cpp writes words and tags,
+// ScanHtmlLink.cpp rewrites links. They share the reading position and the
+// captured input, which is why they stay one class.
 
+#include "server/HtmlEntities.h"
+#include "server/HtmlTags.h"
 #include "server/Scan.h"
+#include "server/TagSnapshot.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,33 +36,15 @@ class CScanHtml : public CScan {
   int WriteWord(const CScanWord& word) override;
   int EndSentence() override { return 1; }
 
+  // 1 when `url` was rewritten in place through the redirect address; `force`
+  // rewrites whatever attribute holds it.
   int RewriteUrl(CStr& url, int force);
+  // Sets the base folder and site that relative links are read against.
   void SetBase(const CStr& url);
 
   // How the page's bytes are read into single-byte text.
   enum ECharset { kUndecided, kSingleByte, kUtf8 };
   ECharset Charset() const { return charset; }
-
-  // Text layer.
-  int GetTextChar(char& ch, int& tagAbsorbed);
-  // The character of a reference after '&': its Windows-1252 byte, '&' when
-  // the text is no reference, or kVerbatim for one that names no character of
-  // the text (it is then taken whole and copied as it stands).
-  int ReadEntity();
-  static constexpr int kVerbatim = -1;
-  void SkipBlanks();
-  int ReadTagName();
-  void AfterInlineTag();
-  // Brings the output's inline tags to `wanted`. A tag once closed in the
-  // output is not opened again, so that no element of the page comes out twice.
-  int SyncTags(const CStrs& wanted);
-  // Closes the written tags that are in neither list.
-  void CloseAllBut(const CStrs* a, const CStrs* b);
-  void EmitTag(const CStr& tagText, int open);
-  void PutCharEscaped(char ch);
-  void ProcessTag(int inlineMode);
-
-  static const char* EntityName(unsigned char ch);
 
   // Inline tags open at once beyond this are copied as they stand, like other
   // markup, so that no page makes the work per word grow with its nesting.
@@ -64,58 +53,19 @@ class CScanHtml : public CScan {
   std::uint64_t TagWork() const { return tagSteps; }
 
  private:
-  // A snapshot of the open tags, shared by the words read under it. Counted
-  // without atomics (a scanner is used by one thread) and kept for reuse by
-  // the scanner's pool once no word holds it.
-  struct SSnapPool;
-  struct SSnap {
-    CStrs tags;
-    int refs = 0;
-    SSnap* nextFree = nullptr;
-    SSnapPool* pool = nullptr;
+  // Where the tag reader stands within a tag.
+  enum class ETagState : unsigned char {
+    kNone,               // the name is read, no attribute begun
+    kBetweenAttributes,  // blanks, the next attribute or the tag's end
+    kAttributeName,
+    kAfterName,          // a name is read: an '=' gives it a value
+    kValue               // bare, or between double or single quotes
   };
-  class CSnap {
-   public:
-    CSnap() noexcept = default;
-    explicit CSnap(SSnap* s) noexcept : p(s) { Hold(); }
-    CSnap(const CSnap& other) noexcept : p(other.p) { Hold(); }
-    CSnap& operator=(const CSnap& other) noexcept {
-      if (p != other.p) {
-        SSnap* old = p;
-        p = other.p;
-        Hold();
-        Drop(old);
-      }
-      return *this;
-    }
-    ~CSnap() { Drop(p); }
-    const CStrs& operator*() const { return p->tags; }
-    explicit operator bool() const { return p != nullptr; }
-    bool operator==(const CSnap& other) const { return p == other.p; }
-    bool operator!=(const CSnap& other) const { return p != other.p; }
+  // A copied tag goes to the output as it is read; an inline tag is collected
+  // to become a run over the words it holds.
+  enum class ETagMode : unsigned char { kCopy, kInline };
 
-   private:
-    void Hold() const noexcept {
-      if (p != nullptr) ++p->refs;
-    }
-    static void Drop(SSnap* s) noexcept {
-      if (s != nullptr && --s->refs == 0) {
-        SSnap*& free = s->pool->free[SSnapPool::Bucket(s->tags.Count())];
-        s->nextFree = free;
-        free = s;
-      }
-    }
-    SSnap* p = nullptr;
-  };
-  struct SSnapPool {
-    std::vector<std::unique_ptr<SSnap>> all;
-    // Free snapshots by their number of tags (the last: that many or more),
-    // so that a new one mostly keeps its arrays.
-    static constexpr int kBuckets = 4;
-    SSnap* free[kBuckets] = {};
-    static int Bucket(int count) { return count < kBuckets - 1 ? count : kBuckets - 1; }
-  };
-
+  // A word as it stood in the page, kept until the engine writes it back.
   struct SRecord {
     std::uint64_t id = 0;
     std::string raw;         // the lead, then the word, as they stood
@@ -124,36 +74,68 @@ class CScanHtml : public CScan {
     bool leadHasBlank = false;
     bool inAttribute = false;
     bool empty = false;
-    CSnap leadBefore;  // output tags the lead expects
-    CSnap after;       // tags open once the record is written
+    CTagSnapshot leadBefore;  // output tags the lead expects
+    CTagSnapshot after;       // tags open once the record is written
   };
 
+  // Reading text (ScanHtml.cpp).
   void Start();
-  // Writes the captured input up to `end` as it stood; `openAtEnd`: the
-  // inline tags open there (default: those open now).
-  void Settle(std::size_t end, const CSnap* openAtEnd = nullptr);
-  void EndOption();
-  void EndValueText();
-  void EndValue(int inlineMode);
-  // Takes a run of a name or value from the input buffer into the tag.
-  void TakeTagRun(const bool* take, int inlineMode, std::string* name);
-  void StartValueText(char quoteChar);
-  void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
-  void WriteAttributeText(const CStr& text);
-  void PutEncoded(unsigned char ch);
-  bool WrittenAre(const CStrs& tags);
-  void SetWritten(const CStrs& tags);
-  void NoteOpened(LONG id);
-  bool WasOpened(LONG id) const;
-  // Whether writing a word as it stood would open a tag the output has closed.
-  bool Reopens(const CTextAttr& runs, const CStrs& after);
-  SRecord* FindRecord(std::uint64_t id);
+  // The next character of text: ' ' for a run of blanks, '\n' where the text
+  // breaks; `tagAbsorbed` when an inline tag was read before it.
+  int GetTextChar(char& ch, bool& tagAbsorbed);
+  // After a copied tag or characters the text cannot hold: copies the markup
+  // and blanks up to the next text; true when the text breaks first (ch '\n').
+  bool PassMarkup(char& ch, bool& tagAbsorbed);
   // Reads one character of text after `first`: 1 with its byte in ch, or
   // kVerbatim when it is one the text cannot hold.
   int ReadTextChar(char first, char& ch);
+  // The character of a reference after '&': its Windows-1252 byte, '&' when
+  // the text is no reference, or kVerbatim for one that names no character of
+  // the text (it is then taken whole and copied as it stands).
+  int ReadEntity();
+  static constexpr int kVerbatim = html::kVerbatim;
   int DecodeHigh(char first, char& ch);
   // Takes the characters the text cannot hold that follow one such.
   void TakeVerbatimRun();
+  void SkipBlanks();
+  // Open tags as shared snapshots, taken once per change.
+  const CTagSnapshot& OpenSnapshot();
+
+  // Reading tags (ScanHtmlTag.cpp).
+  enum class ETagRead : unsigned char {
+    kCopy,          // a tag to copy: its name is read, ProcessTag copies it
+    kRun,           // an inline tag, now open or closed among the runs
+    kEmptyElement   // an inline element around no text, taken whole
+  };
+  // Reads the tag whose '<' is at `start` in the captured input as far as
+  // the text needs.
+  ETagRead ReadTag(std::size_t start);
+  // Reads the name after '<'; true for an inline tag, which the text takes
+  // as a run, false for one to copy.
+  bool ReadTagName();
+  // Reads the rest of the current tag. It stops early at a value to
+  // translate, which the text reader then takes, and resumes there.
+  void ProcessTag(ETagMode mode);
+  // Writes what precedes a copied tag and its start; false when the tag was
+  // a comment, copied whole.
+  bool BeginCopiedTag();
+  // The states: each takes the character read and tells whether the tag's
+  // reading stops there.
+  bool StepBetweenAttributes(char c, ETagMode mode);
+  bool StepAttributeName(char c, ETagMode mode);
+  bool StepAfterName(char c, ETagMode mode);
+  bool StepValue(char c, ETagMode mode);
+  // At a form's tags without a value of their own: an option keeps its text
+  // as the page wrote it, a submit or reset button gets its caption.
+  void AddFormValue();
+  // Copies what follows a tag untranslated (scripts, styles, keys).
+  void CopyContent(bool selfClosing);
+  // Whether the value about to begin is text to translate.
+  bool ValueIsText() const;
+  void EndValue(ETagMode mode);
+  // Takes a run of a name or value from the input buffer into the tag.
+  void TakeTagRun(const bool* take, ETagMode mode, std::string* name);
+  void AfterInlineTag();
   // After an inline opening tag: whether its closing tag follows with no text
   // between; it is then taken as well.
   bool TakeEmptyElement();
@@ -163,34 +145,62 @@ class CScanHtml : public CScan {
   void CopyElement();
   bool TakeMetaCharset(const std::string& value, bool isContent);
 
+  // Writing (ScanHtmlWrite.cpp).
+  // Writes the captured input up to `end` as it stood; `openAtEnd`: the
+  // inline tags open there (default: those open now).
+  void Settle(std::size_t end, const CTagSnapshot* openAtEnd = nullptr);
+  SRecord* FindRecord(std::uint64_t id);
+  void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
+  void WriteAttributeText(const CStr& text);
+  void WriteBaseLine();
+  void PutCharEscaped(char ch);
+  void PutEncoded(unsigned char ch);
+  // Translated attribute values and option texts are held back until it is
+  // known whether they changed.
+  void StartValueText(char quoteChar);
+  void EndValueText();
+  void EndOption();
+  // Brings the output's inline tags to `wanted`. A tag once closed in the
+  // output is not opened again, so that no element of the page comes out twice.
+  int SyncTags(const CStrs& wanted);
+  // Closes the written tags that are in neither list.
+  void CloseAllBut(const CStrs* a, const CStrs* b);
+  void EmitTag(const CStr& tagText, bool open);
+  bool WrittenAre(const CStrs& tags);
+  void SetWritten(const CStrs& tags);
+  void NoteOpened(LONG id);
+  bool WasOpened(LONG id) const;
+  // Whether writing a word as it stood would open a tag the output has closed.
+  bool Reopens(const CTextAttr& runs, const CStrs& after);
+
+  // Rewriting links (ScanHtmlLink.cpp).
+  void SetRedirect(const CStr& baseUrl, const CStr& redirect);
+  // The rewritten value of a link attribute, quoted, into `quoted`; false
+  // when it stays as it is.
+  bool RewriteLinkValue(const std::string& value, std::string& quoted);
+
   CStr base, site;
   CStr redirectUrl, redirectBase, redirectSite;
   CStr htmlSubmit, htmlReset;
   CStr baseLine;
-  int inTag = 0;
-  int textMode = 0;
-  int closingTag = 0;
-  int tagStarted = 0;
-  char terminator = 0;
-  int hasValue = 0;
-  int refresh = 0;
-  short state = 0;
-  short attributeClass = 0;
+
+  // The current tag.
+  bool inTag = false;
+  bool textMode = false;  // an attribute's value is read as text
+  bool closingTag = false;
+  bool tagStarted = false;  // a copied tag's start is written
+  char terminator = 0;      // what ends the value read as text
+  bool hasValue = false;    // the tag has a "value" attribute
+  bool refresh = false;     // http-equiv "refresh" came before
+  bool valueFirst = false;  // the value's first character is next
+  ETagState state = ETagState::kNone;
+  html::EAttributeClass attributeClass = html::EAttributeClass::kPlain;
   int tagId = 0;
   // The current tag's texts (the tag name lower-cased).
   std::string tagName, attributeName, attributeValue, inlineText, tagType;
   std::string tagWork;
-  // The tag and attribute names the scanner acts on, known once they are read.
-  enum ETagKind : unsigned char {
-    kOtherTag, kCommentTag, kScriptTag, kStyleTag, kPreTag, kOptionTag, kInputTag, kMetaTag, kBaseTag,
-    kATag, kAreaTag, kFrameTag, kIframeTag, kDataTag
-  };
-  enum EAttributeKind : unsigned char {
-    kOtherAttribute, kAlt, kTitle, kPrompt, kValue, kType, kHttpEquiv, kContent, kCharset, kHref, kSrc, kCite,
-    kLongdesc
-  };
-  ETagKind tagKind = kOtherTag;
-  EAttributeKind attributeKind = kOtherAttribute;
+  html::ETag tagKind = html::ETag::kOther;
+  html::EAttribute attributeKind = html::EAttribute::kOther;
   char quote = 0;  // the quote around the current value, 0: none
   std::size_t headStart = 0;   // where the pending tag starts in `captured`
   std::size_t valueStart = 0;  // where the current value starts in `captured`
@@ -205,18 +215,16 @@ class CScanHtml : public CScan {
   bool charInValue = false;
 
   // Outlives every snapshot held below.
-  SSnapPool snapPool;
+  CTagSnapshotPool snapPool;
   // Words and their spellings.
   std::vector<SRecord> records;
   std::uint64_t recordBase;
   std::uint64_t nextRecord = 1;
-  // Open tags as shared snapshots, taken once per change.
-  const CSnap& OpenSnapshot();
-  CSnap openSnapshot;
+  CTagSnapshot openSnapshot;
   unsigned snapshotVersion = ~0u;
-  CSnap pendingBefore;  // output tags the captured lead expects
+  CTagSnapshot pendingBefore;  // output tags the captured lead expects
   bool pendingHasBlank = false;
-  CSnap openAtChar;  // open tags at the last character read into a word
+  CTagSnapshot openAtChar;  // open tags at the last character read into a word
 
   // An option's text, held back to learn whether it came out unchanged.
   bool optionActive = false;

@@ -1,0 +1,417 @@
+// The tag reader: the name after '<', then the attributes as a state machine
+// with a function per state. A copied tag goes to the output as it is read, a
+// byte at a time or in runs straight from the input buffer; an inline tag's
+// text is collected for the run it starts. Values that people read (alternative
+// texts, titles, button captions) are handed to the text reader for
+// translation, and the tag's reading picks up again at their end.
+#include "server/ScanHtml.h"
+
+#include "server/HtmlChars.h"
+
+#include <cstring>
+
+using namespace html;
+
+namespace {
+
+// What a tag can hold before its start goes out as it stands.
+constexpr std::size_t kTagBuffer = 10240;
+
+}  // namespace
+
+bool CScanHtml::ReadTagName() {
+  inTag = true;
+  closingTag = false;
+  textMode = false;
+  terminator = 0;
+  state = ETagState::kNone;
+  attributeClass = EAttributeClass::kPlain;
+  hasValue = false;
+  refresh = false;
+  tagStarted = false;
+  quote = 0;
+  valueFlushed = false;
+  tagName.clear();
+  tagKind = ETag::kOther;
+  attributeName.clear();
+  attributeKind = EAttribute::kOther;
+  attributeValue.clear();
+  inlineText.clear();
+  tagType.clear();
+  char c;
+  if (!GetChar(c)) {
+    tagId = NextTagId();
+    return false;
+  }
+  if (c == '/') {
+    closingTag = true;
+    SkipBlanks();
+    if (!GetChar(c)) {
+      tagId = NextTagId();
+      return false;
+    }
+  }
+  tagId = NextTagId();
+  std::string& name = tagName;
+  for (;;) {
+    if (IsBlank(c) || c == '>') {
+      UngetChar(c);
+      break;
+    }
+    name.push_back(Lower(c));
+    if (name.size() == 256 || (name.size() == 3 && name[0] == '!' && name[1] == '-' && name[2] == '-')) break;
+    if (name[0] != '!' || name.size() >= 3) {
+      // The rest of the name, straight from the input buffer.
+      std::size_t from = captured.size();
+      std::size_t n = TakeRun(kByteClasses.tagName, 256 - name.size());
+      for (std::size_t i = 0; i < n; ++i) name.push_back(Lower(captured[from + i]));
+      if (name.size() == 256) break;
+    }
+    if (!GetChar(c)) break;
+  }
+  tagKind = TagOf(name);
+  if (!IsInlineTag(name)) return false;
+  // A closing tag that closes nothing open is copied where it stands.
+  if (closingTag) return FindOpenTag() >= 0;
+  // Keys and commands are copied as written, with their markup.
+  if (tagKind == ETag::kData) return false;
+  return openTags.Count() < kMaxInlineDepth;
+}
+
+CScanHtml::ETagRead CScanHtml::ReadTag(std::size_t start) {
+  headStart = start;
+  if (!ReadTagName()) return ETagRead::kCopy;
+  ProcessTag(ETagMode::kInline);
+  if (!closingTag && TakeEmptyElement()) return ETagRead::kEmptyElement;
+  AfterInlineTag();
+  return ETagRead::kRun;
+}
+
+int CScanHtml::FindOpenTag() const {
+  // As PopTag with TagNameEquals, without building the name as a text: an
+  // inline tag's name holds neither blanks nor 0 bytes.
+  const char* name = tagName.c_str();
+  std::size_t length = tagName.size();
+  for (int i = openTags.Count() - 1; i >= 0; --i) {
+    const char* open = openTags[i].Text();
+    if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) return i;
+  }
+  return -1;
+}
+
+void CScanHtml::AfterInlineTag() {
+  if (closingTag) {
+    int i = FindOpenTag();
+    if (i >= 0) {
+      RemoveTagAt(openTags, i);
+      ++openVersion;
+    }
+    return;
+  }
+  tagWork.assign(tagName).append(inlineText);
+  PushTag(CStr(tagWork.c_str()), tagId);
+}
+
+bool CScanHtml::TakeEmptyElement() {
+  std::size_t from = captured.size();
+  char c = 0;
+  bool more = GetChar(c);
+  while (more && IsBlank(c)) more = GetChar(c);
+  bool empty = more && c == '<' && GetChar(c) && c == '/';
+  for (std::size_t i = 0; empty && i < tagName.size(); ++i) empty = GetChar(c) && Lower(c) == tagName[i];
+  if (empty) {
+    more = GetChar(c);
+    while (more && IsBlank(c)) more = GetChar(c);
+    empty = more && c == '>';
+  }
+  if (!empty) {
+    std::string back = captured.substr(from);
+    UngetText(back.data(), back.size());
+  }
+  return empty;
+}
+
+void CScanHtml::ProcessTag(ETagMode mode) {
+  // A value read as text has its terminator set: the reading resumes there.
+  valueFirst = terminator == 0;
+  if (tagStarted && inValue) EndValueText();
+  if (!tagStarted) {
+    tagStarted = true;
+    if (mode == ETagMode::kCopy && !BeginCopiedTag()) return;
+  }
+  attributeClass = EAttributeClass::kPlain;
+  if (state == ETagState::kNone) state = ETagState::kBetweenAttributes;
+  textMode = false;
+  for (;;) {
+    if (mode == ETagMode::kCopy && captured.size() > kTagBuffer) {
+      // A tag longer than the buffer goes out as it stands.
+      std::size_t keep = 16;
+      PutBytes(captured.data(), captured.size() - keep);
+      captured.erase(0, captured.size() - keep);
+      if (state == ETagState::kValue) valueFlushed = true;
+      valueStart = 0;
+    }
+    char c;
+    if (!GetChar(c)) {
+      // The page ended inside the tag: nothing collected is lost.
+      if (mode == ETagMode::kCopy) EmitCaptured(0);
+      inTag = false;
+      return;
+    }
+    bool stop = false;
+    switch (state) {
+      case ETagState::kBetweenAttributes: stop = StepBetweenAttributes(c, mode); break;
+      case ETagState::kAttributeName: stop = StepAttributeName(c, mode); break;
+      case ETagState::kAfterName: stop = StepAfterName(c, mode); break;
+      case ETagState::kNone:  // not left in the loop: see above
+      case ETagState::kValue: stop = StepValue(c, mode); break;
+    }
+    if (stop) return;
+  }
+}
+
+bool CScanHtml::BeginCopiedTag() {
+  Settle(headStart);
+  if (optionActive) EndOption();
+  if (tagKind == ETag::kComment) {
+    EmitCaptured(0);
+    CopyUntil(1, "-->", "--!>", "");
+    inTag = false;
+    return false;
+  }
+  SyncTags(openTags);
+  EmitCaptured(0);
+  return true;
+}
+
+bool CScanHtml::StepBetweenAttributes(char c, ETagMode mode) {
+  if (c == '>') {
+    inTag = false;
+    if (mode == ETagMode::kInline) return true;
+    const bool selfClosing = captured.size() >= 2 && captured[captured.size() - 2] == '/';
+    if (!closingTag && !hasValue) AddFormValue();
+    EmitCaptured(0);
+    if (!closingTag) CopyContent(selfClosing);
+    return true;
+  }
+  if (IsBlank(c)) {
+    SkipBlanks();
+    if (mode == ETagMode::kInline) inlineText.push_back(' ');
+    return false;
+  }
+  UngetChar(c);
+  state = ETagState::kAttributeName;
+  attributeName.clear();
+  return false;
+}
+
+bool CScanHtml::StepAttributeName(char c, ETagMode mode) {
+  if (IsBlank(c) || c == '=') {
+    for (char& ch : attributeName) ch = Lower(ch);
+    attributeKind = AttributeOf(attributeName);
+    if (attributeKind == EAttribute::kValue) hasValue = true;
+    attributeClass = AttributeClassOf(attributeName);
+    state = ETagState::kAfterName;
+    if (IsBlank(c)) {
+      SkipBlanks();
+      if (mode == ETagMode::kInline) inlineText.push_back(' ');
+    } else {
+      UngetChar(c);
+    }
+    return false;
+  }
+  if (c == '>') {
+    UngetChar(c);
+    state = ETagState::kBetweenAttributes;
+    return false;
+  }
+  attributeName.push_back(c);
+  if (mode == ETagMode::kInline) inlineText.push_back(c);
+  TakeTagRun(kByteClasses.attributeName, mode, &attributeName);
+  return false;
+}
+
+bool CScanHtml::StepAfterName(char c, ETagMode mode) {
+  if (c == '=') {
+    SkipBlanks();
+    if (mode == ETagMode::kInline) inlineText.push_back('=');
+    valueFirst = true;
+    state = ETagState::kValue;
+    valueStart = captured.size();
+    quote = 0;
+    valueFlushed = false;
+    return false;
+  }
+  UngetChar(c);
+  attributeClass = EAttributeClass::kPlain;
+  state = ETagState::kBetweenAttributes;
+  return false;
+}
+
+bool CScanHtml::StepValue(char c, ETagMode mode) {
+  const bool isQuote = c == '"' || c == '\'';
+  if (valueFirst && mode == ETagMode::kCopy && ValueIsText()) {
+    // The text reader takes the value from here, up to its terminator.
+    textMode = true;
+    if (isQuote) {
+      terminator = c;
+      quote = c;
+      EmitCaptured(0);
+      StartValueText(c);
+    } else {
+      terminator = '>';
+      UngetChar(c);
+      EmitCaptured(0);
+      StartValueText(0);
+    }
+    return true;
+  }
+  bool ends = false;
+  if (quote == 0 && (IsBlank(c) || c == '>')) {
+    UngetChar(c);
+    ends = true;
+  } else {
+    if (isQuote && valueFirst)
+      quote = c;
+    else if (quote != 0 && c == quote)
+      ends = true;
+    if (mode == ETagMode::kInline) inlineText.push_back(c);
+  }
+  valueFirst = false;
+  if (ends) {
+    state = ETagState::kBetweenAttributes;
+    EndValue(mode);
+  } else {
+    TakeTagRun(quote == '"'    ? kByteClasses.quotedValue
+               : quote == '\'' ? kByteClasses.singleQuotedValue
+                               : kByteClasses.bareValue,
+               mode, nullptr);
+  }
+  return false;
+}
+
+bool CScanHtml::ValueIsText() const {
+  switch (attributeKind) {
+    case EAttribute::kAlt:
+    case EAttribute::kTitle:
+    case EAttribute::kPrompt: return true;
+    case EAttribute::kValue: return tagType == "reset" || tagType == "submit" || tagType == "button";
+    default: return false;
+  }
+}
+
+void CScanHtml::TakeTagRun(const bool* take, ETagMode mode, std::string* name) {
+  // In copy mode the run stops where the tag outgrows its buffer, so that the
+  // tag is let through at the same character as one read by one.
+  std::size_t most = ~std::size_t{0};
+  if (mode == ETagMode::kCopy) most = captured.size() <= kTagBuffer ? kTagBuffer + 1 - captured.size() : 0;
+  std::size_t from = captured.size();
+  std::size_t n = TakeRun(take, most);
+  if (n == 0) return;
+  if (name != nullptr) name->append(captured, from, n);
+  if (mode == ETagMode::kInline) inlineText.append(captured, from, n);
+}
+
+void CScanHtml::EndValue(ETagMode mode) {
+  // Only links, the special attributes and a meta tag's values are looked at.
+  const bool copy = mode == ETagMode::kCopy;
+  const bool link = attributeClass == EAttributeClass::kUrl && !redirectUrl.IsEmpty();
+  if (!link && (!copy || (attributeClass != EAttributeClass::kSpecial && tagKind != ETag::kMeta))) return;
+  std::size_t start = valueStart <= captured.size() ? valueStart : captured.size();
+  std::string raw = valueFlushed ? std::string() : captured.substr(start);
+  std::string value = raw;
+  const char valueQuoteChar = !value.empty() && (value[0] == '"' || value[0] == '\'') ? value[0] : 0;
+  if (valueQuoteChar != 0) {
+    value.erase(0, 1);
+    if (!value.empty() && value.back() == valueQuoteChar) value.pop_back();
+  }
+  attributeValue = value;
+  // A value longer than the tag buffer goes through as it stands.
+  if (valueFlushed || raw.size() > kTagBuffer) return;
+  std::string quoted;
+  if (link && RewriteLinkValue(value, quoted)) {
+    captured.replace(start, std::string::npos, quoted);
+    if (!copy && raw.size() <= inlineText.size())
+      inlineText.replace(inlineText.size() - raw.size(), raw.size(), quoted);
+  }
+  if (copy) {
+    if (attributeClass == EAttributeClass::kSpecial) {
+      if (attributeKind == EAttribute::kType) tagType = Lowered(value);
+      if (attributeKind == EAttribute::kHttpEquiv) refresh = Lowered(value) == "refresh";
+    }
+    if (tagKind == ETag::kMeta) {
+      if (attributeKind == EAttribute::kCharset) TakeMetaCharset(value, false);
+      if (attributeKind == EAttribute::kContent) TakeMetaCharset(value, true);
+    }
+  }
+}
+
+bool CScanHtml::TakeMetaCharset(const std::string& value, bool isContent) {
+  if (charset != kUndecided) return false;
+  std::string lowered = Lowered(value);
+  std::size_t at = 0;
+  if (isContent) {
+    at = lowered.find("charset=");
+    if (at == std::string::npos) return false;
+    at += 8;
+  }
+  while (at < lowered.size() && (IsBlank(lowered[at]) || lowered[at] == '"' || lowered[at] == '\'')) ++at;
+  std::size_t end = at;
+  while (end < lowered.size() && (IsAlnum(lowered[end]) || lowered[end] == '-' || lowered[end] == '_')) ++end;
+  std::string name = lowered.substr(at, end - at);
+  if (name.empty()) return false;
+  charset = name == "utf-8" || name == "utf8" ? kUtf8 : kSingleByte;
+  return true;
+}
+
+void CScanHtml::AddFormValue() {
+  if (tagKind == ETag::kOption) {
+    // The option keeps its text as the page wrote it, for the value it sends.
+    CStr text;
+    captured.pop_back();
+    EmitCaptured(0);
+    captured.push_back('>');
+    ReadUntil(text, 0, "<", "", "");
+    UngetText(text);
+    optionText.assign(text.Text(), static_cast<std::size_t>(text.Length()));
+    optionOut.clear();
+    optionActive = true;
+    optionChanged = false;
+    divert = &optionOut;
+  } else if (tagKind == ETag::kInput && (tagType == "submit" || tagType == "reset")) {
+    const CStr& caption = tagType == "submit" ? htmlSubmit : htmlReset;
+    // Without a caption the button keeps its own label.
+    if (!caption.IsEmpty()) {
+      captured.pop_back();
+      EmitCaptured(0);
+      PutText(" value=\"");
+      WriteAttributeText(caption);
+      PutChar('"');
+      captured.push_back('>');
+    }
+  }
+}
+
+void CScanHtml::CopyContent(bool selfClosing) {
+  switch (tagKind) {
+    case ETag::kScript: CopyUntil(0, "</script>", "", ""); break;
+    case ETag::kStyle: CopyUntil(0, "</style>", "", ""); break;
+    case ETag::kPre: CopyUntil(0, "</pre", "", ""); break;
+    case ETag::kData:
+      if (!selfClosing) CopyElement();
+      break;
+    default: break;
+  }
+}
+
+void CScanHtml::CopyElement() {
+  // Through the closing tag that matches, counting the same element inside.
+  const std::string close = "</" + tagName + ">";
+  const std::string open = "<" + tagName + ">";
+  const std::string openWithAttributes = "<" + tagName + " ";
+  for (int depth = 1; depth > 0;) {
+    int found = CopyUntil(1, close.c_str(), open.c_str(), openWithAttributes.c_str());
+    if (found == 0) return;
+    depth += found == 1 ? -1 : 1;
+  }
+}
