@@ -50,7 +50,7 @@ struct Dictionary {
     nvdic::SetDicFolders((root + "/system").c_str(), (root + "/user").c_str());
     WriteFrames(0x09, kEnglish);
     WriteFrames(0x16, kPortuguese);
-    IDic* build = new CDic();
+    IDic* build = ComObject<CDic>::Create();
     build->Open(0x09, 0x16, "build", 1, nullptr);
     const int words = 4000;
     for (int i = 0; i < words; ++i) {
@@ -68,7 +68,7 @@ struct Dictionary {
     fs::rename(root + "/user/build.09_16.dic", root + "/system/09_16.dic");
     fs::rename(root + "/user/build.16_09.dic", root + "/system/16_09.dic");
 
-    dic = new CDic();
+    dic = ComObject<CDic>::Create();
     dic->Open(0x09, 0x16, "", 2, nullptr);
     for (int i = 0; i < 200; ++i) {
       std::string w = Word(i * 17 % words);

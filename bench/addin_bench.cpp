@@ -20,14 +20,13 @@ struct Setup {
     CoInitialize(nullptr);
     IInternetSession* session = nullptr;
     CoInternetGetSession(0, &session, 0);
-    factory = new atl::ClassFactory(AddinModule(), atl::CreateInstance<NWMimeFilter>);
-    factory->AddRef();
+    factory = ComObject<ClassFactory>::Create(atl::CreateInstance<NWMimeFilter>, AddinModule().Locks(), nullptr, true);
     session->RegisterMimeFilter(factory, CLSID_NWMimeFilter, L"text/html");
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
     g_State.from = 0x09;
     g_State.to = 0x16;
     g_State.pool = TranslatorPool::Create([](INolvex** nolvex) {
-      *nolvex = new nvtest::FakeNolvex();
+      *nolvex = ComObject<nvtest::FakeNolvex>::Create();
       return S_OK;
     });
   }

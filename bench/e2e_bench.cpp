@@ -242,7 +242,7 @@ class CInProcessEngine {
     nvdic::SetDicFolders(CStr((g_root + "/install/dic/system/").c_str()), CStr((g_root + "/install/dic/user/").c_str()));
     CParse::SetModuleFolder((g_root + "/install/bin").c_str());
     CParse::SetUserFolder((g_root + "/install/dic/user/").c_str());
-    dic = new CDic();
+    dic = ComObject<CDic>::Create();
     return SUCCEEDED(dic->Open(0x09, 0x16, "", DIC_MODE_SYSTEM, nullptr)) &&
            SUCCEEDED(source.LoadLanguageModules(dic, 0x09, 0, 0)) &&
            SUCCEEDED(target.LoadLanguageModules(dic, 0x16, 0x09, 0));

@@ -160,7 +160,7 @@ LONG CDicObject::GetEntryCount() const {
 CStr CDicObject::GetKeyAt(LONG index) const { return Top() != nullptr ? Top()->GetKeyAt(index) : CStr(); }
 
 CFrameSet* CDicObject::ReadEntry(const CStr& key, LONG at, const CStr& text) {
-  CFrameSet* entry = new CFrameSet(this);
+  CFrameSet* entry = ComObject<CFrameSet>::Create(this);
   try {
     entry->SetKey(key, 1);
     entry->SetIndex(at);
@@ -242,9 +242,9 @@ IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
   return taken;
 }
 
-IFrameSet* CDicObject::NewFrameSet() { return new CFrameSet(this); }
+IFrameSet* CDicObject::NewFrameSet() { return ComObject<CFrameSet>::Create(this); }
 
-IFrameSets* CDicObject::NewFrameSets() { return new CFrameSets(); }
+IFrameSets* CDicObject::NewFrameSets() { return ComObject<CFrameSets>::Create(); }
 
 void CDicObject::LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection,
                            LONG metaIndex, LONG exact, IFrameSets** result) {

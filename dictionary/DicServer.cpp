@@ -76,7 +76,7 @@ auto Guarded(F&& body, decltype(body()) failure) -> decltype(body()) {
 
 }  // namespace
 
-CDic::CDic() : refs(1), source(0), target(0) { nvdic::AddLiveObject(); }
+CDic::CDic() : source(0), target(0) { nvdic::AddLiveObject(); }
 
 CDic::~CDic() {
   forward.Close();
@@ -84,23 +84,9 @@ CDic::~CDic() {
   nvdic::ReleaseLiveObject();
 }
 
-HRESULT CDic::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDic) {
-    *ppv = static_cast<IDic*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CDic::AddRef() { return refs.fetch_add(1) + 1; }
-
-ULONG CDic::Release() {
-  ULONG left = refs.fetch_sub(1) - 1;
-  if (left == 0) delete this;
-  return left;
+std::span<const InterfaceEntry> CDic::Interfaces() {
+  static constexpr InterfaceEntry table[] = {Entry<CDic, IDic>(IID_IDic)};
+  return table;
 }
 
 CDicObject* CDic::Direction(BYTE language) {

@@ -2,18 +2,16 @@
 // The dictionary object of one language pair: two directions opened and closed
 // together, calls routed by language, and the user dictionaries on disk.
 
-#include <atomic>
+#include <span>
 
 #include "dictionary/Dic.h"
 #include "dictionary/DicObject.h"
 
-class CDic final : public IDic {
+class CDic : public IDic {
  public:
   CDic();
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const InterfaceEntry> Interfaces();
 
   CStr GetVersionText() override;
   HRESULT EnumLanguagePairs(HANDLE* iterator, BYTE* sourceOut, BYTE* targetOut) override;
@@ -39,11 +37,12 @@ class CDic final : public IDic {
   HRESULT SaveEntry(BYTE language, IFrameSet* entry) override;
   HRESULT DeleteEntry(BYTE language, IFrameSet* entry) override;
 
- private:
+ protected:
   ~CDic();
+
+ private:
   CDicObject* Direction(BYTE language);
 
-  std::atomic<ULONG> refs;
   BYTE source;
   BYTE target;
   CDicObject forward;

@@ -38,30 +38,16 @@ CStr MetaName(IMetaFrame* meta) { return meta != nullptr ? meta->GetName() : CSt
 // ---------------------------------------------------------------------------
 // CFrameSets
 
-CFrameSets::CFrameSets() : refs(1), flags(0), tag(0) { nvdic::AddLiveObject(); }
+CFrameSets::CFrameSets() : flags(0), tag(0) { nvdic::AddLiveObject(); }
 
 CFrameSets::~CFrameSets() {
   for (int i = 0; i < entries.Count(); ++i) entries[i]->Release();
   nvdic::ReleaseLiveObject();
 }
 
-HRESULT CFrameSets::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IFrameSets) {
-    *ppv = static_cast<IFrameSets*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CFrameSets::AddRef() { return refs.fetch_add(1) + 1; }
-
-ULONG CFrameSets::Release() {
-  ULONG left = refs.fetch_sub(1) - 1;
-  if (left == 0) delete this;
-  return left;
+std::span<const InterfaceEntry> CFrameSets::Interfaces() {
+  static constexpr InterfaceEntry table[] = {Entry<CFrameSets, IFrameSets>(IID_IFrameSets)};
+  return table;
 }
 
 LONG CFrameSets::Add(IFrameSet* entry) {
@@ -112,27 +98,13 @@ void CFrameSets::RemoveFramesNamed(const CStr& name, LONG others) {
 // ---------------------------------------------------------------------------
 // CTranslation
 
-CTranslation::CTranslation(CFrame* holder) : refs(1), frame(holder) { nvdic::AddLiveObject(); }
+CTranslation::CTranslation(CFrame* holder) : frame(holder) { nvdic::AddLiveObject(); }
 
 CTranslation::~CTranslation() { nvdic::ReleaseLiveObject(); }
 
-HRESULT CTranslation::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_ITranslation) {
-    *ppv = static_cast<ITranslation*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CTranslation::AddRef() { return refs.fetch_add(1) + 1; }
-
-ULONG CTranslation::Release() {
-  ULONG left = refs.fetch_sub(1) - 1;
-  if (left == 0) delete this;
-  return left;
+std::span<const InterfaceEntry> CTranslation::Interfaces() {
+  static constexpr InterfaceEntry table[] = {Entry<CTranslation, ITranslation>(IID_ITranslation)};
+  return table;
 }
 
 CStr CTranslation::SetText(const CStr& value) {
@@ -162,8 +134,7 @@ CStr CTranslation::WriteConditions() const {
 // CFrame
 
 CFrame::CFrame(CFrameSet* holder)
-    : refs(1),
-      entry(holder),
+    : entry(holder),
       metaFrame(nullptr),
       metaIndex(-1),
       checkConditions(1),
@@ -179,23 +150,9 @@ CFrame::~CFrame() {
   nvdic::ReleaseLiveObject();
 }
 
-HRESULT CFrame::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IFrame) {
-    *ppv = static_cast<IFrame*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CFrame::AddRef() { return refs.fetch_add(1) + 1; }
-
-ULONG CFrame::Release() {
-  ULONG left = refs.fetch_sub(1) - 1;
-  if (left == 0) delete this;
-  return left;
+std::span<const InterfaceEntry> CFrame::Interfaces() {
+  static constexpr InterfaceEntry table[] = {::Entry<CFrame, IFrame>(IID_IFrame)};
+  return table;
 }
 
 IMetaFrames* CFrame::MetaFrames() const {
@@ -270,7 +227,7 @@ ITranslation* CFrame::FindTranslation(const CStr& text) {
 }
 
 ITranslation* CFrame::AddTranslation() {
-  CTranslation* t = new CTranslation(this);
+  CTranslation* t = ComObject<CTranslation>::Create(this);
   translations.Insert(translations.Count(), t);
   return t;
 }
@@ -480,7 +437,7 @@ LONG CFrame::InflectLike(IFrame* model) {
 }
 
 CFrame* CFrame::CopyFor(CFrameSet* holder) const {
-  CFrame* copy = new CFrame(holder);
+  CFrame* copy = ComObject<CFrame>::Create(holder);
   try {
     copy->metaFrame = metaFrame;
     copy->storedForms = storedForms;
@@ -602,7 +559,7 @@ CStr CFrame::WriteText() const {
 // ---------------------------------------------------------------------------
 // CFrameSet
 
-CFrameSet::CFrameSet(CDicObject* direction) : refs(1), owner(direction), flags(0), index(-1) {
+CFrameSet::CFrameSet(CDicObject* direction) : owner(direction), flags(0), index(-1) {
   nvdic::AddLiveObject();
 }
 
@@ -612,23 +569,9 @@ CFrameSet::~CFrameSet() {
   nvdic::ReleaseLiveObject();
 }
 
-HRESULT CFrameSet::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IFrameSet) {
-    *ppv = static_cast<IFrameSet*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CFrameSet::AddRef() { return refs.fetch_add(1) + 1; }
-
-ULONG CFrameSet::Release() {
-  ULONG left = refs.fetch_sub(1) - 1;
-  if (left == 0) delete this;
-  return left;
+std::span<const InterfaceEntry> CFrameSet::Interfaces() {
+  static constexpr InterfaceEntry table[] = {Entry<CFrameSet, IFrameSet>(IID_IFrameSet)};
+  return table;
 }
 
 IMetaFrames* CFrameSet::MetaFrames() const { return owner != nullptr ? owner->GetMetaFrames() : nullptr; }
@@ -716,7 +659,7 @@ CStr CFrameSet::GetMarkedKey(char* separatorOut) {
 }
 
 IFrame* CFrameSet::AddFrame() {
-  CFrame* frame = new CFrame(this);
+  CFrame* frame = ComObject<CFrame>::Create(this);
   frames.Insert(frames.Count(), frame);
   return frame;
 }
@@ -728,7 +671,7 @@ IFrame* CFrameSet::AddFrameFor(const CStr& metaName, const CStr& attribute, cons
     meta = all != nullptr ? all->FindByName(metaName) : nullptr;
     if (meta == nullptr) return nullptr;
   }
-  CFrame* frame = new CFrame(this);
+  CFrame* frame = ComObject<CFrame>::Create(this);
   if (meta != nullptr) {
     frame->SetMetaFrame(meta);
     if (!attribute.IsEmpty()) {
@@ -841,7 +784,7 @@ void CFrameSet::ReadText(const CStr& text) {
   for (int i = 2; i < items.Count(); ++i) {
     // An empty item stands where a key "," was written unquoted.
     if (items[i].IsEmpty()) continue;
-    CFrame* frame = new CFrame(this);
+    CFrame* frame = ComObject<CFrame>::Create(this);
     frames.Insert(frames.Count(), frame);
     frame->ReadText(items[i]);
   }
@@ -850,7 +793,7 @@ void CFrameSet::ReadText(const CStr& text) {
 CFrameSet* CFrameSet::Copy() const {
   for (int i = 0; i < parts.Count(); ++i)
     if (parts.GetData(i) != nullptr) return nullptr;
-  CFrameSet* copy = new CFrameSet(owner);
+  CFrameSet* copy = ComObject<CFrameSet>::Create(owner);
   try {
     copy->parts = parts;
     copy->separator = separator;

@@ -2,7 +2,7 @@
 // The entry objects behind the dictionary interfaces, and the entry text that the
 // dictionary files store beside each key.
 
-#include <atomic>
+#include <span>
 
 #include "dictionary/Dic.h"
 #include "include/Containers.h"
@@ -12,14 +12,12 @@ class CFrameSet;
 class CFrame;
 
 // A lookup result.
-class CFrameSets final : public IFrameSets {
+class CFrameSets : public IFrameSets {
  public:
   NV_TASK_ALLOCATED
   CFrameSets();
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const InterfaceEntry> Interfaces();
 
   LONG Add(IFrameSet* entry) override;
   void AddAll(IFrameSets* other) override;
@@ -32,22 +30,21 @@ class CFrameSets final : public IFrameSets {
   LONG HasFrameNamed(const CStr& name) override;
   void RemoveFramesNamed(const CStr& name, LONG others) override;
 
- private:
+ protected:
   ~CFrameSets();
-  std::atomic<ULONG> refs;
+
+ private:
   TVector<IFrameSet*> entries;
   LONG flags;
   LONG tag;
 };
 
-class CTranslation final : public ITranslation {
+class CTranslation : public ITranslation {
  public:
   NV_TASK_ALLOCATED
   explicit CTranslation(CFrame* holder);
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const InterfaceEntry> Interfaces();
 
   CStr SetText(const CStr& value) override;
   CStr GetText() override { return text; }
@@ -61,16 +58,17 @@ class CTranslation final : public ITranslation {
   void ReadConditions(const CStr& value);
   CStr WriteConditions() const;
 
+ protected:
+  ~CTranslation();
+
  private:
   friend class CFrame;
-  ~CTranslation();
-  std::atomic<ULONG> refs;
   CFrame* frame;
   CStr text;
   TVector<SCondition> conditions;
 };
 
-class CFrame final : public IFrame {
+class CFrame : public IFrame {
  public:
   NV_TASK_ALLOCATED
   struct SFrameAttr {
@@ -81,9 +79,7 @@ class CFrame final : public IFrame {
 
   explicit CFrame(CFrameSet* holder);
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const InterfaceEntry> Interfaces();
 
   void RemoveFromSet() override;
   void SetMetaFrame(IMetaFrame* meta) override;
@@ -126,13 +122,14 @@ class CFrame final : public IFrame {
 
   struct eUnknownMetaFrame {};
 
- private:
+ protected:
   ~CFrame();
+
+ private:
   friend class CTranslation;
   IMetaFrames* MetaFrames() const;
   void Finish(CStr* form);
 
-  std::atomic<ULONG> refs;
   CFrameSet* entry;
   IMetaFrame* metaFrame;
   CStrs storedForms;  // datum: high half inflection, low half rule
@@ -147,16 +144,14 @@ class CFrame final : public IFrame {
   short baseRule;
 };
 
-class CFrameSet final : public IFrameSet {
+class CFrameSet : public IFrameSet {
  public:
   NV_TASK_ALLOCATED
   // `direction` gives the meta frames and the lookups of "*" parts; may be null
   // (then no part is linked and no meta frame is found).
   explicit CFrameSet(CDicObject* direction);
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const InterfaceEntry> Interfaces();
 
   CStr SetKey(const CStr& value, LONG split) override;
   CStr GetKey() override { return key; }
@@ -198,13 +193,14 @@ class CFrameSet final : public IFrameSet {
   const CStr& Separator() const { return separator; }
   void RemoveFrameObject(CFrame* frame);
 
- private:
+ protected:
   ~CFrameSet();
+
+ private:
   void ReleaseParts();
 
   CStrs parts;  // datum: 0 plain, -1 unresolved "*" part, else the part's entry
   CStr separator;
-  std::atomic<ULONG> refs;
   CDicObject* owner;
   CStr key;
   LONG flags;

@@ -94,7 +94,7 @@ void RememberParadigm(const std::string& path, const nvdic::FileVersion& version
 // ---------------------------------------------------------------------------
 // CMetaFrame
 
-CMetaFrame::CMetaFrame(CMetaFrames* collection) : refs(1), owner(collection), index(0), uninflCount(0) {
+CMetaFrame::CMetaFrame(CMetaFrames* collection) : owner(collection), index(0), uninflCount(0) {
   attributes.owns = 1;
   inflections.owns = 1;
   nvdic::AddLiveObject();
@@ -166,23 +166,9 @@ void CMetaFrame::Freeze() {
   }
 }
 
-HRESULT CMetaFrame::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IMetaFrame) {
-    *ppv = static_cast<IMetaFrame*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CMetaFrame::AddRef() { return refs.fetch_add(1) + 1; }
-
-ULONG CMetaFrame::Release() {
-  ULONG left = refs.fetch_sub(1) - 1;
-  if (left == 0) delete this;
-  return left;
+std::span<const InterfaceEntry> CMetaFrame::Interfaces() {
+  static constexpr InterfaceEntry table[] = {Entry<CMetaFrame, IMetaFrame>(IID_IMetaFrame)};
+  return table;
 }
 
 IMetaFrames* CMetaFrame::GetOwner() { return owner; }
@@ -521,7 +507,7 @@ void CMetaFrames::Uncount() {
 void CMetaFrames::CopyFramesFrom(const CMetaFrames& from) {
   Clear();
   for (int i = 0; i < from.frames.Count(); ++i) {
-    auto* frame = new CMetaFrame(this);
+    auto* frame = ComObject<CMetaFrame>::Create(this);
     try {
       frames.Insert(frames.Count(), frame);
     } catch (...) {
@@ -691,7 +677,7 @@ HRESULT CMetaFrames::Clear() {
 
 IMetaFrame* CMetaFrames::Add(const CStr& frameName, const CStr& frameDescription) {
   if (frames.Count() >= kMaxItems) return nullptr;
-  auto* frame = new CMetaFrame(this);
+  auto* frame = ComObject<CMetaFrame>::Create(this);
   frame->SetName(frameName);
   frame->SetDescription(frameDescription);
   try {
@@ -728,7 +714,7 @@ void CMetaFrames::ReadText(const char* text) {
   Clear();
   if (lines.Count() > kMaxItems) throw CMetaFrame::eInvalidMetaFrame();
   for (int i = 0; i < lines.Count(); ++i) {
-    auto* frame = new CMetaFrame(this);
+    auto* frame = ComObject<CMetaFrame>::Create(this);
     try {
       frames.Insert(frames.Count(), frame);
     } catch (...) {

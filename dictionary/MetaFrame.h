@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "dictionary/MetaFrames.h"
@@ -11,7 +12,7 @@
 
 class CMetaFrames;
 
-class CMetaFrame final : public IMetaFrame {
+class CMetaFrame : public IMetaFrame {
  public:
   // A line of the paradigm text that does not have the shape of a meta frame.
   struct eInvalidMetaFrame {};
@@ -47,9 +48,7 @@ class CMetaFrame final : public IMetaFrame {
 
   explicit CMetaFrame(CMetaFrames* owner = nullptr);
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const InterfaceEntry> Interfaces();
 
   IMetaFrames* GetOwner() override;
   CStr GetDescription() override { return description; }
@@ -101,13 +100,14 @@ class CMetaFrame final : public IMetaFrame {
   void SetIndex(LONG position) { index = position; }
   const std::vector<m_SUninfl>& UninflectionTable() const { return uninfl; }
 
- private:
+ protected:
   ~CMetaFrame();
+
+ private:
   m_SAttrValue* Attribute(int i) const { return static_cast<m_SAttrValue*>(attributes.GetData(i)); }
   m_SInflValue* Inflection(int i) const { return static_cast<m_SInflValue*>(inflections.GetData(i)); }
   m_SInflWhenHow* Rule(int inflection, int rule) const;
 
-  std::atomic<ULONG> refs;
   CMetaFrames* owner;
   LONG index;
   CStr description;

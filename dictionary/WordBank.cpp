@@ -6,15 +6,15 @@
 #include "dictionary/DicModule.h"
 #include "dictionary/DicServer.h"
 #include "dictionary/MetaFrame.h"
+#include "include/Factory.h"
 #include "include/Registry.h"
 #include "platform/activation.h"
-#include "server/Factory.h"
 
 namespace {
 
 IUnknown* MakeMetaFrames() { return static_cast<IMetaFrames*>(new (std::nothrow) CMetaFrames()); }
-IUnknown* MakeDic() { return static_cast<IDic*>(new (std::nothrow) CDic()); }
-IUnknown* MakeMetaFrame() { return static_cast<IMetaFrame*>(new (std::nothrow) CMetaFrame(nullptr)); }
+IUnknown* MakeDic() { return static_cast<IDic*>(ComObject<CDic>::Create()); }
+IUnknown* MakeMetaFrame() { return static_cast<IMetaFrame*>(ComObject<CMetaFrame>::Create(nullptr)); }
 
 HINSTANCE g_module = nullptr;
 
@@ -35,14 +35,7 @@ void OnServerLockChanged() {}
 NV_EXPORT HRESULT DllCanUnloadNow() { return nvdic::LiveObjects() == 0 && g_serverLocks == 0 ? S_OK : S_FALSE; }
 
 NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (clsid != CLSID_Dic) return CLASS_E_CLASSNOTAVAILABLE;
-  if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-  CFactory* factory = new (std::nothrow) CFactory();
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  *ppv = static_cast<IClassFactory*>(factory);
-  return S_OK;
+  return GetModuleClassObject(CLSID_Dic, clsid, riid, ppv);
 }
 
 // Registration answers what the routine met, so a set-up never takes a failed

@@ -4,14 +4,14 @@
 
 #include "locale/I18n.h"
 
+#include "include/Factory.h"
 #include "include/Registry.h"
 #include "locale/LocaleFile.h"
 #include "platform/activation.h"
 #include "platform/module.h"
-#include "server/Factory.h"
 
 #include <atomic>
-#include <new>
+#include <span>
 #include <string>
 
 namespace {
@@ -24,39 +24,26 @@ HINSTANCE g_module = nullptr;
 // Written only while the module is being loaded; read-only afterwards.
 nvlocale::CUiTextTable g_uiTexts;
 
-class CI18n final : public II18n {
+class CI18n : public II18n {
  public:
   CI18n() { ++g_liveObjects; }
   CI18n(const CI18n&) = delete;
   CI18n& operator=(const CI18n&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_II18n) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<II18n*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG Release() override {
-    const LONG left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<CI18n, II18n>(IID_II18n)};
+    return table;
   }
 
   HRESULT GetString(const char* key, char* buffer, int* size) override {
     return g_uiTexts.GetString(key, buffer, size);
   }
 
- private:
+ protected:
   ~CI18n() { --g_liveObjects; }
-  std::atomic<LONG> refs_{1};
 };
 
-IUnknown* MakeI18n() { return new (std::nothrow) CI18n(); }
+IUnknown* MakeI18n() { return static_cast<II18n*>(ComObject<CI18n>::Create()); }
 
 // The locale file beside this module.
 void LoadUiTexts(HINSTANCE module) {
@@ -105,14 +92,7 @@ struct ProcessAttach {
 NV_EXPORT HRESULT DllCanUnloadNow() { return g_liveObjects == 0 && g_serverLocks == 0 ? S_OK : S_FALSE; }
 
 NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (clsid != CLSID_I18n) return CLASS_E_CLASSNOTAVAILABLE;
-  if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-  CFactory* factory = new (std::nothrow) CFactory();
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  *ppv = static_cast<IClassFactory*>(factory);
-  return S_OK;
+  return GetModuleClassObject(CLSID_I18n, clsid, riid, ppv);
 }
 
 // Registration answers what the routine met, so a set-up never takes a failed

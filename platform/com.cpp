@@ -94,3 +94,39 @@ void* CoTaskMemRealloc(void* block, std::size_t size) {
 
 void CoTaskMemFree(void* block) { std::free(block); }
 }
+
+ClassFactory::ClassFactory(CreatorFn create, std::atomic<LONG>* locks, void (*changed)(), bool holdsLock)
+    : create_(create), locks_(locks), changed_(changed), holdsLock_(holdsLock) {
+  if (holdsLock_) ++*locks_;
+}
+
+ClassFactory::~ClassFactory() {
+  if (holdsLock_) --*locks_;
+}
+
+std::span<const InterfaceEntry> ClassFactory::Interfaces() {
+  static constexpr InterfaceEntry table[] = {Entry<ClassFactory, IClassFactory>(IID_IClassFactory)};
+  return table;
+}
+
+HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  return create_(riid, ppv);
+}
+
+HRESULT ClassFactory::LockServer(BOOL lock) {
+  if (lock) {
+    ++*locks_;
+  } else {
+    --*locks_;
+  }
+  if (changed_ != nullptr) changed_();
+  return S_OK;
+}
+
+HRESULT GetClassFactory(REFIID riid, void** ppv, CreatorFn create, std::atomic<LONG>* locks, void (*changed)(),
+                        bool holdsLock) {
+  return ComObject<ClassFactory>::CreateInstance(riid, ppv, create, locks, changed, holdsLock);
+}

@@ -1,11 +1,18 @@
 #pragma once
 // Interface identifiers, the root interfaces and the task allocator that every
-// module of a process shares (texts and lists cross module boundaries in it).
+// module of a process shares (texts and lists cross module boundaries in it);
+// and the plumbing every object of the system shares: ComObject (interface table,
+// reference count, creation) and the one class factory.
 
 #include "platform/types.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <span>
 #include <string>
+#include <utility>
 
 struct GUID {
   DWORD Data1;
@@ -56,6 +63,132 @@ class IClassFactory : public IUnknown {
 
 extern const IID IID_IUnknown;
 extern const IID IID_IClassFactory;
+
+// An interface of an object and where it lies in it.
+struct InterfaceEntry {
+  const IID* iid;
+  std::ptrdiff_t (*offset)(void* object);
+};
+
+// The entry of interface I of T: a base of T, or, with `Member`, an interface
+// that a member of T implements for it.
+template <class T, class I>
+constexpr InterfaceEntry Entry(const IID& iid) {
+  return InterfaceEntry{&iid, [](void* object) -> std::ptrdiff_t {
+                          T* t = static_cast<T*>(object);
+                          return reinterpret_cast<char*>(static_cast<I*>(t)) - reinterpret_cast<char*>(t);
+                        }};
+}
+template <class T, class I, auto Member>
+constexpr InterfaceEntry Entry(const IID& iid) {
+  return InterfaceEntry{&iid, [](void* object) -> std::ptrdiff_t {
+                          T* t = static_cast<T*>(object);
+                          return reinterpret_cast<char*>(static_cast<I*>(&(t->*Member))) - reinterpret_cast<char*>(t);
+                        }};
+}
+
+// QueryInterface, AddRef and Release for T, which lists its interfaces in a
+// static `Interfaces()` (the first one also answers IUnknown). The count starts
+// at 0 and the object goes with its last Release; before that T's FinalRelease
+// runs, and after it T's static ObjectGone, where T has them. A T with a static
+// TheModule() is counted there from construction to destruction.
+template <class T>
+class ComObject final : public T {
+ public:
+  template <class... A>
+  explicit ComObject(A&&... args) : T(std::forward<A>(args)...) {
+    if constexpr (requires { T::TheModule(); }) T::TheModule().ObjectCreated();
+  }
+  ~ComObject() {
+    if constexpr (requires { T::TheModule(); }) T::TheModule().ObjectDestroyed();
+  }
+  ComObject(const ComObject&) = delete;
+  ComObject& operator=(const ComObject&) = delete;
+
+  // A new object holding one reference; throws what allocation or T's constructor throws.
+  template <class... A>
+  static ComObject* Create(A&&... args) {
+    auto* object = new ComObject(std::forward<A>(args)...);
+    object->AddRef();
+    return object;
+  }
+
+  // A new object asked for `riid`; the answer holds the only reference.
+  // Running out of memory is E_OUTOFMEMORY, any other failure E_FAIL.
+  template <class... A>
+  static HRESULT CreateInstance(REFIID riid, void** ppv, A&&... args) {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    try {
+      ComObject* object = Create(std::forward<A>(args)...);
+      HRESULT hr = object->QueryInterface(riid, ppv);
+      object->Release();
+      return hr;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    const auto& table = T::Interfaces();
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+      if ((i == 0 && riid == IID_IUnknown) || *table[i].iid == riid) {
+        T* self = this;
+        *ppv = reinterpret_cast<char*>(self) + table[i].offset(self);
+        AddRef();
+        return S_OK;
+      }
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) {
+      if constexpr (requires(T& t) { t.FinalRelease(); }) this->FinalRelease();
+      delete this;
+      if constexpr (requires { T::ObjectGone(); }) T::ObjectGone();
+    }
+    return left;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{0};
+};
+
+using CreatorFn = HRESULT (*)(REFIID riid, void** ppv);
+
+// The class factory: objects come from `create` (no aggregation); LockServer
+// moves `*locks` and then calls `changed`, if given. A factory that `holdsLock`
+// also keeps one lock on `*locks` for as long as it lives. Use it as
+// ComObject<ClassFactory>.
+class ClassFactory : public IClassFactory {
+ public:
+  ClassFactory(CreatorFn create, std::atomic<LONG>* locks, void (*changed)() = nullptr, bool holdsLock = false);
+  ClassFactory(const ClassFactory&) = delete;
+  ClassFactory& operator=(const ClassFactory&) = delete;
+
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
+  HRESULT LockServer(BOOL lock) override;
+  static std::span<const InterfaceEntry> Interfaces();
+
+ protected:
+  ~ClassFactory();
+
+ private:
+  CreatorFn create_;
+  std::atomic<LONG>* locks_;
+  void (*changed_)();
+  bool holdsLock_;
+};
+
+// A new class factory asked for `riid`, or the error; see ClassFactory.
+HRESULT GetClassFactory(REFIID riid, void** ppv, CreatorFn create, std::atomic<LONG>* locks,
+                        void (*changed)() = nullptr, bool holdsLock = false);
 
 extern "C" {
 void* CoTaskMemAlloc(std::size_t size);

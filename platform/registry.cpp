@@ -29,6 +29,8 @@
 namespace {
 
 using nvplatform::Fd;
+using nvplatform::ReadAll;
+using nvplatform::WriteAll;
 
 struct Value {
   std::string name;
@@ -224,28 +226,6 @@ std::uint64_t Le64(const BYTE* p) {
   std::uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
   return v;
-}
-
-bool ReadAll(int fd, BYTE* buffer, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = read(fd, buffer, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const BYTE* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 void MarkDamaged(HiveState& state, std::uint64_t generation) {

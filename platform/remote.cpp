@@ -1,6 +1,7 @@
 #include "platform/remote.h"
 
 #include "platform/activation.h"
+#include "platform/fd.h"
 #include "platform/files.h"
 
 #include <atomic>
@@ -59,27 +60,8 @@ bool FindInterface(REFIID iid, RemoteInterface* out) {
 std::recursive_mutex g_gate;
 std::atomic<bool> g_stopping{false};
 
-bool WriteAll(int fd, const char* data, std::size_t length) {
-  while (length != 0) {
-    ssize_t n = send(fd, data, length, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, char* data, std::size_t length) {
-  while (length != 0) {
-    ssize_t n = recv(fd, data, length, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using nvplatform::ReadAll;
+using nvplatform::WriteAll;
 
 void PutGuid(CFrameWriter& w, REFGUID g) {
   w.U32(g.Data1).U16(g.Data2).U16(g.Data3).Raw(g.Data4, 8);
@@ -416,25 +398,13 @@ int Attach(REFCLSID clsid, const std::string& program, std::uint8_t kind, REFIID
 
 // The client's class object: holds no connection of its own, so it outlives
 // server restarts; each object and each lock gets a new one.
-class CLocalClassObject final : public IClassFactory {
+class CLocalClassObject : public IClassFactory {
  public:
   CLocalClassObject(REFCLSID clsid, std::string program) : clsid_(clsid), program_(std::move(program)) {}
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG Release() override {
-    LONG left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<CLocalClassObject, IClassFactory>(IID_IClassFactory)};
+    return table;
   }
 
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
@@ -469,12 +439,12 @@ class CLocalClassObject final : public IClassFactory {
     return S_OK;
   }
 
- private:
+ protected:
   ~CLocalClassObject() {
     for (int fd : locks_) close(fd);
   }
 
-  std::atomic<LONG> refs_{1};
+ private:
   CLSID clsid_;
   std::string program_;
   std::mutex locksLock_;
@@ -603,11 +573,7 @@ std::string LocalServerSocketPath(REFCLSID clsid) {
 }
 
 HRESULT GetLocalClassObject(REFCLSID clsid, const std::string& program, REFIID riid, void** ppv) {
-  auto* object = new (std::nothrow) CLocalClassObject(clsid, program);
-  if (object == nullptr) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(riid, ppv);
-  object->Release();
-  return hr;
+  return ComObject<CLocalClassObject>::CreateInstance(riid, ppv, clsid, program);
 }
 
 DWORD ServerStartTimeout() {

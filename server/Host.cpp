@@ -1,5 +1,6 @@
 #include "server/Host.h"
 
+#include "include/Factory.h"
 #include "include/Http.h"
 #include "include/Registry.h"
 #include "platform/activation.h"
@@ -8,7 +9,6 @@
 #include "platform/remote.h"
 #include "platform/settings.h"
 #include "platform/sync.h"
-#include "server/Factory.h"
 #include "server/Nolvex.h"
 #include "server/NolvexObject.h"
 
@@ -330,7 +330,7 @@ int NolvexMain(const char* commandLine) {
   }
   if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
     // The lock of the unknown-word logs is the engine's own, made with it.
-    auto* factory = new (std::nothrow) CFactory();
+    IClassFactory* factory = NewModuleFactory();
     DWORD cookie = 0;
     if (factory != nullptr) {
       if (SUCCEEDED(CoRegisterClassObject(CLSID_Nolvex, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,

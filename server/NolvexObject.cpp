@@ -1,10 +1,10 @@
 #include "server/NolvexObject.h"
 
+#include "include/Factory.h"
 #include "locale/I18n.h"
 #include "platform/activation.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "server/Factory.h"
 #include "server/Host.h"
 #include "server/ScanHtml.h"
 #include "version.h"
@@ -136,33 +136,18 @@ CNolvex::CNolvex() {
 
 CNolvex::~CNolvex() {
   if (opened) Close();
-  // The stop rule runs once the object is gone, from MakeNolvex's deleter below.
+  // The stop rule runs once the object is gone, from ObjectGone.
 }
 
-IUnknown* MakeNolvex() { return new (std::nothrow) CNolvex(); }
+IUnknown* MakeNolvex() { return static_cast<INolvex*>(ComObject<CNolvex>::Create()); }
 
-HRESULT CNolvex::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_INolvex) {
-    *ppv = static_cast<INolvex*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+std::span<const InterfaceEntry> CNolvex::Interfaces() {
+  static constexpr InterfaceEntry table[] = {Entry<CNolvex, INolvex>(IID_INolvex)};
+  return table;
 }
 
-ULONG CNolvex::AddRef() { return static_cast<ULONG>(++refs); }
-
-ULONG CNolvex::Release() {
-  LONG left = --refs;
-  if (left == 0) {
-    delete this;
-    // After the members are gone, so the host never quits under a worker that
-    // is still being taken down.
-    if (--g_liveObjects == 0) nvserver::QuitIfUnused();
-  }
-  return static_cast<ULONG>(left);
+void CNolvex::ObjectGone() {
+  if (--g_liveObjects == 0) nvserver::QuitIfUnused();
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "server/Pipe.h"
 
 #include <atomic>
+#include <span>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -46,15 +47,16 @@ class CAutoEvent {
 };
 }  // namespace nvserver
 
-class CNolvex final : public INolvex {
+class CNolvex : public INolvex {
  public:
   CNolvex();
   CNolvex(const CNolvex&) = delete;
   CNolvex& operator=(const CNolvex&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const InterfaceEntry> Interfaces();
+  // After the members are gone, so the host never quits under a worker that is
+  // still being taken down.
+  static void ObjectGone();
 
   HRESULT Open() override;
   HRESULT Close() override;
@@ -76,8 +78,10 @@ class CNolvex final : public INolvex {
   // Tests: how long Read pauses when nothing is ready and the engine is busy.
   static void SetReadPauseForTests(DWORD ms);
 
- private:
+ protected:
   ~CNolvex();
+
+ private:
   static void TranslationWorker(CNolvex* object);
   void Translate();
   void SetLanguagesCommand();
@@ -85,7 +89,6 @@ class CNolvex final : public INolvex {
   HRESULT RunCommand(BYTE command);
   HRESULT WaitDone();
 
-  std::atomic<LONG> refs{1};
   // Read by a connection's hang-up watch as well as by the client's calls.
   std::atomic<int> opened{0};
   std::atomic<int> busy{0};

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,25 +53,13 @@ constexpr std::uint32_t kMaxData = nvremote::kMaxFrame - 64;
 // ---------------------------------------------------------------------------
 // Proxy.
 
-class CNolvexProxy final : public INolvex {
+class CNolvexProxy : public INolvex {
  public:
   explicit CNolvexProxy(int fd) : fd_(fd) {}
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_INolvex) {
-      *ppv = static_cast<INolvex*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG Release() override {
-    LONG left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<CNolvexProxy, INolvex>(IID_INolvex)};
+    return table;
   }
 
   HRESULT Open() override { return Simple(kOpen); }
@@ -210,8 +199,10 @@ class CNolvexProxy final : public INolvex {
     return static_cast<HRESULT>(code);
   }
 
- private:
+ protected:
   ~CNolvexProxy() { close(fd_); }
+
+ private:
 
   HRESULT ReadRemote(char* buffer, DWORD* length) {
     CFrameWriter w;
@@ -323,7 +314,6 @@ class CNolvexProxy final : public INolvex {
     return static_cast<HRESULT>(code);
   }
 
-  std::atomic<LONG> refs_{1};
   int fd_;
   std::mutex lock_;
   bool broken_ = false;
@@ -333,9 +323,12 @@ class CNolvexProxy final : public INolvex {
 };
 
 IUnknown* MakeProxy(int fd) {
-  auto* proxy = new (std::nothrow) CNolvexProxy(fd);
-  if (proxy == nullptr) close(fd);
-  return proxy;
+  try {
+    return static_cast<INolvex*>(ComObject<CNolvexProxy>::Create(fd));
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    return nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -128,7 +128,7 @@ void SaveEntry(IDic* dic, BYTE language, const nvdata::SourceEntry& source) {
 }
 
 void WriteDictionary(const nvdata::SourceData& data, const fs::path& staging) {
-  CDic* object = new CDic();
+  CDic* object = ComObject<CDic>::Create();
   IDic* dic = object;
   char text1[100] = "Nolvex English-Portuguese system dictionary";
   char text2[100] = "09_16";

@@ -2,59 +2,13 @@
 
 namespace atl {
 
-HRESULT ClassFactory::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG ClassFactory::AddRef() {
-  if (refs_++ == 0) module_.Lock();
-  return refs_;
-}
-
-ULONG ClassFactory::Release() {
-  ULONG left = --refs_;
-  if (left == 0) {
-    module_.Unlock();
-    delete this;
-  }
-  return left;
-}
-
-HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  return create_(riid, ppv);
-}
-
-HRESULT ClassFactory::LockServer(BOOL lock) {
-  if (lock) {
-    module_.Lock();
-  } else {
-    module_.Unlock();
-  }
-  return S_OK;
-}
-
 HRESULT GetClassObject(Module& module, const std::vector<ObjectMapEntry>& map, REFCLSID clsid, REFIID riid,
                        void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   for (const ObjectMapEntry& e : map) {
     if (*e.clsid != clsid) continue;
-    auto* factory = new (std::nothrow) ClassFactory(module, e.create);
-    if (factory == nullptr) return E_OUTOFMEMORY;
-    factory->AddRef();
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return GetClassFactory(riid, ppv, e.create, module.Locks(), nullptr, true);
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

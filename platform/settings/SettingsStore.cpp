@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +16,8 @@
 
 namespace {
 
-std::atomic<LONG> g_objects{0};  // stores and factories alive
-std::atomic<LONG> g_locks{0};
+std::atomic<LONG> g_objects{0};  // stores alive
+std::atomic<LONG> g_locks{0};    // LockServer and factories alive
 
 HRESULT FromWin32(LONG error) {
   return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(error));
@@ -163,35 +163,24 @@ class SettingsView final : public IUserSettings {
   std::string section_;
 };
 
-class SettingsStore {
+// The object behind both views; the first view also answers IUnknown.
+class SettingsStore : public IUnknown {
  public:
   SettingsStore() { ++g_objects; }
-  ~SettingsStore() { --g_objects; }
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISettings) {
-      *ppv = static_cast<ISettings*>(&installation_);
-    } else if (riid == IID_IUserSettings) {
-      *ppv = static_cast<IUserSettings*>(&user_);
-    } else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() { return ++refs_; }
-  ULONG Release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {
+        Entry<SettingsStore, ISettings, &SettingsStore::installation_>(IID_ISettings),
+        Entry<SettingsStore, IUserSettings, &SettingsStore::user_>(IID_IUserSettings)};
+    return table;
   }
 
+ protected:
+  ~SettingsStore() { --g_objects; }
+
  private:
-  std::atomic<ULONG> refs_{1};
   SettingsView installation_{this, HKEY_LOCAL_MACHINE};
   SettingsView user_{this, HKEY_CURRENT_USER};
 };
@@ -200,51 +189,7 @@ HRESULT SettingsView::QueryInterface(REFIID riid, void** ppv) { return owner_->Q
 ULONG SettingsView::AddRef() { return owner_->AddRef(); }
 ULONG SettingsView::Release() { return owner_->Release(); }
 
-class SettingsFactory final : public IClassFactory {
- public:
-  SettingsFactory() { ++g_objects; }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    auto* store = new (std::nothrow) SettingsStore();
-    if (store == nullptr) return E_OUTOFMEMORY;
-    HRESULT hr = store->QueryInterface(riid, ppv);
-    store->Release();
-    return hr;
-  }
-
-  HRESULT LockServer(BOOL lock) override {
-    if (lock) {
-      ++g_locks;
-    } else {
-      --g_locks;
-    }
-    return S_OK;
-  }
-
- private:
-  ~SettingsFactory() { --g_objects; }
-  std::atomic<ULONG> refs_{1};
-};
+HRESULT CreateStore(REFIID riid, void** ppv) { return ComObject<SettingsStore>::CreateInstance(riid, ppv); }
 
 LONG SetText(HKEY key, const char* name, const std::string& text) {
   return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -259,11 +204,7 @@ NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (clsid != CLSID_Settings) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new (std::nothrow) SettingsFactory();
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+  return GetClassFactory(riid, ppv, CreateStore, &g_locks, nullptr, true);
 }
 
 NV_EXPORT HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }

@@ -18,22 +18,12 @@
 namespace nvtest {
 
 // The user's settings: only what the pool reads.
-class FakeUserSettings final : public IUserSettings {
+class FakeUserSettings : public IUserSettings {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_ISettings || riid == IID_IUserSettings) {
-      *ppv = static_cast<IUserSettings*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<FakeUserSettings, IUserSettings>(IID_IUserSettings),
+                                               Entry<FakeUserSettings, IUserSettings>(IID_ISettings)};
+    return table;
   }
   HRESULT OpenKey(const char* path) override {
     section_ = path;
@@ -60,7 +50,6 @@ class FakeUserSettings final : public IUserSettings {
   std::map<std::string, std::string> texts;
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::string section_;
 };
 
@@ -68,7 +57,7 @@ class AddinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    settings_ = new FakeUserSettings();
+    settings_ = ComObject<FakeUserSettings>::Create();
     settings_->texts["NolvexWeb\\UsedDics_0916"] = "a,b";
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
     g_State.from = 0x09;
@@ -101,7 +90,7 @@ class AddinTest : public ::testing::Test {
     std::lock_guard<std::mutex> guard(makeLock_);
     makerThread_ = GetCurrentThreadId();
     if (failCreate_) return E_ACCESSDENIED;
-    auto* fake = new FakeNolvex();
+    FakeNolvex* fake = ComObject<FakeNolvex>::Create();
     fake->failOpen = failOpen_;
     fake->failSetLanguages = failSetLanguages_;
     fake->holdUntilEnd = holdUntilEnd_;
@@ -125,8 +114,7 @@ class AddinTest : public ::testing::Test {
   void RegisterFilter() {
     IInternetSession* session = nullptr;
     ASSERT_EQ(CoInternetGetSession(0, &session, 0), S_OK);
-    factory_ = new atl::ClassFactory(AddinModule(), atl::CreateInstance<NWMimeFilter>);
-    factory_->AddRef();
+    factory_ = ComObject<ClassFactory>::Create(atl::CreateInstance<NWMimeFilter>, AddinModule().Locks(), nullptr, true);
     for (const wchar_t* type : kTypes) session->RegisterMimeFilter(factory_, CLSID_NWMimeFilter, type);
     session->Release();
   }

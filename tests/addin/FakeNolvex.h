@@ -22,7 +22,7 @@ struct NolvexCall {
   DWORD thread;
 };
 
-class FakeNolvex final : public INolvex {
+class FakeNolvex : public INolvex {
  public:
   static std::string Translated(const std::string& page) {
     std::string out = page;
@@ -30,21 +30,9 @@ class FakeNolvex final : public INolvex {
     return out;
   }
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_INolvex) {
-      *ppv = static_cast<INolvex*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<FakeNolvex, INolvex>(IID_INolvex)};
+    return table;
   }
 
   HRESULT Open() override { return Note("Open", failOpen ? E_FAIL : (open_ = true, S_OK)); }
@@ -144,7 +132,6 @@ class FakeNolvex final : public INolvex {
   }
   void Record(const std::string& what) { calls_.push_back(NolvexCall{what, GetCurrentThreadId()}); }
 
-  std::atomic<ULONG> refs_{1};
   std::mutex lock_;
   std::vector<NolvexCall> calls_;
   bool open_ = false;

@@ -48,7 +48,7 @@ class CompiledData : public ::testing::Test {
   static void SetUpTestSuite() {
     user = new nvtest::TempDir();
     nvdic::SetDicFolders(CStr(DicDir().string().c_str()), CStr(user->str().c_str()));
-    dic = new CDic();
+    dic = ComObject<CDic>::Create();
     SYSTEMTIME stamp{};
     char t1[100], t2[100], t3[100];
     DicFileInfo info{t1, t2, t3, nullptr, &stamp};

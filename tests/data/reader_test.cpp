@@ -166,7 +166,7 @@ void ExpectEntriesReadBack(const char* language, const char* paradigm) {
     // those keys itself.
     if (key.find('*') != std::string::npos || key.find_first_of(",()") != std::string::npos) continue;
     std::string entryText = "(," + key + "," + frames + ")";
-    CFrameSet* entry = new CFrameSet(&direction);
+    CFrameSet* entry = ComObject<CFrameSet>::Create(&direction);
     entry->ReadText(entryText.c_str());
     EXPECT_EQ(S(entry->WriteText()), entryText);
     EXPECT_EQ(S(entry->GetKey()), key);

@@ -132,7 +132,7 @@ class World {
     std::filesystem::rename(user.path() / "system-build.16_09.dic", system.path() / "16_09.dic");
   }
 
-  static IDic* NewDic() { return new CDic(); }
+  static IDic* NewDic() { return ComObject<CDic>::Create(); }
 
   nvtest::TempDir root;
   Folder system{root.path() / "system"};

@@ -139,7 +139,7 @@ TEST(MetaFrame, PortugueseArVerbOverTensesAndPersons) {
 }
 
 TEST(MetaFrame, RewritesAndUninflectionTableFollowTheirOrder) {
-  CMetaFrame* frame = new CMetaFrame;
+  CMetaFrame* frame = ComObject<CMetaFrame>::Create();
   short i = frame->AddInflection("pl", "plural");
   CStrs none, rewrites;
   rewrites.Add("y");
@@ -155,7 +155,7 @@ TEST(MetaFrame, RewritesAndUninflectionTableFollowTheirOrder) {
 
   // The table is built when a line is read.
   EXPECT_TRUE(frame->UninflectionTable().empty());
-  CMetaFrame* read = new CMetaFrame;
+  CMetaFrame* read = ComObject<CMetaFrame>::Create();
   read->ReadLine(frame->WriteLine());
   frame->Release();
   frame = read;

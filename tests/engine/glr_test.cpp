@@ -612,7 +612,7 @@ TEST(GlrBestVertex, HighestWeightThenLowestCostCachedUntilAVertexIsAdded) {
 }
 
 TEST(GlrLeaf, FeaturesComeFromTheFrameAndTheModule) {
-  CMetaFrame* meta = new CMetaFrame();
+  CMetaFrame* meta = ComObject<CMetaFrame>::Create();
   meta->SetName("n");
   short number = meta->AddAttribute("N", "number", 0);
   short plural = meta->AddValue(number, "P", "plural", 0);

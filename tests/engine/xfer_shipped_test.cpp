@@ -86,7 +86,7 @@ TEST(ShippedModules, TranslateThroughTheEngine) {
   ASSERT_EQ(WriteFrames(0x09, data + "/en/09.frm.txt"), S_OK);
   ASSERT_EQ(WriteFrames(0x16, data + "/pt/16.frm.txt"), S_OK);
   {
-    CDic* dic = new CDic();
+    CDic* dic = ComObject<CDic>::Create();
     SYSTEMTIME stamp{};
     DicFileInfo info{nullptr, nullptr, nullptr, nullptr, &stamp};
     ASSERT_EQ(dic->Open(0x09, 0x16, "fixture", DIC_MODE_NEW, &info), S_OK);
@@ -98,7 +98,7 @@ TEST(ShippedModules, TranslateThroughTheEngine) {
     std::filesystem::rename(user + "fixture.09_16.dic", system + "09_16.dic");
     std::filesystem::rename(user + "fixture.16_09.dic", system + "16_09.dic");
   }
-  CDic* dic = new CDic();
+  CDic* dic = ComObject<CDic>::Create();
   ASSERT_EQ(dic->Open(0x09, 0x16, "", DIC_MODE_SYSTEM, nullptr), S_OK);
   CParse::SetModuleFolder(nvtest::BinDir().string().c_str());
   CParse::SetUserFolder(user.c_str());

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   if (input.find('\0') != std::string::npos) return 0;  // a text ends at its 0 byte
   // A new dictionary each time: nothing stored before links to this entry.
-  IDic* dic = new CDic();
+  IDic* dic = ComObject<CDic>::Create();
   if (FAILED(dic->Open(0x09, 0x16, "fuzz", 1, nullptr))) std::abort();
   SaveAndReadBack(dic, input);
   dic->Close();

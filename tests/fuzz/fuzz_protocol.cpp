@@ -4,6 +4,7 @@
 // connection, and serves on.
 
 #include "platform/activation.h"
+#include "platform/fd.h"
 #include "platform/remote.h"
 #include "server/Nolvex.h"
 #include "tests/fuzz/FuzzFolder.h"
@@ -124,16 +125,6 @@ std::string CreateRequest() {
   return framed.bytes;
 }
 
-bool SendAll(int fd, const char* data, std::size_t size) {
-  while (size != 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -151,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   });
   const std::string request = CreateRequest();
-  if (size == 0 || (data[0] & 1) == 0 || SendAll(fd, request.data(), request.size())) {
-    SendAll(fd, reinterpret_cast<const char*>(data), size);
+  if (size == 0 || (data[0] & 1) == 0 || nvplatform::WriteAll(fd, request.data(), request.size())) {
+    nvplatform::WriteAll(fd, data, size);
   }
   shutdown(fd, SHUT_WR);
   reader.join();

@@ -16,30 +16,19 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <span>
 #include <stdexcept>
 
 namespace {
 
 std::atomic<int> g_objects{0};
 
-class CStubDic final : public nvtest::CDicStub {
+class CStubDic : public nvtest::CDicStub {
  public:
   CStubDic() { ++g_objects; }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDic) {
-      *ppv = static_cast<IDic*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG Release() override {
-    LONG left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<CStubDic, IDic>(IID_IDic)};
+    return table;
   }
   CStr GetVersionText() override { return CStr("Dic test"); }
   HRESULT EnumLanguagePairs(HANDLE* iterator, BYTE*, BYTE*) override {
@@ -74,58 +63,28 @@ class CStubDic final : public nvtest::CDicStub {
   HRESULT SaveEntry(BYTE, IFrameSet*) override { return 0; }
   HRESULT DeleteEntry(BYTE, IFrameSet*) override { return 0; }
 
- private:
+ protected:
   ~CStubDic() { --g_objects; }
-  std::atomic<LONG> refs_{1};
+
+ private:
   BYTE source_ = 0;
   BYTE target_ = 0;
 };
 
-class CStubFactory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG Release() override {
-    LONG left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    *ppv = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    const char* fail = std::getenv("NOLVEX_TEST_DIC_FAIL");
-    if (fail != nullptr && std::strcmp(fail, "1") == 0) return E_OUTOFMEMORY;
-    auto* dic = new (std::nothrow) CStubDic();
-    if (dic == nullptr) return E_OUTOFMEMORY;
-    HRESULT hr = dic->QueryInterface(riid, ppv);
-    dic->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
+std::atomic<LONG> g_locks{0};  // not part of the unload rule
 
- private:
-  ~CStubFactory() = default;
-  std::atomic<LONG> refs_{1};
-};
+HRESULT CreateStubDic(REFIID riid, void** ppv) {
+  const char* fail = std::getenv("NOLVEX_TEST_DIC_FAIL");
+  if (fail != nullptr && std::strcmp(fail, "1") == 0) return E_OUTOFMEMORY;
+  return ComObject<CStubDic>::CreateInstance(riid, ppv);
+}
 
 }  // namespace
 
 NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   *ppv = nullptr;
   if (clsid != CLSID_Dic) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new (std::nothrow) CStubFactory();
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+  return GetClassFactory(riid, ppv, CreateStubDic, &g_locks);
 }
 
 NV_EXPORT HRESULT DllCanUnloadNow() { return g_objects.load() == 0 ? S_OK : S_FALSE; }

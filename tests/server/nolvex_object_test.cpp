@@ -2,8 +2,8 @@
 // job protocol and the stop rule, with the stand-in dictionary.
 
 #include "NolvexFixture.h"
+#include "include/Factory.h"
 #include "platform/sync.h"
-#include "server/Factory.h"
 #include "server/Host.h"
 #include "server/NolvexObject.h"
 
@@ -365,7 +365,7 @@ TEST(StopRule, LastObjectOrLockPostsQuit) {
     return quit;
   };
   EXPECT_FALSE(quitPosted()) << "nothing at start";
-  auto* factory = new CFactory();
+  IClassFactory* factory = NewModuleFactory();
   INolvex* a = nullptr;
   INolvex* b = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&a)), S_OK);

@@ -4,6 +4,8 @@
 // answers, one connection per request. In the silent mode it accepts connections
 // and never reads or answers them, as a hung peer would.
 
+#include "platform/fd.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -129,11 +131,7 @@ class LoopbackHttpServer {
         index = requests_.size() - 1;
       }
       const std::string& answer = answers_.empty() ? empty_ : answers_[std::min(index, answers_.size() - 1)];
-      for (std::size_t sent = 0; sent < answer.size();) {
-        const ssize_t n = send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-      }
+      nvplatform::WriteAll(fd, answer.data(), answer.size());
       shutdown(fd, SHUT_WR);
       close(fd);
     }

@@ -3,6 +3,7 @@
 #include "platform/activation.h"
 #include "platform/browser/commctrl.h"
 #include "platform/browser/mfc.h"
+#include "platform/fd.h"
 #include "platform/registry.h"
 
 #include <arpa/inet.h>
@@ -252,7 +253,7 @@ HRESULT HttpGet(const std::string& url, std::string& bytes, std::string& mimeTyp
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + authority + "\r\nConnection: close\r\n\r\n";
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+      !nvplatform::WriteAll(fd, request.data(), request.size())) {
     close(fd);
     return kDownloadFailure;
   }

@@ -46,7 +46,7 @@ class ShippedPair {
     nvdic::SetDicFolders(CStr(dicFolder.c_str()), CStr((user.str() + "/").c_str()));
     CParse::SetModuleFolder(nvtest::BinDir().string().c_str());
     CParse::SetUserFolder((user.str() + "/").c_str());
-    CDic* d = new CDic();
+    CDic* d = ComObject<CDic>::Create();
     opened = d->Open(kEnglish, kPortuguese, "", DIC_MODE_SYSTEM, nullptr);
     dic = d;
     if (FAILED(opened)) return;

@@ -58,8 +58,8 @@ TEST(BrowserStandIn, MarshalledInterfacesAreTableWeak) {
 
 TEST(BrowserStandIn, MimeFiltersAreCountedPerRegistration) {
   atl::Module module;
-  auto* factory = new atl::ClassFactory(module, [](REFIID, void**) { return E_NOTIMPL; });
-  factory->AddRef();
+  CreatorFn notImplemented = [](REFIID, void**) { return E_NOTIMPL; };
+  IClassFactory* factory = ComObject<ClassFactory>::Create(notImplemented, module.Locks(), nullptr, true);
   IInternetSession* session = nullptr;
   ASSERT_EQ(CoInternetGetSession(0, &session, 0), S_OK);
   // Two windows register the same factory; one of them goes.

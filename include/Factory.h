@@ -1,7 +1,8 @@
 #pragma once
 // The class factory of the servers built on the foundation library. Each server
 // module links it once and supplies its own table of accepted interfaces with
-// the object made for each, and what a server lock does beyond counting.
+// the object made for each, and what a server lock does beyond counting. The
+// factory itself is the platform's (ClassFactory); this part is the table.
 
 #include "platform/com.h"
 
@@ -26,21 +27,9 @@ NV_MODULE_LOCAL void OnServerLockChanged();
 NV_MODULE_LOCAL extern std::atomic<LONG> g_serverLocks;
 NV_MODULE_LOCAL extern std::atomic<LONG> g_liveObjects;
 
-class NV_MODULE_LOCAL CFactory final : public IClassFactory {
- public:
-  CFactory() = default;
-  CFactory(const CFactory&) = delete;
-  CFactory& operator=(const CFactory&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-  // No aggregation; only the table's interfaces; the object lives as long as the
-  // caller's references.
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
-  HRESULT LockServer(BOOL lock) override;
-
- private:
-  ~CFactory() = default;
-  std::atomic<LONG> refs_{1};
-};
+// The module's class factory with one reference; null when memory ran out. It
+// makes only the table's interfaces, and its LockServer moves g_serverLocks and
+// then calls OnServerLockChanged.
+NV_MODULE_LOCAL IClassFactory* NewModuleFactory();
+// DllGetClassObject of a module whose one class is `ownClsid`.
+NV_MODULE_LOCAL HRESULT GetModuleClassObject(REFCLSID ownClsid, REFCLSID clsid, REFIID riid, void** ppv);

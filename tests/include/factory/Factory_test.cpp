@@ -1,36 +1,24 @@
 #include <gtest/gtest.h>
 
-#include "server/Factory.h"
+#include "include/Factory.h"
 
-#include <new>
+#include <span>
 
 namespace {
 
 const IID IID_IThing{0x6A1D0C21, 0x2B3C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}};
 const IID IID_IScarce{0x6A1D0C22, 0x2B3C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}};
 
-class Thing final : public IUnknown {
+class Thing : public IUnknown {
  public:
   Thing() { ++g_liveObjects; }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IThing) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = this;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<Thing, IUnknown>(IID_IThing)};
+    return table;
   }
 
- private:
+ protected:
   ~Thing() { --g_liveObjects; }
-  std::atomic<ULONG> refs_{1};
 };
 
 int g_lockChanges = 0;
@@ -39,7 +27,7 @@ int g_lockChanges = 0;
 
 // Like the dictionary service: IUnknown is not in the table.
 const FactoryRow g_factoryRows[] = {
-    {&IID_IThing, []() -> IUnknown* { return new (std::nothrow) Thing(); }},
+    {&IID_IThing, []() -> IUnknown* { return ComObject<Thing>::Create(); }},
     {&IID_IScarce, []() -> IUnknown* { return nullptr; }},
 };
 const int g_factoryRowCount = 2;
@@ -53,7 +41,7 @@ class Factory : public testing::Test {
     EXPECT_EQ(factory_->Release(), 0u);
     EXPECT_EQ(g_liveObjects.load(), 0);
   }
-  CFactory* factory_ = new CFactory();
+  IClassFactory* factory_ = NewModuleFactory();
 };
 
 }  // namespace
@@ -67,7 +55,7 @@ TEST_F(Factory, MakesObjectsThatLiveAsLongAsTheirReferences) {
 }
 
 TEST_F(Factory, RefusesAggregationAndInterfacesOutsideItsTable) {
-  Thing* outer = new Thing();
+  Thing* outer = ComObject<Thing>::Create();
   for (const IID* iid : {&IID_IThing, &IID_IUnknown, &IID_IClassFactory}) {
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(factory_->CreateInstance(outer, *iid, &object), CLASS_E_NOAGGREGATION);
