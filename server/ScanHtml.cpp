@@ -17,7 +17,6 @@ using namespace html;
 
 namespace {
 
-constexpr std::size_t kRecordRing = 4096;
 constexpr std::size_t kMaxWord = 32767;
 
 // Each scanner's words are numbered in a space of their own, so that a word

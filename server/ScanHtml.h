@@ -217,6 +217,8 @@ class CScanHtml : public CScan {
   // Outlives every snapshot held below.
   CTagSnapshotPool snapPool;
   // Words and their spellings.
+  // How many words back a written word can still find how it stood.
+  static constexpr std::size_t kRecordRing = 4096;
   std::vector<SRecord> records;
   std::uint64_t recordBase;
   std::uint64_t nextRecord = 1;
