@@ -73,9 +73,6 @@ class CNolvex final : public INolvex {
   HRESULT WriteText(const char* text, DWORD size) override;
   HRESULT ReadText(char* buffer, DWORD* size, BOOL* more) override;
 
-  // Tests: how long Read pauses when nothing is ready and the engine is busy.
-  static void SetReadPauseForTests(DWORD ms);
-
  private:
   ~CNolvex();
   static void TranslationWorker(CNolvex* object);

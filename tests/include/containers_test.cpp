@@ -2,6 +2,7 @@
 
 #include "include/Containers.h"
 #include "include/Str.h"
+#include "platform/testhooks.h"
 
 #include <cstdint>
 #include <string>
@@ -122,25 +123,25 @@ TEST(Vector, FailedGrowAndShrinkLeaveTheVectorValid) {
   {
     TVector<Counted> v;
     for (int i = 0; i < 4; ++i) v.Insert(v.count, Counted(i));
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     EXPECT_THROW(v.Insert(0, Counted(7)), std::bad_alloc);
     EXPECT_EQ(v.count, 4);
     EXPECT_EQ(v.items[0].value, 0);
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     EXPECT_THROW(v.items = TVector<Counted>::ReallocItems(v.items, v.count, 10), std::bad_alloc);
     EXPECT_EQ(v.items[3].value, 3);
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     TVector<Counted> copy;
     EXPECT_THROW(copy = v, std::bad_alloc);
     EXPECT_EQ(copy.count, 0);
     // A refused smaller block keeps the larger one.
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     v.Remove(0, 2);
     EXPECT_EQ(v.count, 2);
     EXPECT_EQ(v.items[0].value, 2);
     EXPECT_EQ(Counted::live, 2);
   }
-  nvplatform::FailNextAllocations(0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
   EXPECT_EQ(Counted::live, 0);
 }
 
@@ -225,10 +226,10 @@ TEST(List, CopiesAreDeepAndSurviveSelfAssignment) {
     EXPECT_EQ(a[2].value, 2);
     b = a;
     EXPECT_EQ(b[0].value, 0);
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     a.Add();
     EXPECT_THROW(a.Add(), std::bad_alloc);
-    nvplatform::FailNextAllocations(0);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
     EXPECT_EQ(a.capacity, 4);
     EXPECT_EQ(UsedChain(a), (std::vector<int>{0, 1, 2, 3}));
   }
@@ -276,9 +277,9 @@ TEST(Set, TextsAliasingAndSelfAssignment) {
   copy = set;
   EXPECT_TRUE(copy == set);
   // The text set's arrays come from the task allocator; a failure leaves the set.
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_THROW(set.Add(CStr("d")), CStr::eOutOfMemory);
-  nvplatform::FailNextAllocations(0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
   EXPECT_EQ(set.count, 3);
   EXPECT_THROW(set[3], TSet<CStr>::eBoundary);
 }
@@ -292,7 +293,7 @@ TEST(Containers, ObjectsLiveInTheTaskAllocator) {
   auto* s = new TSet<long>();
   s->Add(1);
   delete s;
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_THROW(new TVector<long>(), std::bad_alloc);
-  nvplatform::FailNextAllocations(0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
 }

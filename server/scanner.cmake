@@ -1,6 +1,0 @@
-# The byte pipes, the character scanner and the HTML scanner.
-add_library(nvscanner STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/Pipe.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/Scan.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/ScanHtml.cpp)
-target_link_libraries(nvscanner PUBLIC nvtextattr nvfoundation Threads::Threads)
