@@ -21,3 +21,10 @@ function(nolvex_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# nolvex_install(TARGET...)
+# Deliverables go to bin/ of the installation folder, as they lie in bin/ of the
+# build; the installed copies find each other through $ORIGIN alone.
+function(nolvex_install)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION bin LIBRARY DESTINATION bin)
+endfunction()

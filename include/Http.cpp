@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/net.h"
+#include "platform/testhooks.h"
 
 #include <curl/curl.h>
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -24,14 +24,6 @@ static_assert(sizeof(kBoundary) == 36);
 constexpr std::size_t kPageCap = 4096;
 constexpr DWORD kFilePiece = 4096;
 constexpr long kMaxRedirects = 5;
-
-std::mutex g_timeoutsLock;
-HttpTimeouts g_timeouts = kDefaultHttpTimeouts;
-
-HttpTimeouts CurrentTimeouts() {
-  std::lock_guard<std::mutex> hold(g_timeoutsLock);
-  return g_timeouts;
-}
 
 bool StartCurl() {
   static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -94,7 +86,7 @@ DWORD ErrorFromCurl(CURLcode code) {
 
 // Options both calls share; false when one cannot be set.
 bool SetCommonOptions(CURL* curl, const char* agent, long totalMs) {
-  const HttpTimeouts t = CurrentTimeouts();
+  const nvhooks::HttpTimeouts t = nvhooks::CurrentHttpTimeouts();
   return curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
          curl_easy_setopt(curl, CURLOPT_USERAGENT, agent) == CURLE_OK &&
          curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
@@ -264,11 +256,6 @@ int Fail(DWORD error, int result) {
 
 }  // namespace
 
-void SetHttpTimeoutsForTests(const HttpTimeouts& timeouts) {
-  std::lock_guard<std::mutex> hold(g_timeoutsLock);
-  g_timeouts = timeouts;
-}
-
 char* FetchUrlText(const char* url) {
   if (IsOffline()) {
     SetLastError(ERROR_INTERNET_DISCONNECTED);
@@ -285,7 +272,7 @@ char* FetchUrlText(const char* url) {
   }
   auto page = std::make_unique<Page>();
   CURL* c = curl.get();
-  const bool set = SetCommonOptions(c, kFetchAgent, CurrentTimeouts().fetchTotalMs) &&
+  const bool set = SetCommonOptions(c, kFetchAgent, nvhooks::CurrentHttpTimeouts().fetchTotalMs) &&
                    curl_easy_setopt(c, CURLOPT_URL, url) == CURLE_OK &&
                    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
                    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
@@ -355,7 +342,7 @@ int PostFile(const char* host, const char* path, const char* fileName) {
   MultipartBody body(std::move(head), std::move(tail), file.get(), fileSize);
   Reply reply;
 
-  const bool set = SetCommonOptions(c, kPostAgent, CurrentTimeouts().postTotalMs) &&
+  const bool set = SetCommonOptions(c, kPostAgent, nvhooks::CurrentHttpTimeouts().postTotalMs) &&
                    curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK &&
                    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
                    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&

@@ -41,12 +41,3 @@ int PostFile(const char* host, const char* path, const char* fileName);
 
 constexpr int kPostFileMaxResends = 2;
 
-// Tests only: the time-outs of every call that starts afterwards, on any thread.
-struct HttpTimeouts {
-  long connectMs;
-  long stallSeconds;  // 0: no stall check
-  long fetchTotalMs;
-  long postTotalMs;
-};
-constexpr HttpTimeouts kDefaultHttpTimeouts{15000, 30, 30000, 300000};
-void SetHttpTimeoutsForTests(const HttpTimeouts& timeouts);

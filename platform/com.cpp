@@ -1,6 +1,7 @@
 #include "platform/com.h"
 
-#include <atomic>
+#include "platform/testhooks.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -65,30 +66,14 @@ bool GuidFromText(const char* text, GUID* guid) {
   return true;
 }
 
-namespace {
-std::atomic<int> g_failNext{0};
-
-bool ShouldFail() {
-  int n = g_failNext.load(std::memory_order_relaxed);
-  while (n > 0) {
-    if (g_failNext.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
-  }
-  return false;
-}
-}  // namespace
-
-namespace nvplatform {
-void FailNextAllocations(int count) { g_failNext.store(count < 0 ? 0 : count, std::memory_order_relaxed); }
-}  // namespace nvplatform
-
 extern "C" {
 void* CoTaskMemAlloc(std::size_t size) {
-  if (ShouldFail()) return nullptr;
+  if (nvhooks::ShouldFail(nvhooks::kTaskAllocation)) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 void* CoTaskMemRealloc(void* block, std::size_t size) {
-  if (ShouldFail()) return nullptr;
+  if (nvhooks::ShouldFail(nvhooks::kTaskAllocation)) return nullptr;
   return std::realloc(block, size == 0 ? 1 : size);
 }
 

@@ -195,8 +195,3 @@ void* CoTaskMemAlloc(std::size_t size);
 void* CoTaskMemRealloc(void* block, std::size_t size);
 void CoTaskMemFree(void* block);
 }
-
-namespace nvplatform {
-// Test hook: the next `count` allocations of the task allocator fail (return null).
-void FailNextAllocations(int count);
-}

@@ -2,6 +2,7 @@
 
 #include "platform/fd.h"
 #include "platform/files.h"
+#include "platform/testhooks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,7 +84,6 @@ namespace {
 std::mutex g_mutex;
 HiveState g_hives[kHiveCount];
 std::unordered_set<HKEY> g_handles;
-std::function<LONG(const char*)> g_deleteHook;
 
 unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
@@ -695,14 +695,14 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
     Key* k = parent != nullptr ? FindChild(*parent, where.path.back()) : nullptr;
     if (k == nullptr) return ERROR_FILE_NOT_FOUND;
     if (!k->children.empty()) return ERROR_ACCESS_DENIED;
-    if (g_deleteHook) {
+    if (auto ask = nvhooks::RegistryDeleteAsk()) {
       Location named = where;
       Key* walk = &root;
       for (std::string& part : named.path) {
         walk = FindChild(*walk, part);
         part = walk->name;
       }
-      if (LONG refused = g_deleteHook(FullPath(named).c_str()); refused != ERROR_SUCCESS) return refused;
+      if (LONG refused = ask(FullPath(named).c_str()); refused != ERROR_SUCCESS) return refused;
     }
     parent->children.erase(parent->children.begin() + (k - parent->children.data()));
     changed = true;
@@ -712,9 +712,4 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
 
 namespace nvplatform {
 const char* CurrentUserHiveName() { return UserHiveName().c_str(); }
-
-void SetRegistryDeleteHook(std::function<LONG(const char* path)> hook) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  g_deleteHook = std::move(hook);
-}
 }  // namespace nvplatform

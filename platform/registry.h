@@ -11,7 +11,6 @@
 
 #include "platform/types.h"
 
-#include <functional>
 
 struct HKEY__;
 using HKEY = HKEY__*;
@@ -79,7 +78,4 @@ namespace nvplatform {
 // The name under HKEY_USERS of the current user's own hive (HKEY_USERS\<name> is
 // HKEY_CURRENT_USER).
 const char* CurrentUserHiveName();
-// Test hook: when set, a key deletion asks it first with the key's full path
-// ("HKEY_CLASSES_ROOT\CLSID\..."); a nonzero answer refuses the deletion with it.
-void SetRegistryDeleteHook(std::function<LONG(const char* path)> hook);
 }  // namespace nvplatform

@@ -3,6 +3,7 @@
 #include "platform/activation.h"
 #include "platform/fd.h"
 #include "platform/files.h"
+#include "platform/testhooks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -576,15 +577,7 @@ HRESULT GetLocalClassObject(REFCLSID clsid, const std::string& program, REFIID r
   return ComObject<CLocalClassObject>::CreateInstance(riid, ppv, clsid, program);
 }
 
-DWORD ServerStartTimeout() {
-  const char* text = std::getenv("NOLVEX_SERVER_START_MS");
-  if (text != nullptr && *text != 0) {
-    char* end = nullptr;
-    unsigned long ms = std::strtoul(text, &end, 10);
-    if (*end == 0 && ms > 0 && ms < 600000) return static_cast<DWORD>(ms);
-  }
-  return 20000;
-}
+DWORD ServerStartTimeout() { return static_cast<DWORD>(nvhooks::Read(nvhooks::kServerStartMs)); }
 
 std::unique_lock<std::recursive_mutex> LockServerGate() { return std::unique_lock<std::recursive_mutex>(g_gate); }
 

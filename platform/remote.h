@@ -85,8 +85,7 @@ std::string LocalServerSocketPath(REFCLSID clsid);
 // The client's class object of a local server registered as `program`.
 HRESULT GetLocalClassObject(REFCLSID clsid, const std::string& program, REFIID riid, void** ppv);
 
-// How long a client waits for a server to start (ms); NOLVEX_SERVER_START_MS
-// overrides the default of 20 s.
+// How long a client waits for a server to start (ms): nvhooks::kServerStartMs.
 DWORD ServerStartTimeout();
 
 // The server's gate: object creation and the stop decision take it, so no

@@ -8,10 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-scripts/setup.sh build
-scripts/setup.sh build-asan -DNOLVEX_SANITIZE=ON -DNOLVEX_BENCH=OFF
+# Warnings are errors here: a new warning fails the test command, not a build
+# someone runs by hand.
+scripts/setup.sh build -DNOLVEX_WERROR=ON
+scripts/setup.sh build-asan -DNOLVEX_WERROR=ON -DNOLVEX_SANITIZE=ON -DNOLVEX_BENCH=OFF
 CC=clang CXX=clang++ NOLVEX_BUILD_TARGET=nolvex_fuzz \
-  scripts/setup.sh build-fuzz -DNOLVEX_FUZZ=ON -DNOLVEX_TESTS=OFF -DNOLVEX_BENCH=OFF
+  scripts/setup.sh build-fuzz -DNOLVEX_WERROR=ON -DNOLVEX_FUZZ=ON -DNOLVEX_TESTS=OFF -DNOLVEX_BENCH=OFF
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

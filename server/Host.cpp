@@ -9,6 +9,7 @@
 #include "platform/remote.h"
 #include "platform/settings.h"
 #include "platform/sync.h"
+#include "platform/testhooks.h"
 #include "server/Nolvex.h"
 #include "server/NolvexObject.h"
 
@@ -184,16 +185,8 @@ std::vector<std::string> CommandPieces(const char* commandLine) {
 }
 
 // How often the main thread looks for a server nobody uses; the stop rule then
-// runs after two such looks in a row. NOLVEX_SERVER_IDLE_MS shortens it for tests.
-UINT IdleCheckPeriod() {
-  const char* text = std::getenv("NOLVEX_SERVER_IDLE_MS");
-  if (text != nullptr && *text != 0) {
-    char* end = nullptr;
-    unsigned long ms = std::strtoul(text, &end, 10);
-    if (*end == 0 && ms >= USER_TIMER_MINIMUM && ms <= 60000) return static_cast<UINT>(ms);
-  }
-  return 2000;
-}
+// runs after two such looks in a row.
+UINT IdleCheckPeriod() { return static_cast<UINT>(nvhooks::Read(nvhooks::kServerIdleMs)); }
 
 bool Unused() { return g_serverLocks.load() <= 0 && g_liveObjects.load() == 0; }
 

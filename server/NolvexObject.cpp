@@ -5,6 +5,7 @@
 #include "platform/activation.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/testhooks.h"
 #include "server/Host.h"
 #include "server/ScanHtml.h"
 #include "version.h"
@@ -25,8 +26,6 @@ constexpr BYTE kSetLanguages = 2;
 // then the input pipe; the input may hold this much before Write waits or, when
 // the worker waits for the client to read, answers E_PENDING.
 constexpr std::uint32_t kInputLimit = 16u << 20;
-
-std::atomic<DWORD> g_readPause{1000};
 
 bool IsYes(const char* value) { return value != nullptr && CStr(value).CompareNoCase("Yes") == 0; }
 
@@ -125,8 +124,6 @@ bool UploaderRunValueExists() {
 }
 
 }  // namespace
-
-void CNolvex::SetReadPauseForTests(DWORD ms) { g_readPause = ms; }
 
 CNolvex::CNolvex() {
   inputPipe.SetLimit(kInputLimit);
@@ -535,7 +532,7 @@ HRESULT CNolvex::Read(char* buffer, DWORD* length) {
   *length = n;
   if (n != 0) return S_OK;
   if (!inputPipe.IsReaderWaiting()) {
-    DWORD pause = g_readPause.load();
+    DWORD pause = nvhooks::ReadPauseMs();
     if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   }
   return E_PENDING;

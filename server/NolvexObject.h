@@ -75,9 +75,6 @@ class CNolvex : public INolvex {
   HRESULT WriteText(const char* text, DWORD size) override;
   HRESULT ReadText(char* buffer, DWORD* size, BOOL* more) override;
 
-  // Tests: how long Read pauses when nothing is ready and the engine is busy.
-  static void SetReadPauseForTests(DWORD ms);
-
  protected:
   ~CNolvex();
 

@@ -1,6 +1,7 @@
 #include "platform/browser/ole.h"
 
 #include "platform/activation.h"
+#include "platform/testhooks.h"
 
 #include <atomic>
 #include <cstring>
@@ -57,8 +58,6 @@ HRESULT VariantClear(VARIANT* v) {
 
 namespace {
 
-std::atomic<int> g_failSeeks{0};
-
 class MemoryStream final : public IStream {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -94,7 +93,7 @@ class MemoryStream final : public IStream {
     return S_OK;
   }
   HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* position) override {
-    if (g_failSeeks > 0 && g_failSeeks-- > 0) return STG_E_INVALIDFUNCTION;
+    if (nvhooks::ShouldFail(nvhooks::kStreamSeek)) return STG_E_INVALIDFUNCTION;
     std::lock_guard<std::mutex> guard(lock_);
     std::int64_t base = origin == STREAM_SEEK_SET ? 0
                         : origin == STREAM_SEEK_CUR ? static_cast<std::int64_t>(pos_)
@@ -191,8 +190,6 @@ int MarshalTableSize() {
   std::lock_guard<std::mutex> guard(g_tableLock);
   return static_cast<int>(g_table.size());
 }
-
-void FailNextStreamSeeks(int count) { g_failSeeks = count; }
 
 // Joining once more is counted and undone at once; it fails only across kinds.
 bool ThreadInApartment() {

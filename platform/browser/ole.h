@@ -133,8 +133,6 @@ HRESULT CoReleaseMarshalData(IStream* stream);
 namespace nvbrowser {
 // Entries in the marshal table (for tests).
 int MarshalTableSize();
-// Test hook: the next `count` seeks of memory streams fail.
-void FailNextStreamSeeks(int count);
 // Whether the calling thread has joined an apartment.
 bool ThreadInApartment();
 }  // namespace nvbrowser

@@ -1,6 +1,7 @@
 #include "platform/browser/urlmon.h"
 
-#include <atomic>
+#include "platform/testhooks.h"
+
 #include <cwctype>
 #include <mutex>
 #include <string>
@@ -13,8 +14,6 @@ const IID IID_IInternetBindInfo{0x4E560008, 0x42A0, 0x4C11, {0x9D, 0x31, 0x6B, 0
 const IID IID_IInternetSession{0x4E560009, 0x42A0, 0x4C11, {0x9D, 0x31, 0x6B, 0x20, 0x57, 0xE4, 0x00, 0x09}};
 
 namespace {
-
-std::atomic<int> g_failSession{0};
 
 std::wstring Lower(LPCOLESTR text) {
   std::wstring s = text != nullptr ? text : L"";
@@ -101,7 +100,7 @@ Session& TheSession() {
 HRESULT CoInternetGetSession(DWORD, IInternetSession** session, DWORD) {
   if (session == nullptr) return E_POINTER;
   *session = nullptr;
-  if (g_failSession > 0 && g_failSession-- > 0) return E_FAIL;
+  if (nvhooks::ShouldFail(nvhooks::kSessionRequest)) return E_FAIL;
   *session = &TheSession();
   return S_OK;
 }
@@ -109,5 +108,4 @@ HRESULT CoInternetGetSession(DWORD, IInternetSession** session, DWORD) {
 namespace nvbrowser {
 IClassFactory* FindMimeFilter(LPCOLESTR type, CLSID* clsid) { return TheSession().Find(type, clsid); }
 int MimeFilterCount() { return TheSession().Count(); }
-void FailNextSessionRequests(int count) { g_failSession = count; }
 }  // namespace nvbrowser

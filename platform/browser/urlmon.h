@@ -110,6 +110,4 @@ namespace nvbrowser {
 // aside), with a reference; null when none.
 IClassFactory* FindMimeFilter(LPCOLESTR type, CLSID* clsid);
 int MimeFilterCount();
-// Test hook: the next `count` session requests fail with E_FAIL.
-void FailNextSessionRequests(int count);
 }  // namespace nvbrowser

@@ -1,4 +1,5 @@
 #include "AddinFixture.h"
+#include "platform/testhooks.h"
 
 #include <thread>
 
@@ -134,7 +135,7 @@ TEST_F(PoolTest, ASlotThatCannotBeHandedOutNeverMovesTheOthers) {
   ASSERT_EQ(pool->Acquire(b, slotB), S_OK);
   pool->Release(a, slotA);
   // Slot 0 is free; its stream cannot be rewound.
-  nvbrowser::FailNextStreamSeeks(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kStreamSeek, 1});
   INolvex* c = nullptr;
   int slotC = -1;
   EXPECT_EQ(pool->Acquire(c, slotC), E_FAIL);

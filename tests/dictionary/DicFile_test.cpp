@@ -15,6 +15,7 @@
 #include "dictionary/DicScramble.h"
 #include "include/Crc32.h"
 #include "platform/com.h"
+#include "platform/testhooks.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -248,10 +249,10 @@ TEST_F(DicFileTest, RefusedGrowthLeavesTheTablesAsTheyWere) {
   Fill(file, entries);
   int at = -1;
   const CStr key("grow"), text("t"), big(std::string(0x100000, 'x').c_str());
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_THROW(file.Insert(&at, key, text), std::bad_alloc);
   ExpectSame(file, entries);
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_THROW(file.Replace(0, big), std::bad_alloc);
   ExpectSame(file, entries);
   ASSERT_EQ(file.Insert(&at, "grow", "t"), S_OK);
@@ -263,7 +264,7 @@ TEST_F(DicFileTest, RefusedGrowthLeavesTheTablesAsTheyWere) {
   ASSERT_EQ(file.Close(), S_OK);
   CDicFile editor;
   const CStr path(Path("m.dic").c_str()), name("m");
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_EQ(editor.Open(path, name, nullptr, CDicFile::kEditing), E_OUTOFMEMORY);
   EXPECT_EQ(editor.GetMode(), CDicFile::kClosed);
   EXPECT_EQ(editor.Open(Path("m.dic").c_str(), "m", nullptr, CDicFile::kReadOnly), S_OK);

@@ -2,6 +2,7 @@
 
 #include "include/Registry.h"
 #include "platform/activation.h"
+#include "platform/testhooks.h"
 #include "tests/support/TestEnv.h"
 
 #include <dlfcn.h>
@@ -204,24 +205,24 @@ TEST(DeleteKeyTree, DeletesDepthFirstAndStopsAtAChildThatStays) {
   EXPECT_EQ(DeleteKeyTree(HKEY_CLASSES_ROOT, "Tree\\Nothing"), static_cast<long>(ERROR_FILE_NOT_FOUND));
 
   int attempts = 0;
-  nvplatform::SetRegistryDeleteHook([&](const char* path) -> LONG {
+  nvhooks::Set(nvhooks::RegistryDelete{[&](const char* path) -> LONG {
     ++attempts;
     return std::strcmp(path, "HKEY_CLASSES_ROOT\\Tree\\C\\C1") == 0 ? static_cast<LONG>(ERROR_ACCESS_DENIED) : 0;
-  });
+  }});
   EXPECT_EQ(DeleteKeyTree(HKEY_CLASSES_ROOT, "Tree"), static_cast<long>(ERROR_ACCESS_DENIED));
-  nvplatform::SetRegistryDeleteHook(nullptr);
+  nvhooks::Set(nvhooks::RegistryDelete{});
   EXPECT_LE(attempts, 3);
   EXPECT_TRUE(Exists("Tree\\C\\C1"));
 
   // The registration routine reports the failure in its result.
   ASSERT_EQ(SetKeyValue("Test.Stuck", "CLSID", nullptr, "x"), 1);
-  nvplatform::SetRegistryDeleteHook([](const char* path) -> LONG {
+  nvhooks::Set(nvhooks::RegistryDelete{[](const char* path) -> LONG {
     return std::strstr(path, "Test.Stuck") != nullptr ? static_cast<LONG>(ERROR_ACCESS_DENIED) : 0;
-  });
+  }});
   const CLSID stuck{0x4B7E61F3, 0x91C5, 0x4F0A, {0xB3, 0xD2, 0x5E, 0x8C, 0x17, 0xA9, 0xF0, 0x46}};
   nvplatform::TakeRegistrationNotes();
   EXPECT_EQ(UnregisterComServer(0, &stuck, "Test.Stuck", nullptr), E_ACCESSDENIED);
-  nvplatform::SetRegistryDeleteHook(nullptr);
+  nvhooks::Set(nvhooks::RegistryDelete{});
   EXPECT_EQ(nvplatform::TakeRegistrationNotes().size(), 1u);
   EXPECT_EQ(DeleteKeyTree(HKEY_CLASSES_ROOT, "Tree"), ERROR_SUCCESS);
   EXPECT_EQ(DeleteKeyTree(HKEY_CLASSES_ROOT, "Test.Stuck"), ERROR_SUCCESS);

@@ -2,6 +2,7 @@
 
 #include "include/Containers.h"
 #include "include/Str.h"
+#include "platform/testhooks.h"
 
 #include <cstdint>
 #include <string>
@@ -125,9 +126,9 @@ TEST(Vector, GrowsGeometricallyAndKeepsItsElements) {
     TVector<Counted> v;
     for (int i = 0; i < 1000; ++i) {
       const bool full = i > 0 && (i & (i - 1)) == 0;
-      nvplatform::FailNextAllocations(full || i == 0 ? 0 : 1);
+      nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, full || i == 0 ? 0 : 1});
       v.Insert(v.count, Counted(i));  // within room: the armed failure is not reached
-      nvplatform::FailNextAllocations(0);
+      nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
     }
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(v.items[i].value, i);
     while (v.count > 1) {
@@ -148,26 +149,26 @@ TEST(Vector, FailedGrowAndShrinkLeaveTheVectorValid) {
   {
     TVector<Counted> v;
     for (int i = 0; i < 4; ++i) v.Insert(v.count, Counted(i));
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     EXPECT_THROW(v.Insert(0, Counted(7)), std::bad_alloc);
     EXPECT_EQ(v.count, 4);
     EXPECT_EQ(v.items[0].value, 0);
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     EXPECT_THROW(v.items = TVector<Counted>::ReallocItems(v.items, v.count, 10), std::bad_alloc);
     EXPECT_EQ(v.items[3].value, 3);
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     TVector<Counted> copy;
     EXPECT_THROW(copy = v, std::bad_alloc);
     EXPECT_EQ(copy.count, 0);
     // A refused smaller block keeps the larger one (a block is given back
     // once the vector is down to a quarter of it).
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     v.Remove(0, 3);
     EXPECT_EQ(v.count, 1);
     EXPECT_EQ(v.items[0].value, 3);
     EXPECT_EQ(Counted::live, 1);
   }
-  nvplatform::FailNextAllocations(0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
   EXPECT_EQ(Counted::live, 0);
 }
 
@@ -252,10 +253,10 @@ TEST(List, CopiesAreDeepAndSurviveSelfAssignment) {
     EXPECT_EQ(a[2].value, 2);
     b = a;
     EXPECT_EQ(b[0].value, 0);
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     a.Add();
     EXPECT_THROW(a.Add(), std::bad_alloc);
-    nvplatform::FailNextAllocations(0);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
     EXPECT_EQ(a.capacity, 4);
     EXPECT_EQ(UsedChain(a), (std::vector<int>{0, 1, 2, 3}));
   }
@@ -303,9 +304,9 @@ TEST(Set, TextsAliasingAndSelfAssignment) {
   copy = set;
   EXPECT_TRUE(copy == set);
   // The text set's arrays come from the task allocator; a failure leaves the set.
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_THROW(set.Add(CStr("d")), CStr::eOutOfMemory);
-  nvplatform::FailNextAllocations(0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
   EXPECT_EQ(set.count, 3);
   EXPECT_THROW(set[3], TSet<CStr>::eBoundary);
 }
@@ -319,7 +320,7 @@ TEST(Containers, ObjectsLiveInTheTaskAllocator) {
   auto* s = new TSet<long>();
   s->Add(1);
   delete s;
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_THROW(new TVector<long>(), std::bad_alloc);
-  nvplatform::FailNextAllocations(0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
 }

@@ -2,6 +2,7 @@
 
 #include "include/Http.h"
 #include "platform/net.h"
+#include "platform/testhooks.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -47,7 +48,7 @@ class HttpTest : public testing::Test {
     env_.Set("no_proxy", "*");
     env_.Set("NO_PROXY", "*");
   }
-  ~HttpTest() override { SetHttpTimeoutsForTests(kDefaultHttpTimeouts); }
+  ~HttpTest() override { nvhooks::Set(nvhooks::kDefaultHttpTimeouts); }
 
   std::string MakeFile(const std::string& name, const std::string& bytes) {
     const std::string path = (dir_.path() / name).string();
@@ -261,7 +262,7 @@ TEST_F(HttpTest, FetchFailuresGiveNull) {
 
 TEST_F(HttpTest, APeerThatNeverAnswersTimesOut) {
   const std::string path = MakeFile("f.send", Binary(100));
-  SetHttpTimeoutsForTests(HttpTimeouts{2000, 0, 300, 300});
+  nvhooks::Set(nvhooks::HttpTimeouts{2000, 0, 300, 300});
   LoopbackHttpServer server({}, LoopbackHttpServer::Mode::Silent);
   EXPECT_EQ(FetchUrlText(server.Url("/version").c_str()), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "include/Properties.h"
+#include "platform/testhooks.h"
 
 #include <cstring>
 #include <string>
@@ -86,9 +87,9 @@ TEST(Properties, CopiesAreDeepAndAliasingIsSafe) {
   EXPECT_EQ(p.Count(), 11);
   EXPECT_STREQ(p.Get("9n").Text(), "v");
   // A failed add leaves names and values in step.
-  nvplatform::FailNextAllocations(2);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 2});
   EXPECT_ANY_THROW(p.Set("new", "value", 0));
-  nvplatform::FailNextAllocations(0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
   EXPECT_EQ(p.names.count, p.values.count);
   EXPECT_EQ(p.Has("new"), 0);
   CProperties* heap = new CProperties(p);

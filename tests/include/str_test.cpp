@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "include/Str.h"
+#include "platform/testhooks.h"
 
 #include <cstring>
 #include <string>
@@ -440,14 +441,14 @@ TEST(Str, FailedAllocationLeavesTheTextAsItWas) {
       CStr s("a  text ");
       CStr other;
       if (shared) other = s;
-      nvplatform::FailNextAllocations(1);
+      nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
       bool threw = false;
       try {
         op.apply(s);
       } catch (const CStr::eOutOfMemory&) {
         threw = true;
       }
-      nvplatform::FailNextAllocations(0);
+      nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
       // An unshared text may shrink in place without a new block.
       if (threw || shared) {
         EXPECT_TRUE(threw) << op.name;
@@ -458,11 +459,11 @@ TEST(Str, FailedAllocationLeavesTheTextAsItWas) {
       }
     }
   }
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_THROW(CStr("fresh"), CStr::eOutOfMemory);
-  nvplatform::FailNextAllocations(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
   EXPECT_THROW(delete[] new CStr[4], CStr::eOutOfMemory);
-  nvplatform::FailNextAllocations(0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
 }
 
 TEST(Str, ObjectsLiveInTheTaskAllocator) {

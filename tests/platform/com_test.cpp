@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com.h"
+#include "platform/testhooks.h"
 
 #include <thread>
 
@@ -38,7 +39,7 @@ TEST(Guid, BraceTextRoundTrip) {
 }
 
 TEST(TaskAllocator, HookFailsExactlyTheNextAllocations) {
-  nvplatform::FailNextAllocations(2);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 2});
   EXPECT_EQ(CoTaskMemAlloc(16), nullptr);
   EXPECT_EQ(CoTaskMemRealloc(nullptr, 16), nullptr);
   void* p = CoTaskMemAlloc(16);

@@ -4,6 +4,7 @@
 #include "NolvexFixture.h"
 #include "include/Factory.h"
 #include "platform/sync.h"
+#include "platform/testhooks.h"
 #include "server/Host.h"
 #include "server/NolvexObject.h"
 
@@ -20,7 +21,7 @@ namespace {
 struct ObjectTest : ::testing::Test {
   void SetUp() override {
     RegisterStubDictionary();
-    CNolvex::SetReadPauseForTests(10);
+    nvhooks::Set(nvhooks::ReadPause{10});
     nvserver::g_dirRoot = CStr();
     object = static_cast<INolvex*>(static_cast<CNolvex*>(MakeNolvex()));
   }

@@ -9,6 +9,7 @@
 #include "modules/ptparse/PortugueseModule.h"
 #include "modules/ptparse/PortugueseTables.h"
 #include "platform/module.h"
+#include "platform/testhooks.h"
 #include "tests/modules/ptparse/Fakes.h"
 #include "tests/support/TestEnv.h"
 
@@ -170,9 +171,9 @@ TEST_F(PortugueseModuleFile, AllocationFailureReachesTheCallerWithTextsKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text1) + " + " + c.text2);
     CStr c1(c.category1), t1(c.text1), c2(c.category2), t2(c.text2);
-    nvplatform::FailNextAllocations(1);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     EXPECT_THROW(tables.JoinWords(&c1, &t1, &c2, &t2), CStr::eOutOfMemory);
-    nvplatform::FailNextAllocations(0);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
     EXPECT_EQ(t1, c.text1);
     EXPECT_EQ(t2, c.text2);
   }

@@ -3,6 +3,7 @@
 #include "platform/browser/commctrl.h"
 #include "platform/browser/mfc.h"
 #include "platform/browser/urlmon.h"
+#include "platform/testhooks.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(BrowserStandIn, MimeFiltersAreCountedPerRegistration) {
   EXPECT_EQ(module.LockCount(), 1);
   factory->Release();
   EXPECT_EQ(module.LockCount(), 0);
-  nvbrowser::FailNextSessionRequests(1);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kSessionRequest, 1});
   EXPECT_EQ(CoInternetGetSession(0, &session, 0), E_FAIL);
 }
 

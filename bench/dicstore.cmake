@@ -1,1 +1,0 @@
-nolvex_bench(dicstore_bench SOURCES DicStore_bench.cpp LIBS nvdicstore)

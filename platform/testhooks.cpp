@@ -1,0 +1,62 @@
+// The switches' storage lives in the platform library, so the test program and
+// every module it loads see one value.
+#include "platform/testhooks.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace nvhooks {
+
+namespace detail {
+std::atomic<int> g_failNext[kFailingCount];
+}
+
+namespace {
+std::atomic<DWORD> g_readPause{kDefaultReadPauseMs};
+
+// The switches a plain atomic cannot hold.
+std::mutex g_lock;
+HttpTimeouts g_httpTimeouts = kDefaultHttpTimeouts;
+std::function<LONG(const char* path)> g_registryDelete;
+
+struct Setter {
+  void operator()(const FailNext& fail) const {
+    detail::g_failNext[fail.what].store(fail.count < 0 ? 0 : fail.count, std::memory_order_relaxed);
+  }
+  void operator()(const ReadPause& pause) const { g_readPause = pause.ms; }
+  void operator()(const HttpTimeouts& timeouts) const {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_httpTimeouts = timeouts;
+  }
+  void operator()(RegistryDelete& hook) const {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_registryDelete = std::move(hook.ask);
+  }
+};
+}  // namespace
+
+void Set(Hook hook) { std::visit(Setter{}, hook); }
+
+unsigned long Read(const EnvSwitch& env) {
+  const char* text = std::getenv(env.name);
+  if (text != nullptr && *text != 0) {
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (*end == 0 && value >= env.min && value <= env.max) return value;
+  }
+  return env.everyday;
+}
+
+DWORD ReadPauseMs() { return g_readPause.load(); }
+
+HttpTimeouts CurrentHttpTimeouts() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_httpTimeouts;
+}
+
+std::function<LONG(const char* path)> RegistryDeleteAsk() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_registryDelete;
+}
+
+}  // namespace nvhooks
