@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 
 const IID IID_IDispatch{0x4E560001, 0x42A0, 0x4C11, {0x9D, 0x31, 0x6B, 0x20, 0x57, 0xE4, 0x00, 0x01}};
@@ -58,23 +59,11 @@ HRESULT VariantClear(VARIANT* v) {
 
 namespace {
 
-class MemoryStream final : public IStream {
+class MemoryStream : public IStream {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IStream) {
-      *ppv = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<MemoryStream, IStream>(IID_IStream)};
+    return table;
   }
   HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -106,7 +95,6 @@ class MemoryStream final : public IStream {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::mutex lock_;
   std::string bytes_;
   std::size_t pos_ = 0;
@@ -136,8 +124,12 @@ HRESULT CreateStreamOnHGlobal(void* memory, BOOL, IStream** stream) {
   if (stream == nullptr) return E_POINTER;
   *stream = nullptr;
   if (memory != nullptr) return E_INVALIDARG;
-  *stream = new (std::nothrow) MemoryStream();
-  return *stream != nullptr ? S_OK : E_OUTOFMEMORY;
+  try {
+    *stream = ComObject<MemoryStream>::Create();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
 }
 
 HRESULT CoMarshalInterface(IStream* stream, REFIID riid, IUnknown* object, DWORD, void*, DWORD flags) {
