@@ -1,13 +1,25 @@
 #include "include/Str.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef NV_ADDRESS_SANITIZER
+#define NV_ADDRESS_SANITIZER 0
+#endif
+#if NV_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -175,15 +187,25 @@ char* CStr::Build(int length) {
   return fresh->text();
 }
 
+namespace {
+
+// A frozen block lives as long as the process, but what finds it may not: the
+// table of common texts, or a paradigm cache, can sit in a language module that
+// is unloaded first. The leak check is told the block is kept on purpose.
+void KeptForEver(const void* block) {
+#if NV_ADDRESS_SANITIZER
+  __lsan_ignore_object(block);
+#else
+  (void)block;
+#endif
+}
+
+}  // namespace
+
 void CStr::Freeze() {
   if (buffer == nullptr || buffer->refs == kFrozen) return;
   if (buffer->refs != 1) Resize(buffer->length);
-  // Kept reachable, so a leak check at exit does not report what is kept on
-  // purpose.
-  static std::mutex lock;
-  static auto* frozen = new std::vector<SBuffer*>();
-  std::lock_guard guard(lock);
-  frozen->push_back(buffer);
+  KeptForEver(buffer);
   buffer->refs = kFrozen;
 }
 
@@ -204,6 +226,7 @@ CStr CStr::Common(const char* text) {
       SBuffer* fresh = AllocBuffer(static_cast<int>(length));
       std::memcpy(fresh->text(), text, length + 1);
       fresh->refs = kFrozen;
+      KeptForEver(fresh);
       if (slot.compare_exchange_strong(b, fresh, std::memory_order_acq_rel)) b = fresh;
       else CoTaskMemFree(fresh);  // another thread filled the slot first
     }
