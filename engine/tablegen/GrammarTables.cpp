@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,17 @@ std::string Hex(std::uint32_t cell) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08Xu", cell);
   return buffer;
+}
+
+// The name a production must carry: "NP -> a /of NP" is NP_a_of_NP.
+std::string Spelling(const Grammar& g, const Production& p) {
+  std::string out = g.symbols[p.lhs];
+  for (int symbol : p.rhs) {
+    out += '_';
+    for (char c : g.symbols[symbol])
+      if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+  }
+  return out;
 }
 
 int Kind(std::uint32_t cell) { return static_cast<int>(cell & 0xFF); }
@@ -274,6 +286,8 @@ Grammar ReadGrammar(std::istream& in, const std::string& source) {
         if (name.size() > kMaxNameLength)
           throw Error(Where(source, number) + "symbol name longer than " +
                       std::to_string(kMaxNameLength) + " characters: " + name);
+        if (name == "->" || name == ":")
+          throw Error(Where(source, number) + "\"" + name + "\" is punctuation, not a symbol");
         if (!index.emplace(name, static_cast<int>(g.symbols.size())).second)
           throw Error(Where(source, number) + "symbol listed twice: " + name);
         g.symbols.push_back(name);
@@ -302,16 +316,26 @@ Grammar ReadGrammar(std::istream& in, const std::string& source) {
     if (!ParseInt(t[0], number) || number != static_cast<int>(g.productions.size()))
       throw Error(Where(source, line.line) + "production number " +
                   std::to_string(g.productions.size()) + " expected, found " + t[0]);
-    if (t.size() < 5 || t[3] != "->")
-      throw Error(Where(source, line.line) +
-                  "expected: <number> <weight> <lhs> -> <symbols...>");
+    std::size_t end = t.size();
     Production p;
+    if (end >= 2 && t[end - 2] == ":") {
+      p.name = t[end - 1];
+      end -= 2;
+    }
+    if (end < 5 || t[3] != "->")
+      throw Error(Where(source, line.line) +
+                  "expected: <number> <weight> <lhs> -> <symbols...> [: <name>]");
     p.weightText = t[1];
     if (!ParseWeight(t[1], p.weight))
       throw Error(Where(source, line.line) + "bad weight: " + t[1]);
     p.lhs = symbolOf(t[2], line.line);
-    for (std::size_t i = 4; i < t.size(); ++i) p.rhs.push_back(symbolOf(t[i], line.line));
+    for (std::size_t i = 4; i < end; ++i) p.rhs.push_back(symbolOf(t[i], line.line));
     if (p.lhs == 0) throw Error(Where(source, line.line) + "\"$\" cannot be a left-hand side");
+    if (!g.productions.empty() && p.name.empty() != g.productions.front().name.empty())
+      throw Error(Where(source, line.line) + "name every production or none");
+    if (!p.name.empty() && p.name != Spelling(g, p))
+      throw Error(Where(source, line.line) + "production " + t[0] + " is named " + p.name +
+                  ", not " + Spelling(g, p));
     g.productions.push_back(std::move(p));
   }
   if (g.productions.empty()) throw Error(source + ": no productions");
@@ -498,6 +522,19 @@ void WriteSource(std::ostream& out, const Grammar& g, const Tables& tables,
       << "  tables.conflicts = conflicts;\n"
       << "}\n\n"
       << "}  // namespace " << names.nameSpace << "\n";
+}
+
+void WriteProductions(std::ostream& out, const Grammar& g, const std::string& macro,
+                      const std::string& grammarName) {
+  if (g.productions.front().name.empty())
+    throw Error(grammarName + ": the productions carry no names");
+  out << "// Generated from " << grammarName << " by nvtablegen; do not edit.\n"
+      << "// X(number, name) for each production, in production order.\n"
+      << "#pragma once\n\n"
+      << "#define " << macro << "(X)";
+  for (std::size_t p = 0; p < g.productions.size(); ++p)
+    out << " \\\n  X(" << p << ", " << g.productions[p].name << ")";
+  out << "\n";
 }
 
 }  // namespace tablegen

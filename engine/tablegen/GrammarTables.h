@@ -22,6 +22,7 @@ struct Production {
   std::vector<int> rhs;
   float weight = 0.0f;
   std::string weightText;  // as written, for messages
+  std::string name;        // empty in a grammar that names none
 };
 
 struct Grammar {
@@ -34,8 +35,11 @@ struct Grammar {
 //   symbols
 //     $ S NP ...                      (names in index order, any line breaks)
 //   productions
-//     <index> <weight> <lhs> -> <rhs symbols...>
-// "#" at the start of a token begins a comment to the end of the line.
+//     <index> <weight> <lhs> -> <rhs symbols...> [: <name>]
+// "#" at the start of a token begins a comment to the end of the line. A grammar
+// names every production or none; a name spells its production (lhs, then each
+// right-hand symbol without its non-alphanumerics, joined by "_"), so two names
+// cannot trade places unnoticed.
 // `source` names the input in messages.
 Grammar ReadGrammar(std::istream& in, const std::string& source);
 
@@ -76,5 +80,11 @@ void WriteHeader(std::ostream& out, const Grammar& grammar, const Tables& tables
                  const Names& names);
 void WriteSource(std::ostream& out, const Grammar& grammar, const Tables& tables,
                  const Names& names);
+
+// The X-macro <macro>(X) expanding to X(number, name) per production in order, from
+// which a module declares and lists its actions. Throws Error if the grammar names
+// no production.
+void WriteProductions(std::ostream& out, const Grammar& grammar, const std::string& macro,
+                      const std::string& grammarName);
 
 }  // namespace tablegen

@@ -1,5 +1,7 @@
-// nvtablegen: writes a grammar module's parse tables as C++ source.
+// nvtablegen: writes a grammar module's parse tables as C++ source, or the list of
+// its named productions that the module's actions are declared from.
 //   nvtablegen <grammar> <header out> <source out> <namespace> <header as included>
+//   nvtablegen --productions <grammar> <header out> <macro>
 // Fails (exit 1, outputs untouched) on a malformed grammar or an inconsistent table,
 // so a bad grammar stops the build.
 
@@ -27,19 +29,33 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::string& b
   std::filesystem::rename(temp, path);
 }
 
+tablegen::Grammar Read(const std::filesystem::path& grammarPath) {
+  std::ifstream in(grammarPath);
+  if (!in) throw tablegen::Error("cannot open " + grammarPath.string());
+  return tablegen::ReadGrammar(in, grammarPath.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
+  const bool productions = argc == 5 && std::string(argv[1]) == "--productions";
+  if (argc != 6 && !productions) {
     std::cerr << "usage: nvtablegen <grammar> <header out> <source out> <namespace> "
-                 "<header as included>\n";
+                 "<header as included>\n"
+                 "       nvtablegen --productions <grammar> <header out> <macro>\n";
     return 2;
   }
   try {
+    if (productions) {
+      const std::filesystem::path grammarPath = argv[2];
+      std::ostringstream header;
+      tablegen::WriteProductions(header, Read(grammarPath), argv[4],
+                                 grammarPath.filename().string());
+      WriteFileAtomically(argv[3], header.str());
+      return 0;
+    }
     const std::filesystem::path grammarPath = argv[1];
-    std::ifstream in(grammarPath);
-    if (!in) throw tablegen::Error("cannot open " + grammarPath.string());
-    tablegen::Grammar grammar = tablegen::ReadGrammar(in, grammarPath.string());
+    tablegen::Grammar grammar = Read(grammarPath);
     tablegen::Tables tables = tablegen::DeriveTables(grammar);
     tablegen::ValidateTables(grammar, tables);
 

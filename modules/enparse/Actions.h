@@ -1,98 +1,33 @@
 #pragma once
-// The rule actions of the English grammar, one per production (69 and 70 share
-// one), named after their productions; EnglishModule.cpp lists them in
-// production order.
+// The rule actions of the English grammar, one per production, declared from the
+// grammar's production names; EnglishModule.cpp lists them from the same names, so
+// the list cannot drift from the grammar.
 
 #include "engine/ParseShared.h"
+#include "modules/enparse/EnglishProductions.h"
 
 namespace enparse {
 
-#define ENPARSE_ACTION(name) \
-  int name(IParse* parser, CProperties* features, TVector<SStackNode*>* children, float* weight)
+// The grammar's productions by name; an action defined under any other name does
+// not compile.
+enum class Production : int {
+#define ENPARSE_PRODUCTION(number, name) name = number,
+  ENGLISH_PRODUCTIONS(ENPARSE_PRODUCTION)
+#undef ENPARSE_PRODUCTION
+};
 
-// Sentences (S).
-ENPARSE_ACTION(S_NP);
-ENPARSE_ACTION(S_T_S);
-ENPARSE_ACTION(S_VP);
-ENPARSE_ACTION(S_NP_VP);
-ENPARSE_ACTION(S_PP);
-ENPARSE_ACTION(S_S_S);
-ENPARSE_ACTION(S_S_u_S);
-ENPARSE_ACTION(S_S_c_S);
-ENPARSE_ACTION(S_VP_c_S);
-ENPARSE_ACTION(S_AV_S);
-ENPARSE_ACTION(S_pn_VP);
-ENPARSE_ACTION(S_pn_NP_VP);
-ENPARSE_ACTION(S_pn_x_NP_S);
-ENPARSE_ACTION(S_VP_S);
+// A production that runs another's action says so here as ENPARSE_SHARES_<name>,
+// expanding to "~, <other>"; ENPARSE_ACTION_OF(name) is then <other>, else <name>.
+// DT -> DT HR joins as DT -> HR DT does.
+#define ENPARSE_SHARES_DT_DT_HR ~, DT_HR_DT
+#define ENPARSE_PICK(ignored, chosen, ...) chosen
+#define ENPARSE_PICK_EXPANDED(...) ENPARSE_PICK(__VA_ARGS__)
+#define ENPARSE_ACTION_OF(name) ENPARSE_PICK_EXPANDED(ENPARSE_SHARES_##name, name, )
 
-// Noun phrases (NP).
-ENPARSE_ACTION(NP_n);
-ENPARSE_ACTION(NP_a);
-ENPARSE_ACTION(NP_at_NP);
-ENPARSE_ACTION(NP_a_NP);
-ENPARSE_ACTION(NP_av_a_NP);
-ENPARSE_ACTION(NP_v_NP);
-ENPARSE_ACTION(NP_a_of_NP);
-ENPARSE_ACTION(NP_n_NP);
-ENPARSE_ACTION(NP_pn_NP);
-ENPARSE_ACTION(NP_pn);
-ENPARSE_ACTION(NP_NP_of_NP);
-ENPARSE_ACTION(NP_NP_c_NP);
-ENPARSE_ACTION(NP_NP_VP);
-ENPARSE_ACTION(NP_pn_S);
-ENPARSE_ACTION(NP_NP_pn_VP);
-ENPARSE_ACTION(NP_NP_pn_S);
-ENPARSE_ACTION(NP_av_a);
-ENPARSE_ACTION(NP_NP_PP);
-
-// Verb phrases (VP).
-ENPARSE_ACTION(VP_v);
-ENPARSE_ACTION(VP_AV_VP);
-ENPARSE_ACTION(VP_VP_pn);
-ENPARSE_ACTION(VP_v_DT);
-ENPARSE_ACTION(VP_x_VP);
-ENPARSE_ACTION(VP_x_AV_VP);
-ENPARSE_ACTION(VP_x_VP_AV);
-ENPARSE_ACTION(VP_VP_p_VP);
-ENPARSE_ACTION(VP_x_x_VP);
-ENPARSE_ACTION(VP_x_not_x_VP);
-ENPARSE_ACTION(VP_x_not);
-ENPARSE_ACTION(VP_x_not_NP);
-ENPARSE_ACTION(VP_x_not_NP_VP);
-ENPARSE_ACTION(VP_x_not_VP);
-ENPARSE_ACTION(VP_x_not_VP_AV);
-ENPARSE_ACTION(VP_x_NP_VP);
-ENPARSE_ACTION(VP_x_NP_x_VP);
-ENPARSE_ACTION(VP_x_NP_AV_VP);
-ENPARSE_ACTION(VP_x_NP_VP_AV);
-ENPARSE_ACTION(VP_x_NP_NP);
-ENPARSE_ACTION(VP_av_x_NP);
-ENPARSE_ACTION(VP_VP_AV);
-ENPARSE_ACTION(VP_VP_NP);
-ENPARSE_ACTION(VP_VP_NP_NP);
-ENPARSE_ACTION(VP_VP_PP);
-ENPARSE_ACTION(VP_please_VP);
-ENPARSE_ACTION(VP_VP_VP);
-ENPARSE_ACTION(VP_VP_c_VP);
-
-// Prepositional and adverb phrases, clock times, dates, time expressions.
-ENPARSE_ACTION(PP_p_NP);
-ENPARSE_ACTION(PP_p_S);
-ENPARSE_ACTION(PP_at_HR);
-ENPARSE_ACTION(PP_p_NP_p_NP);
-ENPARSE_ACTION(AV_av);
-ENPARSE_ACTION(AV_pn_a);
-ENPARSE_ACTION(AV_pn_av);
-ENPARSE_ACTION(AV_av_AV);
-ENPARSE_ACTION(AV_AV_HR);
-ENPARSE_ACTION(DT_joined);  // DT -> HR DT and DT -> DT HR
-ENPARSE_ACTION(HR_n_av);
-ENPARSE_ACTION(HR_n_av_n);
-ENPARSE_ACTION(HR_n_oclock);
-ENPARSE_ACTION(DT_n_n);
-ENPARSE_ACTION(T_NP);
-
+#define ENPARSE_ACTION(number, name)                                   \
+  int ENPARSE_ACTION_OF(name)(IParse* parser, CProperties* features, \
+                              TVector<SStackNode*>* children, float* weight);
+ENGLISH_PRODUCTIONS(ENPARSE_ACTION)
 #undef ENPARSE_ACTION
 
 }  // namespace enparse

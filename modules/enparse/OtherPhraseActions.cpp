@@ -91,7 +91,7 @@ ENPARSE_DEFINE_ACTION(AV_AV_HR) {
 }
 
 // DT -> HR DT and DT -> DT HR
-ENPARSE_DEFINE_ACTION(DT_joined) { return 1; }
+ENPARSE_DEFINE_ACTION(DT_HR_DT) { return 1; }
 
 // HR -> n av: "10 pm".
 ENPARSE_DEFINE_ACTION(HR_n_av) {

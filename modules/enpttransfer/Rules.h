@@ -1,96 +1,39 @@
 #pragma once
-// The transfer rules, one per English production, in production order.
+// The transfer rules, one per English production, declared from the English
+// grammar's production names; TransferModule.cpp lists them from the same names,
+// in production order.
 
 #include "engine/ParseShared.h"
+#include "modules/enpttransfer/EnglishProductions.h"
 
 namespace enpttransfer {
 
-#define NV_TRANSFER_RULE(name)                                                          \
+// The English productions by name; a rule defined under any other name does not
+// compile.
+enum class Production : int {
+#define NV_PRODUCTION(number, name) name = number,
+  ENGLISH_PRODUCTIONS(NV_PRODUCTION)
+#undef NV_PRODUCTION
+};
+
+#define NV_TRANSFER_RULE_SIGNATURE(name)                                                \
   int name(IParse* source, IParse* target, SVertex* sourceVertex, SVertex* targetVertex, \
            CTextAttr* attrs, int spaceBefore, TVector<long>* map)
 
-// 0-13: sentences
-NV_TRANSFER_RULE(S_NP);
-NV_TRANSFER_RULE(S_T_S);
-NV_TRANSFER_RULE(S_VP);
-NV_TRANSFER_RULE(S_NP_VP);
-NV_TRANSFER_RULE(S_PP);
-NV_TRANSFER_RULE(S_S_S);
-NV_TRANSFER_RULE(S_S_u_S);
-NV_TRANSFER_RULE(S_S_c_S);
-NV_TRANSFER_RULE(S_VP_c_S);
-NV_TRANSFER_RULE(S_AV_S);
-NV_TRANSFER_RULE(S_pn_VP);
-NV_TRANSFER_RULE(S_pn_NP_VP);
-NV_TRANSFER_RULE(S_pn_x_NP_S);
-NV_TRANSFER_RULE(S_VP_S);
-// 14-31: noun phrases
-NV_TRANSFER_RULE(NP_n);
-NV_TRANSFER_RULE(NP_a);
-NV_TRANSFER_RULE(NP_at_NP);
-NV_TRANSFER_RULE(NP_a_NP);
-NV_TRANSFER_RULE(NP_av_a_NP);
-NV_TRANSFER_RULE(NP_v_NP);
-NV_TRANSFER_RULE(NP_a_of_NP);
-NV_TRANSFER_RULE(NP_n_NP);
-NV_TRANSFER_RULE(NP_pn_NP);
-NV_TRANSFER_RULE(NP_pn);
-NV_TRANSFER_RULE(NP_NP_of_NP);
-NV_TRANSFER_RULE(NP_NP_c_NP);
-NV_TRANSFER_RULE(NP_NP_VP);
-NV_TRANSFER_RULE(NP_pn_S);
-NV_TRANSFER_RULE(NP_NP_pn_VP);
-NV_TRANSFER_RULE(NP_NP_pn_S);
-NV_TRANSFER_RULE(NP_av_a);
-NV_TRANSFER_RULE(NP_NP_PP);
-// 32-59: verb phrases
-NV_TRANSFER_RULE(VP_v);
-NV_TRANSFER_RULE(VP_AV_VP);
-NV_TRANSFER_RULE(VP_VP_pn);
-NV_TRANSFER_RULE(VP_v_DT);
-NV_TRANSFER_RULE(VP_x_VP);
-NV_TRANSFER_RULE(VP_x_AV_VP);
-NV_TRANSFER_RULE(VP_x_VP_AV);
-NV_TRANSFER_RULE(VP_VP_p_VP);
-NV_TRANSFER_RULE(VP_x_x_VP);
-NV_TRANSFER_RULE(VP_x_not_x_VP);
-NV_TRANSFER_RULE(VP_x_not);
-NV_TRANSFER_RULE(VP_x_not_NP);
-NV_TRANSFER_RULE(VP_x_not_NP_VP);
-NV_TRANSFER_RULE(VP_x_not_VP);
-NV_TRANSFER_RULE(VP_x_not_VP_AV);
-NV_TRANSFER_RULE(VP_x_NP_VP);
-NV_TRANSFER_RULE(VP_x_NP_x_VP);
-NV_TRANSFER_RULE(VP_x_NP_AV_VP);
-NV_TRANSFER_RULE(VP_x_NP_VP_AV);
-NV_TRANSFER_RULE(VP_x_NP_NP);
-NV_TRANSFER_RULE(VP_av_x_NP);
-NV_TRANSFER_RULE(VP_VP_AV);
-NV_TRANSFER_RULE(VP_VP_NP);
-NV_TRANSFER_RULE(VP_VP_NP_NP);
-NV_TRANSFER_RULE(VP_VP_PP);
-NV_TRANSFER_RULE(VP_please_VP);
-NV_TRANSFER_RULE(VP_VP_VP);
-NV_TRANSFER_RULE(VP_VP_c_VP);
-// 60-75: prepositional, adverb, date and clock-time phrases, time adverbials
-NV_TRANSFER_RULE(PP_p_NP);
-NV_TRANSFER_RULE(PP_p_S);
-NV_TRANSFER_RULE(PP_at_HR);
-NV_TRANSFER_RULE(PP_p_NP_p_NP);
-NV_TRANSFER_RULE(AV_av);
-NV_TRANSFER_RULE(AV_pn_a);
-NV_TRANSFER_RULE(AV_pn_av);
-NV_TRANSFER_RULE(AV_av_AV);
-NV_TRANSFER_RULE(AV_AV_HR);
-NV_TRANSFER_RULE(DT_HR_DT);
-NV_TRANSFER_RULE(DT_DT_HR);
-NV_TRANSFER_RULE(HR_n_av);
-NV_TRANSFER_RULE(HR_n_av_n);
-NV_TRANSFER_RULE(HR_n_oclock);
-NV_TRANSFER_RULE(DT_n_n);
-NV_TRANSFER_RULE(T_NP);
+#define NV_DECLARE_TRANSFER_RULE(number, name) NV_TRANSFER_RULE_SIGNATURE(name);
+ENGLISH_PRODUCTIONS(NV_DECLARE_TRANSFER_RULE)
+#undef NV_DECLARE_TRANSFER_RULE
+
+// Opens a rule's definition.
+#define NV_TRANSFER_RULE(name)                               \
+  static_assert(static_cast<int>(Production::name) >= 0); \
+  NV_TRANSFER_RULE_SIGNATURE(name)
+
+#define NV_COUNT_PRODUCTION(number, name) +1
+inline constexpr int kEnglishProductionCount = 0 ENGLISH_PRODUCTIONS(NV_COUNT_PRODUCTION);
+#undef NV_COUNT_PRODUCTION
 
 // Every rule, indexed by English production.
-extern const TransferRule kTransferRules[76];
+extern const TransferRule kTransferRules[kEnglishProductionCount];
 
 }  // namespace enpttransfer

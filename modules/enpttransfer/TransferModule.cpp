@@ -8,21 +8,10 @@
 
 namespace enpttransfer {
 
-const TransferRule kTransferRules[76] = {
-    // 0-13: S
-    S_NP, S_T_S, S_VP, S_NP_VP, S_PP, S_S_S, S_S_u_S, S_S_c_S, S_VP_c_S, S_AV_S, S_pn_VP, S_pn_NP_VP,
-    S_pn_x_NP_S, S_VP_S,
-    // 14-31: NP
-    NP_n, NP_a, NP_at_NP, NP_a_NP, NP_av_a_NP, NP_v_NP, NP_a_of_NP, NP_n_NP, NP_pn_NP, NP_pn, NP_NP_of_NP,
-    NP_NP_c_NP, NP_NP_VP, NP_pn_S, NP_NP_pn_VP, NP_NP_pn_S, NP_av_a, NP_NP_PP,
-    // 32-59: VP
-    VP_v, VP_AV_VP, VP_VP_pn, VP_v_DT, VP_x_VP, VP_x_AV_VP, VP_x_VP_AV, VP_VP_p_VP, VP_x_x_VP,
-    VP_x_not_x_VP, VP_x_not, VP_x_not_NP, VP_x_not_NP_VP, VP_x_not_VP, VP_x_not_VP_AV, VP_x_NP_VP,
-    VP_x_NP_x_VP, VP_x_NP_AV_VP, VP_x_NP_VP_AV, VP_x_NP_NP, VP_av_x_NP, VP_VP_AV, VP_VP_NP, VP_VP_NP_NP,
-    VP_VP_PP, VP_please_VP, VP_VP_VP, VP_VP_c_VP,
-    // 60-75: PP, AV, DT, HR, T
-    PP_p_NP, PP_p_S, PP_at_HR, PP_p_NP_p_NP, AV_av, AV_pn_a, AV_pn_av, AV_av_AV, AV_AV_HR, DT_HR_DT,
-    DT_DT_HR, HR_n_av, HR_n_av_n, HR_n_oclock, DT_n_n, T_NP,
+const TransferRule kTransferRules[kEnglishProductionCount] = {
+#define NV_LIST_TRANSFER_RULE(number, name) name,
+    ENGLISH_PRODUCTIONS(NV_LIST_TRANSFER_RULE)
+#undef NV_LIST_TRANSFER_RULE
 };
 
 }  // namespace enpttransfer

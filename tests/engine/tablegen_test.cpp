@@ -1,5 +1,5 @@
 // The table generator: same output on every run, refusal of malformed grammars and
-// of tables that break the cell rules.
+// of tables that break the cell rules, and the list of named productions.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,12 @@ TEST(TableGenerator, RefusesMalformedGrammars) {
       "symbols\n $ S n\nsymbols\n",                                    // section twice
       "symbols\n $ S\n n0123456789012345678901234567890123456789012345678901\n"
       "productions\n 0 1 S -> $\n",                                    // name too long
+      "symbols\n $ S : n\nproductions\n 0 1 S -> n\n",                 // ":" as a symbol
+      "symbols\n $ S n m\nproductions\n 0 1 S -> n : S_m\n 1 1 S -> m : S_n\n",  // swapped
+      "symbols\n $ S /o'clock\nproductions\n 0 1 S -> /o'clock : S_o_clock\n",   // misspelt
+      "symbols\n $ S n m\nproductions\n 0 1 S -> n : S_n\n 1 1 S -> m\n",       // one unnamed
+      "symbols\n $ S n m\nproductions\n 0 1 S -> n\n 1 1 S -> m : S_m\n",       // one named
+      "symbols\n $ S n\nproductions\n 0 1 S -> n :\n",              // ":" without a name
   };
   for (const char* text : bad) {
     EXPECT_THROW(Read(text), tablegen::Error) << text;
@@ -111,6 +117,56 @@ TEST(TableGenerator, RefusesMalformedGrammars) {
   ASSERT_EQ(g.productions.size(), 2u);
   EXPECT_EQ(g.productions[0].weight, 0.5f);
   EXPECT_EQ(g.productions[1].rhs, (std::vector<int>{1, 2}));
+}
+
+// Named productions give the list the modules declare their actions from.
+TEST(TableGenerator, ListsNamedProductions) {
+  tablegen::Grammar g = Read(
+      "symbols\n $ S NP /o'clock n\nproductions\n"
+      " 0 1 S -> NP /o'clock : S_NP_oclock\n 1 1 NP -> n : NP_n  # nouns\n");
+  EXPECT_EQ(g.productions[0].rhs, (std::vector<int>{2, 3}));
+  EXPECT_EQ(g.productions[1].name, "NP_n");
+  std::ostringstream out;
+  tablegen::WriteProductions(out, g, "TEST_PRODUCTIONS", "test.grammar");
+  EXPECT_EQ(out.str(),
+            "// Generated from test.grammar by nvtablegen; do not edit.\n"
+            "// X(number, name) for each production, in production order.\n"
+            "#pragma once\n\n"
+            "#define TEST_PRODUCTIONS(X) \\\n"
+            "  X(0, S_NP_oclock) \\\n"
+            "  X(1, NP_n)\n");
+
+  // A grammar without names has no list to give.
+  std::ostringstream none;
+  EXPECT_THROW(tablegen::WriteProductions(none, Read("symbols\n $ S n\nproductions\n 0 1 S -> n\n"),
+                                          "TEST_PRODUCTIONS", "test.grammar"),
+               tablegen::Error);
+}
+
+// Two names traded in the shipped English grammar stop the build: neither the
+// tables nor the list of actions are written.
+TEST(TableGenerator, RefusesTradedNamesInTheEnglishGrammar) {
+  nvtest::TempDir dir;
+  std::string text = nvtest::ReadFile(NOLVEX_EN_GRAMMAR);
+  const std::string first = ": S_NP\n", second = ": S_VP\n";
+  std::size_t a = text.find(first), b = text.find(second);
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  text.replace(b, second.size(), first);
+  text.replace(a, first.size(), second);
+  fs::path grammar = dir.path() / "traded.grammar";
+  nvtest::WriteFile(grammar, text);
+  fs::path header = dir.path() / "t.h", source = dir.path() / "t.cpp";
+  EXPECT_EQ(RunGenerator({"--productions", grammar.string(), header.string(), "EN"}), 1);
+  EXPECT_EQ(RunGenerator({grammar.string(), header.string(), source.string(), "ns", "t.h"}), 1);
+  EXPECT_FALSE(fs::exists(header));
+  EXPECT_FALSE(fs::exists(source));
+
+  // Untouched, the same grammar lists the build's own productions.
+  EXPECT_EQ(RunGenerator({"--productions", NOLVEX_EN_GRAMMAR, header.string(),
+                          "ENGLISH_PRODUCTIONS"}),
+            0);
+  EXPECT_EQ(nvtest::ReadFile(header), nvtest::ReadFile(NOLVEX_EN_PRODUCTIONS));
 }
 
 // The checks that stop the build: a table that is not what the rule produces, in any
