@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <strings.h>
 
@@ -55,34 +56,14 @@ bool SameText(const std::string& a, const std::string& b) {
          });
 }
 
-// Reference counting shared by the small objects below.
-template <class Base>
-class Counted : public Base {
- public:
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~Counted() = default;
-  std::atomic<ULONG> refs_{1};
-};
-
 // The download under the filter: bytes arrive as the test or the host says.
-class Download final : public Counted<IInternetProtocol> {
+class Download : public IInternetProtocol {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IInternetProtocol || riid == IID_IInternetProtocolRoot) {
-      *ppv = static_cast<IInternetProtocol*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {
+        Entry<Download, IInternetProtocol>(IID_IInternetProtocol),
+        Entry<Download, IInternetProtocol>(IID_IInternetProtocolRoot)};
+    return table;
   }
   HRESULT Start(LPCOLESTR, IInternetProtocolSink*, IInternetBindInfo*, DWORD, std::uintptr_t) override {
     return S_OK;
@@ -116,17 +97,12 @@ class Download final : public Counted<IInternetProtocol> {
 };
 
 // The browser's end: it reads from the filter whenever the filter says data is there.
-class BrowserSink final : public Counted<IInternetProtocolSink> {
+class BrowserSink : public IInternetProtocolSink {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IInternetProtocolSink) {
-      *ppv = static_cast<IInternetProtocolSink*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {
+        Entry<BrowserSink, IInternetProtocolSink>(IID_IInternetProtocolSink)};
+    return table;
   }
   HRESULT Switch(PROTOCOLDATA*) override { return S_OK; }
   HRESULT ReportProgress(ULONG, LPCOLESTR) override { return S_OK; }
@@ -162,18 +138,13 @@ class BrowserSink final : public Counted<IInternetProtocolSink> {
   PageResult page;
 };
 
-class BindInfo final : public Counted<IInternetBindInfo> {
+class BindInfo : public IInternetBindInfo {
  public:
   explicit BindInfo(std::string url) : url_(std::move(url)) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IInternetBindInfo) {
-      *ppv = static_cast<IInternetBindInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {
+        Entry<BindInfo, IInternetBindInfo>(IID_IInternetBindInfo)};
+    return table;
   }
   HRESULT GetBindInfo(DWORD* bindFlags, BINDINFO* info) override {
     if (bindFlags != nullptr) *bindFlags = 0;
@@ -282,7 +253,7 @@ HRESULT HttpGet(const std::string& url, std::string& bytes, std::string& mimeTyp
 }  // namespace
 
 // The site the helpers and bands are given: the browser with its events.
-class Site final : public IWebBrowser2,
+class Site : public IWebBrowser2,
                    public IConnectionPointContainer,
                    public IConnectionPoint,
                    public IServiceProvider,
@@ -292,35 +263,19 @@ class Site final : public IWebBrowser2,
  public:
   explicit Site(BrowserWindow* window) : window_(window) {}
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWebBrowser2) {
-      *ppv = static_cast<IWebBrowser2*>(this);
-    } else if (riid == IID_IConnectionPointContainer) {
-      *ppv = static_cast<IConnectionPointContainer*>(this);
-    } else if (riid == IID_IConnectionPoint) {
-      *ppv = static_cast<IConnectionPoint*>(this);
-    } else if (riid == IID_IServiceProvider) {
-      *ppv = static_cast<IServiceProvider*>(this);
-    } else if (riid == IID_IOleWindow) {
-      *ppv = static_cast<IOleWindow*>(this);
-    } else if (riid == IID_IInputObjectSite) {
-      *ppv = static_cast<IInputObjectSite*>(this);
-    } else if (riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {
+        Entry<Site, IWebBrowser2>(IID_IWebBrowser2),
+        Entry<Site, IConnectionPointContainer>(IID_IConnectionPointContainer),
+        Entry<Site, IConnectionPoint>(IID_IConnectionPoint),
+        Entry<Site, IServiceProvider>(IID_IServiceProvider),
+        Entry<Site, IOleWindow>(IID_IOleWindow),
+        Entry<Site, IInputObjectSite>(IID_IInputObjectSite),
+        Entry<Site, IDispatch>(IID_IDispatch)};
+    return table;
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  // One IUnknown among the seven the interfaces inherit.
+  IUnknown* Self() { return static_cast<IWebBrowser2*>(this); }
 
   HRESULT Navigate2(VARIANT* url, VARIANT*, VARIANT* target, VARIANT*, VARIANT*) override {
     if (url == nullptr || url->vt != VT_BSTR) return E_INVALIDARG;
@@ -342,7 +297,7 @@ class Site final : public IWebBrowser2,
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     if (service != SID_SWebBrowserApp) return E_NOINTERFACE;
-    return QueryInterface(riid, ppv);
+    return Self()->QueryInterface(riid, ppv);
   }
   HRESULT GetWindow(HWND* window) override {
     if (window == nullptr) return E_POINTER;
@@ -366,7 +321,7 @@ class Site final : public IWebBrowser2,
     *point = nullptr;
     if (riid != DIID_DWebBrowserEvents2) return CONNECT_E_NOCONNECTION;
     *point = static_cast<IConnectionPoint*>(this);
-    AddRef();
+    Self()->AddRef();
     return S_OK;
   }
   HRESULT Advise(IUnknown* sink, DWORD* cookie) override {
@@ -428,9 +383,10 @@ class Site final : public IWebBrowser2,
     sinks_.clear();
   }
 
- private:
+ protected:
   ~Site() = default;
-  std::atomic<ULONG> refs_{1};
+
+ private:
   BrowserWindow* window_;
   std::map<DWORD, IDispatch*> sinks_;
   DWORD nextCookie_ = 1;
@@ -469,14 +425,14 @@ HRESULT FetchPage(const std::string& url, std::string& bytes, std::string& mimeT
 }
 
 BrowserWindow::BrowserWindow() {
-  site_ = new Site(this);
+  site_ = ComObject<Site>::Create(this);
   window_ = CreateStandInWindow(nullptr, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
 }
 
 BrowserWindow::~BrowserWindow() {
   Detach();
   site_->Close();
-  site_->Release();
+  site_->Self()->Release();
   DestroyWindow(window_);
 }
 
@@ -643,14 +599,14 @@ PageResult BrowserWindow::ShowPage(const std::string& url, const std::string& mi
     return page;
   }
 
-  auto* download = new Download();
+  auto* download = ComObject<Download>::Create();
   download->bytes = bytes;
-  auto* sink = new BrowserSink();
+  auto* sink = ComObject<BrowserSink>::Create();
   sink->filter = filter;
   sink->readSize = std::max<ULONG>(options.readSize, 1);
   sink->readsPerReport = options.readsPerReport;
   sink->page.filtered = true;
-  auto* bind = new BindInfo(url);
+  auto* bind = ComObject<BindInfo>::Create(url);
   PROTOCOLFILTERDATA data{sizeof(PROTOCOLFILTERDATA), sink, download, nullptr, 0};
   HRESULT hr = filter->Start(type.c_str(), sink, bind, PI_FILTER_MODE, reinterpret_cast<std::uintptr_t>(&data));
   // The download reports to the filter, its sink.

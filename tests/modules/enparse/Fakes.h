@@ -4,6 +4,7 @@
 // names, and a parser (IParse) over hand-built stack nodes.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,10 +44,15 @@ class FakeFrame final : public nvtest::CFrameStub {
   CStr GetName() override { return CStr(meta.c_str()); }
 };
 
-// An entry: its key, the split flag it was set with and its frames. It deletes
-// itself at its last release; `live` counts the entries not yet released.
-class FakeFrameSet final : public nvtest::CFrameSetStub {
+// An entry: its key, the split flag it was set with and its frames; `live` counts
+// the entries not yet destroyed. The dictionary's entries are counted through
+// ComObject and go with their last release; a bare one belongs to the test.
+class FakeFrameSet : public nvtest::CFrameSetStub {
  public:
+  static std::span<const InterfaceEntry> Interfaces() {
+    static constexpr InterfaceEntry table[] = {Entry<FakeFrameSet, IFrameSet>(IID_IFrameSet)};
+    return table;
+  }
   explicit FakeFrameSet(int* live = nullptr, std::vector<std::string> knownMetaNames = {})
       : live(live), known(std::move(knownMetaNames)) {
     if (live != nullptr) ++*live;
@@ -55,19 +61,12 @@ class FakeFrameSet final : public nvtest::CFrameSetStub {
     if (live != nullptr) --*live;
   }
 
-  int refs = 1;
   int* live;
   std::vector<std::string> known;  // empty: every meta-frame name is known
   std::string key;
   LONG split = -1;
   std::vector<std::unique_ptr<FakeFrame>> frames;
 
-  ULONG AddRef() override { return static_cast<ULONG>(++refs); }
-  ULONG Release() override {
-    int left = --refs;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
   CStr SetKey(const CStr& k, LONG s) override {
     key = k.Text();
     split = s;
@@ -127,7 +126,7 @@ class FakeDic final : public nvtest::CDicStub {
   IFrameSet* NewFrameSet(BYTE language) override {
     lastLanguage = language;
     ++made;
-    return new FakeFrameSet(&live, known);
+    return ComObject<FakeFrameSet>::Create(&live, known);
   }
 };
 

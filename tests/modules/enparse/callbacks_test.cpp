@@ -292,7 +292,8 @@ TEST(EnglishNewWordEntry, AdjectiveWithoutKey) {
   EXPECT_EQ(fake->frames[0]->attribute, "");
   EXPECT_EQ(fake->frames[0]->value, "");
   EXPECT_EQ(fake->key, "");
-  EXPECT_EQ(fake->refs, 1);  // the caller's reference
+  EXPECT_EQ(entry->AddRef(), 2u);  // the caller's reference and this one
+  EXPECT_EQ(entry->Release(), 1u);
   entry->Release();
   EXPECT_EQ(dic.live, 0);
 }
