@@ -11,7 +11,8 @@
 namespace nvtest {
 namespace {
 
-// Long enough for any machine: only a program that hangs meets it.
+// Long enough for any machine (and scaled as every wait is): only a program
+// that hangs meets it.
 constexpr int kHangGuardMs = 600000;
 
 class SessionTest : public ::testing::Test {
@@ -20,7 +21,7 @@ class SessionTest : public ::testing::Test {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     const std::string build = BinDir().parent_path().string();
     dirRoot_ = root_.str() + "/nolvex";
-    ASSERT_EQ(RunProgram("/bin/bash", {(SourceDir() / "scripts" / "install.sh").string(), build, dirRoot_}, 60000,
+    ASSERT_EQ(RunProgram("/bin/bash", {(SourceDir() / "scripts" / "install.sh").string(), build, dirRoot_}, kHangGuardMs,
                          root_.str() + "/install.log"),
               0);
   }
