@@ -24,6 +24,9 @@ namespace {
 // few clients at once.
 constexpr int kMaxIdle = 16;
 
+struct SPool;
+SPool& Pool();
+
 struct SPool {
   std::mutex lock;
   std::condition_variable queued;
@@ -31,9 +34,23 @@ struct SPool {
   int idle = 0;
 };
 
+SPool* NewPool() {
+  auto* pool = new SPool;
+  // A child of fork has none of the kept threads: it starts without them, or a
+  // task of its own would wait for a thread that is not there.
+  pthread_atfork([] { Pool().lock.lock(); }, [] { Pool().lock.unlock(); },
+                 [] {
+                   SPool& child = Pool();
+                   child.idle = 0;
+                   child.tasks.clear();
+                   child.lock.unlock();
+                 });
+  return pool;
+}
+
 // Never destroyed: kept threads wait on it until the process ends.
 SPool& Pool() {
-  static SPool* pool = new SPool;
+  static SPool* pool = NewPool();
   return *pool;
 }
 

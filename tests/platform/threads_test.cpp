@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using nvplatform::CPooledThread;
@@ -81,6 +84,23 @@ TEST(PooledThread, TasksRunAtOnceAndFewThreadsAreKept) {
     for (CPooledThread& t : threads) t.join();
     EXPECT_LE(IdlePooledThreads(), 16) << count;
   }
+}
+
+// A child of fork has none of its parent's kept threads: its tasks still run.
+TEST(PooledThread, AChildOfForkRunsItsTasks) {
+  CPooledThread kept([] {});
+  kept.join();
+  ASSERT_GE(IdlePooledThreads(), 1);
+  pid_t child = fork();
+  if (child == 0) {
+    bool ran = false;
+    CPooledThread thread([&] { ran = true; });
+    thread.join();
+    _exit(ran ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
