@@ -59,10 +59,10 @@ void FreezeTexts(CStrs& list) {
 }
 
 // Paradigms as read from their files, one per path and file version: a read-only
-// open copies one instead of parsing the file and building its un-inflection
+// open shares one instead of parsing the file and building its un-inflection
 // tables again. Guarded by the dictionary service's lock; a cached collection
-// is never changed, only copied from, and its texts are frozen, so the copies
-// of every thread share them.
+// is never changed and its texts are frozen, so the frames of every thread
+// read it at once, and a frame copies it only to change it.
 struct SParadigm {
   std::string path;
   nvdic::FileVersion version;
@@ -94,9 +94,8 @@ void RememberParadigm(const std::string& path, const nvdic::FileVersion& version
 // ---------------------------------------------------------------------------
 // CMetaFrame
 
-CMetaFrame::CMetaFrame(CMetaFrames* collection) : owner(collection), index(0), uninflCount(0) {
-  attributes.owns = 1;
-  inflections.owns = 1;
+CMetaFrame::CMetaFrame(CMetaFrames* collection)
+    : owner(collection), index(0), contents(std::make_shared<SContents>()) {
   nvdic::AddLiveObject();
 }
 
@@ -110,6 +109,28 @@ void CMetaFrame::Uncount() {
 }
 
 void CMetaFrame::CopyFrom(const CMetaFrame& from) {
+  auto copy = std::make_shared<SContents>();
+  copy->CopyFrom(*from.contents);
+  contents = std::move(copy);
+  shared = false;
+}
+
+void CMetaFrame::ShareFrom(const CMetaFrame& from) {
+  contents = from.contents;
+  shared = true;
+}
+
+CMetaFrame::SContents& CMetaFrame::Own() {
+  if (shared) {
+    auto copy = std::make_shared<SContents>();
+    copy->CopyFrom(*contents);
+    contents = std::move(copy);
+    shared = false;
+  }
+  return *contents;
+}
+
+void CMetaFrame::SContents::CopyFrom(const SContents& from) {
   description = from.description;
   name = from.name;
   for (int a = 0; a < from.attributes.Count(); ++a) {
@@ -139,7 +160,9 @@ void CMetaFrame::CopyFrom(const CMetaFrame& from) {
   uninfl = from.uninfl;
 }
 
-void CMetaFrame::Freeze() {
+void CMetaFrame::Freeze() { contents->Freeze(); }
+
+void CMetaFrame::SContents::Freeze() {
   description.Freeze();
   name.Freeze();
   FreezeTexts(attributes);
@@ -173,7 +196,7 @@ std::span<const InterfaceEntry> CMetaFrame::Interfaces() {
 
 IMetaFrames* CMetaFrame::GetOwner() { return owner; }
 
-CMetaFrame::m_SInflWhenHow* CMetaFrame::Rule(int inflection, int rule) const {
+CMetaFrame::m_SInflWhenHow* CMetaFrame::SContents::Rule(int inflection, int rule) const {
   if (inflection < 0 || inflection >= inflections.Count()) return nullptr;
   const CStrs& rules = Inflection(inflection)->rules;
   if (rule < 0 || rule >= rules.Count()) return nullptr;
@@ -181,22 +204,27 @@ CMetaFrame::m_SInflWhenHow* CMetaFrame::Rule(int inflection, int rule) const {
 }
 
 short CMetaFrame::GetAttribute(short attribute, CStr* attrName, CStr* attrDescription, LONG* isDefault) {
-  short i = Resolve(attributes, attribute, attrName);
+  const SContents& c = *contents;
+  short i = Resolve(c.attributes, attribute, attrName);
   if (i < 0) return -1;
-  if (attrDescription != nullptr) *attrDescription = attributeDescriptions[i];
-  if (isDefault != nullptr) *isDefault = Attribute(i)->isDefault;
+  if (attrDescription != nullptr) *attrDescription = c.attributeDescriptions[i];
+  if (isDefault != nullptr) *isDefault = c.Attribute(i)->isDefault;
   return i;
 }
 
-short CMetaFrame::FindAttribute(short attribute, CStr* attrName) { return Resolve(attributes, attribute, attrName); }
+short CMetaFrame::FindAttribute(short attribute, CStr* attrName) {
+  return Resolve(contents->attributes, attribute, attrName);
+}
 
 LONG CMetaFrame::GetValueCount(short attribute) {
-  return InRange(attributes, attribute) ? Attribute(attribute)->values.Count() : 0;
+  const SContents& c = *contents;
+  return InRange(c.attributes, attribute) ? c.Attribute(attribute)->values.Count() : 0;
 }
 
 short CMetaFrame::GetValue(short attribute, short value, CStr* valueName, CStr* valueDescription, LONG* isDefault) {
-  if (!InRange(attributes, attribute)) return -1;
-  m_SAttrValue* a = Attribute(attribute);
+  const SContents& c = *contents;
+  if (!InRange(c.attributes, attribute)) return -1;
+  m_SAttrValue* a = c.Attribute(attribute);
   short v = Resolve(a->values, value, valueName);
   if (v < 0) return -1;
   if (valueDescription != nullptr) *valueDescription = a->valueDescriptions[v];
@@ -205,28 +233,32 @@ short CMetaFrame::GetValue(short attribute, short value, CStr* valueName, CStr* 
 }
 
 short CMetaFrame::FindValue(short attribute, short value, CStr* valueName) {
-  if (!InRange(attributes, attribute)) return -1;
-  return Resolve(Attribute(attribute)->values, value, valueName);
+  const SContents& c = *contents;
+  if (!InRange(c.attributes, attribute)) return -1;
+  return Resolve(c.Attribute(attribute)->values, value, valueName);
 }
 
 short CMetaFrame::GetInflection(short inflection, CStr* inflName, CStr* inflDescription) {
-  short i = Resolve(inflections, inflection, inflName);
-  if (inflDescription != nullptr) *inflDescription = i < 0 ? CStr() : inflectionDescriptions[i];
+  const SContents& c = *contents;
+  short i = Resolve(c.inflections, inflection, inflName);
+  if (inflDescription != nullptr) *inflDescription = i < 0 ? CStr() : c.inflectionDescriptions[i];
   return i;
 }
 
 LONG CMetaFrame::GetRuleCount(short inflection) {
-  return InRange(inflections, inflection) ? Inflection(inflection)->rules.Count() : 0;
+  const SContents& c = *contents;
+  return InRange(c.inflections, inflection) ? c.Inflection(inflection)->rules.Count() : 0;
 }
 
 short CMetaFrame::FindRule(short inflection, short rule, CStr* ruleName, CStr* ruleDescription) {
+  const SContents& c = *contents;
   if (ByName(inflection)) {
     if (ruleName != nullptr) *ruleName = CStr();
     if (ruleDescription != nullptr) *ruleDescription = CStr();
     return rule;
   }
-  if (!InRange(inflections, inflection)) return -1;
-  m_SInflValue* infl = Inflection(inflection);
+  if (!InRange(c.inflections, inflection)) return -1;
+  m_SInflValue* infl = c.Inflection(inflection);
   short r = Resolve(infl->rules, rule, ruleName);
   if (r >= 0 && ruleDescription != nullptr) *ruleDescription = infl->ruleDescriptions[r];
   return r;
@@ -234,8 +266,9 @@ short CMetaFrame::FindRule(short inflection, short rule, CStr* ruleName, CStr* r
 
 short CMetaFrame::GetRule(short inflection, short rule, CStr* ruleName, CStr* ruleDescription, CStrs* conditions,
                           CStrs* rewrites) {
+  const SContents& c = *contents;
   short r = FindRule(inflection, rule, ruleName, ruleDescription);
-  if (m_SInflWhenHow* record = Rule(inflection, r)) {
+  if (m_SInflWhenHow* record = c.Rule(inflection, r)) {
     if (conditions != nullptr) *conditions = record->conditions;
     if (rewrites != nullptr) *rewrites = record->rewrites;
   }
@@ -243,7 +276,8 @@ short CMetaFrame::GetRule(short inflection, short rule, CStr* ruleName, CStr* ru
 }
 
 LONG CMetaFrame::MatchConditions(short inflection, short rule, const short* pairs, short count) {
-  m_SInflWhenHow* record = Rule(inflection, rule);
+  const SContents& c = *contents;
+  m_SInflWhenHow* record = c.Rule(inflection, rule);
   if (record == nullptr) return 1;
   const CStrs& conditions = record->conditions;
   for (int c = 0; c + 1 < conditions.Count(); c += 2) {
@@ -276,18 +310,20 @@ CStr CMetaFrame::ApplyRewrites(const CStr& word, const CStrs& rewrites) {
 }
 
 CStr CMetaFrame::Inflect(const CStr& word, short inflection, short rule) {
-  m_SInflWhenHow* record = Rule(inflection, rule);
+  const SContents& c = *contents;
+  m_SInflWhenHow* record = c.Rule(inflection, rule);
   return record != nullptr ? ApplyRewrites(word, record->rewrites) : word;
 }
 
 LONG CMetaFrame::Uninflect(const CStr& word, CStrs* candidates) {
+  const SContents& c = *contents;
   if (candidates == nullptr) return 0;
   bool capitals = word.CapitalStyle() > 0;
   const int length = word.Length();
   // The word's last letter, folded as EndsWith folds it, rules out most endings
   // before they are compared: the tables of verbs run to thousands.
   const unsigned char last = UpperCaseTable[static_cast<unsigned char>(word[length - 1])];
-  for (const m_SUninfl& entry : uninfl) {
+  for (const m_SUninfl& entry : c.uninfl) {
     const int n = entry.inflectedEnding.Length();
     if (n > length || (n > 0 && UpperCaseTable[static_cast<unsigned char>(entry.inflectedEnding[n - 1])] != last))
       continue;
@@ -300,21 +336,23 @@ LONG CMetaFrame::Uninflect(const CStr& word, CStrs* candidates) {
   return candidates->Count() > 0 ? 1 : 0;
 }
 
-void CMetaFrame::SetDescription(const CStr& text) { description = FieldText(text); }
-void CMetaFrame::SetName(const CStr& text) { name = FieldText(text); }
+void CMetaFrame::SetDescription(const CStr& text) { Own().description = FieldText(text); }
+void CMetaFrame::SetName(const CStr& text) { Own().name = FieldText(text); }
 
 short CMetaFrame::AddAttribute(const CStr& attrName, const CStr& attrDescription, LONG isDefault) {
+  SContents& c = Own();
   CStr n = FieldText(attrName);
-  if (attributes.Find(n) >= 0 || attributes.Count() >= kMaxItems) return -1;
+  if (c.attributes.Find(n) >= 0 || c.attributes.Count() >= kMaxItems) return -1;
   auto record = std::make_unique<m_SAttrValue>();
   record->isDefault = isDefault;
-  attributeDescriptions.Add(FieldText(attrDescription));
-  return static_cast<short>(attributes.Add(n, record.release()));
+  c.attributeDescriptions.Add(FieldText(attrDescription));
+  return static_cast<short>(c.attributes.Add(n, record.release()));
 }
 
 short CMetaFrame::AddValue(short attribute, const CStr& valueName, const CStr& valueDescription, LONG isDefault) {
-  if (!InRange(attributes, attribute)) return -1;
-  m_SAttrValue* a = Attribute(attribute);
+  SContents& c = Own();
+  if (!InRange(c.attributes, attribute)) return -1;
+  m_SAttrValue* a = c.Attribute(attribute);
   CStr n = FieldText(valueName);
   if (a->values.Find(n) >= 0) return 513;
   if (a->values.Count() >= kMaxItems) return -1;
@@ -323,17 +361,19 @@ short CMetaFrame::AddValue(short attribute, const CStr& valueName, const CStr& v
 }
 
 short CMetaFrame::AddInflection(const CStr& inflName, const CStr& inflDescription) {
+  SContents& c = Own();
   CStr n = FieldText(inflName);
-  if (inflections.Find(n) >= 0 || inflections.Count() >= kMaxItems) return -1;
+  if (c.inflections.Find(n) >= 0 || c.inflections.Count() >= kMaxItems) return -1;
   auto record = std::make_unique<m_SInflValue>();
-  inflectionDescriptions.Add(FieldText(inflDescription));
-  return static_cast<short>(inflections.Add(n, record.release()));
+  c.inflectionDescriptions.Add(FieldText(inflDescription));
+  return static_cast<short>(c.inflections.Add(n, record.release()));
 }
 
 short CMetaFrame::AddRule(short inflection, const CStr& ruleName, const CStr& ruleDescription,
                           const CStrs& conditions, const CStrs& rewrites) {
-  if (!InRange(inflections, inflection)) return -1;
-  m_SInflValue* infl = Inflection(inflection);
+  SContents& c = Own();
+  if (!InRange(c.inflections, inflection)) return -1;
+  m_SInflValue* infl = c.Inflection(inflection);
   CStr n = FieldText(ruleName);
   if (infl->rules.Find(n) >= 0 || infl->rules.Count() >= kMaxItems) return -1;
   auto record = std::make_unique<m_SInflWhenHow>();
@@ -345,76 +385,84 @@ short CMetaFrame::AddRule(short inflection, const CStr& ruleName, const CStr& ru
 }
 
 void CMetaFrame::RemoveAttribute(short attribute) {
-  if (!InRange(attributes, attribute)) return;
-  attributes.RemoveAt(attribute);
-  attributeDescriptions.RemoveAt(attribute);
+  SContents& c = Own();
+  if (!InRange(c.attributes, attribute)) return;
+  c.attributes.RemoveAt(attribute);
+  c.attributeDescriptions.RemoveAt(attribute);
 }
 
 void CMetaFrame::RemoveValue(short attribute, short value) {
-  if (!InRange(attributes, attribute)) return;
-  m_SAttrValue* a = Attribute(attribute);
+  SContents& c = Own();
+  if (!InRange(c.attributes, attribute)) return;
+  m_SAttrValue* a = c.Attribute(attribute);
   if (!InRange(a->values, value)) return;
   a->values.RemoveAt(value);
   a->valueDescriptions.RemoveAt(value);
 }
 
 void CMetaFrame::RemoveInflection(short inflection) {
-  if (!InRange(inflections, inflection)) return;
-  inflections.RemoveAt(inflection);
-  inflectionDescriptions.RemoveAt(inflection);
+  SContents& c = Own();
+  if (!InRange(c.inflections, inflection)) return;
+  c.inflections.RemoveAt(inflection);
+  c.inflectionDescriptions.RemoveAt(inflection);
 }
 
 void CMetaFrame::RemoveRule(short inflection, short rule) {
-  if (!InRange(inflections, inflection)) return;
-  m_SInflValue* infl = Inflection(inflection);
+  SContents& c = Own();
+  if (!InRange(c.inflections, inflection)) return;
+  m_SInflValue* infl = c.Inflection(inflection);
   if (!InRange(infl->rules, rule)) return;
   infl->rules.RemoveAt(rule);
   infl->ruleDescriptions.RemoveAt(rule);
 }
 
 void CMetaFrame::ResolveConditions(CStrs& conditions) const {
+  const SContents& c = *contents;
   for (int i = 0; i < conditions.Count(); i += 2) {
     CStr attribute = conditions[i];
     if (attribute[0] == '~') attribute = attribute.From(1);
-    int a = attributes.Find(attribute);
+    int a = c.attributes.Find(attribute);
     conditions.SetValue(i, a);
     if (i + 1 >= conditions.Count()) break;
     const CStr& value = conditions[i + 1];
-    conditions.SetValue(i + 1, value.IsEmpty() || a < 0 ? -1 : Attribute(a)->values.Find(value));
+    conditions.SetValue(i + 1, value.IsEmpty() || a < 0 ? -1 : c.Attribute(a)->values.Find(value));
   }
 }
 
 void CMetaFrame::BuildUninflectionTable() {
-  uninfl.clear();
-  uninflCount = 0;
-  for (int i = 0; i < inflections.Count(); ++i) {
-    const CStrs& rules = Inflection(i)->rules;
+  SContents& c = Own();
+  c.uninfl.clear();
+  c.uninflCount = 0;
+  for (int i = 0; i < c.inflections.Count(); ++i) {
+    const CStrs& rules = c.Inflection(i)->rules;
     for (int r = 0; r < rules.Count(); ++r) {
       const CStrs& rewrites = static_cast<m_SInflWhenHow*>(rules.GetData(r))->rewrites;
       for (int k = 0; k + 1 < rewrites.Count(); k += 2)
-        uninfl.push_back(m_SUninfl{static_cast<short>(i), static_cast<short>(r), rewrites[k + 1], rewrites[k]});
+        c.uninfl.push_back(m_SUninfl{static_cast<short>(i), static_cast<short>(r), rewrites[k + 1], rewrites[k]});
     }
   }
   // Longest inflected ending first, by the selection order of the file format's
   // readers: the first of the longest among the later entries is swapped forward.
-  for (std::size_t p = 0; p + 1 < uninfl.size(); ++p) {
+  for (std::size_t p = 0; p + 1 < c.uninfl.size(); ++p) {
     std::size_t best = p + 1;
-    for (std::size_t q = p + 2; q < uninfl.size(); ++q)
-      if (uninfl[q].inflectedEnding.Length() > uninfl[best].inflectedEnding.Length()) best = q;
-    if (uninfl[best].inflectedEnding.Length() > uninfl[p].inflectedEnding.Length()) std::swap(uninfl[p], uninfl[best]);
+    for (std::size_t q = p + 2; q < c.uninfl.size(); ++q)
+      if (c.uninfl[q].inflectedEnding.Length() > c.uninfl[best].inflectedEnding.Length()) best = q;
+    if (c.uninfl[best].inflectedEnding.Length() > c.uninfl[p].inflectedEnding.Length())
+      std::swap(c.uninfl[p], c.uninfl[best]);
   }
-  uninflCount = static_cast<short>(uninfl.size() > 0x7FFF ? 0x7FFF : uninfl.size());
-  if (uninfl.size() > std::size_t(uninflCount)) uninfl.resize(uninflCount);
+  c.uninflCount = static_cast<short>(c.uninfl.size() > 0x7FFF ? 0x7FFF : c.uninfl.size());
+  if (c.uninfl.size() > std::size_t(c.uninflCount)) c.uninfl.resize(c.uninflCount);
 }
 
 void CMetaFrame::ReadLine(const CStr& line) {
-  uninfl.clear();
-  uninflCount = 0;
+  SContents& c = Own();
+  c.uninfl.clear();
+  c.uninflCount = 0;
   CStrs items;
   items.SplitList(line.Text());
   if (items.Count() != 4) throw eInvalidMetaFrame();
-  name = items[0];
-  description = items[1];
+  c.name = items[0];
+  c.description = items[1];
 
   CStrs attrs;
   attrs.SplitList(items[2].Text());
@@ -452,11 +500,12 @@ void CMetaFrame::ReadLine(const CStr& line) {
 }
 
 CStr CMetaFrame::WriteLine() const {
+  const SContents& c = *contents;
   CStrs attrs;
-  for (int a = 0; a < attributes.Count(); ++a) {
-    const m_SAttrValue* record = Attribute(a);
-    attrs.Add(record->isDefault ? CStr("*") + attributes[a] : attributes[a]);
-    attrs.Add(attributeDescriptions[a]);
+  for (int a = 0; a < c.attributes.Count(); ++a) {
+    const m_SAttrValue* record = c.Attribute(a);
+    attrs.Add(record->isDefault ? CStr("*") + c.attributes[a] : c.attributes[a]);
+    attrs.Add(c.attributeDescriptions[a]);
     CStrs values;
     for (int v = 0; v < record->values.Count(); ++v) {
       values.Add(record->values.GetValue(v) ? CStr("*") + record->values[v] : record->values[v]);
@@ -465,10 +514,10 @@ CStr CMetaFrame::WriteLine() const {
     attrs.Add(values.FormatList());
   }
   CStrs infls;
-  for (int i = 0; i < inflections.Count(); ++i) {
-    const m_SInflValue* record = Inflection(i);
-    infls.Add(inflections[i]);
-    infls.Add(inflectionDescriptions[i]);
+  for (int i = 0; i < c.inflections.Count(); ++i) {
+    const m_SInflValue* record = c.Inflection(i);
+    infls.Add(c.inflections[i]);
+    infls.Add(c.inflectionDescriptions[i]);
     CStrs rules;
     for (int r = 0; r < record->rules.Count(); ++r) {
       const auto* rule = static_cast<const m_SInflWhenHow*>(record->rules.GetData(r));
@@ -480,8 +529,8 @@ CStr CMetaFrame::WriteLine() const {
     infls.Add(rules.FormatList());
   }
   CStrs line;
-  line.Add(name);
-  line.Add(description);
+  line.Add(c.name);
+  line.Add(c.description);
   line.Add(attrs.FormatList());
   line.Add(infls.FormatList());
   return line.FormatList();
@@ -504,7 +553,7 @@ void CMetaFrames::Uncount() {
   for (int i = 0; i < frames.Count(); ++i) frames[i]->Uncount();
 }
 
-void CMetaFrames::CopyFramesFrom(const CMetaFrames& from) {
+void CMetaFrames::CopyFramesFrom(const CMetaFrames& from, bool share) {
   Clear();
   for (int i = 0; i < from.frames.Count(); ++i) {
     auto* frame = ComObject<CMetaFrame>::Create(this);
@@ -515,7 +564,10 @@ void CMetaFrames::CopyFramesFrom(const CMetaFrames& from) {
       throw;
     }
     frame->SetIndex(i);
-    frame->CopyFrom(*from.frames[i]);
+    if (share)
+      frame->ShareFrom(*from.frames[i]);
+    else
+      frame->CopyFrom(*from.frames[i]);
   }
 }
 
@@ -593,7 +645,7 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
     const nvdic::FileVersion version = openMode == 2 ? nvdic::FileVersion::Of(key) : nvdic::FileVersion();
     if (version.known && version.size == size) {
       if (auto cached = CachedParadigm(key, version)) {
-        CopyFramesFrom(*cached);
+        CopyFramesFrom(*cached, true);
         return S_OK;
       }
     }
@@ -613,7 +665,7 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
     if (version.known && version.size == size && nvdic::FileVersion::Of(key) == version) {
       auto paradigm = std::make_shared<CMetaFrames>();
       paradigm->language = language;
-      paradigm->CopyFramesFrom(*this);
+      paradigm->CopyFramesFrom(*this, false);
       paradigm->Uncount();
       for (int i = 0; i < paradigm->frames.Count(); ++i) paradigm->frames[i]->Freeze();
       RememberParadigm(key, version, std::move(paradigm));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -51,16 +52,16 @@ class CMetaFrame : public IMetaFrame {
   static std::span<const InterfaceEntry> Interfaces();
 
   IMetaFrames* GetOwner() override;
-  CStr GetDescription() override { return description; }
-  CStr GetName() override { return name; }
+  CStr GetDescription() override { return contents->description; }
+  CStr GetName() override { return contents->name; }
   LONG GetIndex() override { return index; }
-  LONG GetAttributeCount() override { return attributes.Count(); }
+  LONG GetAttributeCount() override { return contents->attributes.Count(); }
   short GetAttribute(short attribute, CStr* name, CStr* description, LONG* isDefault) override;
   short FindAttribute(short attribute, CStr* name) override;
   LONG GetValueCount(short attribute) override;
   short GetValue(short attribute, short value, CStr* name, CStr* description, LONG* isDefault) override;
   short FindValue(short attribute, short value, CStr* name) override;
-  LONG GetInflectionCount() override { return inflections.Count(); }
+  LONG GetInflectionCount() override { return contents->inflections.Count(); }
   short GetInflection(short inflection, CStr* name, CStr* description) override;
   LONG GetRuleCount(short inflection) override;
   short FindRule(short inflection, short rule, CStr* name, CStr* description) override;
@@ -91,33 +92,52 @@ class CMetaFrame : public IMetaFrame {
   // Becomes a copy of `from` sharing its texts: `from` is this thread's own, or
   // frozen and read by other threads meanwhile.
   void CopyFrom(const CMetaFrame& from);
-  // Freezes every text, for a paradigm that many threads copy from.
+  // Says what the frozen `from` says, without a copy until this frame changes.
+  void ShareFrom(const CMetaFrame& from);
+  // Freezes every text, for a paradigm that many threads share.
   void Freeze();
   // No longer counted among the module's live objects (a cached paradigm).
   void Uncount();
 
   void SetOwner(CMetaFrames* collection) { owner = collection; }
   void SetIndex(LONG position) { index = position; }
-  const std::vector<m_SUninfl>& UninflectionTable() const { return uninfl; }
+  const std::vector<m_SUninfl>& UninflectionTable() const { return contents->uninfl; }
 
  protected:
   ~CMetaFrame();
 
  private:
-  m_SAttrValue* Attribute(int i) const { return static_cast<m_SAttrValue*>(attributes.GetData(i)); }
-  m_SInflValue* Inflection(int i) const { return static_cast<m_SInflValue*>(inflections.GetData(i)); }
-  m_SInflWhenHow* Rule(int inflection, int rule) const;
+  // What the frame says, apart from its place in a collection.
+  struct SContents {
+    SContents() {
+      attributes.owns = 1;
+      inflections.owns = 1;
+    }
+    SContents(const SContents&) = delete;
+    SContents& operator=(const SContents&) = delete;
+    void CopyFrom(const SContents& from);
+    void Freeze();
+    m_SAttrValue* Attribute(int i) const { return static_cast<m_SAttrValue*>(attributes.GetData(i)); }
+    m_SInflValue* Inflection(int i) const { return static_cast<m_SInflValue*>(inflections.GetData(i)); }
+    m_SInflWhenHow* Rule(int inflection, int rule) const;
+
+    CStr description;
+    CStr name;
+    CStrs attributes;
+    CStrs attributeDescriptions;
+    CStrs inflections;
+    CStrs inflectionDescriptions;
+    short uninflCount = 0;
+    std::vector<m_SUninfl> uninfl;
+  };
+  // The contents to change: shared ones are copied first.
+  SContents& Own();
 
   CMetaFrames* owner;
   LONG index;
-  CStr description;
-  CStr name;
-  CStrs attributes;
-  CStrs attributeDescriptions;
-  CStrs inflections;
-  CStrs inflectionDescriptions;
-  short uninflCount;
-  std::vector<m_SUninfl> uninfl;
+  // Shared (read-only, frozen) with the cached paradigm after ShareFrom.
+  std::shared_ptr<SContents> contents;
+  bool shared = false;
   bool counted = true;
 };
 
@@ -153,8 +173,9 @@ class CMetaFrames : public IMetaFrames {
   BYTE GetMode() const { return mode; }
   CStr GetPath() const { return path; }
 
-  // Meta frames copied from `from` as CMetaFrame::CopyFrom copies one.
-  void CopyFramesFrom(const CMetaFrames& from);
+  // Meta frames copied from `from` as CMetaFrame::CopyFrom copies one, or with
+  // `share` sharing the frozen `from` as CMetaFrame::ShareFrom does.
+  void CopyFramesFrom(const CMetaFrames& from, bool share);
 
  private:
   void Uncount();

@@ -705,7 +705,7 @@ const char* RuntimeFolder() {
   return Intern(path);
 }
 
-const char* PlatformRootFolder() {
+std::string PlatformRootPath() {
   std::string path;
   if (const char* root = NonEmptyEnv("NOLVEX_PLATFORM_ROOT")) {
     path = root;
@@ -730,6 +730,11 @@ const char* PlatformRootFolder() {
     path = std::string(home) + "/.config/nolvex";
   }
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (!MakeFolders(path)) return "";
+  return path;
+}
+
+const char* PlatformRootFolder() {
+  std::string path = PlatformRootPath();
+  if (path.empty() || !MakeFolders(path)) return "";
   return Intern(path);
 }

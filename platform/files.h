@@ -3,6 +3,8 @@
 // objects of the stand-in layer; a duplicated handle shares its file position
 // with the original. Paths use '/'.
 
+#include <string>
+
 #include "platform/types.h"
 
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -73,3 +75,6 @@ const char* RuntimeFolder();
 // The platform root (the stand-in registry's files): $NOLVEX_PLATFORM_ROOT, else
 // $XDG_CONFIG_HOME/nolvex, else ~/.config/nolvex; created when missing.
 const char* PlatformRootFolder();
+// The same folder's path, not created: for readers, to whom a missing root holds
+// nothing. Empty when it cannot be had.
+std::string PlatformRootPath();

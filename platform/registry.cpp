@@ -123,9 +123,11 @@ Value* FindValue(Key& key, const char* name) {
 
 // ---- Files ---------------------------------------------------------------------
 
-// Empty when the platform root cannot be had.
-std::string HivePath(int hive) {
-  std::string root = PlatformRootFolder();
+// Empty when the platform root cannot be had. Only a writer creates the root:
+// a reader meets a missing root as a missing hive, and a reader's look-ups
+// (several per object created) stay free of folder checks.
+std::string HivePath(int hive, bool writing) {
+  std::string root = writing ? std::string(PlatformRootFolder()) : PlatformRootPath();
   return root.empty() ? root : root + "/" + kHiveFiles[hive];
 }
 
@@ -237,7 +239,7 @@ void MarkDamaged(HiveState& state, std::uint64_t generation) {
 // Brings the cached copy of a hive up to date with its file. The caller holds g_mutex.
 LONG Load(int hive) {
   HiveState& state = g_hives[hive];
-  std::string path = HivePath(hive);
+  std::string path = HivePath(hive, false);
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -301,7 +303,7 @@ LONG Save(int hive) {
   file.U64(Checksum(payload.out.data(), payload.out.size()));
   file.Raw(payload.out.data(), payload.out.size());
 
-  std::string path = HivePath(hive);
+  std::string path = HivePath(hive, true);
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   std::string temp = path + ".tmp" + std::to_string(getpid());
   Fd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -321,7 +323,7 @@ LONG Save(int hive) {
 class HiveLock {
  public:
   explicit HiveLock(int hive) {
-    std::string path = HivePath(hive);
+    std::string path = HivePath(hive, true);
     if (path.empty()) {
       error_ = ERROR_PATH_NOT_FOUND;
       return;
@@ -366,7 +368,7 @@ LONG Mutate(int hive, Change change) {
   if (error != ERROR_SUCCESS || !changed) return error;
   if (wasDamaged) {
     // Keep what is left of the damaged file for whoever wants to look at it.
-    std::string path = HivePath(hive);
+    std::string path = HivePath(hive, true);
     if (rename(path.c_str(), (path + ".damaged").c_str()) != 0 && errno != ENOENT) {
       error = static_cast<LONG>(Win32ErrorFromErrno(errno));
       state.generation = 0;

@@ -4,6 +4,7 @@
 #include "platform/fd.h"
 #include "platform/files.h"
 #include "platform/testhooks.h"
+#include "platform/threads.h"
 
 #include <atomic>
 #include <cerrno>
@@ -88,7 +89,7 @@ bool GetGuid(CFrameReader& r, GUID& g) {
 
 struct Connection {
   int fd;
-  std::thread thread;
+  nvplatform::CPooledThread thread;
   std::atomic<bool> finished{false};
 };
 
@@ -214,7 +215,7 @@ void AcceptLoopOnce(Listener* listener) {
     connection->fd = fd;
     Connection* c = connection.get();
     try {
-      c->thread = std::thread([listener, c] {
+      c->thread = nvplatform::CPooledThread([listener, c] {
         pthread_setname_np(pthread_self(), "nv-connection");
         try {
           Serve(listener, c->fd);

@@ -302,7 +302,7 @@ HRESULT CNolvex::Open() {
   doneEvent.Reset();
   requestEvent.Reset();
   try {
-    worker = std::thread(&CNolvex::TranslationWorker, this);
+    worker = nvplatform::CPooledThread([this] { TranslationWorker(this); });
   } catch (...) {
     return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
   }

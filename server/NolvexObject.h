@@ -5,6 +5,7 @@
 // through a one-byte command, two auto-reset events and the two byte pipes.
 
 #include "engine/Parse.h"
+#include "platform/threads.h"
 #include "include/Str.h"
 #include "dictionary/Dic.h"
 #include "server/Nolvex.h"
@@ -94,7 +95,7 @@ class CNolvex : public INolvex {
   int logUnknown = 0;
   int checkInputLanguage = 1;
   CStr mimeType, htmlSubmit, htmlReset, baseUrl, redirectUrl;
-  std::thread worker;
+  nvplatform::CPooledThread worker;
   std::atomic<int> quit{0};
   HRESULT result = S_OK;
   nvserver::CAutoEvent doneEvent;

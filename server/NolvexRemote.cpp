@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/remote.h"
+#include "platform/threads.h"
 #include "server/Nolvex.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 using nvremote::CFrameReader;
@@ -346,7 +348,7 @@ class CHangupWatch {
       return;
     }
     try {
-      thread_ = std::thread([this] { Run(); });
+      thread_ = nvplatform::CPooledThread([this] { Run(); });
     } catch (...) {
     }
   }
@@ -380,6 +382,7 @@ class CHangupWatch {
 
  private:
   void Run() {
+    pthread_setname_np(pthread_self(), "nv-watch");
     pollfd fds[2] = {{fd_, POLLRDHUP, 0}, {wake_[0], POLLIN, 0}};
     for (;;) {
       int n = poll(fds, 2, -1);
@@ -400,7 +403,7 @@ class CHangupWatch {
   std::condition_variable changed_;
   bool inCall_ = false;
   bool finished_ = false;
-  std::thread thread_;
+  nvplatform::CPooledThread thread_;
 };
 
 // The peer names the server's search handles by tokens of its connection, never

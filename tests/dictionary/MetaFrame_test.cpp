@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -368,6 +369,13 @@ class MetaFrameFileTest : public ::testing::Test {
  protected:
   void SetUp() override { nvdic::SetDicFolders(dir.str().c_str(), dir.str().c_str()); }
   fs::path File(const char* name) const { return dir.path() / name; }
+  // The language 09's paradigm file, holding `text`.
+  void WriteParadigm(std::string text) {
+    text.push_back('\0');
+    CMetaFrames::ScrambleText(reinterpret_cast<BYTE*>(text.data()), text.size());
+    fs::remove(File("09.frm"));
+    WriteFile(File("09.frm"), text);
+  }
   TempDir dir;
 };
 
@@ -472,12 +480,7 @@ TEST_F(MetaFrameFileTest, MalformedFileFailsCleanly) {
 // open gets a copy of its own, a changed file is read anew, and the kept
 // paradigm is not among the live objects.
 TEST_F(MetaFrameFileTest, ReadOnlyOpensFollowTheFileAndStayApart) {
-  auto write = [&](std::string text) {
-    text.push_back('\0');
-    CMetaFrames::ScrambleText(reinterpret_cast<BYTE*>(text.data()), text.size());
-    fs::remove(File("09.frm"));
-    WriteFile(File("09.frm"), text);
-  };
+  auto write = [&](const char* text) { WriteParadigm(text); };
   const long live = nvdic::LiveObjects();
   write(kEnglish);
   {
@@ -505,6 +508,44 @@ TEST_F(MetaFrameFileTest, ReadOnlyOpensFollowTheFileAndStayApart) {
   for (auto& t : threads) t.join();
   for (const std::string& text : texts) EXPECT_EQ(text, kPortuguese);
   EXPECT_EQ(nvdic::LiveObjects(), live);
+}
+
+// Later read-only opens read the kept paradigm in place: whatever changes one of
+// their frames copies that frame first, so the change stays in that open.
+TEST_F(MetaFrameFileTest, ChangesToASharedParadigmStayInTheirOpen) {
+  WriteParadigm(kEnglish);
+  CMetaFrames parsed;
+  ASSERT_EQ(parsed.Open(0x09, 2), S_OK);
+  CStrs rewrites;
+  rewrites.Add("x");
+  rewrites.Add("xen");
+  struct Edit {
+    const char* what;
+    std::function<void(IMetaFrame*)> edit;
+  };
+  const Edit edits[] = {
+      {"name", [](IMetaFrame* f) { f->SetName("changed"); }},
+      {"description", [](IMetaFrame* f) { f->SetDescription("changed"); }},
+      {"new attribute", [](IMetaFrame* f) { f->AddAttribute("case", "case", 0); }},
+      {"new value", [](IMetaFrame* f) { f->AddValue(0, "du", "dual", 0); }},
+      {"new inflection", [](IMetaFrame* f) { f->AddInflection("gen", "genitive"); }},
+      {"new rule", [&](IMetaFrame* f) { f->AddRule(0, "x", "ox", CStrs(), rewrites); }},
+      {"removed attribute", [](IMetaFrame* f) { f->RemoveAttribute(0); }},
+      {"removed value", [](IMetaFrame* f) { f->RemoveValue(0, 1); }},
+      {"removed inflection", [](IMetaFrame* f) { f->RemoveInflection(0); }},
+      {"removed rule", [](IMetaFrame* f) { f->RemoveRule(0, 0); }},
+  };
+  for (const Edit& e : edits) {
+    CMetaFrames changed;
+    ASSERT_EQ(changed.Open(0x09, 2), S_OK);
+    e.edit(changed.GetItem(0));
+    EXPECT_NE(S(changed.WriteText()), kEnglish) << e.what;
+    CMetaFrames fresh;
+    ASSERT_EQ(fresh.Open(0x09, 2), S_OK);
+    EXPECT_EQ(S(fresh.WriteText()), kEnglish) << e.what;
+    EXPECT_EQ(Uninflect(fresh.FindByName("n"), "cities").count(Candidate{"city", "pl", "s"}), 1u) << e.what;
+    EXPECT_EQ(S(parsed.WriteText()), kEnglish) << e.what;
+  }
 }
 
 TEST(MetaFrame, ObjectsAreCountedAndReleased) {

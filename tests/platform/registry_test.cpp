@@ -248,3 +248,25 @@ TEST(Registry, ADamagedHiveReadsAsEmptyAndIsKeptAside) {
   EXPECT_EQ(QueryText(HKEY_USERS, "Other\\Software", "Value"), "after");
   EXPECT_TRUE(std::filesystem::exists(nvtest::PlatformRoot() / "HKU.hive.damaged"));
 }
+
+// Reading makes nothing: under a root that does not exist every hive reads as
+// empty and the root stays absent; the first write makes it.
+TEST(Registry, ReadsLeaveAMissingRootMissingAndTheFirstWriteMakesIt) {
+  nvtest::TempDir dir;
+  const std::filesystem::path root = dir.path() / "absent" / "root";
+  EXPECT_EQ(InChild([&] {
+              setenv("NOLVEX_PLATFORM_ROOT", root.c_str(), 1);
+              for (HKEY hive : {HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS}) {
+                LONG error = 0;
+                if (QueryText(hive, "Software\\Test", "Value", &error) != "" || error != ERROR_FILE_NOT_FOUND) return 1;
+              }
+              if (std::filesystem::exists(dir.path() / "absent")) return 2;
+              KeyHolder k;
+              if (Create(HKEY_LOCAL_MACHINE, "Software\\Test", &k) != ERROR_SUCCESS ||
+                  SetText(k.key, "Value", "written") != ERROR_SUCCESS)
+                return 3;
+              if (QueryText(HKEY_LOCAL_MACHINE, "Software\\Test", "Value") != "written") return 4;
+              return std::filesystem::is_directory(root) ? 0 : 5;
+            }),
+            0);
+}
