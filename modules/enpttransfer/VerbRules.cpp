@@ -800,6 +800,8 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   else
     r.Remove(verb, "v");
   if (v == "get") r.Set(verb, "v", r.SourceChildIs(1, "A_t", "02") ? "chegar" : "adquirir");
+  // One starts a program ("iniciar"), but starts to do something ("começar a").
+  if (v == "start" && !r.SourceChildIs(1, "case", "VP")) r.Set(verb, "v", "iniciar");
   return 1;
 }
 
