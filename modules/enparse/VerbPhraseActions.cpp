@@ -531,6 +531,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   // and click Open").
   if (verbCase == "VP c VP") return kReject;
   if (OneOf(verbCase, {"VP NP NP", "VP VP", "VP PP", "VP pn"})) return kReject;
+  if (BareStateAdjective(c, 1) && !c.In(0, "v", {"be", "become", "remain", "stay", "seem"})) return kReject;
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP NP");
@@ -544,6 +545,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   CChildren c(parser, children);
   if (c.Is(1, "this", "yes") || c.Is(0, "A_t", "i")) return kReject;
   if (c.In(0, "case", {"VP NP", "VP pn", "VP NP NP"})) return kReject;
+  if (BareStateAdjective(c, 1) || BareStateAdjective(c, 2)) return kReject;
   CStr first = c.Get(1, "case");
   CStr second = c.Get(2, "case");
   if (first == "NP c NP" || second == "NP c NP" || second == "pn") return kReject;

@@ -105,7 +105,7 @@ namespace {
 // beside a present ("se chover"); null where the indicative stays.
 const char* IfClauseTense(const CStr& mainTime, const CStr& ifTime) {
   if (OneOf(mainTime, {"possible_future", "future_would", "conditional_perfect"})) return "spreteritoimperfeito";
-  if (OneOf(mainTime, {"future_will", "future_will2"}) || OneOf(ifTime, {"present", "present_simple"}))
+  if (OneOf(mainTime, {"future_will", "future_will2"}) || OneOf(ifTime, {"present", "present_simple", "present_continuous"}))
     return "sfuturo";
   return nullptr;
 }
