@@ -780,8 +780,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   }
   r.CopyFromSource(object, 1);
   SetSense(r, object, 1, v);
-  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i") &&
-      !r.SourceChildIs(0, "case", "VP NP"))
+  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP"))
     r.Set(object, "force", "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
   // The verb word puts the preposition its Portuguese verb takes before an
@@ -811,8 +810,7 @@ NV_TRANSFER_RULE(VP_VP_NP_NP) {
   r.Expand(kVP_VP_NP_NP);
   r.CopyFromSource(2, 2);
   r.CopyFromSource(1, 1);
-  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i"))
-    r.Set(1, "force", "article");
+  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i")) r.Set(1, "force", "article");
   if (r.SourceChildIs(1, "pn", "you")) r.Set(1, "pn", "lhe");
   r.LinkAgent(0);
   r.Link(0, "time", kVertex, "time");
