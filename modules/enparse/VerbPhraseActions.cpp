@@ -122,6 +122,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_pn) {
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP pn");
+  if (OneOf(c.Key(1), {"it", "them"})) Put(f, "object_pn", c.Key(1));
   return kAccept;
 }
 

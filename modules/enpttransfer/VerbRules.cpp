@@ -122,6 +122,12 @@ NV_TRANSFER_RULE(VP_v) {
   r.SetAgent(0);
   r.SetFrom(0, kVertex, "object");
   r.SetFrom(0, kVertex, "clitic");
+  // "it" and "them" take the gender of the thing an earlier instruction named:
+  // "Selecione a janela e feche-a".
+  if (r.Is("antecedent_gender", "feminine")) {
+    if (r.ChildIs(0, "clitic", "o")) r.Set(0, "clitic", "a");
+    if (r.ChildIs(0, "clitic", "os")) r.Set(0, "clitic", "as");
+  }
   r.Set(0, "time", time);
   if (tenseClass == 0) return 1;
   // An English -s form ("Specifies ...") is a third person even without a
@@ -175,6 +181,8 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Link(0, "time", kVertex, "time");
     r.Link(0, "v", kVertex, "v");
     r.Set(0, "clitic", clitic);
+    // The thing named before is transferred by now.
+    if ((key == "it" || key == "them") && r.Has("antecedent_gender")) r.SetFrom(0, kVertex, "antecedent_gender");
     return 1;
   }
   int verb, pronoun;
@@ -779,6 +787,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     r.Expand(kVP_VP_NP);
   }
   r.CopyFromSource(object, 1);
+  if (r.Is("antecedent", "wanted")) r.Link(kVertex, "object_gender", object, "gender");
   SetSense(r, object, 1, v);
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP"))
     r.Set(object, "force", "article");
@@ -890,6 +899,10 @@ NV_TRANSFER_RULE(VP_VP_c_VP) {
   r.LinkAgent(0);
   r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2);
+  if (PronounObject(r, 2)) {
+    r.Set(0, "antecedent", "wanted");
+    r.Link(2, "antecedent_gender", 0, "object_gender");
+  }
   // An instruction goes on in the imperative after "and": "Selecione o arquivo
   // e clique em Abrir".
   if (!r.Has("agent") && r.SourceChildIs(0, "seq", "first") && TenseClass(r.Get("time")) == 1)
