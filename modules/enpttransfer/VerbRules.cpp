@@ -173,7 +173,9 @@ NV_TRANSFER_RULE(VP_VP_pn) {
   const char* clitic = ObjectClitic(key);
   const bool instruction = !r.Has("agent") && ((r.SourceChildIs(0, "seq", "first") && TenseClass(r.Get("time")) == 1) ||
                                                  r.Is("time", "imperativo"));
-  if (clitic != nullptr && instruction) {
+  // After an infinitive the pronoun joins the verb too ("pode fechá-lo").
+  const bool infinitive = OneOf(r.Get("time"), {"infinitive", "infinitivo"}) && !r.SourceChildIs(0, "seq", "first");
+  if (clitic != nullptr && (instruction || (infinitive && OneOf(key, {"it", "them", "him", "her"})))) {
     // An instruction takes the pronoun after the verb ("Salve-o", "Remova-os");
     // the verb word writes it.
     r.Expand(kVP_VP_empty);
