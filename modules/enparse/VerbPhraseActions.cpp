@@ -324,6 +324,7 @@ ENPARSE_DEFINE_ACTION(VP_x_not_NP) {
 // VP -> x /not NP VP
 ENPARSE_DEFINE_ACTION(VP_x_not_NP_VP) {
   CChildren c(parser, children);
+  if (BareStateAdjective(c, 2)) return kReject;  // the subject of an auxiliary
   CProperties& f = *features;
   if (NegatedAuxiliary(f, c, true) == kReject) return kReject;
   Put(f, "case", "x /not NP VP");
@@ -383,6 +384,7 @@ ENPARSE_DEFINE_ACTION(VP_x_not_VP_AV) {
 // VP -> x NP VP: question order.
 ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
   CChildren c(parser, children);
+  if (BareStateAdjective(c, 1)) return kReject;
   if (!VerbCase(c, 2, {"v", "AV VP", "VP NP", "VP pn", "x VP"})) return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
@@ -438,6 +440,7 @@ ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
 // VP -> x NP x VP
 ENPARSE_DEFINE_ACTION(VP_x_NP_x_VP) {
   CChildren c(parser, children);
+  if (BareStateAdjective(c, 1)) return kReject;
   if (!VerbCase(c, 3, {"v", "AV VP", "VP NP", "VP pn"})) return kReject;
   CProperties& f = *features;
   if (ChainOfTwo(f, c, 2, 3, "present_perfect_continuous", "past_perfect_continuous") == kReject) return kReject;
