@@ -466,11 +466,14 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
       // (unless every word has one, as in a title), and that of a one-letter
       // pronoun ("I") is no more: the translation is written in small letters
       // unless the dictionary spells it with a capital (a name), and the
-      // generation capitalises whichever word comes first.
+      // generation capitalises whichever word comes first. A capital the
+      // English dictionary itself spells (January, English) is English
+      // orthography: Portuguese writes "janeiro", "inglês".
       if (t != nullptr && d->caseClass == CStr::CASE_CAPITALISED && IsLeaf(*t) && IsLowerKey(frame) &&
-          (d->text.Length() == 1 ? MetaNameOf(w->frame) == "pn"
-                                 : w->word == source.words.head && source.firstCaseClass == CStr::CASE_CAPITALISED &&
-                                       !SecondWordCapitalised(source)))
+          ((sourceFrame != nullptr && !IsLowerKey(sourceFrame)) ||
+           (d->text.Length() == 1 ? MetaNameOf(w->frame) == "pn"
+                                  : w->word == source.words.head && source.firstCaseClass == CStr::CASE_CAPITALISED &&
+                                        !SecondWordCapitalised(source))))
         word.caseClass = CStr::CASE_LOWER;
       // A word of the template's own ("de", an article) is written in small
       // letters beside a capitalised name ("Gerenciador de Arquivos") or an

@@ -70,4 +70,9 @@ CStr CChildren::LastWord() {
   return last;
 }
 
+bool BareStateAdjective(CChildren& c, int k) {
+  return c.Is(k, "first", "a") && c.Is(k, "A_e", "y") && !c.Is(k, "seq", "last") && !c.Is(k, "A_st", "y") &&
+         !c.Is(k, "A_nc", "y");
+}
+
 }  // namespace enparse

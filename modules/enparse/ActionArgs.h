@@ -35,6 +35,11 @@ inline void Put(CProperties& features, const char* name, const char* value) {
   features.Set(name, value, 1);
 }
 
+class CChildren;
+// Child k is an adjective standing alone inside the sentence only because it
+// names a state ("empty"): the complement of "be", no article's head.
+bool BareStateAdjective(CChildren& c, int k);
+
 class CChildren {
  public:
   CChildren(IParse* parser, TVector<SStackNode*>* children) : parser_(parser), children_(children) {}

@@ -31,7 +31,9 @@ ENPARSE_DEFINE_ACTION(NP_n) {
 // NP -> a
 ENPARSE_DEFINE_ACTION(NP_a) {
   CChildren c(parser, children);
-  if (!c.Is(0, "A_st", "y") && !c.Is(0, "seq", "last") && !c.Is(0, "A_nc", "y")) return 0;
+  // An adjective of a state ("empty", "available") stands after "be" anywhere
+  // in the sentence: "If the paragraph is empty, ...".
+  if (!c.Is(0, "A_st", "y") && !c.Is(0, "seq", "last") && !c.Is(0, "A_nc", "y") && !c.Is(0, "A_e", "y")) return 0;
   // A word of a verb and an adjective written with a capital inside the
   // sentence is a label, read as the verb ("click Open").
   if (c.IsCapitalisedInside(0) && c.EntryHas(0, "v")) return 0;
@@ -46,7 +48,7 @@ ENPARSE_DEFINE_ACTION(NP_a) {
 // NP -> at NP
 ENPARSE_DEFINE_ACTION(NP_at_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1)) return 0;
+  if (!HeadIsNounOrAdjective(c, 1) || BareStateAdjective(c, 1)) return 0;
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "at");
@@ -177,6 +179,7 @@ ENPARSE_DEFINE_ACTION(NP_pn) {
 // says nothing ("the number of rows").
 ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   CChildren c(parser, children);
+  if (BareStateAdjective(c, 0)) return 0;
   CProperties& head = c[0];
   if (!c.Is(0, "first", "n")) {
     if (!head.Has("gender") && c.Has(2, "gender")) Put(head, "gender", c.Get(2, "gender"));
@@ -193,6 +196,8 @@ ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   CChildren c(parser, children);
   if (c.Is(0, "case", "pn NP") && c.Is(2, "case", "pn")) return 0;
   if (c.Is(0, "type", "06") && !c.Is(2, "type", "06")) return 0;
+  // Two states ("empty or hidden") join; a state and a noun do not.
+  if (BareStateAdjective(c, 0) != (c.Is(2, "case", "a") || BareStateAdjective(c, 2))) return 0;
   CProperties& f = *features;
   CStr left = c.Get(0, "person");
   CStr right = c.Get(2, "person");

@@ -52,6 +52,7 @@ ENPARSE_DEFINE_ACTION(S_VP) {
   Put(f, "agent_gender", c.Get(0, "agent_gender"));
   Put(f, "agent_hidden", "yes");
   Put(f, "time", c.Get(0, "time"));
+  Put(f, "object_pn", c.Get(0, "object_pn"));
   if (c.Is(0, "case", "x VP")) *weight = 1.0f;
   Put(f, "case", "VP");
   return 1;

@@ -122,6 +122,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_pn) {
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP pn");
+  if (OneOf(c.Key(1), {"it", "them"})) Put(f, "object_pn", c.Key(1));
   return kAccept;
 }
 
@@ -323,6 +324,7 @@ ENPARSE_DEFINE_ACTION(VP_x_not_NP) {
 // VP -> x /not NP VP
 ENPARSE_DEFINE_ACTION(VP_x_not_NP_VP) {
   CChildren c(parser, children);
+  if (BareStateAdjective(c, 2)) return kReject;  // the subject of an auxiliary
   CProperties& f = *features;
   if (NegatedAuxiliary(f, c, true) == kReject) return kReject;
   Put(f, "case", "x /not NP VP");
@@ -382,6 +384,7 @@ ENPARSE_DEFINE_ACTION(VP_x_not_VP_AV) {
 // VP -> x NP VP: question order.
 ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
   CChildren c(parser, children);
+  if (BareStateAdjective(c, 1)) return kReject;
   if (!VerbCase(c, 2, {"v", "AV VP", "VP NP", "VP pn", "x VP"})) return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
@@ -437,6 +440,7 @@ ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
 // VP -> x NP x VP
 ENPARSE_DEFINE_ACTION(VP_x_NP_x_VP) {
   CChildren c(parser, children);
+  if (BareStateAdjective(c, 1)) return kReject;
   if (!VerbCase(c, 3, {"v", "AV VP", "VP NP", "VP pn"})) return kReject;
   CProperties& f = *features;
   if (ChainOfTwo(f, c, 2, 3, "present_perfect_continuous", "past_perfect_continuous") == kReject) return kReject;
@@ -531,6 +535,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   // and click Open").
   if (verbCase == "VP c VP") return kReject;
   if (OneOf(verbCase, {"VP NP NP", "VP VP", "VP PP", "VP pn"})) return kReject;
+  if (BareStateAdjective(c, 1) && !c.In(0, "v", {"be", "become", "remain", "stay", "seem"})) return kReject;
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP NP");
@@ -544,6 +549,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   CChildren c(parser, children);
   if (c.Is(1, "this", "yes") || c.Is(0, "A_t", "i")) return kReject;
   if (c.In(0, "case", {"VP NP", "VP pn", "VP NP NP"})) return kReject;
+  if (BareStateAdjective(c, 1) || BareStateAdjective(c, 2)) return kReject;
   CStr first = c.Get(1, "case");
   CStr second = c.Get(2, "case");
   if (first == "NP c NP" || second == "NP c NP" || second == "pn") return kReject;

@@ -45,7 +45,9 @@ NV_TRANSFER_RULE(NP_n) {
     r.SetFrom(0, kVertex, "gender");
     r.SetFrom(1, kVertex, "number");
     r.SetFrom(1, kVertex, "gender");
-    if (r.ChildIs(1, "A_a", "n")) r.Set(0, "omit", "yes");
+    // A product the dictionary knows takes the article ("Instale o Excel");
+    // a key, a button or a name it does not know takes none.
+    if (r.ChildIs(1, "A_a", "n") || (type == "03" && !r.ChildHas(1, "A_g"))) r.Set(0, "omit", "yes");
     return 1;
   }
   CTemplateCopy copy(kNP_n);
@@ -103,6 +105,8 @@ NV_TRANSFER_RULE(NP_a_NP) {
   r.Link(n - 1, "number", 0, "number");
   LinkGenderNumberUp(r, 0);
   if (r.SourceChildIs(1, "case", "pn") && r.SourceChildIs(1, "pn", "one")) r.Set(0, "omit", "yes");
+  // "all windows" is "todas as janelas": "todo" takes the article.
+  if (r.SourceIs("a", "all") && r.SourceChildIs(1, "case", "n")) r.Set(0, "force", "article");
   if (numeral || r.ChildIs(n - 1, "A_p", "a")) r.Move(n - 1, 0);
   return 1;
 }

@@ -72,9 +72,10 @@ NV_TRANSFER_RULE(PP_p_NP) {
     r.Expand(kPP_p_NP);
     r.CopyFromSource(1, 1);
     SetSense(r, 1, 1, p);
-    // A country or place takes its article after any preposition ("no
-    // Brasil"); one that has none says so in the dictionary (Portugal).
-    if (type == "02" && nounCase == "n") r.Set(1, "force", "article");
+    // A country, place or product takes its article after any preposition
+    // ("no Brasil", "no Windows"); one that has none says so in the
+    // dictionary (Portugal, the Enter key).
+    if ((type == "02" || type == "03") && nounCase == "n") r.Set(1, "force", "article");
   }
   return 1;
 }

@@ -172,6 +172,10 @@ class CRule {
   TVector<long>* map_;
 };
 
+// Source child k ends in "it" or "them" as an object ("... and close it"): the
+// pronoun takes the gender of an object named before it.
+inline bool PronounObject(CRule& r, int k) { return OneOf(r.SourceChild(k, "object_pn"), {"it", "them"}); }
+
 // A template copied for one call, so that the rule may change a label without
 // touching the module's static data.
 template <int N>

@@ -42,6 +42,7 @@ NV_TRANSFER_RULE(S_VP) {
   }
   r.Expand(kS_VP);
   r.LinkAgent(0);
+  if (r.Has("antecedent_gender")) r.SetFrom(0, kVertex, "antecedent_gender");
   if (first && OneOf(r.Source("time"), {"past_tense", "past_participle"}))
     r.Set(0, "time", "participio");
   else
@@ -105,7 +106,7 @@ namespace {
 // beside a present ("se chover"); null where the indicative stays.
 const char* IfClauseTense(const CStr& mainTime, const CStr& ifTime) {
   if (OneOf(mainTime, {"possible_future", "future_would", "conditional_perfect"})) return "spreteritoimperfeito";
-  if (OneOf(mainTime, {"future_will", "future_will2"}) || OneOf(ifTime, {"present", "present_simple"}))
+  if (OneOf(mainTime, {"future_will", "future_will2"}) || OneOf(ifTime, {"present", "present_simple", "present_continuous"}))
     return "sfuturo";
   return nullptr;
 }
@@ -141,6 +142,10 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
   else
     r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2, 0);
+  if (PronounObject(r, 2)) {
+    r.Set(0, "antecedent", "wanted");
+    r.Link(2, "antecedent_gender", 0, "object_gender");
+  }
   // Two instructions: the second is in the imperative too ("Selecione o
   // arquivo e clique em Abrir").
   const bool instructions = (r.SourceChildIs(0, "seq", "first") || r.SourceChildIs(0, "agent_hidden", "yes")) &&

@@ -122,6 +122,12 @@ NV_TRANSFER_RULE(VP_v) {
   r.SetAgent(0);
   r.SetFrom(0, kVertex, "object");
   r.SetFrom(0, kVertex, "clitic");
+  // "it" and "them" take the gender of the thing an earlier instruction named:
+  // "Selecione a janela e feche-a".
+  if (r.Is("antecedent_gender", "feminine")) {
+    if (r.ChildIs(0, "clitic", "o")) r.Set(0, "clitic", "a");
+    if (r.ChildIs(0, "clitic", "os")) r.Set(0, "clitic", "as");
+  }
   r.Set(0, "time", time);
   if (tenseClass == 0) return 1;
   // An English -s form ("Specifies ...") is a third person even without a
@@ -167,7 +173,9 @@ NV_TRANSFER_RULE(VP_VP_pn) {
   const char* clitic = ObjectClitic(key);
   const bool instruction = !r.Has("agent") && ((r.SourceChildIs(0, "seq", "first") && TenseClass(r.Get("time")) == 1) ||
                                                  r.Is("time", "imperativo"));
-  if (clitic != nullptr && instruction) {
+  // After an infinitive the pronoun joins the verb too ("pode fechá-lo").
+  const bool infinitive = OneOf(r.Get("time"), {"infinitive", "infinitivo"}) && !r.SourceChildIs(0, "seq", "first");
+  if (clitic != nullptr && (instruction || (infinitive && OneOf(key, {"it", "them", "him", "her"})))) {
     // An instruction takes the pronoun after the verb ("Salve-o", "Remova-os");
     // the verb word writes it.
     r.Expand(kVP_VP_empty);
@@ -175,6 +183,8 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Link(0, "time", kVertex, "time");
     r.Link(0, "v", kVertex, "v");
     r.Set(0, "clitic", clitic);
+    // The thing named before is transferred by now.
+    if ((key == "it" || key == "them") && r.Has("antecedent_gender")) r.SetFrom(0, kVertex, "antecedent_gender");
     return 1;
   }
   int verb, pronoun;
@@ -779,9 +789,9 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     r.Expand(kVP_VP_NP);
   }
   r.CopyFromSource(object, 1);
+  if (r.Is("antecedent", "wanted")) r.Link(kVertex, "object_gender", object, "gender");
   SetSense(r, object, 1, v);
-  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i") &&
-      !r.SourceChildIs(0, "case", "VP NP"))
+  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP"))
     r.Set(object, "force", "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
   // The verb word puts the preposition its Portuguese verb takes before an
@@ -800,6 +810,8 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   else
     r.Remove(verb, "v");
   if (v == "get") r.Set(verb, "v", r.SourceChildIs(1, "A_t", "02") ? "chegar" : "adquirir");
+  // One starts a program ("iniciar"), but starts to do something ("começar a").
+  if (v == "start" && !r.SourceChildIs(1, "case", "VP")) r.Set(verb, "v", "iniciar");
   return 1;
 }
 
@@ -809,8 +821,7 @@ NV_TRANSFER_RULE(VP_VP_NP_NP) {
   r.Expand(kVP_VP_NP_NP);
   r.CopyFromSource(2, 2);
   r.CopyFromSource(1, 1);
-  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(1, "type", "03") && !r.SourceChildIs(0, "A_t", "i"))
-    r.Set(1, "force", "article");
+  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i")) r.Set(1, "force", "article");
   if (r.SourceChildIs(1, "pn", "you")) r.Set(1, "pn", "lhe");
   r.LinkAgent(0);
   r.Link(0, "time", kVertex, "time");
@@ -890,6 +901,10 @@ NV_TRANSFER_RULE(VP_VP_c_VP) {
   r.LinkAgent(0);
   r.Link(0, "time", kVertex, "time");
   r.LinkAgent(2);
+  if (PronounObject(r, 2)) {
+    r.Set(0, "antecedent", "wanted");
+    r.Link(2, "antecedent_gender", 0, "object_gender");
+  }
   // An instruction goes on in the imperative after "and": "Selecione o arquivo
   // e clique em Abrir".
   if (!r.Has("agent") && r.SourceChildIs(0, "seq", "first") && TenseClass(r.Get("time")) == 1)

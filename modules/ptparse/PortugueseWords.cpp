@@ -400,6 +400,23 @@ CStr Contracted(const CStr& preposition, const char* second) {
   return preposition + " " + second;
 }
 
+// Turns an infinitive before "o", "a", "os", "as" into its form before "lo":
+// "fechar" "fechá", "vender" "vendê", "abrir" "abri", "pôr" "pô". False, and the
+// form unchanged, for any other form or pronoun.
+bool InfinitiveTakesLo(CStr* form, const CStr& clitic) {
+  if (!(clitic == "o" || clitic == "a" || clitic == "os" || clitic == "as")) return false;
+  const int n = form->Length();
+  if (n < 3 || (*form)[n - 1] != 'r' || form->Find(' ') >= 0) return false;
+  static constexpr const char* kStressed[][2] = {{"a", "\xE1"}, {"e", "\xEA"}, {"i", "i"}, {"\xF4", "\xF4"}, {"o", "\xF4"}};
+  const CStr vowel = form->Mid(n - 2, 1);
+  for (const auto& stressed : kStressed)
+    if (vowel == stressed[0]) {
+      *form = form->Mid(0, n - 2) + stressed[1];
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
@@ -422,9 +439,13 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
     *form += preposition;
   }
   // An object pronoun after an instruction: "Salve-o"; after a preposition it
-  // is the stressed pronoun, joined with it ("Clique nele").
+  // is the stressed pronoun, joined with it ("Clique nele"). After an
+  // infinitive "o" is "lo" and the infinitive loses its "r" ("fechá-lo").
   if (!clitic.IsEmpty()) {
-    if (preposition.IsEmpty()) {
+    if (preposition.IsEmpty() && InfinitiveTakesLo(form, clitic)) {
+      *form += "-l";
+      *form += clitic;
+    } else if (preposition.IsEmpty()) {
       *form += "-";
       *form += clitic;
     } else {

@@ -48,6 +48,15 @@ TEST(NounRules, NounTakesArticleWhenForced) {
   bareSense.Vertex({{"sense", "mesa"}}).Children({{}}).Word(0, "table").Run();
   EXPECT_EQ(bareSense.Template(), "NP -> /mesa[0]");
 
+  // A product the dictionary knows (its Portuguese noun has a gender) keeps
+  // the article; a name it does not know takes none.
+  CTransfer product(14);
+  product.Vertex({{"force", "article"}}).Children({{{"type", "03"}}}).Word(0, "Excel").Leaf("n", {{"A_g", "m"}}).Run();
+  Check(product, {"NP -> /o[new;0;0] n[0]", "", "force=article", {"", "A_g=m"}});
+  CTransfer person(14);
+  person.Vertex({{"force", "article"}}).Children({{{"type", "03"}}}).Word(0, "John").Run();
+  Check(person, {"NP -> /o[new;0;0] n[0]", "", "force=article", {"omit=yes", ""}});
+
   // Weekdays, months and time units take no article.
   for (const char* type : {"05", "04", "12"}) {
     CTransfer bare(14);

@@ -328,6 +328,27 @@ TEST(PortugueseFinishWordForm, ReflexiveClitics) {
   }
 }
 
+TEST(PortugueseFinishWordForm, ObjectPronounAfterAnInfinitive) {
+  struct Case {
+    const char* form;
+    const char* features;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"fechar", "clitic=o", "fech\xE1-lo"},
+      {"vender", "clitic=a", "vend\xEA-la"},
+      {"abrir", "clitic=os", "abri-los"},
+      {"p\xF4r", "clitic=as", "p\xF4-las"},
+      {"feche", "clitic=o", "feche-o"},    // an instruction keeps "o"
+      {"fechar", "clitic=me", "fechar-me"},  // only o, a, os, as become lo
+      {"clicar", "clitic=o A_p=em object=yes", "clicar nele"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + ": " + c.features);
+    EXPECT_EQ(Finish(c.form, "v", c.features), c.result);
+  }
+}
+
 TEST(PortugueseFinishWordForm, PrepositionBeforeAnObject) {
   // A verb that takes a preposition writes it when an object follows; the
   // generation joins it with the article ("gosta das").
