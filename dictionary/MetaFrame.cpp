@@ -137,6 +137,8 @@ void CMetaFrame::CopyFrom(const CMetaFrame& from) {
   CopyTexts(inflectionDescriptions, from.inflectionDescriptions);
   uninflCount = from.uninflCount;
   uninfl = from.uninfl;
+  uninflFrom = from.uninflFrom;
+  uninflByLast = from.uninflByLast;
 }
 
 void CMetaFrame::Freeze() {
@@ -284,13 +286,15 @@ LONG CMetaFrame::Uninflect(const CStr& word, CStrs* candidates) {
   if (candidates == nullptr) return 0;
   bool capitals = word.CapitalStyle() > 0;
   const int length = word.Length();
-  // The word's last letter, folded as EndsWith folds it, rules out most endings
-  // before they are compared: the tables of verbs run to thousands.
+  // The word's last letter, folded as EndsWith folds it, picks the endings it
+  // can have: the tables of verbs run to thousands.
   const unsigned char last = UpperCaseTable[static_cast<unsigned char>(word[length - 1])];
-  for (const m_SUninfl& entry : uninfl) {
+  const std::int32_t from = uninflFrom.empty() ? 0 : uninflFrom[last];
+  const std::int32_t to = uninflFrom.empty() ? 0 : uninflFrom[last + 1u];
+  for (std::int32_t k = from; k < to; ++k) {
+    const m_SUninfl& entry = uninfl[static_cast<std::size_t>(uninflByLast[static_cast<std::size_t>(k)])];
     const int n = entry.inflectedEnding.Length();
-    if (n > length || (n > 0 && UpperCaseTable[static_cast<unsigned char>(entry.inflectedEnding[n - 1])] != last))
-      continue;
+    if (n > length) continue;
     int at = word.EndsWith(entry.inflectedEnding, 0);
     if (at < 0) continue;
     CStr candidate = at == 0 ? entry.baseEnding : word.UpTo(at - 1) + entry.baseEnding;
@@ -405,11 +409,39 @@ void CMetaFrame::BuildUninflectionTable() {
   }
   uninflCount = static_cast<short>(uninfl.size() > 0x7FFF ? 0x7FFF : uninfl.size());
   if (uninfl.size() > std::size_t(uninflCount)) uninfl.resize(uninflCount);
+  IndexUninflections();
+}
+
+void CMetaFrame::IndexUninflections() {
+  uninflFrom.assign(257, 0);
+  uninflByLast.clear();
+  auto lastOf = [](const CStr& ending) {
+    const int n = ending.Length();
+    return n > 0 ? static_cast<int>(UpperCaseTable[static_cast<unsigned char>(ending[n - 1])]) : -1;
+  };
+  std::int32_t empty = 0;
+  for (const m_SUninfl& entry : uninfl) {
+    const int l = lastOf(entry.inflectedEnding);
+    if (l < 0)
+      ++empty;
+    else
+      ++uninflFrom[static_cast<std::size_t>(l) + 1];
+  }
+  for (std::size_t c = 1; c <= 256; ++c) uninflFrom[c] += uninflFrom[c - 1] + empty;
+  uninflByLast.resize(static_cast<std::size_t>(uninflFrom[256]));
+  std::vector<std::int32_t> at(uninflFrom.begin(), uninflFrom.end() - 1);
+  for (std::size_t e = 0; e < uninfl.size(); ++e) {
+    const int l = lastOf(uninfl[e].inflectedEnding);
+    for (int c = l < 0 ? 0 : l; c <= (l < 0 ? 255 : l); ++c)
+      uninflByLast[static_cast<std::size_t>(at[static_cast<std::size_t>(c)]++)] = static_cast<std::int32_t>(e);
+  }
 }
 
 void CMetaFrame::ReadLine(const CStr& line) {
   uninfl.clear();
   uninflCount = 0;
+  uninflFrom.clear();
+  uninflByLast.clear();
   CStrs items;
   items.SplitList(line.Text());
   if (items.Count() != 4) throw eInvalidMetaFrame();
