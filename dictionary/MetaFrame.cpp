@@ -158,6 +158,8 @@ void CMetaFrame::SContents::CopyFrom(const SContents& from) {
   CopyTexts(inflectionDescriptions, from.inflectionDescriptions);
   uninflCount = from.uninflCount;
   uninfl = from.uninfl;
+  uninflFrom = from.uninflFrom;
+  uninflByLast = from.uninflByLast;
 }
 
 void CMetaFrame::Freeze() { contents->Freeze(); }
@@ -320,13 +322,15 @@ LONG CMetaFrame::Uninflect(const CStr& word, CStrs* candidates) {
   if (candidates == nullptr) return 0;
   bool capitals = word.CapitalStyle() > 0;
   const int length = word.Length();
-  // The word's last letter, folded as EndsWith folds it, rules out most endings
-  // before they are compared: the tables of verbs run to thousands.
+  // The word's last letter, folded as EndsWith folds it, picks the endings it
+  // can have: the tables of verbs run to thousands.
   const unsigned char last = UpperCaseTable[static_cast<unsigned char>(word[length - 1])];
-  for (const m_SUninfl& entry : c.uninfl) {
+  const std::int32_t from = c.uninflFrom.empty() ? 0 : c.uninflFrom[last];
+  const std::int32_t to = c.uninflFrom.empty() ? 0 : c.uninflFrom[last + 1u];
+  for (std::int32_t k = from; k < to; ++k) {
+    const m_SUninfl& entry = c.uninfl[static_cast<std::size_t>(c.uninflByLast[static_cast<std::size_t>(k)])];
     const int n = entry.inflectedEnding.Length();
-    if (n > length || (n > 0 && UpperCaseTable[static_cast<unsigned char>(entry.inflectedEnding[n - 1])] != last))
-      continue;
+    if (n > length) continue;
     int at = word.EndsWith(entry.inflectedEnding, 0);
     if (at < 0) continue;
     CStr candidate = at == 0 ? entry.baseEnding : word.UpTo(at - 1) + entry.baseEnding;
@@ -452,12 +456,40 @@ void CMetaFrame::BuildUninflectionTable() {
   }
   c.uninflCount = static_cast<short>(c.uninfl.size() > 0x7FFF ? 0x7FFF : c.uninfl.size());
   if (c.uninfl.size() > std::size_t(c.uninflCount)) c.uninfl.resize(c.uninflCount);
+  c.IndexUninflections();
+}
+
+void CMetaFrame::SContents::IndexUninflections() {
+  uninflFrom.assign(257, 0);
+  uninflByLast.clear();
+  auto lastOf = [](const CStr& ending) {
+    const int n = ending.Length();
+    return n > 0 ? static_cast<int>(UpperCaseTable[static_cast<unsigned char>(ending[n - 1])]) : -1;
+  };
+  std::int32_t empty = 0;
+  for (const m_SUninfl& entry : uninfl) {
+    const int l = lastOf(entry.inflectedEnding);
+    if (l < 0)
+      ++empty;
+    else
+      ++uninflFrom[static_cast<std::size_t>(l) + 1];
+  }
+  for (std::size_t c = 1; c <= 256; ++c) uninflFrom[c] += uninflFrom[c - 1] + empty;
+  uninflByLast.resize(static_cast<std::size_t>(uninflFrom[256]));
+  std::vector<std::int32_t> at(uninflFrom.begin(), uninflFrom.end() - 1);
+  for (std::size_t e = 0; e < uninfl.size(); ++e) {
+    const int l = lastOf(uninfl[e].inflectedEnding);
+    for (int c = l < 0 ? 0 : l; c <= (l < 0 ? 255 : l); ++c)
+      uninflByLast[static_cast<std::size_t>(at[static_cast<std::size_t>(c)]++)] = static_cast<std::int32_t>(e);
+  }
 }
 
 void CMetaFrame::ReadLine(const CStr& line) {
   SContents& c = Own();
   c.uninfl.clear();
   c.uninflCount = 0;
+  c.uninflFrom.clear();
+  c.uninflByLast.clear();
   CStrs items;
   items.SplitList(line.Text());
   if (items.Count() != 4) throw eInvalidMetaFrame();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -129,6 +130,13 @@ class CMetaFrame : public IMetaFrame {
     CStrs inflectionDescriptions;
     short uninflCount = 0;
     std::vector<m_SUninfl> uninfl;
+    // The table's entries by the folded last letter of their inflected ending, in
+    // table order, each list with the entries of an empty ending in their places:
+    // a word is compared only with the endings it can have. Entries of letter c
+    // are uninflByLast[uninflFrom[c]] up to uninflByLast[uninflFrom[c + 1]].
+    void IndexUninflections();
+    std::vector<std::int32_t> uninflFrom;
+    std::vector<std::int32_t> uninflByLast;
   };
   // The contents to change: shared ones are copied first.
   SContents& Own();

@@ -409,8 +409,9 @@ int CGlrParser::FindPacked(const TList<long>&, std::uint64_t print, int lhs) {
   return -1;
 }
 
-void CGlrParser::AppendVertexCopy(SStackNode& node, const SVertex& vertex, int owner) {
-  SVertex* copy = ::new (static_cast<void*>(VertexSlot(node))) SVertex(vertex);
+void CGlrParser::AppendVertexCopy(SStackNode& node, SVertex& vertex, int owner, bool take) {
+  SVertex* copy = take ? ::new (static_cast<void*>(VertexSlot(node))) SVertex(std::move(vertex))
+                       : ::new (static_cast<void*>(VertexSlot(node))) SVertex(vertex);
   copy->node = owner;
   copy->index = node.vertices.count++;
 }
@@ -509,11 +510,14 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
           bases[k].done = 1;
         }
 
+        // The last group takes the candidate itself; the next path builds a new one.
+        bool last = true;
+        for (std::size_t k = j + 1; k < bases.size() && last; ++k) last = bases[k].done != 0;
         const std::uint64_t print = PackPrint(lhs, groupItems.data(), static_cast<int>(groupItems.size()));
         const int packed = FindPacked(newNodes, print, lhs);
         if (packed >= 0) {
           SStackNode& node = (*nodes)[packed];
-          AppendVertexCopy(node, candidate, packed);
+          AppendVertexCopy(node, candidate, packed, last);
           if (candidate.cost < node.cost) node.cost = candidate.cost;
         } else {
           int n = NewNode();
@@ -524,7 +528,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
           node.predecessors.items = new long[groupItems.size()];
           std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
           node.predecessors.count = static_cast<int>(groupItems.size());
-          AppendVertexCopy(node, candidate, n);
+          AppendVertexCopy(node, candidate, n, last);
           node.isNew = 1;
           nodeEnd[static_cast<std::size_t>(n)] = nodeEnd[static_cast<std::size_t>(action.node)];
           RunActor(state, n, 1, active, frontier, word);

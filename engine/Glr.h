@@ -147,7 +147,8 @@ class CGlrParser {
   void IndexPacked(int node, std::uint64_t print);
   void RebuildPackIndex(const TList<long>& newNodes);
   int FindPacked(const TList<long>& newNodes, std::uint64_t print, int lhs);
-  void AppendVertexCopy(SStackNode& node, const SVertex& vertex, int owner);
+  // `take`: the vertex is moved in and left empty.
+  void AppendVertexCopy(SStackNode& node, SVertex& vertex, int owner, bool take);
   bool PairKept(IFrame* frame, std::int32_t node, bool record);
   void AddAction(TList<SFrontier>& frontier, const SFrontier& action);
   void RemoveAction(TList<SFrontier>& frontier, int item);

@@ -18,9 +18,11 @@ class CTextAttr : public TList<CTextAttrRun> {
  public:
   using SAttr = CTextAttrRun;
 
-  CTextAttr() : TList<SAttr>(5) {}
+  // Most words and analyses carry no tags: their runs are made on demand.
+  CTextAttr() noexcept : TList<SAttr>(SNoNodes(), 5) {}
   explicit CTextAttr(const CStrs& tags);
-  CTextAttr(const CTextAttr& other) : TList<SAttr>(5) { *this = other; }
+  CTextAttr(const CTextAttr& other) : TList<SAttr>(SNoNodes(), 5) { *this = other; }
+  CTextAttr(CTextAttr&& other) noexcept : TList<SAttr>(std::move(other)), source(other.source) {}
   ~CTextAttr() { Clear(); }
   CTextAttr& operator=(const CTextAttr& other);
 

@@ -258,9 +258,14 @@ class TList {
     capacity = this->growBy;
     freeHead = 0;
   }
+  // A list that takes its first nodes on its first Add: for lists made by the
+  // thousand that mostly stay empty.
+  struct SNoNodes {};
+  TList(SNoNodes, int growBy) noexcept : growBy(growBy < 1 ? 1 : growBy) {}
   TList(const TList& other)
       : growBy(other.growBy), capacity(other.capacity), count(other.count), head(other.head),
         tail(other.tail), freeHead(other.freeHead) {
+    if (capacity == 0) return;
     nodes = static_cast<SNode*>(nvcontainers::Allocate(sizeof(SNode) * static_cast<std::size_t>(capacity)));
     int i = 0;
     try {

@@ -180,6 +180,41 @@ TEST(MetaFrame, RewritesAndUninflectionTableFollowTheirOrder) {
   frame->Release();
 }
 
+// Un-inflection compares a word only with the endings it can have: what it
+// gives, and in which order, is what a walk over the whole table gives, also
+// where the table holds an empty ending (every word has it).
+TEST(MetaFrame, UninflectionGivesWhatTheWholeTableGivesInItsOrder) {
+  CMetaFrames frames;
+  frames.ReadText(
+      "(n,noun,,(pl,plural,(s,regular,,(y,ies,,s,x,xes),z,zero,,(us,,um,a),e,e,,(\xE3o,\xF5" "es,,\xC3"
+      "O))))\n"
+      "(v,verb,,(past,past,(ed,regular,,(e,ed,y,ied,,ed))))\n");
+  const char* const words[] = {"cities", "CITIES", "boxes", "cats", "data", "radius", "LIMA\xC3O",
+                               "le\xF5" "es", "LE\xD5" "ES", "walked", "a", "s", "x"};
+  for (LONG f = 0; f < frames.GetCount(); ++f) {
+    auto* frame = static_cast<CMetaFrame*>(frames.GetItem(f));
+    ASSERT_NE(frame, nullptr);
+    for (const char* text : words) {
+      const CStr word(text);
+      std::vector<std::string> whole;
+      for (const auto& entry : frame->UninflectionTable()) {
+        int at = word.EndsWith(entry.inflectedEnding, 0);
+        if (at < 0) continue;
+        CStr candidate = at == 0 ? entry.baseEnding : word.UpTo(at - 1) + entry.baseEnding;
+        if (word.CapitalStyle() > 0) candidate.MakeUpper();
+        whole.push_back(S(candidate) + "/" + std::to_string(entry.inflection) + "." + std::to_string(entry.rule));
+      }
+      CStrs candidates;
+      frame->Uninflect(word, &candidates);
+      std::vector<std::string> got;
+      for (int k = 0; k < candidates.Count(); ++k)
+        got.push_back(S(candidates[k]) + "/" + std::to_string(candidates.GetHigh(k)) + "." +
+                      std::to_string(candidates.GetLow(k)));
+      EXPECT_EQ(got, whole) << text;
+    }
+  }
+}
+
 TEST(MetaFrame, MatchConditionsTable) {
   CMetaFrames frames;
   frames.ReadText(

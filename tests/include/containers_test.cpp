@@ -197,6 +197,27 @@ TEST(List, GrowsInStepsAndReusesFreedNodes) {
   EXPECT_EQ(UsedChain(list), (std::vector<int>{3, 1, 0, 2, 4}));
 }
 
+TEST(List, AListMadeWithoutNodesTakesThemOnItsFirstAdd) {
+  TList<CStr> list(TList<CStr>::SNoNodes(), 3);
+  EXPECT_EQ(list.capacity, 0);
+  EXPECT_EQ(list.nodes, nullptr);
+  TList<CStr> copy(list);
+  EXPECT_EQ(copy.nodes, nullptr);
+
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
+  EXPECT_THROW(list.Add(), std::bad_alloc);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.capacity, 0);
+  nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
+
+  for (TList<CStr>* l : {&list, &copy}) {
+    EXPECT_EQ(l->Add(), 0);
+    EXPECT_EQ(l->capacity, 3);
+    (*l)[0] = CStr("a");
+    EXPECT_EQ(UsedChain(*l), (std::vector<int>{0}));
+  }
+}
+
 TEST(List, MovesAndClear) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,31 @@ TEST(TextAttr, ARunThatWouldCoverNothingIsReplaced) {
   attr.AppendRun(Tags("c", 3), 2);
   attr.AppendRun(Tags("d", 4), 2);
   EXPECT_EQ(Runs(attr), "b:1|d:-1");
+}
+
+TEST(TextAttr, AMovedListKeepsItsRunsAndTheEmptiedOneTakesNewOnes) {
+  CTextAttr word;
+  word.AppendRun(Tags("x", 1), -1);
+  word.AppendRun(Tags("y", 2), 2);
+  word.source = 7;
+  CTextAttr moved(std::move(word));
+  EXPECT_EQ(Runs(moved), "x:1|y:-1");
+  EXPECT_EQ(moved.source, 7u);
+  EXPECT_EQ(Runs(word), "");
+
+  // The emptied list and a fresh one, never given runs, work as any other.
+  for (CTextAttr* attr : {&word, new CTextAttr}) {
+    CTextAttr copy(*attr);
+    EXPECT_EQ(Runs(copy), "");
+    copy = moved;
+    EXPECT_EQ(Runs(copy), "x:1|y:-1");
+    attr->AppendRun(Tags("z", 3), -1);
+    attr->AppendShifted(moved, 2);
+    EXPECT_EQ(Runs(*attr), "z:1|x:3|y:-1");
+    *attr = CTextAttr();
+    EXPECT_EQ(Runs(*attr), "");
+    if (attr != &word) delete attr;
+  }
 }
 
 }  // namespace
