@@ -461,9 +461,9 @@ int CParse::TransferFrom(CParse* source) {
 }
 
 int CParse::GenerateOutput() {
-  writtenRecords.clear();
-  GenerateSentence(0, sentence, nullptr);
-  if (scanner != nullptr) scanner->EndSentence();
+  if (scanner == nullptr) return 1;
+  generator.Write(sentence, parserTables, *scanner);
+  scanner->EndSentence();
   return 1;
 }
 

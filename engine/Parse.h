@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Generator.h"
 #include "engine/ParseShared.h"
 #include "engine/ScanWord.h"
 #include "engine/TextAttr.h"
@@ -236,10 +237,6 @@ class CParse : public IParse {
   void ResolveProperties();
   void ClearResolveProperties();
 
-  // --- Generation ------------------------------------------------------------------
-  void GenerateSentence(char kind, CSentence& sentence, CWord* groupWord);
-  void CollectLeaves(int node, TVector<long>& out);
-
   // The most children a template may give one vertex.
   static constexpr int kMaxTemplateChildren = 4 * kMaxSentenceWords;
 
@@ -275,7 +272,7 @@ class CParse : public IParse {
   // Moves word `from` of s into `to`'s words or separators; returns the new index.
   static int MoveWord(CSentence& s, int from, TList<CWord>& to);
 
-  // Transfer and generation helpers.
+  // Transfer helpers.
   int CanTransfer(CParse* source) const;
   SVertex* VertexAt(CSentence& s, int node, int vertex);
   int NewTargetNode(CSentence& s);
@@ -286,18 +283,11 @@ class CParse : public IParse {
                        const SVertex* t, const SVertex* w, bool added, int node, int copyFeatures);
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
   void CopyWordFrom(CWord& to, const CWord& from);
-  void Reinflect(CWord& word, SVertex& leaf);
-  void GenerateCopied(char kind, CSentence& s, CWord* groupWord);
-  bool SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at);
-  int WriteWord(CWord& word);
 
   // Per target word of the sentence being transferred: the source word it was
   // made from or takes its surface from, -1 for a word of its own.
   std::vector<int> wordOrigin;
-  // Scanner records already written for this sentence: a record belongs to one
-  // word, so a second word carrying it is written from its own text.
-  std::vector<std::uint64_t> writtenRecords;
   // The sentence being transferred is written all in capitals.
   bool sourceAllCapitals = false;
-  int collectDepth = 0;
+  CGenerator generator;
 };
