@@ -11,6 +11,7 @@
 
 #include "dictionary/Dic.h"
 #include "engine/Parse.h"
+#include "engine/SentenceView.h"
 #include "engine/TranslatePage.h"
 #include "server/ScanHtml.h"
 #include "tests/engine/fixtures/FakeScanner.h"
@@ -56,7 +57,7 @@ class CEngine {
   // One job over the scanner; returns the source words read.
   long Run(CWordScanner& scanner) {
     long words = 0;
-    TranslatePage(source, target, scanner, [&](CParse& parsed) { words += parsed.sentence.words.Count(); });
+    TranslatePage(source, target, scanner, [&](CParse& parsed) { words += parsed.View().Words().Count(); });
     return words;
   }
 

@@ -1,4 +1,5 @@
 #include "engine/Parse.h"
+#include "engine/SentenceView.h"
 
 #include <cmath>
 #include <cstdio>
@@ -472,6 +473,8 @@ void CParse::ResetRun() {
   currentAttributes.Clear();
   ClearSentence();
 }
+
+CSentenceView CParse::View() const { return CSentenceView(sentence); }
 
 void CParse::ClearSentence() {
   current = &sentence;

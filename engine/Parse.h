@@ -26,6 +26,7 @@
 #include "platform/types.h"
 
 class CSentence;
+class CSentenceView;
 
 // A word of a sentence. The scanner fills and reads the fields of CScanWord (text,
 // case class, space-before flag, attributes, has-inner flag, inner attributes).
@@ -173,6 +174,8 @@ class CParse : public IParse {
   int GenerateOutput();
   void WriteUnknownWords();
   void ResetRun();
+  // The sentence last read, parsed or transferred, to be read only.
+  CSentenceView View() const;
 
   // --- Frame -------------------------------------------------------------------
   void ClearSentence();
