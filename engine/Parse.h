@@ -194,12 +194,6 @@ class CParse : public IParse {
   int IsEndMark(const CWord& word);
   int IsEndMark(int word);
 
-  // --- Word grouping ---------------------------------------------------------------
-  void JoinMultiWordExpressions(CStr joiner, CSentence& sentence);
-  IFrameSets* LookupPhrase(int firstWord, int wordCount);
-  void LinkWords();
-  void GroupQuotedWords(CSentence& sentence);
-
   // --- Table access ----------------------------------------------------------------
   int SymbolIndex(const char* name);
   const char* SymbolName(int symbol);
@@ -270,10 +264,6 @@ class CParse : public IParse {
   // Splits, supplies or keeps word w after a failed lookup; returns the word the
   // analysis goes on with (-1: none).
   int AnalyseUnknown(int w, IFrameSets*& found, IFrameSets* previous);
-  int JoinPhrases(CSentence& s);
-  void JoinTagged(const CStr& joiner, CSentence& s);
-  // Moves word `from` of s into `to`'s words or separators; returns the new index.
-  static int MoveWord(CSentence& s, int from, TList<CWord>& to);
 
   // Transfer helpers.
   int CanTransfer(CParse* source) const;

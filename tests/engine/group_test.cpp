@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/WordGrouper.h"
 #include "tests/engine/fixtures/EngineFixture.h"
 
 namespace nvfake {
@@ -164,7 +165,10 @@ TEST_F(GroupTest, QuotingTheEndWordLeavesNoEndWord) {
   for (const char* text : {"(", "a", ".", ")"}) s.words[s.AddWord()].text = text;
   s.endWord = s.words.nodes[s.words.head].next;
   s.endWord = s.words.nodes[s.endWord].next;  // "."
-  parser.GroupQuotedWords(s);
+  // Quoting makes its group's result from the dictionary; no module is needed.
+  const SParserTables noModule{};
+  CWordGrouper grouper(&dic, kSource, noModule, parser);
+  grouper.GroupQuotedWords(s);
   EXPECT_EQ(Show(s), "2[a . / ( )]");
   EXPECT_EQ(s.endWord, -1);
 }
