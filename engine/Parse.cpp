@@ -1,4 +1,5 @@
 #include "engine/Parse.h"
+#include "engine/SentenceParser.h"
 #include "engine/SentenceView.h"
 
 #include <cmath>

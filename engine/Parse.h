@@ -26,6 +26,7 @@
 #include "platform/types.h"
 
 class CSentence;
+class CSentenceParser;
 class CSentenceView;
 
 // A word of a sentence. The scanner fills and reads the fields of CScanWord (text,
@@ -206,7 +207,8 @@ class CParse : public IParse {
 
   // --- Parser ----------------------------------------------------------------------
   // The steps of one parse (actor, shifter, reducer, pruning, recovery, fragments)
-  // are CGlrParser's (engine/Glr.h), which keeps their working state.
+  // are CGlrParser's (engine/Glr.h), driven over a sentence and its groups by
+  // CSentenceParser (engine/SentenceParser.h).
   void ParseSentence(CSentence* sentence);
   int BestVertex(SStackNode& node);
   int BestVertex(int node);
@@ -256,9 +258,8 @@ class CParse : public IParse {
   CSentence sentence;
 
  private:
-  // The parser and its working storage, kept from sentence to sentence.
-  struct SGlrState;
-  std::shared_ptr<SGlrState> glrState;
+  // The GLR driver, made at the first parse and kept from sentence to sentence.
+  std::unique_ptr<CSentenceParser> sentenceParser;
 
   void UnloadModules();
   // Splits, supplies or keeps word w after a failed lookup; returns the word the
