@@ -7,6 +7,10 @@
 // Everything here runs on that worker thread, except the unknown-word log, whose
 // appends are serialised process-wide.
 //
+// The page loop over those calls is TranslatePage (engine/TranslatePage.h). Word
+// grouping (CWordGrouper), the GLR driver (CSentenceParser) and generation
+// (CGenerator) are classes of their own, each given its inputs.
+//
 // Without usable language modules (none loaded yet, or the last load failed) the
 // parser holds no table pointer and no callback: words are read without analysis,
 // never parsed, copied in place of a transfer and written as they were read.

@@ -1,8 +1,8 @@
 #pragma once
 // The page loop: every sentence a scanner holds read and parsed by the source
 // language's parser, transferred into the target language's and written back. The
-// server's worker runs a job through it; tests, benchmarks and fuzz targets drive
-// the engine through the same loop, so what they check is what the server does.
+// server's worker runs a job through it, and tests and benchmarks drive the engine
+// through the same loop, so what they check is what the server does.
 
 #include <functional>
 
