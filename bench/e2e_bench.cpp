@@ -25,6 +25,7 @@
 #include "dictionary/DicModule.h"
 #include "dictionary/DicServer.h"
 #include "engine/Parse.h"
+#include "engine/TranslatePage.h"
 #include "platform/activation.h"
 #include "server/Nolvex.h"
 #include "server/Pipe.h"
@@ -266,15 +267,7 @@ class CInProcessEngine {
     in.Write(nullptr, 0, 0);
     {
       CScanHtml scan(0x09, 0x16, &in, &out, CStr(), CStr(), CStr(), CStr());
-      source.SetScanner(&scan);
-      target.SetScanner(&scan);
-      while (source.ParseNextSentence()) {
-        target.TransferFrom(&source);
-        target.GenerateOutput();
-      }
-      source.ResetRun();
-      source.SetScanner(nullptr);
-      target.SetScanner(nullptr);
+      TranslatePage(source, target, scan);
     }
     std::string result;
     char buffer[65536];

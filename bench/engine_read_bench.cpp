@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Parse.h"
+#include "engine/SentenceView.h"
 #include "tests/engine/fixtures/FakeDic.h"
 #include "tests/engine/fixtures/FakeScanner.h"
 
@@ -41,7 +42,7 @@ void BM_ReadSentences(benchmark::State& state) {
   for (auto _ : state) {
     CFakeScanner scanner(script);
     parser.SetScanner(&scanner);
-    while (parser.ReadSentence() != 0) words += parser.sentence.words.Count();
+    while (parser.ReadSentence() != 0) words += parser.View().Words().Count();
     parser.ResetRun();
     dic.lookups.clear();
     dic.phraseLookups.clear();

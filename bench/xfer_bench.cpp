@@ -11,6 +11,8 @@
 
 #include "dictionary/Dic.h"
 #include "engine/Parse.h"
+#include "engine/SentenceView.h"
+#include "engine/TranslatePage.h"
 #include "server/ScanHtml.h"
 #include "tests/engine/fixtures/FakeScanner.h"
 #include "tests/engine/fixtures/TestDictionary.h"
@@ -55,15 +57,7 @@ class CEngine {
   // One job over the scanner; returns the source words read.
   long Run(CWordScanner& scanner) {
     long words = 0;
-    source.SetScanner(&scanner);
-    target.SetScanner(&scanner);
-    while (source.ParseNextSentence() != 0) {
-      words += source.sentence.words.Count();
-      target.TransferFrom(&source);
-      target.GenerateOutput();
-    }
-    source.ResetRun();
-    target.ClearSentence();
+    TranslatePage(source, target, scanner, [&](CParse& parsed) { words += parsed.View().Words().Count(); });
     return words;
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dictionary/Dic.h"
+#include "engine/Generator.h"
 #include "engine/Glr.h"
 #include "engine/Parse.h"
 
@@ -121,7 +122,7 @@ void SetSpanningTags(CWord& added, const CStrs* before, const CStrs* after) {
 
 }  // namespace
 
-int CParse::WriteWord(CWord& word) {
+int CGenerator::WriteWord(CWord& word) {
   // The scanner writes a word from its page record when it carries one; a
   // record serves one word only, so a second word that carries it (a word that
   // took its neighbour's formatting, a separator written again) goes by text.
@@ -135,12 +136,12 @@ int CParse::WriteWord(CWord& word) {
   return scanner->WriteWord(word);
 }
 
-void CParse::Reinflect(CWord& word, SVertex& leaf) {
+void CGenerator::Reinflect(CWord& word, SVertex& leaf) {
   IFrame* frame = leaf.frame;
   IMetaFrame* meta = frame->GetMetaFrame();
   CStr metaName = meta != nullptr ? meta->GetName() : frame->GetName();
   CStr key, value;
-  if (parserTables.InflectionCode != nullptr) parserTables.InflectionCode(&metaName, &leaf.features, &key, &value);
+  if (tables->InflectionCode != nullptr) tables->InflectionCode(&metaName, &leaf.features, &key, &value);
   short inflection = -1;
   short rule = -1;
   if (meta != nullptr && !key.IsEmpty()) {
@@ -156,7 +157,7 @@ void CParse::Reinflect(CWord& word, SVertex& leaf) {
   word.category = frame->GetName();
   CStr form;
   {
-    SFormContext context{parserTables.FinishWordForm, &leaf.features};
+    SFormContext context{tables->FinishWordForm, &leaf.features};
     SFormCallbackScope scope(frame, &context);
     form = frame->GetForm(-1, -1, 1, 0);
   }
@@ -166,9 +167,7 @@ void CParse::Reinflect(CWord& word, SVertex& leaf) {
   word.text = form;
 }
 
-void CParse::CollectLeaves(int node, TVector<long>& out) {
-  if (current == nullptr) return;
-  CSentence& s = *current;
+void CGenerator::CollectLeaves(CSentence& s, int node, TVector<long>& out) {
   if (!NodeInRange(s, node)) return;
   // A tree that a module wired into a loop ends here.
   if (out.Count() > s.words.capacity || collectDepth > s.nodes.Count()) return;
@@ -177,7 +176,7 @@ void CParse::CollectLeaves(int node, TVector<long>& out) {
   SVertex& v = s.nodes[node].vertices[b];
   if (v.word < 0) {
     ++collectDepth;
-    for (int k = 0; k < v.children.Count(); ++k) CollectLeaves(static_cast<int>(v.children[k]), out);
+    for (int k = 0; k < v.children.Count(); ++k) CollectLeaves(s, static_cast<int>(v.children[k]), out);
     --collectDepth;
     return;
   }
@@ -195,7 +194,7 @@ void CParse::CollectLeaves(int node, TVector<long>& out) {
 // dropped) is not written when a later word of the sentence carries each of
 // its tags: they open with that word's text. Otherwise it is written, so that
 // an element around no word left still comes out.
-bool CParse::SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at) {
+bool CGenerator::SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at) {
   for (int node = empty.innerAttributes.head; node >= 0; node = empty.innerAttributes.nodes[node].next) {
     const CStrs& tags = empty.innerAttributes[node].tags;
     for (int t = 0; t < tags.Count(); ++t) {
@@ -208,10 +207,18 @@ bool CParse::SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& l
   return true;
 }
 
-void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
-  if (scanner == nullptr) return;
-  if (HasParse(s) == 0 || !NodeInRange(s, s.root)) {
-    GenerateCopied(kind, s, groupWord);
+void CGenerator::Write(CSentence& sentence, const SParserTables& t, CWordScanner& out) {
+  tables = &t;
+  scanner = &out;
+  writtenRecords.clear();
+  WriteSentence(0, sentence, nullptr);
+  tables = nullptr;
+  scanner = nullptr;
+}
+
+void CGenerator::WriteSentence(char kind, CSentence& s, CWord* groupWord) {
+  if (s.root < 0 || !NodeInRange(s, s.root)) {
+    WriteCopied(kind, s, groupWord);
     return;
   }
   if (kind == CWord::kSentence && s.separators.head >= 0) {
@@ -222,10 +229,9 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
     }
     WriteWord(open);
   }
-  SetCurrentSentence(&s);
   TVector<long> leaves;
   collectDepth = 0;
-  CollectLeaves(s.root, leaves);
+  CollectLeaves(s, s.root, leaves);
 
   char link[2] = {0, 0};
   if (kind == CWord::kLinked && s.separators.head >= 0) link[0] = s.separators[s.separators.head].text[0];
@@ -241,7 +247,7 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
   for (int i = 0; i <= last; ++i) {
     CWord& r = s.words[static_cast<int>(leaves[i])];
     if (r.subSentence != nullptr) {
-      GenerateSentence(static_cast<char>(r.kind), *r.subSentence, &r);
+      WriteSentence(static_cast<char>(r.kind), *r.subSentence, &r);
       groupWritten = true;
       continue;
     }
@@ -276,7 +282,7 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
         CStr t2 = nextBlank >= 0 ? next.text.Mid(0, nextBlank) : next.text;
         CStr out1 = t1;
         CStr out2 = t2;
-        if (parserTables.JoinWords != nullptr) parserTables.JoinWords(&r.category, &out1, &next.category, &out2);
+        if (tables->JoinWords != nullptr) tables->JoinWords(&r.category, &out1, &next.category, &out2);
         if (out1 != t1) r.text = r.text.Mid(0, r.text.Length() - t1.Length()) + out1;
         if (out2 != t2) next.text = out2 + next.text.From(t2.Length());
       }
@@ -315,15 +321,14 @@ void CParse::GenerateSentence(char kind, CSentence& s, CWord* groupWord) {
   if (WordInRange(s, s.endWord)) {
     CWord& end = s.words[s.endWord];
     if (end.subSentence != nullptr)
-      GenerateSentence(static_cast<char>(end.kind), *end.subSentence, &end);
+      WriteSentence(static_cast<char>(end.kind), *end.subSentence, &end);
     else
       WriteWord(end);
   }
   if (kind == CWord::kSentence && s.separators.Count() >= 2) WriteWord(s.separators[s.separators.tail]);
 }
 
-// A sentence without analysis is written as it was read.
-void CParse::GenerateCopied(char kind, CSentence& s, CWord* groupWord) {
+void CGenerator::WriteCopied(char kind, CSentence& s, CWord* groupWord) {
   int separator = s.separators.head;
   if (kind == CWord::kSentence && s.separators.head >= 0) {
     CWord& open = s.separators[s.separators.head];
@@ -347,7 +352,7 @@ void CParse::GenerateCopied(char kind, CSentence& s, CWord* groupWord) {
         if (s.separators.nodes[separator].next >= 0) separator = s.separators.nodes[separator].next;
       }
     } else if ((word.kind == CWord::kLinked || word.kind == CWord::kSentence) && word.subSentence != nullptr) {
-      GenerateSentence(static_cast<char>(word.kind), *word.subSentence, nullptr);
+      WriteSentence(static_cast<char>(word.kind), *word.subSentence, nullptr);
     } else {
       WriteWord(word);
     }

@@ -1,4 +1,6 @@
 #include "engine/Parse.h"
+#include "engine/SentenceParser.h"
+#include "engine/SentenceView.h"
 
 #include <cmath>
 #include <cstdio>
@@ -461,9 +463,9 @@ int CParse::TransferFrom(CParse* source) {
 }
 
 int CParse::GenerateOutput() {
-  writtenRecords.clear();
-  GenerateSentence(0, sentence, nullptr);
-  if (scanner != nullptr) scanner->EndSentence();
+  if (scanner == nullptr) return 1;
+  generator.Write(sentence, parserTables, *scanner);
+  scanner->EndSentence();
   return 1;
 }
 
@@ -472,6 +474,8 @@ void CParse::ResetRun() {
   currentAttributes.Clear();
   ClearSentence();
 }
+
+CSentenceView CParse::View() const { return CSentenceView(sentence); }
 
 void CParse::ClearSentence() {
   current = &sentence;

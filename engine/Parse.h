@@ -7,6 +7,10 @@
 // Everything here runs on that worker thread, except the unknown-word log, whose
 // appends are serialised process-wide.
 //
+// The page loop over those calls is TranslatePage (engine/TranslatePage.h). Word
+// grouping (CWordGrouper), the GLR driver (CSentenceParser) and generation
+// (CGenerator) are classes of their own, each given its inputs.
+//
 // Without usable language modules (none loaded yet, or the last load failed) the
 // parser holds no table pointer and no callback: words are read without analysis,
 // never parsed, copied in place of a transfer and written as they were read.
@@ -14,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Generator.h"
 #include "engine/ParseShared.h"
 #include "engine/ScanWord.h"
 #include "engine/TextAttr.h"
@@ -25,6 +30,8 @@
 #include "platform/types.h"
 
 class CSentence;
+class CSentenceParser;
+class CSentenceView;
 
 // A word of a sentence. The scanner fills and reads the fields of CScanWord (text,
 // case class, space-before flag, attributes, has-inner flag, inner attributes).
@@ -172,6 +179,8 @@ class CParse : public IParse {
   int GenerateOutput();
   void WriteUnknownWords();
   void ResetRun();
+  // The sentence last read, parsed or transferred, to be read only.
+  CSentenceView View() const;
 
   // --- Frame -------------------------------------------------------------------
   void ClearSentence();
@@ -190,12 +199,6 @@ class CParse : public IParse {
   int IsEndMark(const CWord& word);
   int IsEndMark(int word);
 
-  // --- Word grouping ---------------------------------------------------------------
-  void JoinMultiWordExpressions(CStr joiner, CSentence& sentence);
-  IFrameSets* LookupPhrase(int firstWord, int wordCount);
-  void LinkWords();
-  void GroupQuotedWords(CSentence& sentence);
-
   // --- Table access ----------------------------------------------------------------
   int SymbolIndex(const char* name);
   const char* SymbolName(int symbol);
@@ -208,7 +211,8 @@ class CParse : public IParse {
 
   // --- Parser ----------------------------------------------------------------------
   // The steps of one parse (actor, shifter, reducer, pruning, recovery, fragments)
-  // are CGlrParser's (engine/Glr.h), which keeps their working state.
+  // are CGlrParser's (engine/Glr.h), driven over a sentence and its groups by
+  // CSentenceParser (engine/SentenceParser.h).
   void ParseSentence(CSentence* sentence);
   int BestVertex(SStackNode& node);
   int BestVertex(int node);
@@ -236,10 +240,6 @@ class CParse : public IParse {
   void ResolveProperties();
   void ClearResolveProperties();
 
-  // --- Generation ------------------------------------------------------------------
-  void GenerateSentence(char kind, CSentence& sentence, CWord* groupWord);
-  void CollectLeaves(int node, TVector<long>& out);
-
   // The most children a template may give one vertex.
   static constexpr int kMaxTemplateChildren = 4 * kMaxSentenceWords;
 
@@ -262,20 +262,15 @@ class CParse : public IParse {
   CSentence sentence;
 
  private:
-  // The parser and its working storage, kept from sentence to sentence.
-  struct SGlrState;
-  std::shared_ptr<SGlrState> glrState;
+  // The GLR driver, made at the first parse and kept from sentence to sentence.
+  std::unique_ptr<CSentenceParser> sentenceParser;
 
   void UnloadModules();
   // Splits, supplies or keeps word w after a failed lookup; returns the word the
   // analysis goes on with (-1: none).
   int AnalyseUnknown(int w, IFrameSets*& found, IFrameSets* previous);
-  int JoinPhrases(CSentence& s);
-  void JoinTagged(const CStr& joiner, CSentence& s);
-  // Moves word `from` of s into `to`'s words or separators; returns the new index.
-  static int MoveWord(CSentence& s, int from, TList<CWord>& to);
 
-  // Transfer and generation helpers.
+  // Transfer helpers.
   int CanTransfer(CParse* source) const;
   SVertex* VertexAt(CSentence& s, int node, int vertex);
   int NewTargetNode(CSentence& s);
@@ -286,18 +281,11 @@ class CParse : public IParse {
                        const SVertex* t, const SVertex* w, bool added, int node, int copyFeatures);
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
   void CopyWordFrom(CWord& to, const CWord& from);
-  void Reinflect(CWord& word, SVertex& leaf);
-  void GenerateCopied(char kind, CSentence& s, CWord* groupWord);
-  bool SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at);
-  int WriteWord(CWord& word);
 
   // Per target word of the sentence being transferred: the source word it was
   // made from or takes its surface from, -1 for a word of its own.
   std::vector<int> wordOrigin;
-  // Scanner records already written for this sentence: a record belongs to one
-  // word, so a second word carrying it is written from its own text.
-  std::vector<std::uint64_t> writtenRecords;
   // The sentence being transferred is written all in capitals.
   bool sourceAllCapitals = false;
-  int collectDepth = 0;
+  CGenerator generator;
 };

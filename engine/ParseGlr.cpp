@@ -1,11 +1,12 @@
 // The parser object's side of the generalised LR parser: the tables it reads, the
-// sentence it parses and the tree it leaves for transfer.
+// sentence it parses (CSentenceParser) and the tree it leaves for transfer.
 
 #include <vector>
 
 #include "dictionary/Dic.h"
 #include "engine/Glr.h"
 #include "engine/Parse.h"
+#include "engine/SentenceParser.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ SGlrWord ViewOf(const CWord& word, int index) {
 }
 
 }  // namespace
-
-// The tables are read through the parser's own member, so a module loaded later
-// is seen by the same parser.
-struct CParse::SGlrState {
-  SGlrState(const SParserTables& tables, IParse* parser) : parser(tables, parser) {}
-  CGlrParser parser;
-  std::vector<SGlrWord> words;
-};
 
 int CParse::SymbolIndex(const char* name) { return glr::SymbolIndex(parserTables, name); }
 const char* CParse::SymbolName(int symbol) { return glr::SymbolName(parserTables, symbol); }
@@ -58,25 +51,26 @@ void CParse::LeafProperties(const CWord& word, IFrame* frame, CProperties& featu
                       features);
 }
 
-void CParse::ParseSentence(CSentence* s) {
-  if (s == nullptr) return;
-  const bool skip = parserTables.actions == nullptr || s->knownRatio < kSkipRatio ||
+CSentenceParser::CSentenceParser(const SParserTables& tables, CParse& callbacks)
+    : tables(&tables), callbacks(&callbacks), glr(tables, &callbacks) {}
+
+void CSentenceParser::Parse(CSentence& sentence, short beamWidth) {
+  CSentence* s = &sentence;
+  const bool skip = tables->actions == nullptr || s->knownRatio < kSkipRatio ||
                     (s->words.Count() == 1 && s->words[s->words.head].result == nullptr);
   if (!skip) {
-    SetCurrentSentence(s);
+    callbacks->SetCurrentSentence(s);
     if (s->nodes.Count() > 0) {
       for (int n = s->nodes.head; n >= 0; n = s->nodes.nodes[n].next) s->nodes[n] = SStackNode();
       s->nodes.Clear();
     }
     int appended = -1;
-    if (s->words.tail < 0 || !IsEndMark(s->words[s->words.tail])) appended = s->AddWord();
+    if (s->words.tail < 0 || !callbacks->IsEndMark(s->words[s->words.tail])) appended = s->AddWord();
 
-    if (glrState == nullptr) glrState = std::make_shared<SGlrState>(parserTables, this);
-    std::vector<SGlrWord>& views = glrState->words;
+    std::vector<SGlrWord>& views = words;
     views.clear();
     for (int w = s->words.head; w >= 0; w = s->words.nodes[w].next) views.push_back(ViewOf(s->words[w], w));
 
-    CGlrParser& glr = glrState->parser;
     glr.beamWidth = beamWidth;
     s->root = glr.Parse(s->nodes, views.data(), static_cast<int>(views.size()), s->lastCounted);
 
@@ -85,5 +79,11 @@ void CParse::ParseSentence(CSentence* s) {
   s->firstCaseClass = s->words.head >= 0 ? s->words[s->words.head].caseClass : kNoWordCase;
 
   for (int w = s->words.head; w >= 0; w = s->words.nodes[w].next)
-    if (s->words[w].subSentence != nullptr) ParseSentence(s->words[w].subSentence);
+    if (s->words[w].subSentence != nullptr) Parse(*s->words[w].subSentence, beamWidth);
+}
+
+void CParse::ParseSentence(CSentence* s) {
+  if (s == nullptr) return;
+  if (sentenceParser == nullptr) sentenceParser = std::make_unique<CSentenceParser>(parserTables, *this);
+  sentenceParser->Parse(*s, beamWidth);
 }

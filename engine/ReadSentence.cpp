@@ -7,6 +7,7 @@
 
 #include "dictionary/Dic.h"
 #include "engine/Parse.h"
+#include "engine/WordGrouper.h"
 
 namespace {
 
@@ -324,10 +325,11 @@ int CParse::ReadSentence() {
   }
 
   ReadCapitalsAsNames(s);
-  JoinMultiWordExpressions(CStr(), s);
+  CWordGrouper grouper(dictionary, language, parserTables, *this);
+  grouper.JoinMultiWordExpressions(CStr(), s);
   ChooseNamesAsWritten(s);
-  LinkWords();
-  GroupQuotedWords(s);
+  grouper.LinkWords(s);
+  grouper.GroupQuotedWords(s);
   CountKnownWords(s);
   return 1;
 }

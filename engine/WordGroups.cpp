@@ -1,12 +1,11 @@
-// Word grouping after reading: dictionary phrases and runs of tagged words become
-// one word, chains joined by "-" or "/" a linked word, and words between quote
-// marks or brackets a quoted word; the last two keep their parts in a sub-sentence.
+// Word grouping after reading (see engine/WordGrouper.h).
 
 #include <string>
 #include <vector>
 
 #include "dictionary/Dic.h"
 #include "engine/Parse.h"
+#include "engine/WordGrouper.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ void JoinText(CWord& into, const CWord& from, const CStr& joiner) {
 
 }  // namespace
 
-int CParse::MoveWord(CSentence& s, int from, TList<CWord>& to) {
+int CWordGrouper::MoveWord(CSentence& s, int from, TList<CWord>& to) {
   int t = to.Add();
   CWord& moved = to[t];
   moved.Reset();
@@ -47,13 +46,12 @@ int CParse::MoveWord(CSentence& s, int from, TList<CWord>& to) {
   return t;
 }
 
-void CParse::JoinMultiWordExpressions(CStr joiner, CSentence& s) {
-  current = &s;
+void CWordGrouper::JoinMultiWordExpressions(CStr joiner, CSentence& s) {
   JoinPhrases(s);
   JoinTagged(joiner, s);
 }
 
-int CParse::JoinPhrases(CSentence& s) {
+int CWordGrouper::JoinPhrases(CSentence& s) {
   int joinedAny = 0;
   for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
     if (s.words[w].result == nullptr) continue;
@@ -64,7 +62,7 @@ int CParse::JoinPhrases(CSentence& s) {
     int top = after - 1 < 31 ? after - 1 : 31;
     for (int c = top; c >= 0; --c) {
       if ((static_cast<DWORD>(flags) & (1u << c)) == 0) continue;
-      IFrameSets* phrase = LookupPhrase(w, c + 2);
+      IFrameSets* phrase = LookupPhrase(s, w, c + 2);
       if (phrase == nullptr) continue;
       for (int k = 0; k <= c; ++k) {
         int next = s.words.nodes[w].next;
@@ -82,8 +80,7 @@ int CParse::JoinPhrases(CSentence& s) {
   return joinedAny;
 }
 
-IFrameSets* CParse::LookupPhrase(int firstWord, int wordCount) {
-  CSentence& s = *current;
+IFrameSets* CWordGrouper::LookupPhrase(CSentence& s, int firstWord, int wordCount) {
   // Each word's spellings: as written, then its readings' keys; a spelling a word
   // offers twice is tried once.
   std::vector<std::vector<CStr>> choices;
@@ -112,7 +109,7 @@ IFrameSets* CParse::LookupPhrase(int firstWord, int wordCount) {
   std::vector<CStr> spellings;
   std::vector<std::size_t> digit(choices.size(), 0);
   bool done = false;
-  for (int tried = 0; tried < kMaxPhraseSpellings && !done; ++tried) {
+  for (int tried = 0; tried < CParse::kMaxPhraseSpellings && !done; ++tried) {
     CStr spelling;
     for (std::size_t i = 0; i < choices.size(); ++i) {
       if (i != 0) spelling += " ";
@@ -148,7 +145,7 @@ IFrameSets* CParse::LookupPhrase(int firstWord, int wordCount) {
   return merged;
 }
 
-void CParse::JoinTagged(const CStr& joiner, CSentence& s) {
+void CWordGrouper::JoinTagged(const CStr& joiner, CSentence& s) {
   for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
     if (s.words[w].result == nullptr || s.words[w].result->GetTag() == 0) continue;
     int joined = 0;
@@ -159,14 +156,13 @@ void CParse::JoinTagged(const CStr& joiner, CSentence& s) {
       s.RemoveWord(next);
       ++joined;
     }
-    if (joined != 0 || s.words[w].createdNew != 0) LogUnknownWord(s.words[w].text.Text());
+    if (joined != 0 || s.words[w].createdNew != 0) unknownLog->LogUnknownWord(s.words[w].text.Text());
   }
 }
 
-void CParse::LinkWords() {
-  CSentence& s = sentence;
+void CWordGrouper::LinkWords(CSentence& s) {
   // A linked word needs the module's default entry.
-  if (parserTables.NewWordEntry == nullptr) return;
+  if (tables->NewWordEntry == nullptr) return;
   for (int w = s.words.head; w >= 0;) {
     int before = s.words.nodes[w].prev;
     const CStr& link = s.words[w].text;
@@ -209,7 +205,7 @@ void CParse::LinkWords() {
     g.subSentence = sub;
     if (dictionary != nullptr) {
       IFrameSets* result = dictionary->NewFrameSets(static_cast<BYTE>(language));
-      IFrameSet* entry = parserTables.NewWordEntry(static_cast<unsigned char>(language), dictionary);
+      IFrameSet* entry = tables->NewWordEntry(static_cast<unsigned char>(language), dictionary);
       if (result != nullptr && entry != nullptr) result->Add(entry);
       if (entry != nullptr) entry->Release();
       s.words[group].result = result;
@@ -230,7 +226,7 @@ void CParse::LinkWords() {
   }
 }
 
-void CParse::GroupQuotedWords(CSentence& s) {
+void CWordGrouper::GroupQuotedWords(CSentence& s) {
   for (int w = s.words.head; w >= 0;) {
     int set = MarkSet(s.words[w].text);
     int close = -1;

@@ -1,5 +1,6 @@
 #include "server/NolvexObject.h"
 
+#include "engine/TranslatePage.h"
 #include "include/Factory.h"
 #include "locale/I18n.h"
 #include "platform/activation.h"
@@ -206,14 +207,11 @@ void CNolvex::TranslationWorker(CNolvex* o) {
 
 void CNolvex::Translate() {
   try {
-    if (languagesReady) {
-      while (sourceParser.ParseNextSentence()) {
-        targetParser.TransferFrom(&sourceParser);
-        targetParser.GenerateOutput();
-      }
-      sourceParser.WriteUnknownWords();
-    } else if (scanner != nullptr) {
-      CopyWords(*scanner);
+    if (scanner != nullptr) {
+      if (languagesReady)
+        TranslatePage(sourceParser, targetParser, *scanner);
+      else
+        CopyWords(*scanner);
     }
   } catch (...) {
     result = E_FAIL;

@@ -20,19 +20,19 @@ TEST(TestDictionary, ReadsSentencesWithRealLookups) {
     parser.SetScanner(&scanner);
 
     ASSERT_EQ(parser.ReadSentence(), 1);
-    const CSentence& s = parser.sentence;
+    const CSentenceView s = parser.View();
     EXPECT_EQ(Show(s), "The dog runs .");
-    ASSERT_GE(s.endWord, 0);
-    EXPECT_STREQ(s.words[s.endWord].text.Text(), ".");
-    EXPECT_FLOAT_EQ(s.knownRatio, 1.0f);
-    const CWord& runs = WordAt(s.words, 2);
+    ASSERT_GE(s.EndWord(), 0);
+    EXPECT_STREQ(s.Words()[s.EndWord()].text.Text(), ".");
+    EXPECT_FLOAT_EQ(s.KnownRatio(), 1.0f);
+    const CWord& runs = WordAt(s.Words(), 2);
     ASSERT_NE(runs.result, nullptr);
     EXPECT_STREQ(runs.result->GetItem(0)->GetKey().Text(), "run");
 
     ASSERT_EQ(parser.ReadSentence(), 1);
     EXPECT_EQ(Show(s), "New York and the cats !");
-    EXPECT_EQ(s.words.Count(), 5);
-    const CWord& city = WordAt(s.words, 0);
+    EXPECT_EQ(s.Words().Count(), 5);
+    const CWord& city = WordAt(s.Words(), 0);
     ASSERT_NE(city.result, nullptr);
     EXPECT_STREQ(city.result->GetItem(0)->GetKey().Text(), "New York");
     EXPECT_EQ(parser.ReadSentence(), 0);

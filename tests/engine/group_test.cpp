@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/WordGrouper.h"
 #include "tests/engine/fixtures/EngineFixture.h"
 
 namespace nvfake {
@@ -70,7 +71,7 @@ TEST_F(GroupTest, GroupsAsTheyAreRead) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(ReadOne(parser, scanner, c.input), c.grouped);
     // Phrases and tagged runs are one word each.
-    EXPECT_EQ(parser.sentence.words.Count(), c.words);
+    EXPECT_EQ(parser.View().Words().Count(), c.words);
     parser.ClearSentence();
     parser.ClearUnknownList();
   }
@@ -79,7 +80,7 @@ TEST_F(GroupTest, GroupsAsTheyAreRead) {
 
 TEST_F(GroupTest, PhrasesTakeThePhraseResult) {
   EXPECT_EQ(ReadOne(parser, scanner, "New York is big"), "New York is big");
-  const CWord& city = WordAt(parser.sentence.words, 0);
+  const CWord& city = WordAt(parser.View().Words(), 0);
   ASSERT_NE(city.result, nullptr);
   EXPECT_STREQ(city.result->GetItem(0)->GetKey().Text(), "New York");
   // Every spelling is looked up; what each finds is merged.
@@ -89,7 +90,7 @@ TEST_F(GroupTest, PhrasesTakeThePhraseResult) {
   dic.phraseLookups.clear();
   dic.phraseWritten.clear();
   EXPECT_EQ(ReadOne(parser, scanner, "new york"), "new york");
-  EXPECT_EQ(parser.sentence.words.Count(), 1);
+  EXPECT_EQ(parser.View().Words().Count(), 1);
   EXPECT_EQ(dic.phraseLookups, (std::vector<std::string>{"new york", "new York", "New york", "New York"}));
   EXPECT_EQ(dic.phraseWritten, (std::vector<std::string>(4, "new york")));
 
@@ -97,7 +98,7 @@ TEST_F(GroupTest, PhrasesTakeThePhraseResult) {
   dic.phraseLookups.clear();
   EXPECT_EQ(ReadOne(parser, scanner, "big a b c d e"), "big a b c d e");
   EXPECT_EQ(dic.phraseLookups, (std::vector<std::string>{"big a b c", "big a"}));
-  EXPECT_EQ(parser.sentence.words.Count(), 5);
+  EXPECT_EQ(parser.View().Words().Count(), 5);
 }
 
 TEST_F(GroupTest, PhraseLookupTriesABoundedNumberOfSpellings) {
@@ -120,10 +121,10 @@ TEST_F(GroupTest, PhraseLookupTriesABoundedNumberOfSpellings) {
 // word is written once, inside its group.
 TEST_F(GroupTest, AGroupThatTakesTheEndWordLeavesNoEndWord) {
   EXPECT_EQ(ReadOne(parser, scanner, "etc ~. dog"), "etc.");
-  EXPECT_EQ(parser.sentence.endWord, -1);
-  EXPECT_EQ(parser.sentence.words.Count(), 1);
+  EXPECT_EQ(parser.View().EndWord(), -1);
+  EXPECT_EQ(parser.View().Words().Count(), 1);
   EXPECT_EQ(ReadOne(parser, scanner, "dog ~- ~!"), "1[dog ! / -]");
-  EXPECT_EQ(parser.sentence.endWord, -1);
+  EXPECT_EQ(parser.View().EndWord(), -1);
 }
 
 TEST_F(GroupTest, TaggedRunsAreLoggedOnceAsAWhole) {
@@ -137,11 +138,11 @@ TEST_F(GroupTest, TaggedRunsAreLoggedOnceAsAWhole) {
 
 TEST_F(GroupTest, GroupWordsShareOrMakeTheirResults) {
   ReadOne(parser, scanner, "\" hello \" well ~- ~known \" good day \"");
-  const CSentence& s = parser.sentence;
-  ASSERT_EQ(s.words.Count(), 3);
-  const CWord& quoted = WordAt(s.words, 0);
-  const CWord& linked = WordAt(s.words, 1);
-  const CWord& several = WordAt(s.words, 2);
+  const CSentenceView s = parser.View();
+  ASSERT_EQ(s.Words().Count(), 3);
+  const CWord& quoted = WordAt(s.Words(), 0);
+  const CWord& linked = WordAt(s.Words(), 1);
+  const CWord& several = WordAt(s.Words(), 2);
   EXPECT_EQ(quoted.kind, CWord::kSentence);
   EXPECT_EQ(quoted.result, WordAt(quoted.subSentence->words, 0).result);
   EXPECT_EQ(quoted.text.Length(), 0);
@@ -164,7 +165,10 @@ TEST_F(GroupTest, QuotingTheEndWordLeavesNoEndWord) {
   for (const char* text : {"(", "a", ".", ")"}) s.words[s.AddWord()].text = text;
   s.endWord = s.words.nodes[s.words.head].next;
   s.endWord = s.words.nodes[s.endWord].next;  // "."
-  parser.GroupQuotedWords(s);
+  // Quoting makes its group's result from the dictionary; no module is needed.
+  const SParserTables noModule{};
+  CWordGrouper grouper(&dic, kSource, noModule, parser);
+  grouper.GroupQuotedWords(s);
   EXPECT_EQ(Show(s), "2[a . / ( )]");
   EXPECT_EQ(s.endWord, -1);
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/TranslatePage.h"
 #include "platform/module.h"
 #include "tests/engine/fixtures/EngineFixture.h"
 
@@ -149,17 +150,7 @@ TEST_F(LoadTest, WithoutModulesWordsPassThrough) {
   ASSERT_TRUE(FAILED(source.LoadLanguageModules(&dic, 0x11, 0, 1)));
   ASSERT_TRUE(FAILED(target.LoadLanguageModules(&dic, 0x7A, kSource, 0)));
   CFakeScanner scanner(CFakeScanner::Words("Hello zzz well ~- ~known ( qux ) . the dog"));
-  source.SetScanner(&scanner);
-  target.SetScanner(&scanner);
-  int sentences = 0;
-  while (source.ParseNextSentence() != 0) {
-    ++sentences;
-    target.TransferFrom(&source);
-    target.GenerateOutput();
-  }
-  source.WriteUnknownWords();
-  source.ResetRun();
-  EXPECT_EQ(sentences, 2);
+  EXPECT_EQ(TranslatePage(source, target, scanner), 2);
   EXPECT_EQ(scanner.written, "Hello zzz well-known ( qux ) .| the dog|");
   EXPECT_EQ(LiveObjects(), 0);
 }
@@ -171,13 +162,7 @@ TEST_F(LoadTest, LoadedModulesWriteEveryWord) {
   ASSERT_EQ(source.LoadLanguageModules(&dic, kSource, 0, 1), S_OK);
   ASSERT_EQ(target.LoadLanguageModules(&dic, kTarget, kSource, 0), S_OK);
   CFakeScanner scanner(CFakeScanner::Words("The dog runs well ~- ~known . \" a b \" John's cat !"));
-  source.SetScanner(&scanner);
-  target.SetScanner(&scanner);
-  while (source.ParseNextSentence() != 0) {
-    target.TransferFrom(&source);
-    target.GenerateOutput();
-  }
-  source.ResetRun();
+  TranslatePage(source, target, scanner);
   target.ResetRun();
   EXPECT_EQ(scanner.written, "The dog runs well-known .| \" a b \" John's cat !|");
   EXPECT_EQ(LiveObjects(), 0);

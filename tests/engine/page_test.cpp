@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/TranslatePage.h"
 #include "server/ScanHtml.h"
 #include "tests/engine/fixtures/EngineFixture.h"
 
@@ -26,14 +27,7 @@ class PageTest : public EngineTest {
         EXPECT_EQ(source.LoadLanguageModules(&dic, kSource, 0, 1), S_OK);
         EXPECT_EQ(target.LoadLanguageModules(&dic, kTarget, kSource, 0), S_OK);
       }
-      source.SetScanner(&scan);
-      target.SetScanner(&scan);
-      while (source.ParseNextSentence() != 0) {
-        target.TransferFrom(&source);
-        target.GenerateOutput();
-      }
-      source.WriteUnknownWords();
-      source.ResetRun();
+      TranslatePage(source, target, scan);
     }
     std::string result;
     char buffer[4096];

@@ -45,11 +45,11 @@ TEST_F(ReadTest, SentencesEndAtEndMarksBreaksAndTheEndOfInput) {
     parser.SetScanner(&scanner);
     std::vector<std::string> read;
     while (parser.ReadSentence() != 0) {
-      const CSentence& s = parser.sentence;
-      read.push_back(Show(s) + "#" + (s.endWord >= 0 ? s.words[s.endWord].text.Text() : ""));
+      const CSentenceView s = parser.View();
+      read.push_back(Show(s) + "#" + (s.EndWord() >= 0 ? s.Words()[s.EndWord()].text.Text() : ""));
     }
     EXPECT_EQ(read, c.sentences);
-    EXPECT_EQ(parser.sentence.words.Count(), 0);
+    EXPECT_EQ(parser.View().Words().Count(), 0);
     EXPECT_EQ(parser.ReadSentence(), 0);
   }
   EXPECT_EQ(LiveObjects(), 0);
@@ -65,8 +65,8 @@ TEST_F(ReadTest, TheEmptyWordAtTheEndOfInputIsNotKept) {
   CFakeScanner scanner(script);
   parser.SetScanner(&scanner);
   ASSERT_EQ(parser.ReadSentence(), 1);
-  EXPECT_EQ(Show(parser.sentence), "hello world");
-  EXPECT_EQ(parser.sentence.endWord, -1);
+  EXPECT_EQ(Show(parser.View()), "hello world");
+  EXPECT_EQ(parser.View().EndWord(), -1);
   EXPECT_EQ(parser.blankFlag, 0);
   EXPECT_EQ(parser.ReadSentence(), 0);
 }
@@ -81,10 +81,10 @@ TEST_F(ReadTest, BlanksAndOpenTagsCarryUntilABreak) {
   parser.SetScanner(&scanner);
 
   ASSERT_EQ(parser.ReadSentence(), 1);
-  EXPECT_EQ(WordAt(parser.sentence.words, 2).attributes.Count(), 1);  // "." under <b>
-  EXPECT_EQ(WordAt(parser.sentence.words, 1).attributes.Count(), 0);
+  EXPECT_EQ(WordAt(parser.View().Words(), 2).attributes.Count(), 1);  // "." under <b>
+  EXPECT_EQ(WordAt(parser.View().Words(), 1).attributes.Count(), 0);
   ASSERT_EQ(parser.ReadSentence(), 1);
-  const CWord& cat = WordAt(parser.sentence.words, 0);
+  const CWord& cat = WordAt(parser.View().Words(), 0);
   EXPECT_EQ(cat.spaceBefore, 1);
   ASSERT_EQ(cat.attributes.Count(), 1);
   EXPECT_STREQ(cat.attributes[cat.attributes.head].tags[0].Text(), "i");
@@ -92,8 +92,8 @@ TEST_F(ReadTest, BlanksAndOpenTagsCarryUntilABreak) {
   EXPECT_EQ(parser.blankFlag, 0);
   EXPECT_EQ(parser.currentAttributes.Count(), 0);
   ASSERT_EQ(parser.ReadSentence(), 1);
-  EXPECT_EQ(WordAt(parser.sentence.words, 0).spaceBefore, 0);
-  EXPECT_EQ(WordAt(parser.sentence.words, 0).attributes.Count(), 0);
+  EXPECT_EQ(WordAt(parser.View().Words(), 0).spaceBefore, 0);
+  EXPECT_EQ(WordAt(parser.View().Words(), 0).attributes.Count(), 0);
 }
 
 TEST_F(ReadTest, UnknownWordsGoToTheModuleAndAreLoggedOnce) {
@@ -104,10 +104,10 @@ TEST_F(ReadTest, UnknownWordsGoToTheModuleAndAreLoggedOnce) {
   EXPECT_EQ(ReadOne(parser, scanner, "the qux zzz Paris ."), "the qux zzz Paris .");
   // Only words the dictionary lacks reach the module; the first has no previous result.
   EXPECT_STREQ(Trace(parser), "qux<p>zzz<p>Paris<->");
-  const CSentence& s = parser.sentence;
-  const CWord& qux = WordAt(s.words, 1);
-  const CWord& zzz = WordAt(s.words, 2);
-  const CWord& paris = WordAt(s.words, 3);
+  const CSentenceView s = parser.View();
+  const CWord& qux = WordAt(s.Words(), 1);
+  const CWord& zzz = WordAt(s.Words(), 2);
+  const CWord& paris = WordAt(s.Words(), 3);
   ASSERT_NE(qux.result, nullptr);
   EXPECT_EQ(qux.createdNew, 1);
   EXPECT_EQ(qux.result->GetTag(), 0);
@@ -118,9 +118,9 @@ TEST_F(ReadTest, UnknownWordsGoToTheModuleAndAreLoggedOnce) {
   // qux and zzz asked to be logged; the tagged Paris is logged by the tag pass.
   EXPECT_EQ(Unknown(parser), (std::vector<std::string>{"qux", "zzz", "Paris"}));
   // Counted: the, qux, Paris (zzz and "." have no reading to count); known: the.
-  EXPECT_FLOAT_EQ(s.knownRatio, 1.0f / 3.0f);
-  EXPECT_EQ(s.lastCounted, 4);
-  EXPECT_EQ(WordAt(s.words, 4).position, 5);
+  EXPECT_FLOAT_EQ(s.KnownRatio(), 1.0f / 3.0f);
+  EXPECT_EQ(s.LastCounted(), 4);
+  EXPECT_EQ(WordAt(s.Words(), 4).position, 5);
 }
 
 // A word in capitals among small letters that the dictionary has only under
@@ -151,7 +151,7 @@ TEST_F(ReadTest, CapitalsAmongSmallLettersReadAsNames) {
     Trace(parser);
     ReadOne(parser, scanner, c.input);
     EXPECT_STREQ(Trace(parser), c.analysed);
-    const CWord& word = WordAt(parser.sentence.words, c.word);
+    const CWord& word = WordAt(parser.View().Words(), c.word);
     EXPECT_EQ(word.createdNew, c.createdNew);
     ASSERT_NE(word.result, nullptr);
   }
@@ -175,8 +175,8 @@ TEST_F(ReadTest, KnownWordRatioAndTheOneTenthRule) {
     LoadSource(parser, 0);
     CFakeScanner scanner;
     ReadOne(parser, scanner, c.input);
-    EXPECT_FLOAT_EQ(parser.sentence.knownRatio, c.ratio);
-    EXPECT_EQ(!(parser.sentence.knownRatio < 0.1f), c.parsed);
+    EXPECT_FLOAT_EQ(parser.View().KnownRatio(), c.ratio);
+    EXPECT_EQ(!(parser.View().KnownRatio() < 0.1f), c.parsed);
   }
   EXPECT_EQ(LiveObjects(), 0);
 }
@@ -190,8 +190,8 @@ TEST_F(ReadTest, SplitWordsBecomeTheirParts) {
   Trace(parser);
   EXPECT_EQ(ReadOne(parser, scanner, "John's dog"), "John 's dog");
   EXPECT_STREQ(Trace(parser), "John's<->John<->'s<p>");
-  EXPECT_EQ(WordAt(parser.sentence.words, 1).result, nullptr);
-  EXPECT_EQ(WordAt(parser.sentence.words, 1).spaceBefore, 0);
+  EXPECT_EQ(WordAt(parser.View().Words(), 1).result, nullptr);
+  EXPECT_EQ(WordAt(parser.View().Words(), 1).spaceBefore, 0);
 
   // Three parts: the first takes the word's blank and tags, the others the
   // flags in the parts' data; each part is looked up in turn.
@@ -202,16 +202,16 @@ TEST_F(ReadTest, SplitWordsBecomeTheirParts) {
   scanner.next = 0;
   dic.lookups.clear();
   ASSERT_EQ(parser.ReadSentence(), 1);
-  EXPECT_EQ(Show(parser.sentence), "x ab cd ef");
+  EXPECT_EQ(Show(parser.View()), "x ab cd ef");
   EXPECT_EQ(dic.lookups, (std::vector<std::string>{"x", "ab+cd+ef", "ab", "cd", "ef"}));
-  const CWord& ab = WordAt(parser.sentence.words, 1);
-  const CWord& cd = WordAt(parser.sentence.words, 2);
+  const CWord& ab = WordAt(parser.View().Words(), 1);
+  const CWord& cd = WordAt(parser.View().Words(), 2);
   EXPECT_EQ(ab.spaceBefore, 0);
   EXPECT_EQ(ab.attributes.Count(), 1);
   EXPECT_EQ(cd.spaceBefore, 1);
   EXPECT_EQ(cd.attributes.Count(), 0);
   for (int i = 1; i <= 3; ++i) {
-    const CWord& part = WordAt(parser.sentence.words, i);
+    const CWord& part = WordAt(parser.View().Words(), i);
     EXPECT_EQ(part.hasInner, 1);
     ASSERT_EQ(part.innerAttributes.Count(), 1);
     EXPECT_STREQ(part.innerAttributes[part.innerAttributes.head].tags[0].Text(), "i");
@@ -219,7 +219,7 @@ TEST_F(ReadTest, SplitWordsBecomeTheirParts) {
 
   // A module that splits a word into itself cannot hold the reader.
   EXPECT_EQ(ReadOne(parser, scanner, "loopy ."), "loopy .");
-  EXPECT_EQ(WordAt(parser.sentence.words, 0).result, nullptr);
+  EXPECT_EQ(WordAt(parser.View().Words(), 0).result, nullptr);
   EXPECT_EQ(LiveObjects() > 0, true);  // the sentence still holds its results
   parser.ClearSentence();
   EXPECT_EQ(LiveObjects(), 0);
@@ -231,13 +231,13 @@ TEST_F(ReadTest, AnEntryForAFramelessReadingKeepsItsFlags) {
   LoadSource(parser);
   CFakeScanner scanner;
   ReadOne(parser, scanner, "qframe .");
-  const CWord& word = WordAt(parser.sentence.words, 0);
+  const CWord& word = WordAt(parser.View().Words(), 0);
   ASSERT_NE(word.result, nullptr);
   ASSERT_EQ(word.result->GetCount(), 1);
   EXPECT_EQ(word.result->GetItem(0)->GetFlags(), 0x4);
   EXPECT_EQ(word.result->GetItem(0)->GetFrameCount(), 1);
   EXPECT_EQ(word.createdNew, 0);
-  EXPECT_FLOAT_EQ(parser.sentence.knownRatio, 1.0f);
+  EXPECT_FLOAT_EQ(parser.View().KnownRatio(), 1.0f);
   EXPECT_EQ(Unknown(parser), (std::vector<std::string>{"qframe"}));
 }
 
@@ -253,8 +253,8 @@ TEST_F(ReadTest, LongRunsAreCutIntoSentences) {
   std::vector<int> lengths;
   std::vector<int> firstBlank;
   while (parser.ReadSentence() != 0) {
-    lengths.push_back(parser.sentence.words.Count());
-    firstBlank.push_back(WordAt(parser.sentence.words, 0).spaceBefore);
+    lengths.push_back(parser.View().Words().Count());
+    firstBlank.push_back(WordAt(parser.View().Words(), 0).spaceBefore);
   }
   EXPECT_EQ(lengths, (std::vector<int>{CParse::kMaxSentenceWords, CParse::kMaxSentenceWords, 50}));
   EXPECT_EQ(firstBlank, (std::vector<int>{0, 1, 1}));

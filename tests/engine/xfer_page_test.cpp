@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/TranslatePage.h"
 #include "server/ScanHtml.h"
 #include "tests/engine/XferFixture.h"
 
@@ -36,17 +37,7 @@ class PageTest : public XferTest {
     });
     {
       CScanHtml scan(kSource, kTarget, &in, &out, CStr(), CStr(), CStr(), CStr());
-      source.SetScanner(&scan);
-      target.SetScanner(&scan);
-      while (source.ParseNextSentence() != 0) {
-        target.TransferFrom(&source);
-        target.GenerateOutput();
-      }
-      source.WriteUnknownWords();
-      source.ResetRun();
-      target.ClearSentence();
-      source.SetScanner(nullptr);
-      target.SetScanner(nullptr);
+      ::TranslatePage(source, target, scan);
     }
     writer.join();
     reader.join();

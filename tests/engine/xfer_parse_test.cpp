@@ -65,7 +65,7 @@ TEST_F(XferTest, TheTargetTreeFollowsTheRules) {
   ASSERT_GE(t.endWord, 0);
   EXPECT_STREQ(t.words[t.endWord].text.Text(), ".");
   EXPECT_EQ(t.words[t.endWord].result, nullptr);
-  EXPECT_EQ(t.firstCaseClass, source.sentence.firstCaseClass);
+  EXPECT_EQ(t.firstCaseClass, source.View().FirstCaseClass());
 }
 
 TEST_F(XferTest, AnUnparsedSentenceIsCopied) {
@@ -79,7 +79,7 @@ TEST_F(XferTest, AnUnparsedSentenceIsCopied) {
   // The group's own sentence was parsed, so it is transferred on its own.
   const CWord& group = WordAt(t.words, 1);
   ASSERT_NE(group.subSentence, nullptr);
-  EXPECT_NE(group.subSentence, WordAt(source.sentence.words, 1).subSentence);
+  EXPECT_NE(group.subSentence, WordAt(source.View().Words(), 1).subSentence);
   EXPECT_GE(group.subSentence->root, 0);
   target.GenerateOutput();
   EXPECT_EQ(scanner.written, "xyz \" o gato \" zzz .|");

@@ -11,6 +11,7 @@
 #include "dictionary/DicModule.h"
 #include "dictionary/DicServer.h"
 #include "dictionary/MetaFrame.h"
+#include "engine/TranslatePage.h"
 #include "tests/engine/fixtures/EngineFixture.h"
 
 namespace nvfake {
@@ -108,14 +109,7 @@ TEST(ShippedModules, TranslateThroughTheEngine) {
     ASSERT_EQ(target.LoadLanguageModules(dic, 0x16, 0x09, 0), S_OK);
     CFakeScanner scanner(CFakeScanner::Words(
         "The old man lives in a small house by the river . He reads a book every morning . the houses ."));
-    source.SetScanner(&scanner);
-    target.SetScanner(&scanner);
-    while (source.ParseNextSentence() != 0) {
-      target.TransferFrom(&source);
-      target.GenerateOutput();
-    }
-    source.ResetRun();
-    target.ClearSentence();
+    TranslatePage(source, target, scanner);
     // Agreement, contraction and placement from the shipped rules; the words this
     // dictionary lacks ("He", "morning") stay as they stood.
     EXPECT_EQ(scanner.written,

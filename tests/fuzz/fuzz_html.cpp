@@ -3,11 +3,9 @@
 // every third word doubled, every fifth emptied) and written back into the
 // markup, to the end of the output.
 
-#include "server/ScanHtml.h"
+#include "tests/server/ScanDriver.h"
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -34,41 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     CScanHtml scan(0x09, 0x16, &in, &out, "http://www.zarvek.example/a/", "http://www.zarvek.example/r?",
                    "Enviar", "Limpar");
-    std::vector<std::unique_ptr<CScanWord>> words;
-    CTextAttr carried, next;
-    int blank = 0;
     int n = 0;
-    for (bool more = true; more;) {
-      std::size_t used = 0;
-      for (;;) {
-        if (used == words.size()) words.push_back(std::make_unique<CScanWord>());
-        CScanWord& word = *words[used];
-        word.text = CStr();
-        word.hasInner = 0;
-        word.innerAttributes.Clear();
-        BYTE code = scan.ReadWord(word, next);
-        if (code == CWordScanner::kEnd && word.text.IsEmpty()) {
-          more = false;
-          break;
-        }
-        ++used;
-        word.spaceBefore = blank;
-        word.attributes = carried;
-        blank = code == CWordScanner::kBlank;
-        carried = next;
-        if (code != CWordScanner::kBlank) {
-          blank = 0;
-          carried.Clear();
-          if (code == CWordScanner::kEnd) more = false;
-          break;
-        }
-      }
-      for (std::size_t i = 0; i < used; ++i) {
-        Translate(*words[i], ++n);
-        scan.WriteWord(*words[i]);
-      }
-      scan.EndSentence();
-    }
+    nvtest::PassWords(scan, [&](CScanWord& word) { Translate(word, ++n); });
   }
   char buffer[65536];
   for (;;) {

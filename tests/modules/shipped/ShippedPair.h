@@ -15,6 +15,7 @@
 #include "dictionary/DicServer.h"
 #include "engine/Glr.h"
 #include "engine/Parse.h"
+#include "engine/TranslatePage.h"
 #include "server/Pipe.h"
 #include "server/ScanHtml.h"
 #include "tests/support/TestEnv.h"
@@ -70,8 +71,7 @@ class ShippedPair {
   // One HTML page through scanner, parser, transfer and generation, as the
   // worker runs a job. `each` (when given) sees the source parser after every
   // sentence is parsed, before transfer.
-  template <typename Each>
-  std::string Translate(const std::string& page, Each each) {
+  std::string Translate(const std::string& page, const SentenceParsed& each = nullptr) {
     CPipe in, out;
     in.Open();
     out.Open();
@@ -93,24 +93,11 @@ class ShippedPair {
     });
     {
       CScanHtml scan(kEnglish, kPortuguese, &in, &out, CStr(), CStr(), CStr(), CStr());
-      source.SetScanner(&scan);
-      target.SetScanner(&scan);
-      while (source.ParseNextSentence() != 0) {
-        each(source);
-        target.TransferFrom(&source);
-        target.GenerateOutput();
-      }
-      source.ResetRun();
-      target.ClearSentence();
-      source.SetScanner(nullptr);
-      target.SetScanner(nullptr);
+      TranslatePage(source, target, scan, each);
     }
     writer.join();
     reader.join();
     return result;
-  }
-  std::string Translate(const std::string& page) {
-    return Translate(page, [](CParse&) {});
   }
 
   // The best analysis of the first sentence of `text` that has one, as Tree()
