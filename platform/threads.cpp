@@ -34,24 +34,27 @@ struct SPool {
   int idle = 0;
 };
 
-SPool* NewPool() {
-  auto* pool = new SPool;
-  // A child of fork has none of the kept threads: it starts without them, or a
-  // task of its own would wait for a thread that is not there.
-  pthread_atfork([] { Pool().lock.lock(); }, [] { Pool().lock.unlock(); },
-                 [] {
-                   SPool& child = Pool();
-                   child.idle = 0;
-                   child.tasks.clear();
-                   child.lock.unlock();
-                 });
-  return pool;
+SPool*& PoolSlot();
+SPool& Pool() { return *PoolSlot(); }
+
+// A child of fork has none of the kept threads: it starts with a pool of its
+// own, or a task would wait for a thread that is not there. The parent's pool is
+// left as it is (locked, its condition naming waiters that do not exist here).
+void LockBeforeFork() { Pool().lock.lock(); }
+void UnlockAfterFork() { Pool().lock.unlock(); }
+void FreshPoolInChild() {
+  [[maybe_unused]] static SPool* leftBehind;  // still reachable, for the leak check
+  leftBehind = PoolSlot();
+  PoolSlot() = new SPool;
 }
 
 // Never destroyed: kept threads wait on it until the process ends.
-SPool& Pool() {
-  static SPool* pool = NewPool();
-  return *pool;
+SPool*& PoolSlot() {
+  static SPool* pool = [] {
+    pthread_atfork(LockBeforeFork, UnlockAfterFork, FreshPoolInChild);
+    return new SPool;
+  }();
+  return pool;
 }
 
 void Finish(CPooledThread::STask& task) {
@@ -73,13 +76,17 @@ void Serve(std::shared_ptr<CPooledThread::STask> task) {
     }
     task->run = nullptr;
     // Named before the task counts as ended, so a thread named for what it held
-    // is gone from the list once its holder has let go.
+    // is gone from the list once its holder has let go; counted idle before it
+    // too, so a joined task's thread is there for the next one.
     pthread_setname_np(pthread_self(), "nv-idle");
+    std::unique_lock<std::mutex> guard(pool.lock);
+    const bool keep = pool.idle < kMaxIdle;
+    if (keep) ++pool.idle;
+    guard.unlock();
     Finish(*task);
     task.reset();
-    std::unique_lock<std::mutex> guard(pool.lock);
-    if (pool.idle >= kMaxIdle) return;
-    ++pool.idle;
+    if (!keep) return;
+    guard.lock();
     pool.queued.wait(guard, [&] { return !pool.tasks.empty(); });
     --pool.idle;
     task = std::move(pool.tasks.front());
