@@ -140,7 +140,7 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
 // NP -> pn NP: a possessive or demonstrative pronoun before a noun phrase.
 ENPARSE_DEFINE_ACTION(NP_pn_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1) || !c.In(0, "A_t", {"ps", "d"})) return 0;
+  if (!HeadIsNounOrAdjective(c, 1) || !c.In(0, "A_t", {"ps", "d"}) || BareStateAdjective(c, 1)) return 0;
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "pn");

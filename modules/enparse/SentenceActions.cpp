@@ -61,6 +61,7 @@ ENPARSE_DEFINE_ACTION(S_VP) {
 // S -> NP VP
 ENPARSE_DEFINE_ACTION(S_NP_VP) {
   CChildren c(parser, children);
+  if (BareStateAdjective(c, 0)) return 0;  // "Full name" is no subject and verb
   if (c.Is(0, "n", "will") && c.Is(0, "case", "n")) return 0;
   if (c.In(1, "case", {"NP VP", "x NP VP"}) || c.Is(1, "time", "gerund")) return 0;
   // A third person singular takes no bare verb ("Press Enter" is no subject and
