@@ -84,9 +84,14 @@ class TVector {
   T& operator[](int i) { return items[i]; }
   const T& operator[](int i) const { return items[i]; }
 
-  // The room an array of `count` elements has at least: 0, 1, 2, 4, 8, ...
+  // The room an array of `count` elements has at least: 0, then the count
+  // rounded up to a power of two, never below a 64-byte block's worth of small
+  // elements, since most feature and child lists stay that short.
   static int Room(int count) {
-    return count <= 0 ? 0 : static_cast<int>(std::bit_ceil(static_cast<unsigned>(count)));
+    if (count <= 0) return 0;
+    constexpr unsigned kMinRoom = std::bit_floor(sizeof(T) >= 64 ? 1u : static_cast<unsigned>(64 / sizeof(T)));
+    const unsigned room = std::bit_ceil(static_cast<unsigned>(count));
+    return static_cast<int>(room < kMinRoom ? kMinRoom : room);
   }
 
   // A new array of `count` default-constructed elements (room for Room(count));

@@ -147,14 +147,17 @@ TEST(Vector, GrowsGeometricallyAndKeepsItsElements) {
 TEST(Vector, FailedGrowAndShrinkLeaveTheVectorValid) {
   Counted::live = 0;
   {
+    // A full array four times the smallest room, so that one more element
+    // grows it and cutting it to one element gives the block back.
+    const int full = TVector<Counted>::Room(1) * 4;
     TVector<Counted> v;
-    for (int i = 0; i < 4; ++i) v.Insert(v.count, Counted(i));
+    for (int i = 0; i < full; ++i) v.Insert(v.count, Counted(i));
     nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     EXPECT_THROW(v.Insert(0, Counted(7)), std::bad_alloc);
-    EXPECT_EQ(v.count, 4);
+    EXPECT_EQ(v.count, full);
     EXPECT_EQ(v.items[0].value, 0);
     nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
-    EXPECT_THROW(v.items = TVector<Counted>::ReallocItems(v.items, v.count, 10), std::bad_alloc);
+    EXPECT_THROW(v.items = TVector<Counted>::ReallocItems(v.items, v.count, full + 6), std::bad_alloc);
     EXPECT_EQ(v.items[3].value, 3);
     nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     TVector<Counted> copy;
@@ -163,9 +166,9 @@ TEST(Vector, FailedGrowAndShrinkLeaveTheVectorValid) {
     // A refused smaller block keeps the larger one (a block is given back
     // once the vector is down to a quarter of it).
     nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
-    v.Remove(0, 3);
+    v.Remove(0, full - 1);
     EXPECT_EQ(v.count, 1);
-    EXPECT_EQ(v.items[0].value, 3);
+    EXPECT_EQ(v.items[0].value, full - 1);
     EXPECT_EQ(Counted::live, 1);
   }
   nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
