@@ -437,7 +437,13 @@ HRESULT CParse::LoadLanguageModules(IDic* dic, WORD lang, WORD other, int keepUn
 
 void CParse::SetScanner(CWordScanner* s) {
   scanner = s;
-  blankFlag = 0;
+  reader.ForgetBlank();
+}
+
+int CParse::ReadSentence() {
+  ClearSentence();
+  const CSentenceReader::SInputs inputs{scanner, dictionary, language, parserTables, *this};
+  return reader.Read(sentence, inputs);
 }
 
 int CParse::ParseNextSentence() {
@@ -470,8 +476,7 @@ int CParse::GenerateOutput() {
 }
 
 void CParse::ResetRun() {
-  blankFlag = 0;
-  currentAttributes.Clear();
+  reader.Restart();
   ClearSentence();
 }
 

@@ -7,8 +7,8 @@
 // Everything here runs on that worker thread, except the unknown-word log, whose
 // appends are serialised process-wide.
 //
-// The page loop over those calls is TranslatePage (engine/TranslatePage.h). Word
-// grouping (CWordGrouper), the GLR driver (CSentenceParser) and generation
+// The page loop over those calls is TranslatePage (engine/TranslatePage.h). The
+// sentence reader (CSentenceReader), word grouping (CWordGrouper), the GLR driver (CSentenceParser) and generation
 // (CGenerator) are classes of their own, each given its inputs.
 //
 // Without usable language modules (none loaded yet, or the last load failed) the
@@ -21,6 +21,7 @@
 #include "engine/Generator.h"
 #include "engine/ParseShared.h"
 #include "engine/ScanWord.h"
+#include "engine/SentenceReader.h"
 #include "engine/TextAttr.h"
 #include "include/Containers.h"
 #include "include/Properties.h"
@@ -192,12 +193,10 @@ class CParse : public IParse {
   int HasTransferTables() const { return transferModule != nullptr ? 1 : 0; }
 
   // --- Sentence reader -----------------------------------------------------------
+  // Reads the next sentence without parsing it: 1, or 0 at the end of input.
   int ReadSentence();
-  void CountKnownWords(CSentence& sentence);
-  void ReadCapitalsAsNames(CSentence& sentence);
-  void ChooseNamesAsWritten(CSentence& sentence);
-  int IsEndMark(const CWord& word);
-  int IsEndMark(int word);
+  // What the reader carries from one sentence to the next.
+  const CSentenceReader& Reader() const { return reader; }
 
   // --- Table access ----------------------------------------------------------------
   int SymbolIndex(const char* name);
@@ -255,8 +254,6 @@ class CParse : public IParse {
   WORD language = 0;
   WORD otherLanguage = 0;
   CWordScanner* scanner = nullptr;      // the job's scanner, not owned
-  int blankFlag = 0;
-  CTextAttr currentAttributes;
   CParse* sourceParser = nullptr;
   TList<SResolveProperty> pendingLinks;
   CSentence sentence;
@@ -266,9 +263,6 @@ class CParse : public IParse {
   std::unique_ptr<CSentenceParser> sentenceParser;
 
   void UnloadModules();
-  // Splits, supplies or keeps word w after a failed lookup; returns the word the
-  // analysis goes on with (-1: none).
-  int AnalyseUnknown(int w, IFrameSets*& found, IFrameSets* previous);
 
   // Transfer helpers.
   int CanTransfer(CParse* source) const;
@@ -287,5 +281,6 @@ class CParse : public IParse {
   std::vector<int> wordOrigin;
   // The sentence being transferred is written all in capitals.
   bool sourceAllCapitals = false;
+  CSentenceReader reader;
   CGenerator generator;
 };
