@@ -158,7 +158,7 @@ TEST_F(TreeTest, BadIndicesAndChildrenWithoutAnalysisAreRefused) {
   parser.LinkProperty(&v, 0, "", 1, "gender");
   parser.sentence.nodes[v.children[0]].vertices[0].features.Set("gender", "feminine", 1);
   parser.ResolveProperties();
-  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+  EXPECT_EQ(parser.PendingLinkCount(), 0);
 }
 
 TEST_F(TreeTest, LinksAreResolvedUntilNothingChanges) {
@@ -174,14 +174,14 @@ TEST_F(TreeTest, LinksAreResolvedUntilNothingChanges) {
   parser.ResolveProperties();
   EXPECT_EQ(v.features.Get("gender"), "feminine");
   EXPECT_EQ(features(0).Get("gender"), "feminine");
-  EXPECT_EQ(parser.pendingLinks.Count(), 1);
+  EXPECT_EQ(parser.PendingLinkCount(), 1);
   features(1).Set("number", "plural", 1);
   parser.ResolveProperties();
   EXPECT_EQ(features(2).Get("number"), "plural");
-  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+  EXPECT_EQ(parser.PendingLinkCount(), 0);
   parser.LinkProperty(&v, 2, "x", 1, "never");
   parser.ClearSentence();
-  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+  EXPECT_EQ(parser.PendingLinkCount(), 0);
 }
 
 TEST_F(TreeTest, LastWordText) {
