@@ -448,11 +448,13 @@ int CParse::ReadSentence() {
 
 int CParse::ParseNextSentence() {
   int read = ReadSentence();
-  if (read != 0) {
-    beamWidth = 6;
-    if (HasParserTables()) ParseSentence(&sentence);
-  }
+  if (read != 0) ParseReadSentence();
   return read;
+}
+
+void CParse::ParseReadSentence() {
+  beamWidth = 6;
+  if (HasParserTables()) ParseSentence(&sentence);
 }
 
 int CParse::TransferFrom(CParse* source) {

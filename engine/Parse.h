@@ -174,6 +174,13 @@ class CParse : public IParse {
   void ResetRun();
   // The sentence last read, parsed or transferred, to be read only.
   CSentenceView View() const;
+  // Parses the sentence ReadSentence read (ParseNextSentence is both).
+  void ParseReadSentence();
+
+  // Tests that build or expand trees by hand reach the sentence and name the
+  // source parser themselves.
+  CSentence& SentenceForTest() { return sentence; }
+  void SetSourceForTest(CParse* source) { sourceParser = source; }
 
   // --- Frame -------------------------------------------------------------------
   void ClearSentence();
@@ -204,7 +211,6 @@ class CParse : public IParse {
   // The steps of one parse (actor, shifter, reducer, pruning, recovery, fragments)
   // are CGlrParser's (engine/Glr.h), driven over a sentence and its groups by
   // CSentenceParser (engine/SentenceParser.h).
-  void ParseSentence(CSentence* sentence);
   int BestVertex(SStackNode& node);
   int BestVertex(int node);
   int HasParse(const CSentence& sentence);
@@ -233,21 +239,23 @@ class CParse : public IParse {
   static constexpr int kMaxTemplateChildren = 4 * kMaxSentenceWords;
 
   // --- Fields --------------------------------------------------------------------------
-  CSentence* current = nullptr;
   TList<CStr>* unknownWords = nullptr;  // null: unknown words are not logged
   HMODULE parserModule = nullptr;
   SParserTables parserTables{};         // all zero while no module is loaded
-  short beamWidth = 6;
   HMODULE transferModule = nullptr;
   STranslatorTables transferTables{};   // all zero while no module is loaded
   IDic* dictionary = nullptr;           // borrowed from the worker
   WORD language = 0;
   WORD otherLanguage = 0;
+
+ private:
+  void ParseSentence(CSentence* sentence);
+
+  CSentence* current = nullptr;
+  short beamWidth = 6;
   CWordScanner* scanner = nullptr;      // the job's scanner, not owned
   CParse* sourceParser = nullptr;
   CSentence sentence;
-
- private:
   // The GLR driver, made at the first parse and kept from sentence to sentence.
   std::unique_ptr<CSentenceParser> sentenceParser;
 

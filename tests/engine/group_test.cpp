@@ -160,7 +160,7 @@ TEST_F(GroupTest, GroupWordsShareOrMakeTheirResults) {
 }
 
 TEST_F(GroupTest, QuotingTheEndWordLeavesNoEndWord) {
-  CSentence& s = parser.sentence;
+  CSentence& s = parser.SentenceForTest();
   parser.ClearSentence();
   for (const char* text : {"(", "a", ".", ")"}) s.words[s.AddWord()].text = text;
   s.endWord = s.words.nodes[s.words.head].next;
