@@ -425,8 +425,7 @@ void BM_EnginePhases(benchmark::State& state) {
         auto t1 = Clock::now();
         read += seconds(t0, t1);
         if (more == 0) break;
-        source.beamWidth = 6;
-        source.ParseSentence(&source.sentence);
+        source.ParseReadSentence();
         auto t2 = Clock::now();
         target.TransferFrom(&source);
         auto t3 = Clock::now();

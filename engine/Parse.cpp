@@ -337,7 +337,7 @@ HRESULT CParse::EnumLanguagePairs(const char* folder, HANDLE* iterator, BYTE* so
 
 // --- Construction ----------------------------------------------------------------------
 
-CParse::CParse() : pendingLinks(10), sentence(50, 1) { current = &sentence; }
+CParse::CParse() : sentence(50, 1) { current = &sentence; }
 
 CParse::~CParse() {
   // Words may hold entries a module made: they go before the module does.
@@ -437,29 +437,43 @@ HRESULT CParse::LoadLanguageModules(IDic* dic, WORD lang, WORD other, int keepUn
 
 void CParse::SetScanner(CWordScanner* s) {
   scanner = s;
-  blankFlag = 0;
+  reader.ForgetBlank();
+}
+
+int CParse::ReadSentence() {
+  ClearSentence();
+  const CSentenceReader::SInputs inputs{scanner, dictionary, language, parserTables, *this};
+  return reader.Read(sentence, inputs);
 }
 
 int CParse::ParseNextSentence() {
   int read = ReadSentence();
-  if (read != 0) {
-    beamWidth = 6;
-    if (HasParserTables()) ParseSentence(&sentence);
-  }
+  if (read != 0) ParseReadSentence();
   return read;
+}
+
+void CParse::ParseReadSentence() {
+  beamWidth = 6;
+  if (HasParserTables()) ParseSentence(&sentence);
 }
 
 int CParse::TransferFrom(CParse* source) {
   ClearSentence();
   sourceParser = source;
-  // Rules of a module that does not match the source grammar are never called.
-  bool rulesMatch = HasTransferTables() && source->HasParserTables() &&
-                    transferTables.ruleCount == source->parserTables.ruleCount;
-  if (rulesMatch && HasParse(source->sentence) != 0)
-    TransferSentence(source->sentence, sentence);
-  else
-    CopySentence(source->sentence, sentence);
+  transfer.Build(TransferInputs(), source->sentence, sentence);
   return 1;
+}
+
+// Rules of a module that does not match the source grammar are never called.
+int CParse::CanTransfer(CParse* source) const {
+  return source != nullptr && HasTransferTables() && source->HasParserTables() &&
+                 transferTables.ruleCount == source->parserTables.ruleCount
+             ? 1
+             : 0;
+}
+
+CTransferBuilder::SInputs CParse::TransferInputs() {
+  return {sourceParser, *this, transferTables, dictionary, language, CanTransfer(sourceParser) != 0};
 }
 
 int CParse::GenerateOutput() {
@@ -470,8 +484,7 @@ int CParse::GenerateOutput() {
 }
 
 void CParse::ResetRun() {
-  blankFlag = 0;
-  currentAttributes.Clear();
+  reader.Restart();
   ClearSentence();
 }
 
@@ -479,11 +492,7 @@ CSentenceView CParse::View() const { return CSentenceView(sentence); }
 
 void CParse::ClearSentence() {
   current = &sentence;
-  for (int n = pendingLinks.head; n >= 0; n = pendingLinks.nodes[n].next) {
-    pendingLinks[n].targetName = CStr();
-    pendingLinks[n].sourceName = CStr();
-  }
-  pendingLinks.Clear();
+  transfer.ClearLinks();
   sentence.ClearWords();
 }
 

@@ -7,21 +7,24 @@
 // Everything here runs on that worker thread, except the unknown-word log, whose
 // appends are serialised process-wide.
 //
-// The page loop over those calls is TranslatePage (engine/TranslatePage.h). Word
-// grouping (CWordGrouper), the GLR driver (CSentenceParser) and generation
-// (CGenerator) are classes of their own, each given its inputs.
+// The page loop over those calls is TranslatePage (engine/TranslatePage.h). The
+// phases are classes of their own, each given its inputs: the sentence reader
+// (CSentenceReader), word grouping (CWordGrouper), the GLR driver
+// (CSentenceParser), the transfer builder (CTransferBuilder) and generation
+// (CGenerator).
 //
 // Without usable language modules (none loaded yet, or the last load failed) the
 // parser holds no table pointer and no callback: words are read without analysis,
 // never parsed, copied in place of a transfer and written as they were read.
 
 #include <memory>
-#include <vector>
 
 #include "engine/Generator.h"
 #include "engine/ParseShared.h"
 #include "engine/ScanWord.h"
+#include "engine/SentenceReader.h"
 #include "engine/TextAttr.h"
+#include "engine/TransferBuilder.h"
 #include "include/Containers.h"
 #include "include/Properties.h"
 #include "include/Str.h"
@@ -129,16 +132,6 @@ class CParse : public IParse {
     std::int32_t node = -1;
     std::int32_t state = -1;
   };
-  // A deferred feature link of the target tree; both names empty = a free link.
-  struct SResolveProperty {
-    std::int32_t targetNode = -1;
-    std::int32_t targetVertex = -1;
-    CStr targetName;
-    std::int32_t sourceNode = -1;
-    std::int32_t sourceVertex = -1;
-    CStr sourceName;
-  };
-
   // The longest run of words read as one sentence; a longer run is cut into
   // sentences of this many words.
   static constexpr int kMaxSentenceWords = 200;
@@ -181,6 +174,13 @@ class CParse : public IParse {
   void ResetRun();
   // The sentence last read, parsed or transferred, to be read only.
   CSentenceView View() const;
+  // Parses the sentence ReadSentence read (ParseNextSentence is both).
+  void ParseReadSentence();
+
+  // Tests that build or expand trees by hand reach the sentence and name the
+  // source parser themselves.
+  CSentence& SentenceForTest() { return sentence; }
+  void SetSourceForTest(CParse* source) { sourceParser = source; }
 
   // --- Frame -------------------------------------------------------------------
   void ClearSentence();
@@ -192,12 +192,10 @@ class CParse : public IParse {
   int HasTransferTables() const { return transferModule != nullptr ? 1 : 0; }
 
   // --- Sentence reader -----------------------------------------------------------
+  // Reads the next sentence without parsing it: 1, or 0 at the end of input.
   int ReadSentence();
-  void CountKnownWords(CSentence& sentence);
-  void ReadCapitalsAsNames(CSentence& sentence);
-  void ChooseNamesAsWritten(CSentence& sentence);
-  int IsEndMark(const CWord& word);
-  int IsEndMark(int word);
+  // What the reader carries from one sentence to the next.
+  const CSentenceReader& Reader() const { return reader; }
 
   // --- Table access ----------------------------------------------------------------
   int SymbolIndex(const char* name);
@@ -213,7 +211,6 @@ class CParse : public IParse {
   // The steps of one parse (actor, shifter, reducer, pruning, recovery, fragments)
   // are CGlrParser's (engine/Glr.h), driven over a sentence and its groups by
   // CSentenceParser (engine/SentenceParser.h).
-  void ParseSentence(CSentence* sentence);
   int BestVertex(SStackNode& node);
   int BestVertex(int node);
   int HasParse(const CSentence& sentence);
@@ -233,59 +230,42 @@ class CParse : public IParse {
                     const char* sourceName) override;
 
   // --- Transfer --------------------------------------------------------------------
-  void TransferSentence(CSentence& source, CSentence& target);
-  void CopySentence(CSentence& source, CSentence& target);
-  void TransferSubSentences(CSentence& target);
-  int TransferNode(int sourceNode, int targetNode, CTextAttr* attrs, int spaceBefore);
+  // The feature links of the current sentence whose source feature is set.
   void ResolveProperties();
-  void ClearResolveProperties();
+  // Links still waiting for their source feature.
+  int PendingLinkCount() const { return transfer.PendingLinkCount(); }
 
   // The most children a template may give one vertex.
   static constexpr int kMaxTemplateChildren = 4 * kMaxSentenceWords;
 
   // --- Fields --------------------------------------------------------------------------
-  CSentence* current = nullptr;
   TList<CStr>* unknownWords = nullptr;  // null: unknown words are not logged
   HMODULE parserModule = nullptr;
   SParserTables parserTables{};         // all zero while no module is loaded
-  short beamWidth = 6;
   HMODULE transferModule = nullptr;
   STranslatorTables transferTables{};   // all zero while no module is loaded
   IDic* dictionary = nullptr;           // borrowed from the worker
   WORD language = 0;
   WORD otherLanguage = 0;
-  CWordScanner* scanner = nullptr;      // the job's scanner, not owned
-  int blankFlag = 0;
-  CTextAttr currentAttributes;
-  CParse* sourceParser = nullptr;
-  TList<SResolveProperty> pendingLinks;
-  CSentence sentence;
 
  private:
+  void ParseSentence(CSentence* sentence);
+
+  CSentence* current = nullptr;
+  short beamWidth = 6;
+  CWordScanner* scanner = nullptr;      // the job's scanner, not owned
+  CParse* sourceParser = nullptr;
+  CSentence sentence;
   // The GLR driver, made at the first parse and kept from sentence to sentence.
   std::unique_ptr<CSentenceParser> sentenceParser;
 
   void UnloadModules();
-  // Splits, supplies or keeps word w after a failed lookup; returns the word the
-  // analysis goes on with (-1: none).
-  int AnalyseUnknown(int w, IFrameSets*& found, IFrameSets* previous);
 
-  // Transfer helpers.
   int CanTransfer(CParse* source) const;
-  SVertex* VertexAt(CSentence& s, int node, int vertex);
-  int NewTargetNode(CSentence& s);
-  int NewTargetWord(CSentence& s, int origin);
-  // `added`: a word of the template's own beside the word it takes its surface
-  // from, which it does not stand for.
-  void ExpandWordChild(CSentence& source, CSentence& target, const char* label, int labelLength,
-                       const SVertex* t, const SVertex* w, bool added, int node, int copyFeatures);
-  int CoversSource(CSentence& source, CSentence& target, int& endWord);
-  void CopyWordFrom(CWord& to, const CWord& from);
+  // What the transfer builder works with, from sourceParser to this parser.
+  CTransferBuilder::SInputs TransferInputs();
 
-  // Per target word of the sentence being transferred: the source word it was
-  // made from or takes its surface from, -1 for a word of its own.
-  std::vector<int> wordOrigin;
-  // The sentence being transferred is written all in capitals.
-  bool sourceAllCapitals = false;
+  CSentenceReader reader;
+  CTransferBuilder transfer;
   CGenerator generator;
 };

@@ -8,6 +8,7 @@
 #include "dictionary/Dic.h"
 #include "engine/Glr.h"
 #include "engine/Parse.h"
+#include "engine/TransferBuilder.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ const CStr& EmptyText() {
 bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }
 
 }  // namespace
-
-SVertex* CParse::VertexAt(CSentence& s, int node, int vertex) {
-  if (!NodeInRange(s, node)) return nullptr;
-  SStackNode& n = s.nodes[node];
-  if (vertex < 0 || vertex >= n.vertices.Count()) return nullptr;
-  return &n.vertices[vertex];
-}
 
 // The best vertex of child k of `vertex` in the current sentence; null when
 // there is no such child or it has no analysis.
@@ -121,66 +115,20 @@ void CParse::MoveChild(SVertex* vertex, TVector<long>* map, int from, int to) {
 
 void CParse::LinkProperty(SVertex* vertex, int targetChild, const char* targetName, int sourceChild,
                           const char* sourceName) {
-  if (vertex == nullptr || current == nullptr || targetName == nullptr || sourceName == nullptr ||
-      *targetName == 0 || *sourceName == 0)
+  if (current == nullptr) return;
+  transfer.LinkProperty(*current, vertex, targetChild, targetName, sourceChild, sourceName);
+}
+
+void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, int spaceBefore, TVector<long>* map,
+                            const STemplateNode* nodes, int copyFeatures) {
+  if (current == nullptr) {
+    if (map != nullptr) *map = TVector<long>();
     return;
-  auto end = [&](int child, std::int32_t& node, std::int32_t& index) {
-    if (child == -1) {
-      node = vertex->node;
-      index = vertex->index;
-      return node >= 0 && index >= 0;
-    }
-    if (child < 0 || child >= vertex->children.Count()) return false;
-    long n = vertex->children[child];
-    if (!NodeInRange(*current, n)) return false;
-    node = static_cast<std::int32_t>(n);
-    index = 0;
-    return true;
-  };
-  std::int32_t tNode = -1, tVertex = -1, sNode = -1, sVertex = -1;
-  if (!end(targetChild, tNode, tVertex) || !end(sourceChild, sNode, sVertex)) return;
-  SResolveProperty& link = pendingLinks[pendingLinks.Add()];
-  link.targetNode = tNode;
-  link.targetVertex = tVertex;
-  link.targetName = targetName;
-  link.sourceNode = sNode;
-  link.sourceVertex = sVertex;
-  link.sourceName = sourceName;
+  }
+  transfer.ExpandTemplate(TransferInputs(), sourceParser != nullptr ? sourceParser->current : nullptr, *current,
+                          source, target, attrs, spaceBefore, map, nodes, copyFeatures);
 }
 
 void CParse::ResolveProperties() {
-  if (current == nullptr) return;
-  // A link may feed the source of one listed before it, so passes repeat until
-  // one applies nothing; otherwise a two-step link made by the last rule of a
-  // sentence would never be applied.
-  for (bool applied = true; applied;) {
-    applied = false;
-    for (int l = pendingLinks.head; l >= 0;) {
-      int next = pendingLinks.nodes[l].next;
-      SResolveProperty& link = pendingLinks[l];
-      SVertex* target = VertexAt(*current, link.targetNode, link.targetVertex);
-      SVertex* source = VertexAt(*current, link.sourceNode, link.sourceVertex);
-      bool done = target == nullptr || source == nullptr;  // an end without analysis: nothing to link
-      if (!done && source->features.Has(link.sourceName) != 0) {
-        CStr value = source->features.Get(link.sourceName);
-        target->features.Set(link.targetName, value, 1);
-        done = true;
-        applied = true;
-      }
-      if (done) {
-        link.targetName = CStr();
-        link.sourceName = CStr();
-        pendingLinks.Remove(l);
-      }
-      l = next;
-    }
-  }
-}
-
-void CParse::ClearResolveProperties() {
-  for (int l = pendingLinks.head; l >= 0; l = pendingLinks.nodes[l].next) {
-    pendingLinks[l].targetName = CStr();
-    pendingLinks[l].sourceName = CStr();
-  }
-  pendingLinks.Clear();
+  if (current != nullptr) transfer.ResolveProperties(*current);
 }

@@ -65,7 +65,7 @@ void CSentenceParser::Parse(CSentence& sentence, short beamWidth) {
       s->nodes.Clear();
     }
     int appended = -1;
-    if (s->words.tail < 0 || !callbacks->IsEndMark(s->words[s->words.tail])) appended = s->AddWord();
+    if (s->words.tail < 0 || !CSentenceReader::IsEndMark(s->words[s->words.tail])) appended = s->AddWord();
 
     std::vector<SGlrWord>& views = words;
     views.clear();

@@ -1,5 +1,4 @@
-// The sentence reader: words from the scanner, looked up in the dictionary, the
-// unknown ones handed to the language module, up to the sentence's end.
+// The sentence reader (see engine/SentenceReader.h).
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +6,7 @@
 
 #include "dictionary/Dic.h"
 #include "engine/Parse.h"
+#include "engine/SentenceReader.h"
 #include "engine/WordGrouper.h"
 
 namespace {
@@ -96,7 +96,7 @@ bool ShowsName(const CWord& next) {
 // "windows") is the name inside the sentence, where only a name or a label is
 // written with a capital, and the ordinary word at its start, where every
 // word is, unless the next word shows the name.
-void CParse::ChooseNamesAsWritten(CSentence& s) {
+void CSentenceReader::ChooseNamesAsWritten(CSentence& s) {
   const bool heading = s.IsAllCapitals();
   // The first word is the first that starts with a letter: "(" or a quote
   // mark before it changes nothing.
@@ -139,8 +139,10 @@ void CParse::ChooseNamesAsWritten(CSentence& s) {
 // ("RAID", "CUPS", "LED"), not the word of another sense that the dictionary
 // finds under its small letters: unless the dictionary has that very spelling,
 // the module analyses it as a word it does not know.
-void CParse::ReadCapitalsAsNames(CSentence& s) {
-  if (parserTables.AnalyseWord == nullptr || dictionary == nullptr || s.IsAllCapitals()) return;
+void CSentenceReader::ReadCapitalsAsNames(CSentence& s) {
+  IDic* dictionary = in->dictionary;
+  const WORD language = in->language;
+  if (in->tables.AnalyseWord == nullptr || dictionary == nullptr || s.IsAllCapitals()) return;
   for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
     CWord& word = s.words[w];
     if (word.caseClass != CStr::CASE_UPPER || word.text.Length() < 2 || word.result == nullptr ||
@@ -150,8 +152,8 @@ void CParse::ReadCapitalsAsNames(CSentence& s) {
     CStrs parts;
     int tag = 0;
     int log = 0;
-    parserTables.AnalyseWord(static_cast<unsigned char>(language), dictionary, &word.text, nullptr, &entry, &parts,
-                             &tag, &log);
+    in->tables.AnalyseWord(static_cast<unsigned char>(language), dictionary, &word.text, nullptr, &entry, &parts,
+                           &tag, &log);
     if (entry == nullptr) continue;  // split or left alone: the dictionary's reading stays
     IFrameSets* found = dictionary->NewFrameSets(static_cast<BYTE>(language));
     if (found != nullptr) {
@@ -165,7 +167,7 @@ void CParse::ReadCapitalsAsNames(CSentence& s) {
   }
 }
 
-int CParse::IsEndMark(const CWord& word) {
+int CSentenceReader::IsEndMark(const CWord& word) {
   if (word.result == nullptr) return 1;
   IFrameSets* result = word.result;
   LONG readings = result->GetCount();
@@ -181,19 +183,18 @@ int CParse::IsEndMark(const CWord& word) {
   return 0;
 }
 
-int CParse::IsEndMark(int word) { return IsEndMark(current->words[word]); }
-
 // Word w was not found (no result, or one reading without frames): the module
 // may supply an entry, or split the word into parts put in its place.
-int CParse::AnalyseUnknown(int w, IFrameSets*& found, IFrameSets* previous) {
-  CSentence& s = *current;
+int CSentenceReader::AnalyseUnknown(CSentence& s, int w, IFrameSets*& found, IFrameSets* previous) {
+  IDic* dictionary = in->dictionary;
+  const WORD language = in->language;
   IFrameSet* entry = nullptr;
   CStrs parts;
   int tag = 0;
   int log = 0;
-  parserTables.AnalyseWord(static_cast<unsigned char>(language), dictionary, &s.words[w].text, previous, &entry,
-                           &parts, &tag, &log);
-  if (log != 0 && tag == 0) LogUnknownWord(s.words[w].text.Text());
+  in->tables.AnalyseWord(static_cast<unsigned char>(language), dictionary, &s.words[w].text, previous, &entry,
+                         &parts, &tag, &log);
+  if (log != 0 && tag == 0) in->unknownLog.LogUnknownWord(s.words[w].text.Text());
 
   if (entry != nullptr) {
     if (found != nullptr) {
@@ -243,9 +244,11 @@ int CParse::AnalyseUnknown(int w, IFrameSets*& found, IFrameSets* previous) {
   return first;
 }
 
-int CParse::ReadSentence() {
-  ClearSentence();
-  CSentence& s = sentence;
+int CSentenceReader::Read(CSentence& s, const SInputs& inputs) {
+  in = &inputs;
+  CWordScanner* scanner = inputs.scanner;
+  IDic* dictionary = inputs.dictionary;
+  const WORD language = inputs.language;
   int analyses = 0;
   for (;;) {
     int w = s.AddWord();
@@ -256,7 +259,10 @@ int CParse::ReadSentence() {
       // other words: what trails the page the scanner writes itself, and a
       // blank before the empty word would come out twice.
       s.RemoveWord(w);
-      if (s.words.Count() == 0) return 0;
+      if (s.words.Count() == 0) {
+        in = nullptr;
+        return 0;
+      }
       blankFlag = 0;
       currentAttributes.Clear();
       break;
@@ -282,12 +288,12 @@ int CParse::ReadSentence() {
       bool unknown = found == nullptr ||
                      (found->GetCount() == 1 && found->GetItem(0) != nullptr &&
                       found->GetItem(0)->GetFrameCount() == 0);
-      if (unknown && !holdsZero && parserTables.AnalyseWord != nullptr && dictionary != nullptr &&
+      if (unknown && !holdsZero && inputs.tables.AnalyseWord != nullptr && dictionary != nullptr &&
           analyses < kMaxAnalysesPerSentence) {
         ++analyses;
         int prev = s.words.nodes[x].prev;
         IFrameSets* previous = prev >= 0 ? s.words[prev].result : nullptr;
-        int goOn = AnalyseUnknown(x, found, previous);
+        int goOn = AnalyseUnknown(s, x, found, previous);
         if (goOn >= 0) {
           x = goOn;  // the first part, analysed in its turn
           continue;
@@ -311,7 +317,7 @@ int CParse::ReadSentence() {
       ends = true;
     } else if (code == CWordScanner::kBreak || code == CWordScanner::kEnd) {
       ends = true;
-    } else if (s.words.Count() >= kMaxSentenceWords) {
+    } else if (s.words.Count() >= CParse::kMaxSentenceWords) {
       // A run without end marks is read as several sentences; the blank and the
       // open tags carry over to the next piece.
       ends = true;
@@ -325,16 +331,17 @@ int CParse::ReadSentence() {
   }
 
   ReadCapitalsAsNames(s);
-  CWordGrouper grouper(dictionary, language, parserTables, *this);
+  CWordGrouper grouper(dictionary, language, inputs.tables, inputs.unknownLog);
   grouper.JoinMultiWordExpressions(CStr(), s);
   ChooseNamesAsWritten(s);
   grouper.LinkWords(s);
   grouper.GroupQuotedWords(s);
   CountKnownWords(s);
+  in = nullptr;
   return 1;
 }
 
-void CParse::CountKnownWords(CSentence& s) {
+void CSentenceReader::CountKnownWords(CSentence& s) {
   int position = 0;
   int counted = 0;
   int known = 0;

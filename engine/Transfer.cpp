@@ -1,6 +1,4 @@
-// Transfer: the target parser builds the target tree of the source parser's
-// sentence, node by node, through the transfer module's rules and the templates
-// they expand; a sentence without analysis is copied word for word.
+// The transfer builder (see engine/TransferBuilder.h).
 //
 // No text may be lost on the way: once the tree is built, every source word must
 // stand behind a target word (translated, replaced or deliberately dropped by
@@ -13,6 +11,7 @@
 #include "dictionary/Dic.h"
 #include "engine/Glr.h"
 #include "engine/Parse.h"
+#include "engine/TransferBuilder.h"
 
 namespace {
 
@@ -57,6 +56,32 @@ bool SecondWordCapitalised(CSentence& s) {
 bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }
 bool WordInRange(const CSentence& s, long word) { return word >= 0 && word < s.words.capacity; }
 
+SVertex* VertexAt(CSentence& s, int node, int vertex) {
+  if (!NodeInRange(s, node)) return nullptr;
+  SStackNode& n = s.nodes[node];
+  if (vertex < 0 || vertex >= n.vertices.Count()) return nullptr;
+  return &n.vertices[vertex];
+}
+
+int NewTargetNode(CSentence& s) {
+  int n = s.nodes.Add();
+  s.nodes[n] = SStackNode();  // a reused node keeps what it held
+  return n;
+}
+
+void CopyWordFrom(CWord& to, const CWord& from) {
+  to.kind = from.kind;
+  to.text = from.text;
+  to.caseClass = from.caseClass;
+  to.attributes = from.attributes;
+  to.spaceBefore = from.spaceBefore;
+  to.hasInner = from.hasInner;
+  to.innerAttributes = from.innerAttributes;
+  to.runText = from.runText;
+  to.subSentence = from.subSentence;
+  if (to.subSentence != nullptr) to.subSentence->AddRef();
+}
+
 // The label of a template record as a terminated text (a module's 52 bytes may
 // lack the 0 byte).
 struct SLabel {
@@ -79,47 +104,28 @@ struct SSentenceRef {
 
 }  // namespace
 
-int CParse::CanTransfer(CParse* source) const {
-  return source != nullptr && HasTransferTables() && source->HasParserTables() &&
-                 transferTables.ruleCount == source->parserTables.ruleCount
-             ? 1
-             : 0;
-}
-
-int CParse::NewTargetNode(CSentence& s) {
-  int n = s.nodes.Add();
-  s.nodes[n] = SStackNode();  // a reused node keeps what it held
-  return n;
-}
-
-int CParse::NewTargetWord(CSentence& s, int origin) {
+int CTransferBuilder::NewTargetWord(CSentence& s, int origin) {
   int w = s.AddWord();
   if (wordOrigin.size() <= static_cast<std::size_t>(w)) wordOrigin.resize(static_cast<std::size_t>(s.words.capacity), -1);
   wordOrigin[static_cast<std::size_t>(w)] = origin;
   return w;
 }
 
-void CParse::CopyWordFrom(CWord& to, const CWord& from) {
-  to.kind = from.kind;
-  to.text = from.text;
-  to.caseClass = from.caseClass;
-  to.attributes = from.attributes;
-  to.spaceBefore = from.spaceBefore;
-  to.hasInner = from.hasInner;
-  to.innerAttributes = from.innerAttributes;
-  to.runText = from.runText;
-  to.subSentence = from.subSentence;
-  if (to.subSentence != nullptr) to.subSentence->AddRef();
+void CTransferBuilder::Build(const SInputs& in, CSentence& from, CSentence& to) {
+  if (in.rulesMatch && from.root >= 0)
+    TransferSentence(in, from, to);
+  else
+    CopySentence(in, from, to);
 }
 
-void CParse::TransferSentence(CSentence& source, CSentence& target) {
-  if (sourceParser == nullptr) {
-    CopySentence(source, target);
+void CTransferBuilder::TransferSentence(const SInputs& in, CSentence& source, CSentence& target) {
+  if (in.source == nullptr) {
+    CopySentence(in, source, target);
     return;
   }
-  sourceParser->SetCurrentSentence(&source);
-  SetCurrentSentence(&target);
-  ClearResolveProperties();
+  in.source->SetCurrentSentence(&source);
+  in.target.SetCurrentSentence(&target);
+  ClearLinks();
   wordOrigin.assign(static_cast<std::size_t>(target.words.capacity), -1);
 
   target.firstCaseClass = source.firstCaseClass;
@@ -134,14 +140,14 @@ void CParse::TransferSentence(CSentence& source, CSentence& target) {
     rootAttrs = &attrs;
     space = first->spaceBefore;
   }
-  TransferNode(source.root, root, rootAttrs, space);
-  ResolveProperties();
+  TransferNode(in, source, target, source.root, root, rootAttrs, space);
+  ResolveProperties(target);
 
   int endWord = source.endWord;
   if (CoversSource(source, target, endWord) == 0) {
-    ClearResolveProperties();
+    ClearLinks();
     target.ClearWords();
-    CopySentence(source, target);
+    CopySentence(in, source, target);
     return;
   }
   if (WordInRange(source, endWord)) {
@@ -149,13 +155,13 @@ void CParse::TransferSentence(CSentence& source, CSentence& target) {
     CopyWordFrom(target.words[w], source.words[endWord]);
     target.endWord = w;
   }
-  TransferSubSentences(target);
+  TransferSubSentences(in, target);
 }
 
 // Every source word is behind a leaf of the target tree, or is the end word;
 // a last word that the parse took as the end of the sentence without the reader
 // marking it becomes the end word (through endWord).
-int CParse::CoversSource(CSentence& source, CSentence& target, int& endWord) {
+int CTransferBuilder::CoversSource(CSentence& source, CSentence& target, int& endWord) {
   std::vector<char> covered(static_cast<std::size_t>(source.words.capacity), 0);
   std::vector<char> seen(static_cast<std::size_t>(target.nodes.capacity), 0);
   std::vector<long> pending;
@@ -187,7 +193,7 @@ int CParse::CoversSource(CSentence& source, CSentence& target, int& endWord) {
   return 1;
 }
 
-void CParse::CopySentence(CSentence& source, CSentence& target) {
+void CTransferBuilder::CopySentence(const SInputs& in, CSentence& source, CSentence& target) {
   for (int w = source.words.head; w >= 0; w = source.words.nodes[w].next) {
     const CWord& from = source.words[w];
     int t = target.AddWord();
@@ -195,10 +201,10 @@ void CParse::CopySentence(CSentence& source, CSentence& target) {
     CopyWordFrom(to, from);
     to.createdNew = from.createdNew;
   }
-  TransferSubSentences(target);
+  TransferSubSentences(in, target);
 }
 
-void CParse::TransferSubSentences(CSentence& target) {
+void CTransferBuilder::TransferSubSentences(const SInputs& in, CSentence& target) {
   for (int w = target.words.head; w >= 0; w = target.words.nodes[w].next) {
     CSentence* s = target.words[w].subSentence;
     if (s == nullptr) continue;
@@ -212,17 +218,16 @@ void CParse::TransferSubSentences(CSentence& target) {
       to.Reset();
       CopyWordFrom(to, s->separators[n]);
     }
-    if (HasParse(*s) != 0 && CanTransfer(sourceParser) != 0)
-      TransferSentence(*s, *fresh);
+    if (s->root >= 0 && in.source != nullptr && in.rulesMatch)
+      TransferSentence(in, *s, *fresh);
     else
-      CopySentence(*s, *fresh);
+      CopySentence(in, *s, *fresh);
   }
 }
 
-int CParse::TransferNode(int sourceNode, int targetNode, CTextAttr* attrs, int spaceBefore) {
-  if (sourceParser == nullptr || sourceParser->current == nullptr || current == nullptr) return 0;
-  CSentence& source = *sourceParser->current;
-  CSentence& target = *current;
+int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSentence& target, int sourceNode,
+                                   int targetNode, CTextAttr* attrs, int spaceBefore) {
+  if (in.source == nullptr) return 0;
   if (!NodeInRange(target, targetNode)) return 0;
   if (sourceNode >= 0) {
     if (!NodeInRange(source, sourceNode)) return 0;
@@ -246,9 +251,9 @@ int CParse::TransferNode(int sourceNode, int targetNode, CTextAttr* attrs, int s
   SVertex* sourceVertex = &source.nodes[sourceNode].vertices[b];
 
   TVector<long> map;
-  const bool hasRule = sourceVertex->rule >= 0 && sourceVertex->rule < transferTables.ruleCount &&
-                       transferTables.transferRules != nullptr &&
-                       transferTables.transferRules[sourceVertex->rule] != nullptr;
+  const STranslatorTables& rules = in.rules;
+  const bool hasRule = sourceVertex->rule >= 0 && sourceVertex->rule < rules.ruleCount &&
+                       rules.transferRules != nullptr && rules.transferRules[sourceVertex->rule] != nullptr;
   if (source.nodes[sourceNode].isJoin != 0 || sourceVertex->rule < 0 || !hasRule) {
     // Fragments, joins and rules without a transfer rule keep their children.
     const int n = sourceVertex->children.Count();
@@ -259,18 +264,18 @@ int CParse::TransferNode(int sourceNode, int targetNode, CTextAttr* attrs, int s
       STemplateNode& record = records[static_cast<std::size_t>(i) + 1];
       long child = sourceVertex->children[i];
       if (NodeInRange(source, child) && source.nodes[static_cast<int>(child)].vertices.Count() > 0) {
-        const char* name = sourceParser->SymbolName(source.nodes[static_cast<int>(child)].vertices[0].lhs);
+        const char* name = in.source->SymbolName(source.nodes[static_cast<int>(child)].vertices[0].lhs);
         std::size_t length = strnlen(name, kLabelSize - 1);
         std::memcpy(record.label, name, length);
       }
       record.source = record.surface = record.attrFrom = i;
     }
-    ExpandTemplate(sourceVertex, targetVertex, attrs, spaceBefore, &map, records.data(), 1);
+    ExpandTemplate(in, &source, target, sourceVertex, targetVertex, attrs, spaceBefore, &map, records.data(), 1);
   } else {
-    transferTables.transferRules[sourceVertex->rule](sourceParser, this, sourceVertex, targetVertex, attrs,
-                                                     spaceBefore, &map);
+    rules.transferRules[sourceVertex->rule](in.source, &in.target, sourceVertex, targetVertex, attrs, spaceBefore,
+                                            &map);
   }
-  ResolveProperties();
+  ResolveProperties(target);
 
   for (int i = 0; i < map.Count(); ++i) {
     // The rule may have added nodes: nothing is held across the calls.
@@ -289,25 +294,26 @@ int CParse::TransferNode(int sourceNode, int targetNode, CTextAttr* attrs, int s
       childAttrsArg = &childAttrs;
       childSpace = first.spaceBefore;
     }
-    TransferNode(static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
+    TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
   }
   return 0;
 }
 
-void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, int spaceBefore, TVector<long>* map,
-                            const STemplateNode* nodes, int copyFeatures) {
+void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSentence& to, SVertex* source,
+                                      SVertex* target, CTextAttr* attrs, int spaceBefore, TVector<long>* map,
+                                      const STemplateNode* nodes, int copyFeatures) {
   if (map != nullptr) *map = TVector<long>();
-  if (target == nullptr || nodes == nullptr || current == nullptr) return;
-  CSentence& tgt = *current;
-  CSentence* src = sourceParser != nullptr ? sourceParser->current : nullptr;
+  if (target == nullptr || nodes == nullptr) return;
+  CSentence& tgt = to;
+  CSentence* src = in.source != nullptr ? from : nullptr;
   const int sourceChildren = source != nullptr && src != nullptr ? source->children.Count() : 0;
   int n = nodes[0].source;
   if (n < 0) n = 0;
-  if (n > kMaxTemplateChildren) n = kMaxTemplateChildren;
+  if (n > CParse::kMaxTemplateChildren) n = CParse::kMaxTemplateChildren;
 
   SLabel category(nodes[0]);
   target->rule = -1;
-  target->lhs = SymbolIndex(category.text);
+  target->lhs = in.target.SymbolIndex(category.text);
   target->word = -1;
   target->frame = nullptr;
   target->spaceBefore = spaceBefore;
@@ -367,7 +373,7 @@ void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, 
     if (t != nullptr && !IsLeaf(*t)) {
       // A phrase: TransferNode fills it later through the map.
       v.rule = -1;
-      v.lhs = SymbolIndex(label.text);
+      v.lhs = in.target.SymbolIndex(label.text);
       v.word = -1;
       v.frame = nullptr;
       if (copyFeatures != 0) v.features = t->features;
@@ -375,7 +381,7 @@ void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, 
     }
     const bool added = s < 0 && record.surface >= 0 && record.surface < sourceChildren &&
                        carried[static_cast<std::size_t>(record.surface)] != 0;
-    ExpandWordChild(src != nullptr ? *src : tgt, tgt, label.text, label.length, t, surface, added, child,
+    ExpandWordChild(in, src != nullptr ? *src : tgt, tgt, label.text, label.length, t, surface, added, child,
                     copyFeatures);
   }
   if (map != nullptr) *map = std::move(local);
@@ -383,9 +389,11 @@ void CParse::ExpandTemplate(SVertex* source, SVertex* target, CTextAttr* attrs, 
 
 // A word child: the translation of a source leaf, a literal target word or the
 // empty word, made a new word of the target sentence under vertex 0 of `node`.
-void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* label, int labelLength,
-                             const SVertex* t, const SVertex* w, bool added, int node, int copyFeatures) {
-  const BYTE lang = static_cast<BYTE>(language);
+void CTransferBuilder::ExpandWordChild(const SInputs& in, CSentence& source, CSentence& target, const char* label,
+                                       int labelLength, const SVertex* t, const SVertex* w, bool added, int node,
+                                       int copyFeatures) {
+  IDic* dictionary = in.dictionary;
+  const BYTE lang = static_cast<BYTE>(in.language);
   IFrame* sourceFrame = t != nullptr ? t->frame : nullptr;
   IFrameSet* entry = nullptr;  // one reference
   CStr kept;                   // the text the word gets without a usable entry
@@ -489,7 +497,7 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
       }
     }
     word.result = result;
-    LeafProperties(word, frame, v.features);
+    in.target.LeafProperties(word, frame, v.features);
     if (copyFeatures != 0 && t != nullptr) v.features.Merge(t->features, 0);
   } else {
     // No usable entry: the translation, the literal or the source word as text.
@@ -509,4 +517,69 @@ void CParse::ExpandWordChild(CSentence& source, CSentence& target, const char* l
     if (copyFeatures != 0 && t != nullptr) v.features = t->features;
   }
   if (entry != nullptr) entry->Release();
+}
+
+void CTransferBuilder::LinkProperty(CSentence& to, SVertex* vertex, int targetChild, const char* targetName,
+                                    int sourceChild, const char* sourceName) {
+  if (vertex == nullptr || targetName == nullptr || sourceName == nullptr ||
+      *targetName == 0 || *sourceName == 0)
+    return;
+  auto end = [&](int child, std::int32_t& node, std::int32_t& index) {
+    if (child == -1) {
+      node = vertex->node;
+      index = vertex->index;
+      return node >= 0 && index >= 0;
+    }
+    if (child < 0 || child >= vertex->children.Count()) return false;
+    long n = vertex->children[child];
+    if (!NodeInRange(to, n)) return false;
+    node = static_cast<std::int32_t>(n);
+    index = 0;
+    return true;
+  };
+  std::int32_t tNode = -1, tVertex = -1, sNode = -1, sVertex = -1;
+  if (!end(targetChild, tNode, tVertex) || !end(sourceChild, sNode, sVertex)) return;
+  SResolveProperty& link = pendingLinks[pendingLinks.Add()];
+  link.targetNode = tNode;
+  link.targetVertex = tVertex;
+  link.targetName = targetName;
+  link.sourceNode = sNode;
+  link.sourceVertex = sVertex;
+  link.sourceName = sourceName;
+}
+
+void CTransferBuilder::ResolveProperties(CSentence& to) {
+  // A link may feed the source of one listed before it, so passes repeat until
+  // one applies nothing; otherwise a two-step link made by the last rule of a
+  // sentence would never be applied.
+  for (bool applied = true; applied;) {
+    applied = false;
+    for (int l = pendingLinks.head; l >= 0;) {
+      int next = pendingLinks.nodes[l].next;
+      SResolveProperty& link = pendingLinks[l];
+      SVertex* target = VertexAt(to, link.targetNode, link.targetVertex);
+      SVertex* source = VertexAt(to, link.sourceNode, link.sourceVertex);
+      bool done = target == nullptr || source == nullptr;  // an end without analysis: nothing to link
+      if (!done && source->features.Has(link.sourceName) != 0) {
+        CStr value = source->features.Get(link.sourceName);
+        target->features.Set(link.targetName, value, 1);
+        done = true;
+        applied = true;
+      }
+      if (done) {
+        link.targetName = CStr();
+        link.sourceName = CStr();
+        pendingLinks.Remove(l);
+      }
+      l = next;
+    }
+  }
+}
+
+void CTransferBuilder::ClearLinks() {
+  for (int l = pendingLinks.head; l >= 0; l = pendingLinks.nodes[l].next) {
+    pendingLinks[l].targetName = CStr();
+    pendingLinks[l].sourceName = CStr();
+  }
+  pendingLinks.Clear();
 }

@@ -43,7 +43,7 @@ class ParseTest : public EngineTest {
 
 TEST_F(ParseTest, ASentenceIsParsedOverItsOwnWords) {
   ParseOne("the dog runs .");
-  CSentence& s = parser.sentence;
+  CSentence& s = parser.SentenceForTest();
   ASSERT_EQ(parser.HasParse(s), 1);
   EXPECT_EQ(Tree(s, s.root), "[(0 (7 the dog) (4 runs))]");
   EXPECT_EQ(Show(s), "the dog runs .");
@@ -54,7 +54,7 @@ TEST_F(ParseTest, ASentenceIsParsedOverItsOwnWords) {
 
 TEST_F(ParseTest, AnEndWordIsAddedForTheParseOnly) {
   ParseOne("the dog runs");
-  CSentence& s = parser.sentence;
+  CSentence& s = parser.SentenceForTest();
   EXPECT_EQ(Show(s), "the dog runs");
   EXPECT_EQ(s.words.Count(), 3);
   ASSERT_EQ(parser.HasParse(s), 1);
@@ -63,13 +63,13 @@ TEST_F(ParseTest, AnEndWordIsAddedForTheParseOnly) {
 
 TEST_F(ParseTest, ASentenceOfUnknownWordsIsNotParsed) {
   ParseOne("xyz abc .");
-  EXPECT_EQ(parser.HasParse(parser.sentence), 0);
-  EXPECT_EQ(parser.sentence.root, -1);
+  EXPECT_EQ(parser.HasParse(parser.SentenceForTest()), 0);
+  EXPECT_EQ(parser.SentenceForTest().root, -1);
 }
 
 TEST_F(ParseTest, GroupsAreParsedOnTheirOwn) {
   ParseOne("xyz \" the dog runs \" .");
-  CSentence& s = parser.sentence;
+  CSentence& s = parser.SentenceForTest();
   const CWord* group = nullptr;
   for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next)
     if (s.words[w].subSentence != nullptr) group = &s.words[w];
@@ -82,7 +82,7 @@ TEST_F(ParseTest, GroupsAreParsedOnTheirOwn) {
 
 TEST_F(ParseTest, WordsOutsideTheGrammarAreKeptInFragments) {
   ParseOne("dog dog runs and cat .");
-  CSentence& s = parser.sentence;
+  CSentence& s = parser.SentenceForTest();
   ASSERT_EQ(parser.HasParse(s), 1);
   std::string tree = Tree(s, s.root);
   for (const char* word : {"dog", "runs", "and", "cat"}) EXPECT_NE(tree.find(word), std::string::npos) << tree;

@@ -153,14 +153,14 @@ TEST_F(GroupTest, GroupWordsShareOrMakeTheirResults) {
   ASSERT_NE(several.result, nullptr);
   ASSERT_EQ(several.result->GetCount(), 1);
   EXPECT_NE(several.result->GetItem(0)->FindFrameByMetaName(CStr("$")), nullptr);
-  EXPECT_EQ(parser.IsEndMark(several), 1);
+  EXPECT_EQ(CSentenceReader::IsEndMark(several), 1);
   // Sub-sentences are numbered on their own.
   EXPECT_EQ(WordAt(linked.subSentence->words, 1).position, 2);
   EXPECT_EQ(linked.position, 2);
 }
 
 TEST_F(GroupTest, QuotingTheEndWordLeavesNoEndWord) {
-  CSentence& s = parser.sentence;
+  CSentence& s = parser.SentenceForTest();
   parser.ClearSentence();
   for (const char* text : {"(", "a", ".", ")"}) s.words[s.AddWord()].text = text;
   s.endWord = s.words.nodes[s.words.head].next;

@@ -67,7 +67,7 @@ TEST_F(ReadTest, TheEmptyWordAtTheEndOfInputIsNotKept) {
   ASSERT_EQ(parser.ReadSentence(), 1);
   EXPECT_EQ(Show(parser.View()), "hello world");
   EXPECT_EQ(parser.View().EndWord(), -1);
-  EXPECT_EQ(parser.blankFlag, 0);
+  EXPECT_EQ(parser.Reader().PendingBlank(), 0);
   EXPECT_EQ(parser.ReadSentence(), 0);
 }
 
@@ -89,8 +89,8 @@ TEST_F(ReadTest, BlanksAndOpenTagsCarryUntilABreak) {
   ASSERT_EQ(cat.attributes.Count(), 1);
   EXPECT_STREQ(cat.attributes[cat.attributes.head].tags[0].Text(), "i");
   // The break ended the sentence: nothing carries over it.
-  EXPECT_EQ(parser.blankFlag, 0);
-  EXPECT_EQ(parser.currentAttributes.Count(), 0);
+  EXPECT_EQ(parser.Reader().PendingBlank(), 0);
+  EXPECT_EQ(parser.Reader().PendingAttributes().Count(), 0);
   ASSERT_EQ(parser.ReadSentence(), 1);
   EXPECT_EQ(WordAt(parser.View().Words(), 0).spaceBefore, 0);
   EXPECT_EQ(WordAt(parser.View().Words(), 0).attributes.Count(), 0);

@@ -57,7 +57,7 @@ TEST_F(XferTest, NoSourceWordIsLost) {
 TEST_F(XferTest, TheTargetTreeFollowsTheRules) {
   scanner.script = CFakeScanner::Words("the dog sees the house .");
   ASSERT_TRUE(TransferNext());
-  CSentence& t = target.sentence;
+  CSentence& t = target.SentenceForTest();
   ASSERT_GE(t.root, 0);
   // The fragment root (no category) keeps its one chain; "VP -> v NP" put the object first
   // and moved the verb back; words stay empty until generation.
@@ -71,7 +71,7 @@ TEST_F(XferTest, TheTargetTreeFollowsTheRules) {
 TEST_F(XferTest, AnUnparsedSentenceIsCopied) {
   scanner.script = CFakeScanner::Words("xyz \" the cat \" zzz .");
   ASSERT_TRUE(TransferNext());
-  CSentence& t = target.sentence;
+  CSentence& t = target.SentenceForTest();
   EXPECT_EQ(t.root, -1);
   // The group's words are target words, empty until generation.
   EXPECT_EQ(Show(t), "xyz 2[ / \" \"] zzz .");

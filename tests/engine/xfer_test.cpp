@@ -23,7 +23,7 @@ class TreeTest : public ::testing::Test {
  protected:
   // Node `n` with one vertex whose lhs names it, spaceBefore n and one tag "t<n>".
   int AddNode(int n, bool withVertex = true) {
-    CSentence& s = parser.sentence;
+    CSentence& s = parser.SentenceForTest();
     int node = s.nodes.Add();
     s.nodes[node] = SStackNode();
     if (withVertex) {
@@ -43,7 +43,7 @@ class TreeTest : public ::testing::Test {
   SVertex& Parent(int n) {
     for (int i = 0; i < n; ++i) kids.push_back(AddNode(i));
     parent = AddNode(100);
-    SVertex& v = parser.sentence.nodes[parent].vertices[0];
+    SVertex& v = parser.SentenceForTest().nodes[parent].vertices[0];
     for (int k : kids) v.children.Insert(v.children.Count(), k);
     return v;
   }
@@ -51,7 +51,7 @@ class TreeTest : public ::testing::Test {
   std::string Children(const SVertex& v) {
     std::string out;
     for (int k = 0; k < v.children.Count(); ++k) {
-      const SStackNode& n = parser.sentence.nodes[v.children[k]];
+      const SStackNode& n = parser.SentenceForTest().nodes[v.children[k]];
       out += n.vertices.Count() > 0 ? std::to_string(n.vertices[0].lhs) : "-";
     }
     return out;
@@ -59,7 +59,7 @@ class TreeTest : public ::testing::Test {
   std::string Formatting(const SVertex& v) {
     std::string out;
     for (int k = 0; k < v.children.Count(); ++k) {
-      const SVertex& c = parser.sentence.nodes[v.children[k]].vertices[0];
+      const SVertex& c = parser.SentenceForTest().nodes[v.children[k]].vertices[0];
       out += std::to_string(c.spaceBefore) + c.attrs[c.attrs.head].tags[0].Text() + " ";
     }
     return out;
@@ -109,7 +109,7 @@ TEST_F(TreeTest, TwoMovesKeepTheFormattingAtItsPositions) {
 
 TEST_F(TreeTest, AWordAlreadyMadeForAChildTakesItsNewPositionsFormatting) {
   SVertex& v = Parent(2);
-  CSentence& s = parser.sentence;
+  CSentence& s = parser.SentenceForTest();
   for (int k = 0; k < 2; ++k) {
     SVertex& child = s.nodes[v.children[k]].vertices[0];
     child.word = s.AddWord();
@@ -156,14 +156,14 @@ TEST_F(TreeTest, BadIndicesAndChildrenWithoutAnalysisAreRefused) {
   parser.LinkProperty(&v, 5, "gender", 0, "gender");
   parser.LinkProperty(&v, 0, "gender", -7, "gender");
   parser.LinkProperty(&v, 0, "", 1, "gender");
-  parser.sentence.nodes[v.children[0]].vertices[0].features.Set("gender", "feminine", 1);
+  parser.SentenceForTest().nodes[v.children[0]].vertices[0].features.Set("gender", "feminine", 1);
   parser.ResolveProperties();
-  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+  EXPECT_EQ(parser.PendingLinkCount(), 0);
 }
 
 TEST_F(TreeTest, LinksAreResolvedUntilNothingChanges) {
   SVertex& v = Parent(3);
-  auto features = [&](int k) -> CProperties& { return parser.sentence.nodes[kids[k]].vertices[0].features; };
+  auto features = [&](int k) -> CProperties& { return parser.SentenceForTest().nodes[kids[k]].vertices[0].features; };
   // Child 0 from the vertex, the vertex from child 1: listed in the order that
   // a single pass cannot complete.
   parser.LinkProperty(&v, 0, "gender", -1, "gender");
@@ -174,18 +174,18 @@ TEST_F(TreeTest, LinksAreResolvedUntilNothingChanges) {
   parser.ResolveProperties();
   EXPECT_EQ(v.features.Get("gender"), "feminine");
   EXPECT_EQ(features(0).Get("gender"), "feminine");
-  EXPECT_EQ(parser.pendingLinks.Count(), 1);
+  EXPECT_EQ(parser.PendingLinkCount(), 1);
   features(1).Set("number", "plural", 1);
   parser.ResolveProperties();
   EXPECT_EQ(features(2).Get("number"), "plural");
-  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+  EXPECT_EQ(parser.PendingLinkCount(), 0);
   parser.LinkProperty(&v, 2, "x", 1, "never");
   parser.ClearSentence();
-  EXPECT_EQ(parser.pendingLinks.Count(), 0);
+  EXPECT_EQ(parser.PendingLinkCount(), 0);
 }
 
 TEST_F(TreeTest, LastWordText) {
-  CSentence& s = parser.sentence;
+  CSentence& s = parser.SentenceForTest();
   CStr out("stale");
   EXPECT_TRUE(parser.GetLastWordText(&out)->IsEmpty());
   s.words[s.AddWord()].text = "dog";
@@ -204,7 +204,7 @@ class ExpandTest : public XferTest {
     if (HasFatalFailure()) return;
     scanner.script = CFakeScanner::Words("the dog sees the house .");
     ASSERT_EQ(source.ParseNextSentence(), 1);
-    CSentence& s = source.sentence;
+    CSentence& s = source.SentenceForTest();
     // root -> [S] -> (S NP VP); VP -> v NP.
     const SVertex& top = s.nodes[s.root].vertices[0];
     const SVertex& sentence = Best(top.children[0]);
@@ -212,9 +212,9 @@ class ExpandTest : public XferTest {
     vp = &Best(sentence.children[1]);
     ASSERT_EQ(vp->rule, 5);
     target.ClearSentence();
-    target.sourceParser = &source;
-    source.SetCurrentSentence(&source.sentence);
-    CSentence& t = target.sentence;
+    target.SetSourceForTest(&source);
+    source.SetCurrentSentence(&source.SentenceForTest());
+    CSentence& t = target.SentenceForTest();
     node = t.nodes.Add();
     t.nodes[node] = SStackNode();
     t.nodes[node].vertices.Insert(0, SVertex());
@@ -223,12 +223,12 @@ class ExpandTest : public XferTest {
     attrs = CTextAttr(tags);
   }
   SVertex& Best(long n) {
-    SStackNode& sn = source.sentence.nodes[static_cast<int>(n)];
+    SStackNode& sn = source.SentenceForTest().nodes[static_cast<int>(n)];
     return sn.vertices[glr::BestVertex(sn)];
   }
-  SVertex& Target() { return target.sentence.nodes[node].vertices[0]; }
-  SVertex& Child(int k) { return target.sentence.nodes[Target().children[k]].vertices[0]; }
-  CWord& WordOf(int k) { return target.sentence.words[Child(k).word]; }
+  SVertex& Target() { return target.SentenceForTest().nodes[node].vertices[0]; }
+  SVertex& Child(int k) { return target.SentenceForTest().nodes[Target().children[k]].vertices[0]; }
+  CWord& WordOf(int k) { return target.SentenceForTest().words[Child(k).word]; }
   void Expand(std::vector<STemplateNode> records, int copyFeatures = 0, SVertex* from = nullptr) {
     target.ExpandTemplate(from != nullptr ? from : vp, &Target(), &attrs, 1, &map, records.data(), copyFeatures);
   }
@@ -263,7 +263,7 @@ TEST_F(ExpandTest, NewWordsAndTranslations) {
 }
 
 TEST_F(ExpandTest, AWordAddedBesideAnotherTakesNoneOfItsMarkup) {
-  CWord& sees = const_cast<CWord&>(WordAt(source.sentence.words, 2));
+  CWord& sees = const_cast<CWord&>(WordAt(source.SentenceForTest().words, 2));
   sees.innerAttributes = attrs;
   sees.hasInner = 1;
   // "o" beside the verb it takes its surface from: added, no tags of its own.
@@ -278,7 +278,7 @@ TEST_F(ExpandTest, AWordAddedBesideAnotherTakesNoneOfItsMarkup) {
 }
 
 TEST_F(ExpandTest, CategoriesAndTheEmptyWord) {
-  CWord& sees = const_cast<CWord&>(WordAt(source.sentence.words, 2));
+  CWord& sees = const_cast<CWord&>(WordAt(source.SentenceForTest().words, 2));
   sees.innerAttributes = attrs;
   sees.hasInner = 1;
   Expand({{"X", 2, 0, 0}, {"NP", 1, 1, 1}, {"/", 0, 0, 0}});
@@ -355,12 +355,12 @@ SVertex* LeafOf(CSentence& t, const char* key) {
 TEST_F(XferTest, FormsGoThroughTheModuleAndTheCallbackGoes) {
   scanner.script = CFakeScanner::Words("the dogs run .");
   ASSERT_TRUE(TransferNext());
-  SVertex* dog = LeafOf(target.sentence, "cao");
+  SVertex* dog = LeafOf(target.SentenceForTest(), "cao");
   ASSERT_NE(dog, nullptr);
   dog->features.Set("mark", "yes", 1);
   target.GenerateOutput();
   EXPECT_EQ(scanner.written, "os caos* correm .|");
-  EXPECT_EQ(target.sentence.words[dog->word].category, "n");
+  EXPECT_EQ(target.SentenceForTest().words[dog->word].category, "n");
   // The frame no longer calls back into the module with this leaf's features.
   EXPECT_EQ(dog->frame->GetForm(0, 1, 1, 0), "caos");
 }
@@ -368,7 +368,7 @@ TEST_F(XferTest, FormsGoThroughTheModuleAndTheCallbackGoes) {
 TEST_F(XferTest, OmittedAndEmptyLeaves) {
   scanner.script = CFakeScanner::Words("The dog runs .");
   ASSERT_TRUE(TransferNext());
-  SVertex* article = LeafOf(target.sentence, "o");
+  SVertex* article = LeafOf(target.SentenceForTest(), "o");
   ASSERT_NE(article, nullptr);
   article->features.Set("omit", "yes", 1);  // keeps the empty text transfer gave it
   target.GenerateOutput();
@@ -384,7 +384,7 @@ TEST_F(XferTest, LinkedWords) {
   scanner.next = 0;
   scanner.written.clear();
   ASSERT_TRUE(TransferNext());
-  CSentence& t = target.sentence;
+  CSentence& t = target.SentenceForTest();
   bool found = false;
   for (int n = t.nodes.head; n >= 0; n = t.nodes.nodes[n].next)
     for (int v = 0; v < t.nodes[n].vertices.Count(); ++v) {
@@ -418,7 +418,7 @@ class LeafTest : public XferTest {
     short last;
   };
   int Leaf(const char* text, std::vector<SRun> runs, bool added = false, const char* runText = "") {
-    CSentence& t = target.sentence;
+    CSentence& t = target.SentenceForTest();
     int w = t.AddWord();
     CWord& word = t.words[w];
     word.text = text;
@@ -444,7 +444,7 @@ class LeafTest : public XferTest {
     return n;
   }
   void Generate(const std::vector<int>& leaves) {
-    CSentence& t = target.sentence;
+    CSentence& t = target.SentenceForTest();
     t.root = t.nodes.Add();
     t.nodes[t.root] = SStackNode();
     SVertex top;
@@ -501,7 +501,7 @@ TEST_F(LeafTest, RunsOverAPhraseFollowItsPiecesIntoTheTranslation) {
   // "Click <a>here</a>" read as one phrase, translated as "clique aqui".
   Generate({Leaf("clique aqui", {{{}, 5}, {{{"a", 1}}, -1}}, false, "Click here"),
             Leaf("incrivel", {{{}, 1}, {{{"b", 2}}, 6}, {{}, -1}}, false, "unbelievable")});
-  const CSentence& t = target.sentence;
+  const CSentence& t = target.SentenceForTest();
   const CTextAttr& phrase = t.words[t.words.head].innerAttributes;
   EXPECT_EQ(phrase[phrase.head].last, 6) << "the blank stays with the first piece";
   const CTextAttr& word = t.words[t.words.nodes[t.words.head].next].innerAttributes;
@@ -517,7 +517,7 @@ TEST_F(LeafTest, AWordEmptiedByJoiningOpensNoTagALaterWordOpens) {
 }
 
 TEST_F(XferTest, JoinWordsSeesTheNeighbouringPieces) {
-  CSentence& t = target.sentence;
+  CSentence& t = target.SentenceForTest();
   target.ClearSentence();
   auto leaf = [&](const char* text) {
     int w = t.AddWord();
@@ -560,7 +560,7 @@ TEST_F(XferTest, CaseClassesOfLeaves) {
       {"MoUse", CStr::CASE_MIXED, "MoUse"},
   };
   for (const Case& c : cases) {
-    CSentence& t = target.sentence;
+    CSentence& t = target.SentenceForTest();
     target.ClearSentence();
     scanner.written.clear();
     int w = t.AddWord();

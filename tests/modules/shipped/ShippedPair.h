@@ -106,9 +106,9 @@ class ShippedPair {
     std::string tree = "<no parse>";
     bool found = false;
     Translate(text, [&](CParse& p) {
-      if (found || p.sentence.root < 0) return;
+      if (found || p.SentenceForTest().root < 0) return;
       found = true;
-      tree = Tree(p, p.sentence.root, features);
+      tree = Tree(p, p.SentenceForTest().root, features);
     });
     return tree;
   }
@@ -117,11 +117,11 @@ class ShippedPair {
   // features that are set in the order asked; a leaf is its word. Production
   // -2 is the root over the analysis (or the chain of fragments).
   static std::string Tree(CParse& p, long node, const std::vector<std::string>& features) {
-    SStackNode& n = p.sentence.nodes[static_cast<int>(node)];
+    SStackNode& n = p.SentenceForTest().nodes[static_cast<int>(node)];
     int b = glr::BestVertex(n);
     if (b < 0) return "-";
     const SVertex& v = n.vertices[b];
-    if (v.word >= 0) return p.sentence.words[v.word].text.Text();
+    if (v.word >= 0) return p.SentenceForTest().words[v.word].text.Text();
     std::string shown;
     for (const std::string& name : features) {
       if (!v.features.Has(name.c_str())) continue;

@@ -1,0 +1,82 @@
+#pragma once
+// The transfer builder: the target tree of a source sentence, built node by node
+// through the transfer module's rules and the templates they expand; a sentence
+// without analysis is copied word for word. The target's parser keeps one from
+// sentence to sentence and hands it the template expansions and feature links
+// that the rules ask of the target parser.
+
+#include <vector>
+
+#include "engine/ParseShared.h"
+#include "include/Containers.h"
+#include "include/Str.h"
+
+class CParse;
+class CSentence;
+class CWord;
+
+class CTransferBuilder {
+ public:
+  // What a transfer works with. `source` is the parser whose sentence is
+  // transferred (null: there is nothing to read from), `target` the parser the
+  // tree is built for: the rules are handed both, and the target's symbols,
+  // dictionary and language make the new words. `rulesMatch`: the rules are
+  // the source grammar's, so they may be called.
+  struct SInputs {
+    CParse* source;
+    CParse& target;
+    const STranslatorTables& rules;
+    IDic* dictionary;
+    WORD language;
+    bool rulesMatch;
+  };
+
+  CTransferBuilder() : pendingLinks(10) {}
+
+  // Builds `to` from `from` through the rules when they match and `from` has a
+  // parse, else copies it.
+  void Build(const SInputs& in, CSentence& from, CSentence& to);
+
+  // A template's children under `target`, a vertex of `to`, made from those of
+  // `source`, a vertex of `from` (null: only new words).
+  void ExpandTemplate(const SInputs& in, CSentence* from, CSentence& to, SVertex* source, SVertex* target,
+                      CTextAttr* attrs, int spaceBefore, TVector<long>* map, const STemplateNode* nodes,
+                      int copyFeatures);
+  // Feature links of `to`'s tree, applied once their source feature is set.
+  void LinkProperty(CSentence& to, SVertex* vertex, int targetChild, const char* targetName, int sourceChild,
+                    const char* sourceName);
+  void ResolveProperties(CSentence& to);
+  void ClearLinks();
+  int PendingLinkCount() const { return pendingLinks.Count(); }
+
+ private:
+  // A deferred feature link of the target tree; both names empty = a free link.
+  struct SResolveProperty {
+    std::int32_t targetNode = -1;
+    std::int32_t targetVertex = -1;
+    CStr targetName;
+    std::int32_t sourceNode = -1;
+    std::int32_t sourceVertex = -1;
+    CStr sourceName;
+  };
+
+  void TransferSentence(const SInputs& in, CSentence& source, CSentence& target);
+  void CopySentence(const SInputs& in, CSentence& source, CSentence& target);
+  void TransferSubSentences(const SInputs& in, CSentence& target);
+  int TransferNode(const SInputs& in, CSentence& source, CSentence& target, int sourceNode, int targetNode,
+                   CTextAttr* attrs, int spaceBefore);
+  int NewTargetWord(CSentence& s, int origin);
+  // `added`: a word of the template's own beside the word it takes its surface
+  // from, which it does not stand for.
+  void ExpandWordChild(const SInputs& in, CSentence& source, CSentence& target, const char* label,
+                       int labelLength, const SVertex* t, const SVertex* w, bool added, int node,
+                       int copyFeatures);
+  int CoversSource(CSentence& source, CSentence& target, int& endWord);
+
+  TList<SResolveProperty> pendingLinks;
+  // Per target word of the sentence being transferred: the source word it was
+  // made from or takes its surface from, -1 for a word of its own.
+  std::vector<int> wordOrigin;
+  // The sentence being transferred is written all in capitals.
+  bool sourceAllCapitals = false;
+};
