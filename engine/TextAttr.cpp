@@ -70,6 +70,9 @@ CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
     return *this;
   }
   Clear();
+  // A fresh copy (a vertex taking its word's or child's runs) takes just the
+  // nodes it needs: such copies are made and freed by the thousand per sentence.
+  if (capacity == 0) ReserveFree(other.count);
   for (int node = other.head; node >= 0; node = other.nodes[node].next) {
     PreferFree(other[node].tags);
     SAttr& run = (*this)[Add()];

@@ -147,13 +147,13 @@ class TVector {
     }
     if (count + 1 > Room(count)) items = GrowRaw(items, count + 1);
     T* slot = items + index;
-    std::memmove(static_cast<void*>(slot + 1), static_cast<const void*>(slot),
-                 sizeof(T) * static_cast<std::size_t>(count - index));
+    // Most inserts append (feature lists): nothing to shift.
+    const std::size_t after = sizeof(T) * static_cast<std::size_t>(count - index);
+    if (after != 0) std::memmove(static_cast<void*>(slot + 1), static_cast<const void*>(slot), after);
     try {
       ::new (static_cast<void*>(slot)) T(item);
     } catch (...) {
-      std::memmove(static_cast<void*>(slot), static_cast<const void*>(slot + 1),
-                   sizeof(T) * static_cast<std::size_t>(count - index));
+      if (after != 0) std::memmove(static_cast<void*>(slot), static_cast<const void*>(slot + 1), after);
       throw;
     }
     ++count;
@@ -376,6 +376,12 @@ class TList {
     freeHead = node;
   }
 
+  // Grows the array by exactly `n` nodes when no node is free, so that a copy
+  // of a short list takes no more nodes than it needs.
+  void ReserveFree(int n) {
+    if (freeHead < 0 && n > 0) Grow(n);
+  }
+
   // Splices the whole used chain in front of the free chain.
   void Clear() {
     if (head < 0) return;
@@ -408,8 +414,9 @@ class TList {
       throw;
     }
   }
-  void Grow() {
-    int grown = capacity + growBy;
+  void Grow() { Grow(growBy); }
+  void Grow(int by) {
+    int grown = capacity + by;
     void* block = CoTaskMemRealloc(static_cast<void*>(nodes), sizeof(SNode) * static_cast<std::size_t>(grown));
     if (block == nullptr) throw std::bad_alloc();
     nodes = static_cast<SNode*>(block);

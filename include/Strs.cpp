@@ -48,7 +48,7 @@ void CStrs::DeleteOwned() noexcept {
     if (data.items[i].data != nullptr) data.items[i].data->Delete();
 }
 
-void CStrs::Clear() {
+void CStrs::ClearItems() {
   DeleteOwned();
   texts = TVector<CStr>();
   data = TVector<UData>();

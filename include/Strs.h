@@ -78,7 +78,10 @@ class CStrs {
   int Add(const CStr& text) { return Add(text, UData()); }
   int Insert(int index, const CStr& text, LONG value);
   void RemoveAt(int i);
-  void Clear();
+  // Inline for the common empty list: most tag sets and word parts hold nothing.
+  void Clear() {
+    if (texts.items != nullptr || data.items != nullptr) ClearItems();
+  }
   // n empty texts with null data.
   void SetCount(int n);
   int Find(const CStr& text) const;
@@ -101,4 +104,5 @@ class CStrs {
  private:
   int InsertItem(int index, const CStr& text, UData datum);
   void DeleteOwned() noexcept;
+  void ClearItems();
 };
