@@ -102,4 +102,39 @@ TEST(TextAttr, AMovedListKeepsItsRunsAndTheEmptiedOneTakesNewOnes) {
   }
 }
 
+// A fresh copy takes only the nodes its source uses; it must still grow, be
+// cleared and take a longer list like any other.
+TEST(TextAttr, AFreshCopyGrowsPastTheRunsItCopied) {
+  const char* names[] = {"a", "b", "c", "d", "e", "f", "g"};
+  // "name:last|..." for runs starting at offset, offset + 2, ...; the last run
+  // open to the end of the word.
+  auto expectedRuns = [&](int runs, int offset, bool open) {
+    std::string out;
+    for (int r = 0; r < runs; ++r)
+      out += std::string(out.empty() ? "" : "|") + names[r] + ":" +
+             (r + 1 < runs || !open ? std::to_string(offset + 2 * r + 1) : "-1");
+    return out;
+  };
+  for (int runs = 1; runs <= 7; ++runs) {
+    CTextAttr word;
+    for (int r = 0; r < runs; ++r) word.AppendRun(Tags(names[r], r + 1), 2 * r);
+    ASSERT_EQ(Runs(word), expectedRuns(runs, 0, true));
+    CTextAttr copy;
+    copy = word;
+    EXPECT_EQ(Runs(copy), expectedRuns(runs, 0, true)) << runs << " runs";
+    copy.AppendShifted(word, 2 * runs);
+    EXPECT_EQ(Runs(copy), expectedRuns(runs, 0, false) + "|" + expectedRuns(runs, 2 * runs, true))
+        << runs << " runs: the copy grew past the nodes it took";
+    EXPECT_EQ(Runs(word), expectedRuns(runs, 0, true)) << "growing the copy leaves the source";
+    CTextAttr longer;
+    for (int r = 0; r < 7; ++r) longer.AppendRun(Tags(names[6 - r], 7 - r), 3 * r);
+    CTextAttr fresh;
+    fresh = word;
+    fresh = longer;
+    EXPECT_EQ(Runs(fresh), Runs(longer)) << runs << " runs, then seven";
+    fresh.Clear();
+    EXPECT_EQ(Runs(fresh), "");
+  }
+}
+
 }  // namespace
