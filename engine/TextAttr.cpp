@@ -69,10 +69,20 @@ CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
     source = other.source;
     return *this;
   }
+  if (capacity == 0) {
+    // A fresh copy (a vertex taking its word's or child's runs) takes just the
+    // nodes it needs: such copies are made and freed by the thousand per
+    // sentence. Its new nodes hold no tags, so none is worth preferring.
+    ReserveFree(other.count);
+    for (int node = other.head; node >= 0; node = other.nodes[node].next) {
+      SAttr& run = (*this)[Add()];
+      if (other[node].tags.Count() != 0) run.tags = other[node].tags;
+      run.last = other[node].last;
+    }
+    source = other.source;
+    return *this;
+  }
   Clear();
-  // A fresh copy (a vertex taking its word's or child's runs) takes just the
-  // nodes it needs: such copies are made and freed by the thousand per sentence.
-  if (capacity == 0) ReserveFree(other.count);
   for (int node = other.head; node >= 0; node = other.nodes[node].next) {
     PreferFree(other[node].tags);
     SAttr& run = (*this)[Add()];
