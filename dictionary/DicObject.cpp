@@ -1,5 +1,6 @@
 #include "dictionary/DicObject.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -54,6 +55,13 @@ void CDicObject::ForgetEntries() {
   for (auto& [key, read] : readEntries)
     if (read.entry != nullptr) read.entry->Release();
   readEntries.clear();
+  ForgetLookups();
+}
+
+void CDicObject::ForgetLookups() {
+  for (auto& [key, kept] : lookups)
+    if (kept != nullptr) kept->Release();
+  lookups.clear();
 }
 
 HRESULT CDicObject::Open(BYTE sourceLanguage, BYTE targetLanguage, DicFileInfo* info, BYTE openMode, const char* name,
@@ -288,8 +296,58 @@ void CDicObject::LookupKey(const CStr& key, const CStr& written, LONG follow, sh
     LookupKey(found->GetLink(l), key, 0, rule, inflection, metaIndex, 0, result);
 }
 
+IFrameSets* CDicObject::CopyResult(IFrameSets* kept) {
+  IFrameSets* copy = NewFrameSets();
+  for (LONG i = 0; i < kept->GetCount(); ++i) {
+    CFrameSet* entry = nullptr;
+    try {
+      entry = Impl(kept->GetItem(i))->Copy();
+      if (entry != nullptr) copy->Add(entry);
+    } catch (...) {
+      if (entry != nullptr) entry->Release();
+      copy->Release();
+      throw;
+    }
+    if (entry == nullptr) {
+      copy->Release();
+      return nullptr;
+    }
+    entry->Release();
+  }
+  return copy;
+}
+
 IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact) {
   if (mode == 0 || word.IsEmpty()) return nullptr;
+  // Only a read-only stack answers the same until it changes.
+  if (mode != 2) return LookupUncached(word, written, exact);
+  const CStr shown = written != word ? written : CStr();
+  // Exactness, the word's length, the word, the written form: no two lookups share a key.
+  const auto wordLength = static_cast<std::uint32_t>(word.Length());
+  std::string cacheKey(1, exact != 0 ? '1' : '0');
+  cacheKey.append(reinterpret_cast<const char*>(&wordLength), sizeof wordLength);
+  cacheKey.append(word.Text(), wordLength);
+  cacheKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
+  if (auto it = lookups.find(cacheKey); it != lookups.end()) {
+    if (it->second == nullptr) return nullptr;
+    if (IFrameSets* copy = CopyResult(it->second)) return copy;
+    return LookupUncached(word, written, exact);
+  }
+  IFrameSets* result = LookupUncached(word, written, exact);
+  if (lookups.size() >= kMaxLookups) ForgetLookups();
+  IFrameSets* kept = result != nullptr ? CopyResult(result) : nullptr;
+  if (result != nullptr && kept == nullptr) return result;
+  try {
+    if (!lookups.emplace(std::move(cacheKey), kept).second && kept != nullptr) kept->Release();
+  } catch (...) {
+    if (kept != nullptr) kept->Release();
+    if (result != nullptr) result->Release();
+    throw;
+  }
+  return result;
+}
+
+IFrameSets* CDicObject::LookupUncached(const CStr& word, const CStr& written, LONG exact) {
   IFrameSets* result = nullptr;
   CStr shown = written != word ? written : CStr();
   LookupKey(word, shown, 1, -1, -1, -1, exact, &result);
@@ -392,6 +450,7 @@ bool CDicObject::ReadsBackTheSame(CFrameSet* entry) {
 HRESULT CDicObject::SaveEntry(IFrameSet* item) {
   if (mode == 0) return NV_E_NOTOPEN;
   if (item == nullptr) return E_POINTER;
+  ForgetEntries();
   CDicFile* file = Top();
   CFrameSet* entry = Impl(item);
   CStr key = entry->GetKey();
@@ -447,6 +506,7 @@ HRESULT CDicObject::SaveEntry(IFrameSet* item) {
 HRESULT CDicObject::DeleteEntry(IFrameSet* item) {
   if (mode == 0) return NV_E_NOTOPEN;
   if (item == nullptr) return E_POINTER;
+  ForgetEntries();
   CFrameSet* entry = Impl(item);
   LONG i = entry->GetIndex();
   if (i < 0) {

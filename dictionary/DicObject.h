@@ -51,6 +51,9 @@ class CDicObject {
   HRESULT RebuildFlags();
 
  private:
+  IFrameSets* LookupUncached(const CStr& word, const CStr& written, LONG exact);
+  // A fresh result equal to `kept`; null when it cannot be copied.
+  IFrameSets* CopyResult(IFrameSets* kept);
   void LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection, LONG metaIndex,
                  LONG exact, IFrameSets** result);
   CFrameSet* ReadEntry(const CStr& key, LONG at, const CStr& text);
@@ -68,6 +71,7 @@ class CDicObject {
   HRESULT Rewrite(CFrameSet* entry);
   CDicFile* Top() const { return files.empty() ? nullptr : files.front().get(); }
   void ForgetEntries();
+  void ForgetLookups();
 
   // What GetEntry found for a key in the read-only stack (mode 2), kept until
   // the stack changes: a lookup hands out a copy instead of reading the entry
@@ -78,6 +82,12 @@ class CDicObject {
   };
   static constexpr std::size_t kMaxReadEntries = 50000;
   std::unordered_map<std::string, SReadEntry> readEntries;
+  // What Lookup answered for a word (with its written form and exactness) in the
+  // read-only stack, kept like readEntries: a page repeats its words, and
+  // un-inflecting and trying case variants again costs more than a copy. Null:
+  // nothing found. Results holding an entry that cannot be copied are not kept.
+  static constexpr std::size_t kMaxLookups = 20000;
+  std::unordered_map<std::string, IFrameSets*> lookups;
 
   BYTE mode;
   BYTE source;

@@ -463,4 +463,88 @@ TEST_F(EditTest, DictionaryNamesArePlainFileNames) {
   EXPECT_TRUE(fs::exists(world.user.path() / "Mine.16_09.dic"));
 }
 
+// Everything a lookup answers, in order: the result's flags, then per entry its
+// key, flags, index and links, and per frame its name, base form and translations.
+std::string Described(IFrameSets* list) {
+  if (list == nullptr) return "<none>";
+  std::string out = "flags " + std::to_string(list->GetFlags());
+  for (LONG i = 0; i < list->GetCount(); ++i) {
+    IFrameSet* e = list->GetItem(i);
+    out += " | " + S(e->GetKey()) + " f" + std::to_string(e->GetFlags()) + " @" + std::to_string(e->GetIndex());
+    for (LONG l = 0; l < e->GetLinkCount(); ++l) out += " ->" + S(e->GetLink(l));
+    for (LONG f = 0; f < e->GetFrameCount(); ++f) {
+      IFrame* frame = e->GetFrame(f);
+      short inflection = 0, rule = 0;
+      frame->GetBaseInflection(&inflection, &rule);
+      out += " [" + S(frame->GetName()) + " " + std::to_string(inflection) + "/" + std::to_string(rule);
+      for (LONG t = 0; t < frame->GetTranslationCount(); ++t) out += " " + S(frame->GetTranslation(t)->GetText());
+      out += "]";
+    }
+  }
+  list->Release();
+  return out;
+}
+
+struct Asked {
+  const char* word;
+  const char* written;  // null: Lookup, else LookupEx
+};
+
+std::string Ask(IDic* dic, const Asked& a) {
+  CStr word = a.word;
+  if (a.written == nullptr) return Described(dic->Lookup(0x09, &word));
+  CStr written = a.written;
+  return Described(dic->LookupEx(0x09, &word, &written));
+}
+
+// A word asked again, by one object, gets what a fresh object gets on its first
+// lookup, whatever the caller did to the earlier answer and however the stack
+// changed in between.
+TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
+  world.MakeUserPair("Mine", [](IDic* d) {
+    Put(d, 0x09, "house", {{"n", {}, {"lar"}}});
+    Put(d, 0x09, "walk", {{"n", {}, {"caminhada"}}});
+  });
+  const Asked asked[] = {
+      {"house", nullptr},   {"House", nullptr},   {"HOUSES", nullptr},      {"houses", nullptr},
+      {"went", nullptr},    {"Went", nullptr},    {"walked", nullptr},      {"walks", nullptr},
+      {"Windows", nullptr}, {"windows", nullptr}, {"zzz", nullptr},         {"Zzz", nullptr},
+      {"take", nullptr},    {"New", nullptr},     {"take place", nullptr},  {"take place", "took place"},
+      {"walk", "walked"},   {"walk", "Walked"},   {"house", "house"},       {"New York City", nullptr},
+  };
+  auto fresh = [&](bool withUser, const Asked& a) {
+    IDic* other = dictest::World::NewDic();
+    EXPECT_EQ(other->Open(0x09, 0x16, "", 2, nullptr), S_OK);
+    if (withUser) {
+      EXPECT_EQ(other->AddUserDictionary("Mine"), S_OK);
+    }
+    std::string answer = Ask(other, a);
+    other->Close();
+    other->Release();
+    return answer;
+  };
+  for (bool withUser : {false, true, false}) {
+    if (withUser)
+      ASSERT_EQ(dic->AddUserDictionary("Mine"), S_OK);
+    else
+      dic->RemoveUserDictionary("");
+    for (const Asked& a : asked) {
+      const std::string expected = fresh(withUser, a);
+      EXPECT_EQ(Ask(dic, a), expected) << a.word << " user " << withUser;
+      // The caller spoils its answer; the next answer is whole.
+      CStr word = a.word;
+      if (IFrameSets* spoiled = dic->Lookup(0x09, &word)) {
+        for (LONG i = 0; i < spoiled->GetCount(); ++i) {
+          IFrameSet* e = spoiled->GetItem(i);
+          if (e->GetFrameCount() > 0) e->GetFrame(0)->SetBaseInflection(2, 2);
+          e->SetFlags(99);
+          if (e->GetFrameCount() > 1) e->RemoveFrame(1);
+        }
+        spoiled->Release();
+      }
+      EXPECT_EQ(Ask(dic, a), expected) << a.word << " again, user " << withUser;
+    }
+  }
+}
+
 }  // namespace
