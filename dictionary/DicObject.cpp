@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 #include "dictionary/DicModule.h"
 #include "dictionary/DicNames.h"
 #include "dictionary/Entries.h"
+#include "dictionary/SharedEntries.h"
 
 namespace {
 
@@ -182,6 +184,29 @@ CFrameSet* CDicObject::ReadEntry(const CStr& key, LONG at, const CStr& text) {
   return entry;
 }
 
+CFrameSet* CDicObject::ReadShared(const CDicFile& file, const CStr& key, LONG at, const CStr& text) {
+  const nvdic::FileVersion* version = file.SharedVersion();
+  const std::shared_ptr<const CMetaFrames>& paradigm = metaFrames.Paradigm();
+  if (version == nullptr || paradigm == nullptr) return ReadEntry(key, at, text);
+  const std::string path(file.GetPath().Text());
+  {
+    std::lock_guard lock(nvdic::DicServiceLock());
+    const SEntryImage* image = nvdic::FindSharedEntry(path, *version, paradigm.get(), key);
+    if (image != nullptr && image->index == at)
+      if (CFrameSet* entry = CFrameSet::FromImage(this, *image)) return entry;
+  }
+  CFrameSet* entry = ReadEntry(key, at, text);
+  if (entry == nullptr) return nullptr;
+  try {
+    std::lock_guard lock(nvdic::DicServiceLock());
+    nvdic::KeepSharedEntry(path, *version, paradigm, key, *entry);
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next direction reads the text again.
+  } catch (const CStr::eOutOfMemory&) {
+  }
+  return entry;
+}
+
 IFrameSet* CDicObject::ReadEntryAt(LONG index) {
   CDicFile* file = Top();
   if (file == nullptr) return nullptr;
@@ -222,7 +247,7 @@ IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
     DWORD flags = 0;
     if (FAILED(file->Find(&at, found, &flags, text))) continue;
     allFlags |= flags;
-    CFrameSet* entry = ReadEntry(key, at, text);
+    CFrameSet* entry = keep && !text.IsEmpty() ? ReadShared(*file, key, at, text) : ReadEntry(key, at, text);
     if (entry == nullptr) continue;
     if (taken != nullptr) taken->Release();
     taken = entry;

@@ -57,6 +57,8 @@ class CDicObject {
   void LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection, LONG metaIndex,
                  LONG exact, IFrameSets** result);
   CFrameSet* ReadEntry(const CStr& key, LONG at, const CStr& text);
+  // ReadEntry of a read-only file, through the entries shared across directions.
+  CFrameSet* ReadShared(const CDicFile& file, const CStr& key, LONG at, const CStr& text);
   // The entry's text, read back as the dictionary reads stored entries, gives
   // the same text.
   bool ReadsBackTheSame(CFrameSet* entry);

@@ -9,6 +9,7 @@
 
 #include "dictionary/DicFile.h"
 #include "dictionary/Entries.h"
+#include "dictionary/SharedEntries.h"
 #include "tests/dictionary/DicWorld.h"
 
 namespace {
@@ -545,6 +546,69 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
       EXPECT_EQ(Ask(dic, a), expected) << a.word << " again, user " << withUser;
     }
   }
+}
+
+// Directions reading one file version share its parsed entries: each gets
+// entries of its own, equal to what parsing gives, and a saved file is read anew.
+TEST_F(LookupTest, DirectionsShareParsedEntriesOfAFileVersion) {
+  world.MakeUserPair("Mine", [](IDic* d) { Put(d, 0x09, "house", {{"n", {}, {"lar"}}}); });
+  const Asked asked[] = {{"house", nullptr}, {"Houses", nullptr}, {"went", nullptr},      {"walked", nullptr},
+                         {"WINDOWS", nullptr}, {"zzz", nullptr},  {"take place", "took place"}, {"New", nullptr}};
+  auto answers = [&](IDic* d) {
+    std::vector<std::string> out;
+    for (const Asked& a : asked) out.push_back(Ask(d, a));
+    return out;
+  };
+  auto opened = [] {
+    IDic* d = dictest::World::NewDic();
+    EXPECT_EQ(d->Open(0x09, 0x16, "", 2, nullptr), S_OK);
+    EXPECT_EQ(d->AddUserDictionary("Mine"), S_OK);
+    return d;
+  };
+  auto closed = [](IDic* d) {
+    d->Close();
+    d->Release();
+  };
+  // The first reader of each entry parses its text.
+  const std::size_t before = nvdic::SharedEntryCount();
+  ASSERT_EQ(dic->AddUserDictionary("Mine"), S_OK);
+  const std::vector<std::string> parsed = answers(dic);
+  EXPECT_EQ(parsed[0], "flags 0 | house f0 @0 [n -1/-1 lar]");
+  IDic* first = opened();
+  EXPECT_EQ(answers(first), parsed);
+  const std::size_t kept = nvdic::SharedEntryCount();
+  EXPECT_GT(kept, before);
+  // What one object does to its entries never reaches another's.
+  CStr house = "house";
+  IFrameSet* mine = first->GetEntry(0x09, &house);
+  ASSERT_NE(mine, nullptr);
+  mine->GetFrame(0)->GetTranslation(0)->SetText("casebre");
+  mine->AddFrameFor("v", "", "");
+  mine->Release();
+  IDic* second = opened();
+  EXPECT_EQ(answers(second), parsed);
+  EXPECT_EQ(nvdic::SharedEntryCount(), kept);  // nothing parsed again
+  closed(first);
+  closed(second);
+
+  // The user pair saved anew is another version: its entries are read again.
+  IDic* editor = dictest::World::NewDic();
+  DicFileInfo info{nullptr, nullptr, nullptr, nullptr, nullptr};
+  ASSERT_EQ(editor->Open(0x09, 0x16, "Mine", 3, &info), S_OK);
+  IFrameSet* edited = editor->GetEntry(0x09, &house);
+  ASSERT_NE(edited, nullptr);
+  edited->GetFrame(0)->GetTranslation(0)->SetText("morada");
+  ASSERT_EQ(editor->SaveEntry(0x09, edited), S_OK);
+  edited->Release();
+  ASSERT_EQ(editor->Save(&info), S_OK);
+  closed(editor);
+  IDic* third = opened();
+  std::vector<std::string> expected = parsed;
+  expected[0] = "flags 0 | house f0 @0 [n -1/-1 morada]";
+  expected[1] = Ask(third, asked[1]);
+  EXPECT_NE(expected[1].find("morada"), std::string::npos) << expected[1];
+  EXPECT_EQ(answers(third), expected);
+  closed(third);
 }
 
 }  // namespace
