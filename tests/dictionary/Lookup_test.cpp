@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dictionary/DicFile.h"
@@ -609,6 +610,32 @@ TEST_F(LookupTest, DirectionsShareParsedEntriesOfAFileVersion) {
   EXPECT_NE(expected[1].find("morada"), std::string::npos) << expected[1];
   EXPECT_EQ(answers(third), expected);
   closed(third);
+}
+
+// Objects on several threads at once read the same shared entries.
+TEST_F(LookupTest, ObjectsOnSeveralThreadsShareEntries) {
+  const Asked asked[] = {{"house", nullptr}, {"Houses", nullptr}, {"went", nullptr},
+                         {"walked", nullptr}, {"WINDOWS", nullptr}, {"take place", "took place"}};
+  std::vector<std::string> expected;
+  for (const Asked& a : asked) expected.push_back(Ask(dic, a));
+  constexpr int kThreads = 4, kRounds = 20;
+  std::vector<std::vector<std::string>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        IDic* d = dictest::World::NewDic();
+        if (d->Open(0x09, 0x16, "", 2, nullptr) == S_OK)
+          for (const Asked& a : asked) seen[static_cast<std::size_t>(t)].push_back(Ask(d, a));
+        d->Close();
+        d->Release();
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (const auto& answers : seen) {
+    ASSERT_EQ(answers.size(), expected.size() * kRounds);
+    for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], expected[i % expected.size()]);
+  }
 }
 
 }  // namespace
