@@ -88,7 +88,7 @@ class CDicObject {
   // read-only stack, kept like readEntries: a page repeats its words, and
   // un-inflecting and trying case variants again costs more than a copy. Null:
   // nothing found. Results holding an entry that cannot be copied are not kept.
-  static constexpr std::size_t kMaxLookups = 20000;
+  static constexpr std::size_t kMaxLookups = 4096;
   std::unordered_map<std::string, IFrameSets*> lookups;
 
   BYTE mode;
