@@ -61,8 +61,8 @@ void CDicObject::ForgetEntries() {
 }
 
 void CDicObject::ForgetLookups() {
-  for (auto& [key, kept] : lookups)
-    if (kept != nullptr) kept->Release();
+  for (auto& [key, answer] : lookups)
+    if (answer.kept != nullptr) answer.kept->Release();
   lookups.clear();
 }
 
@@ -353,17 +353,22 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
   cacheKey.append(reinterpret_cast<const char*>(&wordLength), sizeof wordLength);
   cacheKey.append(word.Text(), wordLength);
   cacheKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
-  if (auto it = lookups.find(cacheKey); it != lookups.end()) {
-    if (it->second == nullptr) return nullptr;
-    if (IFrameSets* copy = CopyResult(it->second)) return copy;
+  auto it = lookups.find(cacheKey);
+  if (it != lookups.end() && !it->second.seenOnce) {
+    if (it->second.kept == nullptr) return nullptr;
+    if (IFrameSets* copy = CopyResult(it->second.kept)) return copy;
     return LookupUncached(word, written, exact);
   }
+  const bool again = it != lookups.end();
   IFrameSets* result = LookupUncached(word, written, exact);
-  if (lookups.size() >= kMaxLookups) ForgetLookups();
-  IFrameSets* kept = result != nullptr ? CopyResult(result) : nullptr;
-  if (result != nullptr && kept == nullptr) return result;
+  IFrameSets* kept = nullptr;
   try {
-    if (!lookups.emplace(std::move(cacheKey), kept).second && kept != nullptr) kept->Release();
+    if (result != nullptr && again) {
+      kept = CopyResult(result);
+      if (kept == nullptr) return result;
+    }
+    if (!again && lookups.size() >= kMaxLookups) ForgetLookups();
+    lookups[std::move(cacheKey)] = SLookup{kept, result != nullptr && !again};
   } catch (...) {
     if (kept != nullptr) kept->Release();
     if (result != nullptr) result->Release();

@@ -86,10 +86,16 @@ class CDicObject {
   std::unordered_map<std::string, SReadEntry> readEntries;
   // What Lookup answered for a word (with its written form and exactness) in the
   // read-only stack, kept like readEntries: a page repeats its words, and
-  // un-inflecting and trying case variants again costs more than a copy. Null:
-  // nothing found. Results holding an entry that cannot be copied are not kept.
+  // un-inflecting and trying case variants again costs more than a copy. An
+  // answer is kept when its word comes again, so words met once (most of a short
+  // call's) cost no copy and no memory. Results holding an entry that cannot be
+  // copied are not kept.
+  struct SLookup {
+    IFrameSets* kept;  // one reference held; null: nothing found, or not kept yet
+    bool seenOnce;     // found once, not kept
+  };
   static constexpr std::size_t kMaxLookups = 4096;
-  std::unordered_map<std::string, IFrameSets*> lookups;
+  std::unordered_map<std::string, SLookup> lookups;
 
   BYTE mode;
   BYTE source;

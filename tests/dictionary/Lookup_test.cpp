@@ -492,12 +492,14 @@ struct Asked {
   const char* written;  // null: Lookup, else LookupEx
 };
 
-std::string Ask(IDic* dic, const Asked& a) {
+IFrameSets* Answer(IDic* dic, const Asked& a) {
   CStr word = a.word;
-  if (a.written == nullptr) return Described(dic->Lookup(0x09, &word));
+  if (a.written == nullptr) return dic->Lookup(0x09, &word);
   CStr written = a.written;
-  return Described(dic->LookupEx(0x09, &word, &written));
+  return dic->LookupEx(0x09, &word, &written);
 }
+
+std::string Ask(IDic* dic, const Asked& a) { return Described(Answer(dic, a)); }
 
 // A word asked again, by one object, gets what a fresh object gets on its first
 // lookup, whatever the caller did to the earlier answer and however the stack
@@ -532,19 +534,22 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
       dic->RemoveUserDictionary("");
     for (const Asked& a : asked) {
       const std::string expected = fresh(withUser, a);
-      EXPECT_EQ(Ask(dic, a), expected) << a.word << " user " << withUser;
-      // The caller spoils its answer; the next answer is whole.
-      CStr word = a.word;
-      if (IFrameSets* spoiled = dic->Lookup(0x09, &word)) {
-        for (LONG i = 0; i < spoiled->GetCount(); ++i) {
-          IFrameSet* e = spoiled->GetItem(i);
+      // Asked again and again, the caller spoiling each answer: the first is
+      // looked up, the second kept, the later ones copies of what was kept.
+      for (int time = 1; time <= 4; ++time) {
+        IFrameSets* answer = Answer(dic, a);
+        IFrameSets* again = answer;
+        if (answer != nullptr) answer->AddRef();
+        EXPECT_EQ(Described(answer), expected) << a.word << " time " << time << ", user " << withUser;
+        if (again == nullptr) continue;
+        for (LONG i = 0; i < again->GetCount(); ++i) {
+          IFrameSet* e = again->GetItem(i);
           if (e->GetFrameCount() > 0) e->GetFrame(0)->SetBaseInflection(2, 2);
           e->SetFlags(99);
           if (e->GetFrameCount() > 1) e->RemoveFrame(1);
         }
-        spoiled->Release();
+        again->Release();
       }
-      EXPECT_EQ(Ask(dic, a), expected) << a.word << " again, user " << withUser;
     }
   }
 }
