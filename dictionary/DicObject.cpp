@@ -197,11 +197,11 @@ CFrameSet* CDicObject::ReadShared(const CDicFile& file, const CStr& key, LONG at
   }
   CFrameSet* entry = ReadEntry(key, at, text);
   if (entry == nullptr) return nullptr;
+  // Out of memory, the entry is not kept: the next direction reads its text again.
   try {
     std::lock_guard lock(nvdic::DicServiceLock());
     nvdic::KeepSharedEntry(path, *version, paradigm, key, *entry);
   } catch (const std::bad_alloc&) {
-    // Not kept: the next direction reads the text again.
   } catch (const CStr::eOutOfMemory&) {
   }
   return entry;
