@@ -359,6 +359,8 @@ HRESULT CDicFile::Open(const CStr& filePath, const CStr& fileName, DicFileInfo* 
   return hr;
 }
 
+const FileVersion* CDicFile::SharedVersion() const { return image != nullptr && image->shared ? &image->id : nullptr; }
+
 HRESULT CDicFile::InitEmpty() {
   count = flagsCount = 0;
   indexCapacity = flagsCapacity = kIndexStep;

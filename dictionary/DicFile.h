@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "dictionary/FileVersion.h"
 #include "include/Str.h"
 #include "platform/types.h"
 
@@ -76,6 +77,10 @@ class CDicFile {
   HRESULT Insert(int* index, const CStr& key, const CStr& text);
   HRESULT Replace(int index, const CStr& text);
   HRESULT Delete(int index);
+
+  // The version of the file that a shared image holds; null for a private one.
+  const nvdic::FileVersion* SharedVersion() const;
+  const CStr& GetPath() const { return path; }
 
   int IndexCapacity() const { return indexCapacity; }
   std::size_t PoolCapacity() const { return poolCapacity; }

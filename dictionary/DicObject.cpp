@@ -1,11 +1,14 @@
 #include "dictionary/DicObject.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 #include "dictionary/DicModule.h"
 #include "dictionary/DicNames.h"
 #include "dictionary/Entries.h"
+#include "dictionary/SharedEntries.h"
 
 namespace {
 
@@ -54,6 +57,13 @@ void CDicObject::ForgetEntries() {
   for (auto& [key, read] : readEntries)
     if (read.entry != nullptr) read.entry->Release();
   readEntries.clear();
+  ForgetLookups();
+}
+
+void CDicObject::ForgetLookups() {
+  for (auto& [key, answer] : lookups)
+    if (answer.kept != nullptr) answer.kept->Release();
+  lookups.clear();
 }
 
 HRESULT CDicObject::Open(BYTE sourceLanguage, BYTE targetLanguage, DicFileInfo* info, BYTE openMode, const char* name,
@@ -174,6 +184,29 @@ CFrameSet* CDicObject::ReadEntry(const CStr& key, LONG at, const CStr& text) {
   return entry;
 }
 
+CFrameSet* CDicObject::ReadShared(const CDicFile& file, const CStr& key, LONG at, const CStr& text) {
+  const nvdic::FileVersion* version = file.SharedVersion();
+  const std::shared_ptr<const CMetaFrames>& paradigm = metaFrames.Paradigm();
+  if (version == nullptr || paradigm == nullptr) return ReadEntry(key, at, text);
+  const std::string path(file.GetPath().Text());
+  {
+    std::lock_guard lock(nvdic::DicServiceLock());
+    const SEntryImage* image = nvdic::FindSharedEntry(path, *version, paradigm.get(), key);
+    if (image != nullptr && image->index == at)
+      if (CFrameSet* entry = CFrameSet::FromImage(this, *image)) return entry;
+  }
+  CFrameSet* entry = ReadEntry(key, at, text);
+  if (entry == nullptr) return nullptr;
+  // Out of memory, the entry is not kept: the next direction reads its text again.
+  try {
+    std::lock_guard lock(nvdic::DicServiceLock());
+    nvdic::KeepSharedEntry(path, *version, paradigm, key, *entry);
+  } catch (const std::bad_alloc&) {
+  } catch (const CStr::eOutOfMemory&) {
+  }
+  return entry;
+}
+
 IFrameSet* CDicObject::ReadEntryAt(LONG index) {
   CDicFile* file = Top();
   if (file == nullptr) return nullptr;
@@ -214,7 +247,7 @@ IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
     DWORD flags = 0;
     if (FAILED(file->Find(&at, found, &flags, text))) continue;
     allFlags |= flags;
-    CFrameSet* entry = ReadEntry(key, at, text);
+    CFrameSet* entry = keep && !text.IsEmpty() ? ReadShared(*file, key, at, text) : ReadEntry(key, at, text);
     if (entry == nullptr) continue;
     if (taken != nullptr) taken->Release();
     taken = entry;
@@ -288,8 +321,63 @@ void CDicObject::LookupKey(const CStr& key, const CStr& written, LONG follow, sh
     LookupKey(found->GetLink(l), key, 0, rule, inflection, metaIndex, 0, result);
 }
 
+IFrameSets* CDicObject::CopyResult(IFrameSets* kept) {
+  IFrameSets* copy = NewFrameSets();
+  for (LONG i = 0; i < kept->GetCount(); ++i) {
+    CFrameSet* entry = nullptr;
+    try {
+      entry = Impl(kept->GetItem(i))->Copy();
+      if (entry != nullptr) copy->Add(entry);
+    } catch (...) {
+      if (entry != nullptr) entry->Release();
+      copy->Release();
+      throw;
+    }
+    if (entry == nullptr) {
+      copy->Release();
+      return nullptr;
+    }
+    entry->Release();
+  }
+  return copy;
+}
+
 IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact) {
   if (mode == 0 || word.IsEmpty()) return nullptr;
+  // Only a read-only stack answers the same until it changes.
+  if (mode != 2) return LookupUncached(word, written, exact);
+  const CStr shown = written != word ? written : CStr();
+  // Exactness, the word's length, the word, the written form: no two lookups share a key.
+  const auto wordLength = static_cast<std::uint32_t>(word.Length());
+  std::string cacheKey(1, exact != 0 ? '1' : '0');
+  cacheKey.append(reinterpret_cast<const char*>(&wordLength), sizeof wordLength);
+  cacheKey.append(word.Text(), wordLength);
+  cacheKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
+  auto it = lookups.find(cacheKey);
+  if (it != lookups.end() && !it->second.seenOnce) {
+    if (it->second.kept == nullptr) return nullptr;
+    if (IFrameSets* copy = CopyResult(it->second.kept)) return copy;
+    return LookupUncached(word, written, exact);
+  }
+  const bool again = it != lookups.end();
+  IFrameSets* result = LookupUncached(word, written, exact);
+  IFrameSets* kept = nullptr;
+  try {
+    if (result != nullptr && again) {
+      kept = CopyResult(result);
+      if (kept == nullptr) return result;
+    }
+    if (!again && lookups.size() >= kMaxLookups) ForgetLookups();
+    lookups[std::move(cacheKey)] = SLookup{kept, result != nullptr && !again};
+  } catch (...) {
+    if (kept != nullptr) kept->Release();
+    if (result != nullptr) result->Release();
+    throw;
+  }
+  return result;
+}
+
+IFrameSets* CDicObject::LookupUncached(const CStr& word, const CStr& written, LONG exact) {
   IFrameSets* result = nullptr;
   CStr shown = written != word ? written : CStr();
   LookupKey(word, shown, 1, -1, -1, -1, exact, &result);
@@ -392,6 +480,7 @@ bool CDicObject::ReadsBackTheSame(CFrameSet* entry) {
 HRESULT CDicObject::SaveEntry(IFrameSet* item) {
   if (mode == 0) return NV_E_NOTOPEN;
   if (item == nullptr) return E_POINTER;
+  ForgetEntries();
   CDicFile* file = Top();
   CFrameSet* entry = Impl(item);
   CStr key = entry->GetKey();
@@ -447,6 +536,7 @@ HRESULT CDicObject::SaveEntry(IFrameSet* item) {
 HRESULT CDicObject::DeleteEntry(IFrameSet* item) {
   if (mode == 0) return NV_E_NOTOPEN;
   if (item == nullptr) return E_POINTER;
+  ForgetEntries();
   CFrameSet* entry = Impl(item);
   LONG i = entry->GetIndex();
   if (i < 0) {

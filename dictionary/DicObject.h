@@ -51,9 +51,14 @@ class CDicObject {
   HRESULT RebuildFlags();
 
  private:
+  IFrameSets* LookupUncached(const CStr& word, const CStr& written, LONG exact);
+  // A fresh result equal to `kept`; null when it cannot be copied.
+  IFrameSets* CopyResult(IFrameSets* kept);
   void LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection, LONG metaIndex,
                  LONG exact, IFrameSets** result);
   CFrameSet* ReadEntry(const CStr& key, LONG at, const CStr& text);
+  // ReadEntry of a read-only file, through the entries shared across directions.
+  CFrameSet* ReadShared(const CDicFile& file, const CStr& key, LONG at, const CStr& text);
   // The entry's text, read back as the dictionary reads stored entries, gives
   // the same text.
   bool ReadsBackTheSame(CFrameSet* entry);
@@ -68,6 +73,7 @@ class CDicObject {
   HRESULT Rewrite(CFrameSet* entry);
   CDicFile* Top() const { return files.empty() ? nullptr : files.front().get(); }
   void ForgetEntries();
+  void ForgetLookups();
 
   // What GetEntry found for a key in the read-only stack (mode 2), kept until
   // the stack changes: a lookup hands out a copy instead of reading the entry
@@ -78,6 +84,18 @@ class CDicObject {
   };
   static constexpr std::size_t kMaxReadEntries = 50000;
   std::unordered_map<std::string, SReadEntry> readEntries;
+  // What Lookup answered for a word (with its written form and exactness) in the
+  // read-only stack, kept like readEntries: a page repeats its words, and
+  // un-inflecting and trying case variants again costs more than a copy. An
+  // answer is kept when its word comes again, so words met once (most of a short
+  // call's) cost no copy and no memory. Results holding an entry that cannot be
+  // copied are not kept.
+  struct SLookup {
+    IFrameSets* kept;  // one reference held; null: nothing found, or not kept yet
+    bool seenOnce;     // found once, not kept
+  };
+  static constexpr std::size_t kMaxLookups = 4096;
+  std::unordered_map<std::string, SLookup> lookups;
 
   BYTE mode;
   BYTE source;

@@ -461,6 +461,58 @@ CFrame* CFrame::CopyFor(CFrameSet* holder) const {
   return copy;
 }
 
+namespace {
+void FreezeText(CStr& text, std::size_t& bytes) {
+  if (text.IsEmpty()) return;
+  text.Freeze();
+  bytes += sizeof(CStr::SBuffer) + static_cast<std::size_t>(text.Length()) + 1;
+}
+
+void FreezeTexts(CStrs& list, std::size_t& bytes) {
+  for (int i = 0; i < list.Count(); ++i) FreezeText(list[i], bytes);
+}
+}  // namespace
+
+void CFrame::ToImage(SFrameImage& image, std::size_t& bytes) const {
+  image.metaIndex = metaIndex;
+  image.name = name;
+  image.storedForms = storedForms;
+  image.checkConditions = checkConditions;
+  image.attributes = attributes;
+  image.baseInflection = baseInflection;
+  image.baseRule = baseRule;
+  image.translations.reserve(static_cast<std::size_t>(translations.Count()));
+  for (int i = 0; i < translations.Count(); ++i)
+    image.translations.push_back({translations[i]->text, translations[i]->conditions});
+  FreezeText(image.name, bytes);
+  FreezeTexts(image.storedForms, bytes);
+  for (int i = 0; i < image.attributes.Count(); ++i) FreezeText(image.attributes[i].text, bytes);
+  for (auto& t : image.translations) FreezeText(t.text, bytes);
+}
+
+CFrame* CFrame::FromImage(CFrameSet* holder, const SFrameImage& image, IMetaFrame* meta) {
+  CFrame* frame = ComObject<CFrame>::Create(holder);
+  try {
+    frame->metaFrame = meta;
+    frame->storedForms = image.storedForms;
+    frame->name = image.name;
+    frame->metaIndex = image.metaIndex;
+    frame->checkConditions = image.checkConditions;
+    frame->attributes = image.attributes;
+    frame->baseInflection = image.baseInflection;
+    frame->baseRule = image.baseRule;
+    for (const auto& t : image.translations) {
+      CTranslation* copy = static_cast<CTranslation*>(frame->AddTranslation());
+      copy->text = t.text;
+      copy->conditions = t.conditions;
+    }
+  } catch (...) {
+    frame->Release();
+    throw;
+  }
+  return frame;
+}
+
 void CFrame::ReadText(const CStr& text) {
   CStrs items;
   items.SplitList(text.Text());
@@ -807,6 +859,57 @@ CFrameSet* CFrameSet::Copy() const {
         copy->frames.Insert(copy->frames.Count(), frame);
       } catch (...) {
         frame->Release();
+        throw;
+      }
+    }
+  } catch (...) {
+    copy->Release();
+    throw;
+  }
+  return copy;
+}
+
+std::unique_ptr<SEntryImage> CFrameSet::MakeImage() const {
+  for (int i = 0; i < parts.Count(); ++i)
+    if (parts.GetData(i) != nullptr) return nullptr;
+  auto image = std::make_unique<SEntryImage>();
+  image->parts = parts;
+  image->separator = separator;
+  image->key = key;
+  image->flags = flags;
+  image->index = index;
+  image->links = links;
+  image->frames.resize(static_cast<std::size_t>(frames.Count()));
+  std::size_t bytes = 0;
+  for (int i = 0; i < frames.Count(); ++i) frames[i]->ToImage(image->frames[static_cast<std::size_t>(i)], bytes);
+  FreezeTexts(image->parts, bytes);
+  FreezeText(image->separator, bytes);
+  FreezeText(image->key, bytes);
+  for (int i = 0; i < image->links.Count(); ++i) FreezeText(image->links[i], bytes);
+  image->bytes = bytes;
+  return image;
+}
+
+CFrameSet* CFrameSet::FromImage(CDicObject* direction, const SEntryImage& image) {
+  IMetaFrames* metas = direction->GetMetaFrames();
+  for (const auto& frame : image.frames) {
+    auto* meta = static_cast<CMetaFrame*>(metas->GetItem(static_cast<short>(frame.metaIndex)));
+    if (meta == nullptr || !meta->IsShared()) return nullptr;
+  }
+  CFrameSet* copy = ComObject<CFrameSet>::Create(direction);
+  try {
+    copy->parts = image.parts;
+    copy->separator = image.separator;
+    copy->key = image.key;
+    copy->flags = image.flags;
+    copy->index = image.index;
+    copy->links = image.links;
+    for (const auto& frame : image.frames) {
+      CFrame* made = CFrame::FromImage(copy, frame, metas->GetItem(static_cast<short>(frame.metaIndex)));
+      try {
+        copy->frames.Insert(copy->frames.Count(), made);
+      } catch (...) {
+        made->Release();
         throw;
       }
     }

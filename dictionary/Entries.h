@@ -2,7 +2,10 @@
 // The entry objects behind the dictionary interfaces, and the entry text that the
 // dictionary files store beside each key.
 
+#include <cstddef>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "dictionary/Dic.h"
 #include "include/Containers.h"
@@ -10,6 +13,8 @@
 class CDicObject;
 class CFrameSet;
 class CFrame;
+struct SFrameImage;
+struct SEntryImage;
 
 // A lookup result.
 class CFrameSets : public IFrameSets {
@@ -119,6 +124,10 @@ class CFrame : public IFrame {
   CFrameSet* Entry() const { return entry; }
   // A frame of `holder` equal to this one, translations included.
   CFrame* CopyFor(CFrameSet* holder) const;
+  // This frame as an image with frozen texts; adds their bytes to `bytes`.
+  void ToImage(SFrameImage& image, std::size_t& bytes) const;
+  // A frame of `holder` equal to `image`, of the meta frame `meta`.
+  static CFrame* FromImage(CFrameSet* holder, const SFrameImage& image, IMetaFrame* meta);
 
   struct eUnknownMetaFrame {};
 
@@ -178,6 +187,12 @@ class CFrameSet : public IFrameSet {
   // null for an entry with "*" parts, whose reading depends on other entries.
   // The texts are shared with this entry: both stay on one thread.
   CFrameSet* Copy() const;
+  // This entry as an image (null where Copy gives null), its texts frozen: any
+  // thread may copy them, and they stay allocated for the life of the process.
+  std::unique_ptr<SEntryImage> MakeImage() const;
+  // A new entry of `direction` equal to `image`; null when a meta frame it names
+  // is not, unchanged, the one of the shared paradigm at that index.
+  static CFrameSet* FromImage(CDicObject* direction, const SEntryImage& image);
   void SetIndex(LONG value) { index = value; }
   LONG AddLink(const CStr& link);
   LONG RemoveLink(const CStr& link);
@@ -207,4 +222,32 @@ class CFrameSet : public IFrameSet {
   LONG index;
   TVector<CFrame*> frames;
   TVector<CStr> links;
+};
+
+// An entry as its text reads, apart from any direction: its meta frames are
+// named by index, and its texts are frozen.
+struct SFrameImage {
+  struct STranslation {
+    CStr text;
+    TVector<SCondition> conditions;
+  };
+  LONG metaIndex = -1;
+  CStr name;
+  CStrs storedForms;
+  LONG checkConditions = 0;
+  TVector<CFrame::SFrameAttr> attributes;
+  short baseInflection = -1;
+  short baseRule = -1;
+  std::vector<STranslation> translations;
+};
+
+struct SEntryImage {
+  CStrs parts;
+  CStr separator;
+  CStr key;
+  LONG flags = 0;
+  LONG index = -1;
+  TVector<CStr> links;
+  std::vector<SFrameImage> frames;
+  std::size_t bytes = 0;  // of the frozen texts
 };

@@ -678,6 +678,7 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
     if (version.known && version.size == size) {
       if (auto cached = CachedParadigm(key, version)) {
         CopyFramesFrom(*cached, true);
+        paradigm = std::move(cached);
         return S_OK;
       }
     }
@@ -754,6 +755,7 @@ HRESULT CMetaFrames::Close() {
 }
 
 HRESULT CMetaFrames::Clear() {
+  paradigm.reset();
   for (int i = 0; i < frames.Count(); ++i) frames[i]->Release();
   frames.Remove(0, frames.Count());
   return S_OK;
@@ -761,6 +763,7 @@ HRESULT CMetaFrames::Clear() {
 
 IMetaFrame* CMetaFrames::Add(const CStr& frameName, const CStr& frameDescription) {
   if (frames.Count() >= kMaxItems) return nullptr;
+  paradigm.reset();
   auto* frame = ComObject<CMetaFrame>::Create(this);
   frame->SetName(frameName);
   frame->SetDescription(frameDescription);
@@ -776,6 +779,7 @@ IMetaFrame* CMetaFrames::Add(const CStr& frameName, const CStr& frameDescription
 
 void CMetaFrames::Remove(short at) {
   if (at < 0 || at >= frames.Count()) return;
+  paradigm.reset();
   frames[at]->Release();
   frames.Remove(at, 1);
   for (int i = at; i < frames.Count(); ++i) frames[i]->SetIndex(i);

@@ -100,6 +100,8 @@ class CMetaFrame : public IMetaFrame {
   // No longer counted among the module's live objects (a cached paradigm).
   void Uncount();
 
+  // Still the cached paradigm's frame, unchanged.
+  bool IsShared() const { return shared; }
   void SetOwner(CMetaFrames* collection) { owner = collection; }
   void SetIndex(LONG position) { index = position; }
   const std::vector<m_SUninfl>& UninflectionTable() const { return contents->uninfl; }
@@ -180,6 +182,9 @@ class CMetaFrames : public IMetaFrames {
 
   BYTE GetMode() const { return mode; }
   CStr GetPath() const { return path; }
+  // The cached paradigm these frames were shared from, while none was added or
+  // removed; else null.
+  const std::shared_ptr<const CMetaFrames>& Paradigm() const { return paradigm; }
 
   // Meta frames copied from `from` as CMetaFrame::CopyFrom copies one, or with
   // `share` sharing the frozen `from` as CMetaFrame::ShareFrom does.
@@ -194,5 +199,6 @@ class CMetaFrames : public IMetaFrames {
   HANDLE file;
   BYTE mode;
   TVector<CMetaFrame*> frames;
+  std::shared_ptr<const CMetaFrames> paradigm;
   bool counted = true;
 };

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dictionary/DicFile.h"
 #include "dictionary/Entries.h"
+#include "dictionary/SharedEntries.h"
 #include "tests/dictionary/DicWorld.h"
 
 namespace {
@@ -461,6 +463,184 @@ TEST_F(EditTest, DictionaryNamesArePlainFileNames) {
   EXPECT_EQ(after, before);
   EXPECT_TRUE(fs::exists(world.user.path() / "Mine.09_16.dic"));
   EXPECT_TRUE(fs::exists(world.user.path() / "Mine.16_09.dic"));
+}
+
+// Everything a lookup answers, in order: the result's flags, then per entry its
+// key, flags, index and links, and per frame its name, base form and translations.
+std::string Described(IFrameSets* list) {
+  if (list == nullptr) return "<none>";
+  std::string out = "flags " + std::to_string(list->GetFlags());
+  for (LONG i = 0; i < list->GetCount(); ++i) {
+    IFrameSet* e = list->GetItem(i);
+    out += " | " + S(e->GetKey()) + " f" + std::to_string(e->GetFlags()) + " @" + std::to_string(e->GetIndex());
+    for (LONG l = 0; l < e->GetLinkCount(); ++l) out += " ->" + S(e->GetLink(l));
+    for (LONG f = 0; f < e->GetFrameCount(); ++f) {
+      IFrame* frame = e->GetFrame(f);
+      short inflection = 0, rule = 0;
+      frame->GetBaseInflection(&inflection, &rule);
+      out += " [" + S(frame->GetName()) + " " + std::to_string(inflection) + "/" + std::to_string(rule);
+      for (LONG t = 0; t < frame->GetTranslationCount(); ++t) out += " " + S(frame->GetTranslation(t)->GetText());
+      out += "]";
+    }
+  }
+  list->Release();
+  return out;
+}
+
+struct Asked {
+  const char* word;
+  const char* written;  // null: Lookup, else LookupEx
+};
+
+IFrameSets* Answer(IDic* dic, const Asked& a) {
+  CStr word = a.word;
+  if (a.written == nullptr) return dic->Lookup(0x09, &word);
+  CStr written = a.written;
+  return dic->LookupEx(0x09, &word, &written);
+}
+
+std::string Ask(IDic* dic, const Asked& a) { return Described(Answer(dic, a)); }
+
+// A word asked again, by one object, gets what a fresh object gets on its first
+// lookup, whatever the caller did to the earlier answer and however the stack
+// changed in between.
+TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
+  world.MakeUserPair("Mine", [](IDic* d) {
+    Put(d, 0x09, "house", {{"n", {}, {"lar"}}});
+    Put(d, 0x09, "walk", {{"n", {}, {"caminhada"}}});
+  });
+  const Asked asked[] = {
+      {"house", nullptr},   {"House", nullptr},   {"HOUSES", nullptr},      {"houses", nullptr},
+      {"went", nullptr},    {"Went", nullptr},    {"walked", nullptr},      {"walks", nullptr},
+      {"Windows", nullptr}, {"windows", nullptr}, {"zzz", nullptr},         {"Zzz", nullptr},
+      {"take", nullptr},    {"New", nullptr},     {"take place", nullptr},  {"take place", "took place"},
+      {"walk", "walked"},   {"walk", "Walked"},   {"house", "house"},       {"New York City", nullptr},
+  };
+  auto fresh = [&](bool withUser, const Asked& a) {
+    IDic* other = dictest::World::NewDic();
+    EXPECT_EQ(other->Open(0x09, 0x16, "", 2, nullptr), S_OK);
+    if (withUser) {
+      EXPECT_EQ(other->AddUserDictionary("Mine"), S_OK);
+    }
+    std::string answer = Ask(other, a);
+    other->Close();
+    other->Release();
+    return answer;
+  };
+  for (bool withUser : {false, true, false}) {
+    if (withUser)
+      ASSERT_EQ(dic->AddUserDictionary("Mine"), S_OK);
+    else
+      dic->RemoveUserDictionary("");
+    for (const Asked& a : asked) {
+      const std::string expected = fresh(withUser, a);
+      // Asked again and again, the caller spoiling each answer: the first is
+      // looked up, the second kept, the later ones copies of what was kept.
+      for (int time = 1; time <= 4; ++time) {
+        IFrameSets* answer = Answer(dic, a);
+        IFrameSets* again = answer;
+        if (answer != nullptr) answer->AddRef();
+        EXPECT_EQ(Described(answer), expected) << a.word << " time " << time << ", user " << withUser;
+        if (again == nullptr) continue;
+        for (LONG i = 0; i < again->GetCount(); ++i) {
+          IFrameSet* e = again->GetItem(i);
+          if (e->GetFrameCount() > 0) e->GetFrame(0)->SetBaseInflection(2, 2);
+          e->SetFlags(99);
+          if (e->GetFrameCount() > 1) e->RemoveFrame(1);
+        }
+        again->Release();
+      }
+    }
+  }
+}
+
+// Directions reading one file version share its parsed entries: each gets
+// entries of its own, equal to what parsing gives, and a saved file is read anew.
+TEST_F(LookupTest, DirectionsShareParsedEntriesOfAFileVersion) {
+  world.MakeUserPair("Mine", [](IDic* d) { Put(d, 0x09, "house", {{"n", {}, {"lar"}}}); });
+  const Asked asked[] = {{"house", nullptr}, {"Houses", nullptr}, {"went", nullptr},      {"walked", nullptr},
+                         {"WINDOWS", nullptr}, {"zzz", nullptr},  {"take place", "took place"}, {"New", nullptr}};
+  auto answers = [&](IDic* d) {
+    std::vector<std::string> out;
+    for (const Asked& a : asked) out.push_back(Ask(d, a));
+    return out;
+  };
+  auto opened = [] {
+    IDic* d = dictest::World::NewDic();
+    EXPECT_EQ(d->Open(0x09, 0x16, "", 2, nullptr), S_OK);
+    EXPECT_EQ(d->AddUserDictionary("Mine"), S_OK);
+    return d;
+  };
+  auto closed = [](IDic* d) {
+    d->Close();
+    d->Release();
+  };
+  // The first reader of each entry parses its text.
+  const std::size_t before = nvdic::SharedEntryCount();
+  ASSERT_EQ(dic->AddUserDictionary("Mine"), S_OK);
+  const std::vector<std::string> parsed = answers(dic);
+  EXPECT_EQ(parsed[0], "flags 0 | house f0 @0 [n -1/-1 lar]");
+  IDic* first = opened();
+  EXPECT_EQ(answers(first), parsed);
+  const std::size_t kept = nvdic::SharedEntryCount();
+  EXPECT_GT(kept, before);
+  // What one object does to its entries never reaches another's.
+  CStr house = "house";
+  IFrameSet* mine = first->GetEntry(0x09, &house);
+  ASSERT_NE(mine, nullptr);
+  mine->GetFrame(0)->GetTranslation(0)->SetText("casebre");
+  mine->AddFrameFor("v", "", "");
+  mine->Release();
+  IDic* second = opened();
+  EXPECT_EQ(answers(second), parsed);
+  EXPECT_EQ(nvdic::SharedEntryCount(), kept);  // nothing parsed again
+  closed(first);
+  closed(second);
+
+  // The user pair saved anew is another version: its entries are read again.
+  IDic* editor = dictest::World::NewDic();
+  DicFileInfo info{nullptr, nullptr, nullptr, nullptr, nullptr};
+  ASSERT_EQ(editor->Open(0x09, 0x16, "Mine", 3, &info), S_OK);
+  IFrameSet* edited = editor->GetEntry(0x09, &house);
+  ASSERT_NE(edited, nullptr);
+  edited->GetFrame(0)->GetTranslation(0)->SetText("morada");
+  ASSERT_EQ(editor->SaveEntry(0x09, edited), S_OK);
+  edited->Release();
+  ASSERT_EQ(editor->Save(&info), S_OK);
+  closed(editor);
+  IDic* third = opened();
+  std::vector<std::string> expected = parsed;
+  expected[0] = "flags 0 | house f0 @0 [n -1/-1 morada]";
+  expected[1] = Ask(third, asked[1]);
+  EXPECT_NE(expected[1].find("morada"), std::string::npos) << expected[1];
+  EXPECT_EQ(answers(third), expected);
+  closed(third);
+}
+
+// Objects on several threads at once read the same shared entries.
+TEST_F(LookupTest, ObjectsOnSeveralThreadsShareEntries) {
+  const Asked asked[] = {{"house", nullptr}, {"Houses", nullptr}, {"went", nullptr},
+                         {"walked", nullptr}, {"WINDOWS", nullptr}, {"take place", "took place"}};
+  std::vector<std::string> expected;
+  for (const Asked& a : asked) expected.push_back(Ask(dic, a));
+  constexpr int kThreads = 4, kRounds = 20;
+  std::vector<std::vector<std::string>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        IDic* d = dictest::World::NewDic();
+        if (d->Open(0x09, 0x16, "", 2, nullptr) == S_OK)
+          for (const Asked& a : asked) seen[static_cast<std::size_t>(t)].push_back(Ask(d, a));
+        d->Close();
+        d->Release();
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (const auto& answers : seen) {
+    ASSERT_EQ(answers.size(), expected.size() * kRounds);
+    for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], expected[i % expected.size()]);
+  }
 }
 
 }  // namespace
