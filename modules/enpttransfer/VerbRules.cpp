@@ -836,7 +836,7 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   r.Expand(kVP_VP_PP);
   r.CopyFromSource(1, 1);
   SetToSense(r, 1, r.SourceChild(0, "v"));
-  if (r.SourceChildIs(0, "v", "be") &&
+  if (r.SourceChildIs(0, "v", "be") && !r.SourceChildIs(1, "when_np", "yes") &&
       OneOf(r.SourceChild(1, "p"), {"in", "on", "at", "under", "near", "inside", "outside", "behind", "above",
                                     "below", "over", "between", "beside", "by", "next to", "in front of"}))
     r.Set(0, "v_estar", "yes");
