@@ -48,7 +48,9 @@ ENPARSE_DEFINE_ACTION(NP_a) {
 // NP -> at NP
 ENPARSE_DEFINE_ACTION(NP_at_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1) || BareStateAdjective(c, 1)) return 0;
+  // A repeated article ("the the dog") still makes a noun phrase, so that the
+  // rest of the sentence keeps its analysis.
+  if ((!HeadIsNounOrAdjective(c, 1) && !c.Is(1, "first", "at")) || BareStateAdjective(c, 1)) return 0;
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "at");

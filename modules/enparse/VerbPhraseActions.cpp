@@ -117,7 +117,8 @@ ENPARSE_DEFINE_ACTION(VP_AV_VP) {
 // VP -> VP pn: an object pronoun after a single verb.
 ENPARSE_DEFINE_ACTION(VP_VP_pn) {
   CChildren c(parser, children);
-  if (!c.Is(0, "case", "v")) return kReject;
+  // After "need to sell" the pronoun is the infinitive's object.
+  if (!c.Is(0, "case", "v") || c.Has(0, "to_verb")) return kReject;
   if (!c.In(1, "A_t", {"r", "d"}) && c.Key(1) != "it") return kReject;
   CProperties& f = *features;
   f = c[0];
@@ -239,6 +240,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_p_VP) {
   CProperties& f = *features;
   f = c[2];
   Put(f, "time", c.Get(0, "time"));
+  Put(f, "to_verb", "yes");
   return kAccept;
 }
 
@@ -536,6 +538,9 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   if (verbCase == "VP c VP") return kReject;
   if (OneOf(verbCase, {"VP NP NP", "VP VP", "VP PP", "VP pn"})) return kReject;
   if (BareStateAdjective(c, 1) && !c.In(0, "v", {"be", "become", "remain", "stay", "seem"})) return kReject;
+  // An object pronoun right after the verb is VP -> VP pn, which places it.
+  if (verbCase == "v" && c.Is(1, "case", "pn") && c.In(1, "pn", {"it", "them", "him", "her", "me", "us"}))
+    return kReject;
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP NP");
