@@ -316,7 +316,9 @@ ENPARSE_DEFINE_ACTION(VP_x_not) {
 // VP -> x /not NP
 ENPARSE_DEFINE_ACTION(VP_x_not_NP) {
   CChildren c(parser, children);
-  if (!c.Is(2, "seq", "last")) return kReject;
+  // An adjective of a state may take a phrase after it ("not available in all
+  // languages").
+  if (!c.Is(2, "seq", "last") && !c.Is(2, "case", "a")) return kReject;
   CProperties& f = *features;
   if (NegatedAuxiliary(f, c, true) == kReject) return kReject;
   Put(f, "case", "x /not NP");
@@ -536,6 +538,8 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   // After verbs joined by "and" the object is the last verb's ("select the file
   // and click Open").
   if (verbCase == "VP c VP") return kReject;
+  // "all" before more words is their quantifier, not an object of its own.
+  if (verbCase == "VP NP" && c.Is(0, "NP_first", "a") && c.Is(1, "first", "a")) return kReject;
   if (OneOf(verbCase, {"VP NP NP", "VP VP", "VP PP", "VP pn"})) return kReject;
   if (BareStateAdjective(c, 1) && !c.In(0, "v", {"be", "become", "remain", "stay", "seem"})) return kReject;
   // An object pronoun right after the verb is VP -> VP pn, which places it.

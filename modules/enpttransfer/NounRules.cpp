@@ -106,7 +106,7 @@ NV_TRANSFER_RULE(NP_a_NP) {
   LinkGenderNumberUp(r, 0);
   if (r.SourceChildIs(1, "case", "pn") && r.SourceChildIs(1, "pn", "one")) r.Set(0, "omit", "yes");
   // "all windows" is "todas as janelas": "todo" takes the article.
-  if (r.SourceIs("a", "all") && r.SourceChildIs(1, "case", "n")) r.Set(0, "force", "article");
+  if (r.SourceIs("a", "all") && OneOf(r.SourceChild(1, "case"), {"n", "a NP", "n NP"})) r.Set(0, "force", "article");
   if (numeral || r.ChildIs(n - 1, "A_p", "a")) r.Move(n - 1, 0);
   return 1;
 }
