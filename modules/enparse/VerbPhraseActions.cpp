@@ -316,9 +316,9 @@ ENPARSE_DEFINE_ACTION(VP_x_not) {
 // VP -> x /not NP
 ENPARSE_DEFINE_ACTION(VP_x_not_NP) {
   CChildren c(parser, children);
-  // An adjective of a state may take a phrase after it ("not available in all
-  // languages").
-  if (!c.Is(2, "seq", "last") && !c.Is(2, "case", "a")) return kReject;
+  // After "be" the noun phrase or adjective may take a phrase after it ("not
+  // available in all languages", "not part of the standard").
+  if (!c.Is(2, "seq", "last") && !c.Is(2, "case", "a") && c.Key(0) != "be") return kReject;
   CProperties& f = *features;
   if (NegatedAuxiliary(f, c, true) == kReject) return kReject;
   Put(f, "case", "x /not NP");
