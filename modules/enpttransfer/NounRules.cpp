@@ -189,6 +189,14 @@ NV_TRANSFER_RULE(NP_n_NP) {
     }
     return 1;
   }
+  // A plural before the head names a kind, without article ("a lista de arquivos").
+  if (r.SourceChildIs(0, "number", "plural")) {
+    r.Expand(kNP_NP_de_n);
+    r.CopyFrom(0, kVertex);
+    r.Set(2, "number", "plural");
+    LinkGenderNumberUp(r, 0);
+    return 1;
+  }
   r.Expand(kNP_NP_de_o_n);
   r.CopyFrom(0, kVertex);
   if (r.SourceChildHas(0, "gender") && !r.ChildHas(3, "A_g")) r.SetFromSource(3, 0, "gender");
