@@ -348,6 +348,11 @@ ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
       Put(f, "time", "present_continuous");
     else if (time == "past_tense" && verbTime == "gerund")
       Put(f, "time", "past_continuous");
+    // A participle: the state or the passive, as without "not".
+    if (verbTime != "gerund" && IsPast(verbTime) && (time == "present" || time == "past_tense")) {
+      Put(f, "time", time == "present" ? "present_continuous" : "past_continuous");
+      Put(f, "time_case", "2");
+    }
   } else if (key == "do") {
     if (IsPresent(time))
       Put(f, "time", "present_simple");

@@ -537,6 +537,17 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.SetAgent(1);
     r.Set(1, "time", FiniteTense(r, "ipresente"));
     r.Set(2, "time", "infinitivo");
+  } else if (r.SourceIs("time_case", "2") && (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous"))) {
+    // A participle: a state now ("não está salvo"), an event in the past ("não
+    // foi salvo").
+    const bool present = TimeIs(r, "present_continuous");
+    CTemplateCopy copy(kVP_nao_estar_VP);
+    if (!present) copy.SetWord(1, CStr("ser"));
+    r.Expand(copy.Nodes());
+    r.SetAgent(1);
+    r.Set(1, "time", FiniteTense(r, present ? "ipresente" : "ipreteritoperfeito"));
+    r.LinkAgent(2);
+    r.Set(2, "time", "participio");
   } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
     r.Expand(kVP_nao_estar_VP);
     r.SetAgent(1);
