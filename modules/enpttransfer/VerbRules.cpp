@@ -852,7 +852,11 @@ NV_TRANSFER_RULE(VP_VP_PP) {
                                     "below", "over", "between", "beside", "by", "next to", "in front of"}))
     r.Set(0, "v_estar", "yes");
   r.LinkAgent(0);
-  r.Link(0, "time", kVertex, "time");
+  // An event that took place: "A reunião foi na segunda-feira".
+  if (r.SourceChildIs(0, "v", "be") && r.SourceChildIs(1, "when_np", "yes") && r.Is("time", "past_tense"))
+    r.Set(0, "time", "ipreteritoperfeito");
+  else
+    r.Link(0, "time", kVertex, "time");
   r.Link(1, "time", kVertex, "time");
   if (!get) r.Link(0, "v", kVertex, "v");
   if (get) r.Set(0, "v", "chegar");
