@@ -359,6 +359,10 @@ void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSente
     } else if (attrFrom != nullptr) {
       v.attrs = attrFrom->attrs;
       v.spaceBefore = attrFrom->spaceBefore;
+      // The word before it took this model's place already ("Excel" at the
+      // start becomes "O Excel"): two words never run together.
+      for (int j = 1; j < i && v.spaceBefore == 0; ++j)
+        if (nodes[j].attrFrom == record.attrFrom) v.spaceBefore = 1;
     } else {
       v.spaceBefore = 1;  // a later word without a model stands apart
     }

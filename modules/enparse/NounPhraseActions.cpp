@@ -48,7 +48,9 @@ ENPARSE_DEFINE_ACTION(NP_a) {
 // NP -> at NP
 ENPARSE_DEFINE_ACTION(NP_at_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1) || BareStateAdjective(c, 1)) return 0;
+  // A repeated article ("the the dog") still makes a noun phrase, so that the
+  // rest of the sentence keeps its analysis.
+  if ((!HeadIsNounOrAdjective(c, 1) && !c.Is(1, "first", "at")) || BareStateAdjective(c, 1)) return 0;
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "at");
@@ -78,6 +80,8 @@ ENPARSE_DEFINE_ACTION(NP_av_a_NP) {
   CStr adverbType = c.Get(0, "A_t");
   bool degree = adverbType == "01" && c.In(2, "first", {"n", "a", "pn"});
   if (!degree && key != "all" && adverbType != "02") return 0;
+  // "in all languages": a word that is also a preposition begins a phrase of its own.
+  if (!degree && key == "all" && c.EntryHas(0, "p")) return 0;
   if (!TakesAdjective(c, 2)) return 0;
   CProperties& f = *features;
   f = c[2];

@@ -19,6 +19,8 @@ bool IsMeridian(CChildren& c, int k) { return OneOf(c.Word(k), {"am", "pm"}); }
 ENPARSE_DEFINE_ACTION(PP_p_NP) {
   CChildren c(parser, children);
   Put(*features, "p", c.Key(0));
+  // A day, month or time unit says when, not where: "é na segunda-feira".
+  if (c.In(1, "type", {"04", "05", "12"})) Put(*features, "when_np", "yes");
   return 1;
 }
 

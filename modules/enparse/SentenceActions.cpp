@@ -27,7 +27,8 @@ void ShareHiddenAgent(CChildren& c) {
 // S -> NP
 ENPARSE_DEFINE_ACTION(S_NP) {
   CChildren c(parser, children);
-  if (c.Is(0, "first", "pn")) return 0;
+  // A pronoun alone is no sentence; "Your empty folder" as a heading is.
+  if (c.Is(0, "first", "pn") && !c.Is(0, "case", "pn NP")) return 0;
   CProperties& f = *features;
   Put(f, "agent", c.Get(0, "person"));
   Put(f, "agent_gender", c.Get(0, "gender"));

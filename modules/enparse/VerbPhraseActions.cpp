@@ -117,7 +117,8 @@ ENPARSE_DEFINE_ACTION(VP_AV_VP) {
 // VP -> VP pn: an object pronoun after a single verb.
 ENPARSE_DEFINE_ACTION(VP_VP_pn) {
   CChildren c(parser, children);
-  if (!c.Is(0, "case", "v")) return kReject;
+  // After "need to sell" the pronoun is the infinitive's object.
+  if (!c.Is(0, "case", "v") || c.Has(0, "to_verb")) return kReject;
   if (!c.In(1, "A_t", {"r", "d"}) && c.Key(1) != "it") return kReject;
   CProperties& f = *features;
   f = c[0];
@@ -239,6 +240,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_p_VP) {
   CProperties& f = *features;
   f = c[2];
   Put(f, "time", c.Get(0, "time"));
+  Put(f, "to_verb", "yes");
   return kAccept;
 }
 
@@ -314,7 +316,9 @@ ENPARSE_DEFINE_ACTION(VP_x_not) {
 // VP -> x /not NP
 ENPARSE_DEFINE_ACTION(VP_x_not_NP) {
   CChildren c(parser, children);
-  if (!c.Is(2, "seq", "last")) return kReject;
+  // After "be" the noun phrase or adjective may take a phrase after it ("not
+  // available in all languages", "not part of the standard").
+  if (!c.Is(2, "seq", "last") && !c.Is(2, "case", "a") && c.Key(0) != "be") return kReject;
   CProperties& f = *features;
   if (NegatedAuxiliary(f, c, true) == kReject) return kReject;
   Put(f, "case", "x /not NP");
@@ -344,6 +348,11 @@ ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
       Put(f, "time", "present_continuous");
     else if (time == "past_tense" && verbTime == "gerund")
       Put(f, "time", "past_continuous");
+    // A participle: the state or the passive, as without "not".
+    if (verbTime != "gerund" && IsPast(verbTime) && (time == "present" || time == "past_tense")) {
+      Put(f, "time", time == "present" ? "present_continuous" : "past_continuous");
+      Put(f, "time_case", "2");
+    }
   } else if (key == "do") {
     if (IsPresent(time))
       Put(f, "time", "present_simple");
@@ -534,8 +543,13 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   // After verbs joined by "and" the object is the last verb's ("select the file
   // and click Open").
   if (verbCase == "VP c VP") return kReject;
+  // "all" before more words is their quantifier, not an object of its own.
+  if (verbCase == "VP NP" && c.Is(0, "NP_first", "a") && c.Is(1, "first", "a")) return kReject;
   if (OneOf(verbCase, {"VP NP NP", "VP VP", "VP PP", "VP pn"})) return kReject;
   if (BareStateAdjective(c, 1) && !c.In(0, "v", {"be", "become", "remain", "stay", "seem"})) return kReject;
+  // An object pronoun right after the verb is VP -> VP pn, which places it.
+  if (verbCase == "v" && c.Is(1, "case", "pn") && c.In(1, "pn", {"it", "them", "him", "her", "me", "us"}))
+    return kReject;
   CProperties& f = *features;
   f = c[0];
   Put(f, "case", "VP NP");

@@ -106,7 +106,7 @@ NV_TRANSFER_RULE(NP_a_NP) {
   LinkGenderNumberUp(r, 0);
   if (r.SourceChildIs(1, "case", "pn") && r.SourceChildIs(1, "pn", "one")) r.Set(0, "omit", "yes");
   // "all windows" is "todas as janelas": "todo" takes the article.
-  if (r.SourceIs("a", "all") && r.SourceChildIs(1, "case", "n")) r.Set(0, "force", "article");
+  if (r.SourceIs("a", "all") && OneOf(r.SourceChild(1, "case"), {"n", "a NP", "n NP"})) r.Set(0, "force", "article");
   if (numeral || r.ChildIs(n - 1, "A_p", "a")) r.Move(n - 1, 0);
   return 1;
 }
@@ -187,6 +187,14 @@ NV_TRANSFER_RULE(NP_n_NP) {
       const CStr key = r.SourceKey(0);
       r.Set(1, "number", key == "1" || key == "one" ? "singular" : "plural");
     }
+    return 1;
+  }
+  // A plural before the head names a kind, without article ("a lista de arquivos").
+  if (r.SourceChildIs(0, "number", "plural")) {
+    r.Expand(kNP_NP_de_n);
+    r.CopyFrom(0, kVertex);
+    r.Set(2, "number", "plural");
+    LinkGenderNumberUp(r, 0);
     return 1;
   }
   r.Expand(kNP_NP_de_o_n);

@@ -59,6 +59,8 @@ NV_TRANSFER_RULE(S_NP_VP) {
   r.SetFromSource(0, 0, "gender");
   r.SetFromSource(0, 0, "person");
   if (r.SourceChildIs(0, "case", "pn") && r.SourceChildIs(0, "pn", "it")) r.Set(0, "omit", "yes");
+  // A product or place as subject takes its article too ("O Excel abre").
+  if (r.SourceChildIs(0, "case", "n") && OneOf(r.SourceChild(0, "type"), {"02", "03"})) r.Set(0, "force", "article");
   const bool hadTime = r.Has("time");
   CStr time = hadTime ? r.Get("time") : r.SourceChild(1, "time");
   if (time == "present") time = "ipresente";

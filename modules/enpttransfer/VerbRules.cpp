@@ -537,6 +537,17 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.SetAgent(1);
     r.Set(1, "time", FiniteTense(r, "ipresente"));
     r.Set(2, "time", "infinitivo");
+  } else if (r.SourceIs("time_case", "2") && (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous"))) {
+    // A participle: a state now ("não está salvo"), an event in the past ("não
+    // foi salvo").
+    const bool present = TimeIs(r, "present_continuous");
+    CTemplateCopy copy(kVP_nao_estar_VP);
+    if (!present) copy.SetWord(1, CStr("ser"));
+    r.Expand(copy.Nodes());
+    r.SetAgent(1);
+    r.Set(1, "time", FiniteTense(r, present ? "ipresente" : "ipreteritoperfeito"));
+    r.LinkAgent(2);
+    r.Set(2, "time", "participio");
   } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
     r.Expand(kVP_nao_estar_VP);
     r.SetAgent(1);
@@ -836,12 +847,16 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   r.Expand(kVP_VP_PP);
   r.CopyFromSource(1, 1);
   SetToSense(r, 1, r.SourceChild(0, "v"));
-  if (r.SourceChildIs(0, "v", "be") &&
+  if (r.SourceChildIs(0, "v", "be") && !r.SourceChildIs(1, "when_np", "yes") &&
       OneOf(r.SourceChild(1, "p"), {"in", "on", "at", "under", "near", "inside", "outside", "behind", "above",
                                     "below", "over", "between", "beside", "by", "next to", "in front of"}))
     r.Set(0, "v_estar", "yes");
   r.LinkAgent(0);
-  r.Link(0, "time", kVertex, "time");
+  // An event that took place: "A reunião foi na segunda-feira".
+  if (r.SourceChildIs(0, "v", "be") && r.SourceChildIs(1, "when_np", "yes") && r.Is("time", "past_tense"))
+    r.Set(0, "time", "ipreteritoperfeito");
+  else
+    r.Link(0, "time", kVertex, "time");
   r.Link(1, "time", kVertex, "time");
   if (!get) r.Link(0, "v", kVertex, "v");
   if (get) r.Set(0, "v", "chegar");

@@ -238,12 +238,22 @@ TEST(NounRules, NounBeforeNoun) {
   // everything of the first noun.
   CTransfer compound(21);
   compound.Vertex({{"force", "article"}})
-      .Children({{{"type", "01"}, {"gender", "neutral"}, {"number", "plural"}}, {}})
+      .Children({{{"type", "01"}, {"gender", "neutral"}, {"number", "singular"}}, {}})
       .Word(0, "screen")
       .Leaf("n", {{"A_g", "f"}, {"gender", "feminine"}})
       .Run();
   Check(compound, {"NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]", kUp, "force=article",
-                   {"force=article", "", "A_g=f gender=feminine number=plural", "A_g=f gender=feminine number=plural"}});
+                   {"force=article", "", "A_g=f gender=feminine number=singular",
+                    "A_g=f gender=feminine number=singular"}});
+  // A plural first noun names a kind: "de" and the plural, no article ("a
+  // lista de arquivos").
+  CTransfer kind(21);
+  kind.Vertex({{"force", "article"}})
+      .Children({{{"type", "01"}, {"number", "plural"}}, {}})
+      .Word(0, "files")
+      .Leaf("n", {{"A_g", "m"}, {"gender", "masculine"}})
+      .Run();
+  Check(kind, {"NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]", kUp, "force=article", {"force=article", "", "A_g=m gender=masculine number=plural"}});
 }
 
 TEST(NounRules, PronounBeforeNoun) {
