@@ -349,8 +349,9 @@ BENCHMARK(BM_MemoryPerObject)->Arg(8)->Iterations(1)->Unit(benchmark::kMilliseco
 
 // One whole call as a client makes it once the server runs: a new object,
 // Open, SetLanguages, a one-sentence page, Close. `range` calls in a row; the
-// server's resident memory is read after a warm-up and after the calls, so a
-// leak or a cache that grows per call shows as growth.
+// server's resident memory is read after a warm-up, half way and after the
+// calls, so a leak or a cache that grows per call shows as growth, and growth
+// in the second half tells a steady leak from memory that settles.
 void BM_CallFixedCost(benchmark::State& state) {
   const std::string page = kOneSentence;
   const int calls = static_cast<int>(state.range(0));
@@ -364,15 +365,18 @@ void BM_CallFixedCost(benchmark::State& state) {
   };
   for (int i = 0; i < 20; ++i) call();
   long before = ServerRssKb();
+  long halfWay = before;
   double cpuBefore = ServerCpuSeconds();
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i)
+    for (int i = 0; i < calls; ++i) {
+      if (i == calls / 2) halfWay = ServerRssKb();
       if (!call()) {
         state.SkipWithError("call failed");
         return;
       }
+    }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   long after = ServerRssKb();
@@ -381,6 +385,7 @@ void BM_CallFixedCost(benchmark::State& state) {
   state.counters["server CPU ms/call"] = 1000.0 * (ServerCpuSeconds() - cpuBefore) / n;
   state.counters["server kB before"] = static_cast<double>(before);
   state.counters["server kB growth"] = static_cast<double>(after - before);
+  state.counters["server kB growth, 2nd half"] = static_cast<double>(after - halfWay);
 }
 BENCHMARK(BM_CallFixedCost)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -2,10 +2,10 @@
 
 #include <cassert>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -24,14 +24,18 @@ namespace {
 // few clients at once.
 constexpr int kMaxIdle = 16;
 
-struct SPool;
-SPool& Pool();
+// A kept thread waiting for its next task, on that thread's own stack.
+struct SIdle {
+  std::condition_variable handed;
+  std::shared_ptr<CPooledThread::STask> task;
+};
 
+// The thread that went idle last takes the next task: a server's calls then
+// keep running on the same few threads, and so on the same few malloc arenas,
+// instead of spreading the memory each call leaves free over all of them.
 struct SPool {
   std::mutex lock;
-  std::condition_variable queued;
-  std::deque<std::shared_ptr<CPooledThread::STask>> tasks;
-  int idle = 0;
+  std::vector<SIdle*> idle;  // the last went idle last
 };
 
 SPool*& PoolSlot();
@@ -39,7 +43,7 @@ SPool& Pool() { return *PoolSlot(); }
 
 // A child of fork has none of the kept threads: it starts with a pool of its
 // own, or a task would wait for a thread that is not there. The parent's pool is
-// left as it is (locked, its condition naming waiters that do not exist here).
+// left as it is (locked, naming waiters that do not exist here).
 void LockBeforeFork() { Pool().lock.lock(); }
 void UnlockAfterFork() { Pool().lock.unlock(); }
 void FreshPoolInChild() {
@@ -67,6 +71,7 @@ void Finish(CPooledThread::STask& task) {
 
 void Serve(std::shared_ptr<CPooledThread::STask> task) {
   SPool& pool = Pool();
+  SIdle self;
   for (;;) {
     try {
       task->run();
@@ -80,17 +85,15 @@ void Serve(std::shared_ptr<CPooledThread::STask> task) {
     // too, so a joined task's thread is there for the next one.
     pthread_setname_np(pthread_self(), "nv-idle");
     std::unique_lock<std::mutex> guard(pool.lock);
-    const bool keep = pool.idle < kMaxIdle;
-    if (keep) ++pool.idle;
+    const bool keep = pool.idle.size() < static_cast<std::size_t>(kMaxIdle);
+    if (keep) pool.idle.push_back(&self);
     guard.unlock();
     Finish(*task);
     task.reset();
     if (!keep) return;
     guard.lock();
-    pool.queued.wait(guard, [&] { return !pool.tasks.empty(); });
-    --pool.idle;
-    task = std::move(pool.tasks.front());
-    pool.tasks.pop_front();
+    self.handed.wait(guard, [&] { return self.task != nullptr; });
+    task = std::move(self.task);
   }
 }
 
@@ -101,9 +104,11 @@ CPooledThread::CPooledThread(std::function<void()> run) : task_(std::make_shared
   SPool& pool = Pool();
   {
     std::lock_guard<std::mutex> guard(pool.lock);
-    if (pool.idle > static_cast<int>(pool.tasks.size())) {
-      pool.tasks.push_back(task_);
-      pool.queued.notify_one();
+    if (!pool.idle.empty()) {
+      SIdle* thread = pool.idle.back();
+      pool.idle.pop_back();
+      thread->task = task_;
+      thread->handed.notify_one();
       return;
     }
   }
@@ -129,7 +134,7 @@ void CPooledThread::join() {
 int IdlePooledThreads() {
   SPool& pool = Pool();
   std::lock_guard<std::mutex> guard(pool.lock);
-  return pool.idle;
+  return static_cast<int>(pool.idle.size());
 }
 
 }  // namespace nvplatform

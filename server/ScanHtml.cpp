@@ -28,9 +28,7 @@ std::atomic<std::uint64_t> RecordSpace{0};
 CScanHtml::CScanHtml(WORD source, WORD target, CPipe* in, CPipe* out, const CStr& baseUrl, const CStr& redirect,
                      const CStr& submit, const CStr& reset)
     : CScan(source, target, in, out), htmlSubmit(submit), htmlReset(reset) {
-  // Reserved, not built: a short page touches only the records it uses, and
-  // no record moves while a pointer to it is held.
-  records.reserve(kRecordRing);
+  recordBlocks.reserve(kRecordRing / kRecordBlock);
   pendingBefore = OpenSnapshot();
   recordBase = RecordSpace.fetch_add(std::uint64_t{1} << 40);
   if (!baseUrl.IsEmpty()) SetRedirect(baseUrl, redirect);
@@ -427,8 +425,8 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   std::size_t end = std::min(text.empty() ? termStart : lastEnd, captured.size());
   std::uint64_t n = nextRecord++;
   const std::size_t slot = n % kRecordRing;
-  while (records.size() <= slot) records.emplace_back();
-  SRecord& rec = records[slot];
+  if (slot / kRecordBlock == recordBlocks.size()) recordBlocks.push_back(std::make_unique<SRecord[]>(kRecordBlock));
+  SRecord& rec = RecordAt(slot);
   rec.id = recordBase + n;
   rec.raw.assign(captured, 0, end);
   rec.leadLength = text.empty() ? end : std::min(wordStart, end);

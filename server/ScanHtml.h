@@ -22,6 +22,7 @@
 #include "server/Scan.h"
 #include "server/TagSnapshot.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,7 +220,14 @@ class CScanHtml : public CScan {
   // Words and their spellings.
   // How many words back a written word can still find how it stood.
   static constexpr std::size_t kRecordRing = 4096;
-  std::vector<SRecord> records;
+  // The ring's records come in blocks made as the page first reaches them: a
+  // short page pays for few, and no record moves while a pointer to it is held.
+  static constexpr std::size_t kRecordBlock = 64;
+  static_assert(kRecordRing % kRecordBlock == 0);
+  std::vector<std::unique_ptr<SRecord[]>> recordBlocks;
+  SRecord& RecordAt(std::size_t slot) {
+    return recordBlocks[slot / kRecordBlock][slot % kRecordBlock];
+  }
   std::uint64_t recordBase;
   std::uint64_t nextRecord = 1;
   CTagSnapshot openSnapshot;

@@ -67,7 +67,7 @@ void CScanHtml::Settle(std::size_t end, const CTagSnapshot* openAtEnd) {
 
 CScanHtml::SRecord* CScanHtml::FindRecord(std::uint64_t id) {
   if (id <= recordBase || id >= recordBase + nextRecord) return nullptr;
-  SRecord& rec = records[(id - recordBase) % kRecordRing];
+  SRecord& rec = RecordAt((id - recordBase) % kRecordRing);
   return rec.id == id ? &rec : nullptr;
 }
 

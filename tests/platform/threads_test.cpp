@@ -73,6 +73,34 @@ TEST(PooledThread, AnEndedTasksThreadTakesTheNext) {
   second.join();
 }
 
+// The thread that went idle last takes the next task, so that a run of calls
+// keeps to the same few threads (and their memory) however many are kept.
+TEST(PooledThread, TheThreadIdleLastTakesTheNextTask) {
+  for (int kept : {2, 5}) {
+    CAllStarted all(kept);
+    std::vector<CPooledThread> threads;
+    std::vector<std::thread::id> ids(static_cast<std::size_t>(kept));
+    for (int i = 0; i < kept; ++i)
+      threads.emplace_back([&, i] {
+        ids[static_cast<std::size_t>(i)] = std::this_thread::get_id();
+        all.ArriveAndWait();
+      });
+    for (CPooledThread& t : threads) t.join();
+    threads.clear();
+    // Joining waits for a task, not for its thread to go idle: one more task,
+    // run and joined, is the last to leave a thread idle.
+    std::thread::id last;
+    CPooledThread settle([&] { last = std::this_thread::get_id(); });
+    settle.join();
+    for (int round = 0; round < 20; ++round) {
+      std::thread::id where;
+      CPooledThread next([&] { where = std::this_thread::get_id(); });
+      next.join();
+      EXPECT_EQ(where, last) << kept << " kept, round " << round;
+    }
+  }
+}
+
 // Tasks never wait behind one another, however many run at once (tasks that
 // wait on each other, as a connection and its object's worker do, would hang),
 // and of the threads they leave only a few are kept.

@@ -261,6 +261,17 @@ TEST(HtmlScanner, PassThroughIsByteForByteOverMixedMarkup) {
   }
 }
 
+TEST(HtmlScanner, WordsComeBackAsTheyStoodHoweverFarIntoThePage) {
+  // Each word keeps how it stood (references, inline tags) until it is written
+  // back; pages around and well past the number of words kept at once.
+  const std::string sentence = "<p>Caf&eacute; <i>n&deg;</i>&nbsp;1 &amp; <b>d&eacute;j&agrave;</b> vu.</p>\n";
+  for (int sentences : {1, 9, 10, 11, 585, 586, 1200, 2500}) {
+    std::string page;
+    for (int i = 0; i < sentences; ++i) page += sentence;
+    ASSERT_EQ(RunPage(page, 8188), page) << sentences << " sentences";
+  }
+}
+
 TEST(HtmlScanner, ReplacedWordsReopenTheirTags) {
   auto longer = [](CScanWord& w) {
     if (!w.text.IsEmpty()) w.text = (Upper(w.text) + "+").c_str();
