@@ -285,13 +285,21 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
     if (!NodeInRange(target, c)) continue;
     long m = map[i];
     long s = m >= 0 && m < sourceVertex->children.Count() ? sourceVertex->children[static_cast<int>(m)] : -1;
+    // A child of one vertex hands its formatting in place: its vertex stays
+    // where it is while nodes are added, and the template copies from it before
+    // it writes it. Extra vertices are dropped first, so those are copied out.
     CTextAttr childAttrs;
     CTextAttr* childAttrsArg = nullptr;
     int childSpace = 0;
-    if (target.nodes[static_cast<int>(c)].vertices.Count() > 0) {
-      const SVertex& first = target.nodes[static_cast<int>(c)].vertices[0];
-      childAttrs = first.attrs;
-      childAttrsArg = &childAttrs;
+    TVector<SVertex>& childVertices = target.nodes[static_cast<int>(c)].vertices;
+    if (childVertices.Count() > 0) {
+      SVertex& first = childVertices[0];
+      if (childVertices.Count() == 1) {
+        childAttrsArg = &first.attrs;
+      } else {
+        childAttrs = first.attrs;
+        childAttrsArg = &childAttrs;
+      }
       childSpace = first.spaceBefore;
     }
     TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
@@ -324,7 +332,8 @@ void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSente
 
   // Source children some record translates: a new word whose surface child is
   // one of them is added beside it and takes none of its markup.
-  std::vector<char> carried(static_cast<std::size_t>(sourceChildren), 0);
+  std::vector<char>& carried = carriedScratch;
+  carried.assign(static_cast<std::size_t>(sourceChildren), 0);
   for (int i = 1; i <= n; ++i)
     if (nodes[i].source >= 0 && nodes[i].source < sourceChildren) carried[static_cast<std::size_t>(nodes[i].source)] = 1;
 
@@ -549,27 +558,34 @@ void CTransferBuilder::LinkProperty(CSentence& to, SVertex* vertex, int targetCh
 }
 
 void CTransferBuilder::ResolveProperties(CSentence& to) {
-  // A link may feed the source of one listed before it, so passes repeat until
-  // one applies nothing; otherwise a two-step link made by the last rule of a
-  // sentence would never be applied.
-  for (bool applied = true; applied;) {
-    applied = false;
+  // A link may feed the source of one listed before it, so a pass repeats when
+  // a link applied after one that stayed pending; otherwise a two-step link
+  // made by the last rule of a sentence would never be applied. A pending link
+  // checked after every link that applied would only read the same again.
+  for (bool again = true; again;) {
+    again = false;
+    bool pendingBefore = false;
     for (int l = pendingLinks.head; l >= 0;) {
       int next = pendingLinks.nodes[l].next;
       SResolveProperty& link = pendingLinks[l];
       SVertex* target = VertexAt(to, link.targetNode, link.targetVertex);
       SVertex* source = VertexAt(to, link.sourceNode, link.sourceVertex);
       bool done = target == nullptr || source == nullptr;  // an end without analysis: nothing to link
-      if (!done && source->features.Has(link.sourceName) != 0) {
-        CStr value = source->features.Get(link.sourceName);
-        target->features.Set(link.targetName, value, 1);
-        done = true;
-        applied = true;
+      if (!done) {
+        const int at = source->features.Index(link.sourceName);
+        if (at >= 0) {
+          CStr value = source->features.values[at];
+          target->features.Set(link.targetName, value, 1);
+          done = true;
+          again = again || pendingBefore;
+        }
       }
       if (done) {
         link.targetName = CStr();
         link.sourceName = CStr();
         pendingLinks.Remove(l);
+      } else {
+        pendingBefore = true;
       }
       l = next;
     }

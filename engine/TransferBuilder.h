@@ -77,6 +77,9 @@ class CTransferBuilder {
   // Per target word of the sentence being transferred: the source word it was
   // made from or takes its surface from, -1 for a word of its own.
   std::vector<int> wordOrigin;
+  // ExpandTemplate's marks of the source children a record translates, kept so
+  // that a template costs no allocation (a template never expands another).
+  std::vector<char> carriedScratch;
   // The sentence being transferred is written all in capitals.
   bool sourceAllCapitals = false;
 };

@@ -1,7 +1,9 @@
 // IParse as the modules use it (child slots, moves, links), template expansion
 // record by record, and generation's re-inflection, callbacks and flags.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,42 @@ TEST_F(TreeTest, LinksAreResolvedUntilNothingChanges) {
   EXPECT_EQ(parser.PendingLinkCount(), 0);
 }
 
+// A chain of links resolves whatever order they were made in, with a link
+// that never resolves anywhere among them.
+TEST_F(TreeTest, LinkChainsResolveInEveryOrder) {
+  struct SLink {
+    int to;
+    int from;
+  };
+  // child 1 -> vertex -> child 0 -> child 2; child 3 never gets the feature.
+  const SLink chain[] = {{-1, 1}, {0, -1}, {2, 0}};
+  const SLink never{1, 3};
+  SVertex& v = Parent(4);
+  auto features = [&](int k) -> CProperties& {
+    return k < 0 ? v.features : parser.SentenceForTest().nodes[kids[static_cast<std::size_t>(k)]].vertices[0].features;
+  };
+  int order[] = {0, 1, 2};
+  do {
+    for (int neverAt = 0; neverAt <= 3; ++neverAt) {
+      for (int k = -1; k < 4; ++k) features(k).Clear();
+      for (int i = 0; i <= 3; ++i) {
+        if (i == neverAt) parser.LinkProperty(&v, never.to, "gender", never.from, "gender");
+        if (i < 3) parser.LinkProperty(&v, chain[order[i]].to, "gender", chain[order[i]].from, "gender");
+      }
+      features(1).Set("gender", "feminine", 1);
+      parser.ResolveProperties();
+      const std::string where = std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]) +
+                                " never at " + std::to_string(neverAt);
+      for (int k : {-1, 0, 2}) EXPECT_EQ(features(k).Get("gender"), "feminine") << where << ", child " << k;
+      EXPECT_EQ(features(3).Get("gender"), "") << where;
+      EXPECT_EQ(parser.PendingLinkCount(), 1) << where;
+      features(3).Set("gender", "masculine", 1);  // lets the last link go
+      parser.ResolveProperties();
+      ASSERT_EQ(parser.PendingLinkCount(), 0) << where;
+    }
+  } while (std::next_permutation(std::begin(order), std::end(order)));
+}
+
 TEST_F(TreeTest, LastWordText) {
   CSentence& s = parser.SentenceForTest();
   CStr out("stale");
@@ -275,6 +313,22 @@ TEST_F(ExpandTest, AWordAddedBesideAnotherTakesNoneOfItsMarkup) {
   Expand({{"VP", 1, 0, 0}, {"/o", -1, 0, 0}});
   ASSERT_EQ(WordOf(0).hasInner, 1);
   EXPECT_EQ(WordOf(0).innerAttributes[WordOf(0).innerAttributes.head].tags[0], "b");
+}
+
+// The transfer hands a child's own formatting to its template in place; the
+// node list grows under it while the template adds its children.
+TEST_F(ExpandTest, FormattingHandedInPlaceSurvivesNewNodes) {
+  CSentence& t = target.SentenceForTest();
+  while (t.nodes.Count() < t.nodes.capacity) t.nodes[t.nodes.Add()] = SStackNode();
+  Target().attrs = attrs;
+  Target().spaceBefore = 1;
+  target.ExpandTemplate(vp, &Target(), &Target().attrs, 1, &map,
+                        std::vector<STemplateNode>{{"VP", 2, 0, 0}, {"/o", -1, 0, 0}, {"v", 0, 0, 0}}.data(), 0);
+  ASSERT_EQ(Target().children.Count(), 2);
+  for (const CTextAttr* a : {&Target().attrs, &Child(0).attrs, &WordOf(0).attributes}) {
+    ASSERT_EQ(a->Count(), 1);
+    EXPECT_EQ((*a)[a->head].tags[0], "b");
+  }
 }
 
 TEST_F(ExpandTest, CategoriesAndTheEmptyWord) {
