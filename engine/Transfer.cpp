@@ -5,6 +5,7 @@
 // its template) or be the sentence's end word. A sentence for which that does
 // not hold is copied as it was read instead.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -275,7 +276,7 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
     rules.transferRules[sourceVertex->rule](in.source, &in.target, sourceVertex, targetVertex, attrs, spaceBefore,
                                             &map);
   }
-  ResolveProperties(target);
+  ResolveChanged(target, targetNode);
 
   for (int i = 0; i < map.Count(); ++i) {
     // The rule may have added nodes: nothing is held across the calls.
@@ -555,9 +556,24 @@ void CTransferBuilder::LinkProperty(CSentence& to, SVertex* vertex, int targetCh
   link.sourceNode = sNode;
   link.sourceVertex = sVertex;
   link.sourceName = sourceName;
+  link.checked = false;
 }
 
-void CTransferBuilder::ResolveProperties(CSentence& to) {
+void CTransferBuilder::ResolveProperties(CSentence& to) { ResolveLinks(to, nullptr); }
+
+void CTransferBuilder::ResolveChanged(CSentence& to, int changed) {
+  std::vector<int>& nodes = changedScratch;
+  nodes.clear();
+  nodes.push_back(changed);
+  if (SVertex* vertex = VertexAt(to, changed, 0))
+    for (int k = 0; k < vertex->children.Count(); ++k) nodes.push_back(static_cast<int>(vertex->children[k]));
+  ResolveLinks(to, &nodes);
+}
+
+void CTransferBuilder::ResolveLinks(CSentence& to, std::vector<int>* changed) {
+  auto touched = [changed](int node) {
+    return changed == nullptr || std::find(changed->begin(), changed->end(), node) != changed->end();
+  };
   // A link may feed the source of one listed before it, so a pass repeats when
   // a link applied after one that stayed pending; otherwise a two-step link
   // made by the last rule of a sentence would never be applied. A pending link
@@ -568,6 +584,11 @@ void CTransferBuilder::ResolveProperties(CSentence& to) {
     for (int l = pendingLinks.head; l >= 0;) {
       int next = pendingLinks.nodes[l].next;
       SResolveProperty& link = pendingLinks[l];
+      if (link.checked && !touched(link.sourceNode) && !touched(link.targetNode)) {
+        pendingBefore = true;
+        l = next;
+        continue;
+      }
       SVertex* target = VertexAt(to, link.targetNode, link.targetVertex);
       SVertex* source = VertexAt(to, link.sourceNode, link.sourceVertex);
       bool done = target == nullptr || source == nullptr;  // an end without analysis: nothing to link
@@ -578,6 +599,7 @@ void CTransferBuilder::ResolveProperties(CSentence& to) {
           target->features.Set(link.targetName, value, 1);
           done = true;
           again = again || pendingBefore;
+          if (changed != nullptr) changed->push_back(link.targetNode);
         }
       }
       if (done) {
@@ -585,6 +607,7 @@ void CTransferBuilder::ResolveProperties(CSentence& to) {
         link.sourceName = CStr();
         pendingLinks.Remove(l);
       } else {
+        link.checked = true;
         pendingBefore = true;
       }
       l = next;

@@ -46,6 +46,10 @@ class CTransferBuilder {
   void LinkProperty(CSentence& to, SVertex* vertex, int targetChild, const char* targetName, int sourceChild,
                     const char* sourceName);
   void ResolveProperties(CSentence& to);
+  // The same after a rule ran on `changed`, a node of `to`, when nothing else
+  // changed since the last resolve: a rule changes only its vertex and its
+  // children, so a link checked before and touching none of them stays pending.
+  void ResolveChanged(CSentence& to, int changed);
   void ClearLinks();
   int PendingLinkCount() const { return pendingLinks.Count(); }
 
@@ -58,7 +62,13 @@ class CTransferBuilder {
     std::int32_t sourceNode = -1;
     std::int32_t sourceVertex = -1;
     CStr sourceName;
+    // Found pending by a resolve: only a change at one of its ends can apply it.
+    bool checked = false;
   };
+
+  // `changed`: the nodes a resolve looks at for links already checked; null:
+  // every link is looked at.
+  void ResolveLinks(CSentence& to, std::vector<int>* changed);
 
   void TransferSentence(const SInputs& in, CSentence& source, CSentence& target);
   void CopySentence(const SInputs& in, CSentence& source, CSentence& target);
@@ -80,6 +90,8 @@ class CTransferBuilder {
   // ExpandTemplate's marks of the source children a record translates, kept so
   // that a template costs no allocation (a template never expands another).
   std::vector<char> carriedScratch;
+  // ResolveChanged's nodes, kept for the same reason.
+  std::vector<int> changedScratch;
   // The sentence being transferred is written all in capitals.
   bool sourceAllCapitals = false;
 };

@@ -222,6 +222,60 @@ TEST_F(TreeTest, LinkChainsResolveInEveryOrder) {
   } while (std::next_permutation(std::begin(order), std::end(order)));
 }
 
+// After a rule ran on one node, only links touching that node or its children
+// are looked at again, and those the resolve itself feeds: the same outcome as
+// looking at every link.
+TEST_F(TreeTest, ResolvingAfterOneRuleMatchesResolvingEverything) {
+  struct SCase {
+    const char* name;
+    int setOn;  // 0: A, 1: B, 2: P
+    const char* expected;
+  };
+  const SCase cases[] = {
+      {"a child feeds a chain back to a link listed first", 0, "A:g=f P: B: Q:g=f C:g=f n=2"},
+      {"the vertex feeds a child", 2, "A: P:g=f B:n=f Q: C: n=3"},
+      {"a child no link reads", 1, "A: P: B:g=f Q: C: n=4"},
+  };
+  for (const SCase& c : cases) {
+    std::string outcomes[2];
+    for (int scoped = 0; scoped < 2; ++scoped) {
+      parser.ClearSentence();
+      kids.clear();
+      // P over A and B; Q over C and A, outside P.
+      SVertex& p = Parent(2);
+      CSentence& s = parser.SentenceForTest();
+      const int q = AddNode(200), child = AddNode(201);
+      SVertex& qv = s.nodes[q].vertices[0];
+      qv.children.Insert(0, child);
+      qv.children.Insert(1, kids[0]);
+      CTransferBuilder builder;
+      builder.LinkProperty(s, &qv, 0, "g", -1, "g");  // C <- Q
+      builder.LinkProperty(s, &qv, -1, "g", 1, "g");  // Q <- A
+      builder.LinkProperty(s, &p, 1, "n", -1, "g");   // B <- P
+      builder.LinkProperty(s, &qv, -1, "h", 0, "h");  // Q <- C, never set
+      builder.ResolveProperties(s);
+      ASSERT_EQ(builder.PendingLinkCount(), 4) << c.name;
+      const int setOn = c.setOn == 2 ? parent : kids[static_cast<std::size_t>(c.setOn)];
+      s.nodes[setOn].vertices[0].features.Set("g", "f", 1);
+      if (scoped != 0)
+        builder.ResolveChanged(s, parent);
+      else
+        builder.ResolveProperties(s);
+      std::string out;
+      const std::pair<const char*, int> nodes[] = {{"A", kids[0]}, {"P", parent}, {"B", kids[1]}, {"Q", q}, {"C", child}};
+      for (auto [label, node] : nodes) {
+        out += std::string(label) + ":";
+        const CProperties& f = s.nodes[node].vertices[0].features;
+        for (int i = 0; i < f.Count(); ++i) out += std::string(f.names[i].Text()) + "=" + f.values[i].Text();
+        out += " ";
+      }
+      outcomes[scoped] = out + "n=" + std::to_string(builder.PendingLinkCount());
+    }
+    EXPECT_EQ(outcomes[0], c.expected) << c.name;
+    EXPECT_EQ(outcomes[1], c.expected) << c.name;
+  }
+}
+
 TEST_F(TreeTest, LastWordText) {
   CSentence& s = parser.SentenceForTest();
   CStr out("stale");
