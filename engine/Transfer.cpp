@@ -552,10 +552,10 @@ void CTransferBuilder::LinkProperty(CSentence& to, SVertex* vertex, int targetCh
   SResolveProperty& link = pendingLinks[pendingLinks.Add()];
   link.targetNode = tNode;
   link.targetVertex = tVertex;
-  link.targetName = targetName;
+  link.targetName = CStr::Common(targetName);
   link.sourceNode = sNode;
   link.sourceVertex = sVertex;
-  link.sourceName = sourceName;
+  link.sourceName = CStr::Common(sourceName);
   link.checked = false;
 }
 
