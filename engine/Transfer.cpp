@@ -559,20 +559,33 @@ void CTransferBuilder::LinkProperty(CSentence& to, SVertex* vertex, int targetCh
   link.checked = false;
 }
 
-void CTransferBuilder::ResolveProperties(CSentence& to) { ResolveLinks(to, nullptr); }
+void CTransferBuilder::ResolveProperties(CSentence& to) { ResolveLinks(to, false); }
 
 void CTransferBuilder::ResolveChanged(CSentence& to, int changed) {
-  std::vector<int>& nodes = changedScratch;
-  nodes.clear();
-  nodes.push_back(changed);
+  // A node is changed when it bears this call's mark; marks of earlier calls
+  // are told apart by their number, so none is ever wiped.
+  if (changedMarks.size() < static_cast<std::size_t>(to.nodes.capacity))
+    changedMarks.resize(static_cast<std::size_t>(to.nodes.capacity), 0);
+  if (++changedMark == 0) {
+    std::fill(changedMarks.begin(), changedMarks.end(), 0);
+    changedMark = 1;
+  }
+  MarkChanged(changed);
   if (SVertex* vertex = VertexAt(to, changed, 0))
-    for (int k = 0; k < vertex->children.Count(); ++k) nodes.push_back(static_cast<int>(vertex->children[k]));
-  ResolveLinks(to, &nodes);
+    for (int k = 0; k < vertex->children.Count(); ++k) MarkChanged(vertex->children[k]);
+  ResolveLinks(to, true);
 }
 
-void CTransferBuilder::ResolveLinks(CSentence& to, std::vector<int>* changed) {
-  auto touched = [changed](int node) {
-    return changed == nullptr || std::find(changed->begin(), changed->end(), node) != changed->end();
+void CTransferBuilder::MarkChanged(long node) {
+  if (node >= 0 && static_cast<std::size_t>(node) < changedMarks.size())
+    changedMarks[static_cast<std::size_t>(node)] = changedMark;
+}
+
+void CTransferBuilder::ResolveLinks(CSentence& to, bool onlyChanged) {
+  auto touched = [&](int node) {
+    return !onlyChanged ||
+           (node >= 0 && static_cast<std::size_t>(node) < changedMarks.size() &&
+            changedMarks[static_cast<std::size_t>(node)] == changedMark);
   };
   // A link may feed the source of one listed before it, so a pass repeats when
   // a link applied after one that stayed pending; otherwise a two-step link
@@ -599,7 +612,7 @@ void CTransferBuilder::ResolveLinks(CSentence& to, std::vector<int>* changed) {
           target->features.Set(link.targetName, value, 1);
           done = true;
           again = again || pendingBefore;
-          if (changed != nullptr) changed->push_back(link.targetNode);
+          if (onlyChanged) MarkChanged(link.targetNode);
         }
       }
       if (done) {

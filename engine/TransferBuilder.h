@@ -66,9 +66,10 @@ class CTransferBuilder {
     bool checked = false;
   };
 
-  // `changed`: the nodes a resolve looks at for links already checked; null:
-  // every link is looked at.
-  void ResolveLinks(CSentence& to, std::vector<int>* changed);
+  // `onlyChanged`: links already checked are looked at only when an end is
+  // marked changed; else every link is looked at.
+  void ResolveLinks(CSentence& to, bool onlyChanged);
+  void MarkChanged(long node);
 
   void TransferSentence(const SInputs& in, CSentence& source, CSentence& target);
   void CopySentence(const SInputs& in, CSentence& source, CSentence& target);
@@ -90,8 +91,9 @@ class CTransferBuilder {
   // ExpandTemplate's marks of the source children a record translates, kept so
   // that a template costs no allocation (a template never expands another).
   std::vector<char> carriedScratch;
-  // ResolveChanged's nodes, kept for the same reason.
-  std::vector<int> changedScratch;
+  // Per target node: the number of the last ResolveChanged that marked it.
+  std::vector<unsigned> changedMarks;
+  unsigned changedMark = 0;
   // The sentence being transferred is written all in capitals.
   bool sourceAllCapitals = false;
 };
