@@ -5,6 +5,7 @@
 // its template) or be the sentence's end word. A sentence for which that does
 // not hold is copied as it was read instead.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -275,7 +276,7 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
     rules.transferRules[sourceVertex->rule](in.source, &in.target, sourceVertex, targetVertex, attrs, spaceBefore,
                                             &map);
   }
-  ResolveProperties(target);
+  ResolveChanged(target, targetNode);
 
   for (int i = 0; i < map.Count(); ++i) {
     // The rule may have added nodes: nothing is held across the calls.
@@ -285,13 +286,21 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
     if (!NodeInRange(target, c)) continue;
     long m = map[i];
     long s = m >= 0 && m < sourceVertex->children.Count() ? sourceVertex->children[static_cast<int>(m)] : -1;
+    // A child of one vertex hands its formatting in place: its vertex stays
+    // where it is while nodes are added, and the template copies from it before
+    // it writes it. Extra vertices are dropped first, so those are copied out.
     CTextAttr childAttrs;
     CTextAttr* childAttrsArg = nullptr;
     int childSpace = 0;
-    if (target.nodes[static_cast<int>(c)].vertices.Count() > 0) {
-      const SVertex& first = target.nodes[static_cast<int>(c)].vertices[0];
-      childAttrs = first.attrs;
-      childAttrsArg = &childAttrs;
+    TVector<SVertex>& childVertices = target.nodes[static_cast<int>(c)].vertices;
+    if (childVertices.Count() > 0) {
+      SVertex& first = childVertices[0];
+      if (childVertices.Count() == 1) {
+        childAttrsArg = &first.attrs;
+      } else {
+        childAttrs = first.attrs;
+        childAttrsArg = &childAttrs;
+      }
       childSpace = first.spaceBefore;
     }
     TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
@@ -324,7 +333,8 @@ void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSente
 
   // Source children some record translates: a new word whose surface child is
   // one of them is added beside it and takes none of its markup.
-  std::vector<char> carried(static_cast<std::size_t>(sourceChildren), 0);
+  std::vector<char>& carried = carriedScratch;
+  carried.assign(static_cast<std::size_t>(sourceChildren), 0);
   for (int i = 1; i <= n; ++i)
     if (nodes[i].source >= 0 && nodes[i].source < sourceChildren) carried[static_cast<std::size_t>(nodes[i].source)] = 1;
 
@@ -546,34 +556,76 @@ void CTransferBuilder::LinkProperty(CSentence& to, SVertex* vertex, int targetCh
   SResolveProperty& link = pendingLinks[pendingLinks.Add()];
   link.targetNode = tNode;
   link.targetVertex = tVertex;
-  link.targetName = targetName;
+  link.targetName = CStr::Common(targetName);
   link.sourceNode = sNode;
   link.sourceVertex = sVertex;
-  link.sourceName = sourceName;
+  link.sourceName = CStr::Common(sourceName);
+  link.checked = false;
 }
 
-void CTransferBuilder::ResolveProperties(CSentence& to) {
-  // A link may feed the source of one listed before it, so passes repeat until
-  // one applies nothing; otherwise a two-step link made by the last rule of a
-  // sentence would never be applied.
-  for (bool applied = true; applied;) {
-    applied = false;
+void CTransferBuilder::ResolveProperties(CSentence& to) { ResolveLinks(to, false); }
+
+void CTransferBuilder::ResolveChanged(CSentence& to, int changed) {
+  // A node is changed when it bears this call's mark; marks of earlier calls
+  // are told apart by their number, so none is ever wiped.
+  if (changedMarks.size() < static_cast<std::size_t>(to.nodes.capacity))
+    changedMarks.resize(static_cast<std::size_t>(to.nodes.capacity), 0);
+  if (++changedMark == 0) {
+    std::fill(changedMarks.begin(), changedMarks.end(), 0);
+    changedMark = 1;
+  }
+  MarkChanged(changed);
+  if (SVertex* vertex = VertexAt(to, changed, 0))
+    for (int k = 0; k < vertex->children.Count(); ++k) MarkChanged(vertex->children[k]);
+  ResolveLinks(to, true);
+}
+
+void CTransferBuilder::MarkChanged(long node) {
+  if (node >= 0 && static_cast<std::size_t>(node) < changedMarks.size())
+    changedMarks[static_cast<std::size_t>(node)] = changedMark;
+}
+
+void CTransferBuilder::ResolveLinks(CSentence& to, bool onlyChanged) {
+  auto touched = [&](int node) {
+    return !onlyChanged ||
+           (node >= 0 && static_cast<std::size_t>(node) < changedMarks.size() &&
+            changedMarks[static_cast<std::size_t>(node)] == changedMark);
+  };
+  // A link may feed the source of one listed before it, so a pass repeats when
+  // a link applied after one that stayed pending; otherwise a two-step link
+  // made by the last rule of a sentence would never be applied. A pending link
+  // checked after every link that applied would only read the same again.
+  for (bool again = true; again;) {
+    again = false;
+    bool pendingBefore = false;
     for (int l = pendingLinks.head; l >= 0;) {
       int next = pendingLinks.nodes[l].next;
       SResolveProperty& link = pendingLinks[l];
+      if (link.checked && !touched(link.sourceNode) && !touched(link.targetNode)) {
+        pendingBefore = true;
+        l = next;
+        continue;
+      }
       SVertex* target = VertexAt(to, link.targetNode, link.targetVertex);
       SVertex* source = VertexAt(to, link.sourceNode, link.sourceVertex);
       bool done = target == nullptr || source == nullptr;  // an end without analysis: nothing to link
-      if (!done && source->features.Has(link.sourceName) != 0) {
-        CStr value = source->features.Get(link.sourceName);
-        target->features.Set(link.targetName, value, 1);
-        done = true;
-        applied = true;
+      if (!done) {
+        const int at = source->features.Index(link.sourceName);
+        if (at >= 0) {
+          CStr value = source->features.values[at];
+          target->features.Set(link.targetName, value, 1);
+          done = true;
+          again = again || pendingBefore;
+          if (onlyChanged) MarkChanged(link.targetNode);
+        }
       }
       if (done) {
         link.targetName = CStr();
         link.sourceName = CStr();
         pendingLinks.Remove(l);
+      } else {
+        link.checked = true;
+        pendingBefore = true;
       }
       l = next;
     }

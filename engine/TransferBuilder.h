@@ -46,6 +46,10 @@ class CTransferBuilder {
   void LinkProperty(CSentence& to, SVertex* vertex, int targetChild, const char* targetName, int sourceChild,
                     const char* sourceName);
   void ResolveProperties(CSentence& to);
+  // The same after a rule ran on `changed`, a node of `to`, when nothing else
+  // changed since the last resolve: a rule changes only its vertex and its
+  // children, so a link checked before and touching none of them stays pending.
+  void ResolveChanged(CSentence& to, int changed);
   void ClearLinks();
   int PendingLinkCount() const { return pendingLinks.Count(); }
 
@@ -58,7 +62,14 @@ class CTransferBuilder {
     std::int32_t sourceNode = -1;
     std::int32_t sourceVertex = -1;
     CStr sourceName;
+    // Found pending by a resolve: only a change at one of its ends can apply it.
+    bool checked = false;
   };
+
+  // `onlyChanged`: links already checked are looked at only when an end is
+  // marked changed; else every link is looked at.
+  void ResolveLinks(CSentence& to, bool onlyChanged);
+  void MarkChanged(long node);
 
   void TransferSentence(const SInputs& in, CSentence& source, CSentence& target);
   void CopySentence(const SInputs& in, CSentence& source, CSentence& target);
@@ -77,6 +88,12 @@ class CTransferBuilder {
   // Per target word of the sentence being transferred: the source word it was
   // made from or takes its surface from, -1 for a word of its own.
   std::vector<int> wordOrigin;
+  // ExpandTemplate's marks of the source children a record translates, kept so
+  // that a template costs no allocation (a template never expands another).
+  std::vector<char> carriedScratch;
+  // Per target node: the number of the last ResolveChanged that marked it.
+  std::vector<unsigned> changedMarks;
+  unsigned changedMark = 0;
   // The sentence being transferred is written all in capitals.
   bool sourceAllCapitals = false;
 };

@@ -127,7 +127,7 @@ class CRule {
   }
   void Set(int k, const char* name, const CStr& value) {
     if (value.IsEmpty()) return;
-    if (CProperties* features = Child(k)) features->Set(CStr(name), value, 1);
+    if (CProperties* features = Child(k)) features->Set(CStr::Common(name), value, 1);
   }
   // child k.name = target child (or vertex) j's value of the same name.
   void SetFrom(int k, int j, const char* name) { Set(k, name, ChildGet(j, name)); }

@@ -277,13 +277,14 @@ void WordProperties(CStr* metaName, CProperties* features) {
 }
 
 void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* value) {
+  // The codes are shared texts: one per word costs no allocation.
   const CProperties& f = *features;
   if (*metaName == "n" || *metaName == "at") {
-    *key = "f";
-    *value = GenderNumberCode(IsFeminine(f), IsPlural(f));
+    *key = CStr::Common("f");
+    *value = CStr::Common(GenderNumberCode(IsFeminine(f), IsPlural(f)));
   } else if (*metaName == "a") {
-    *key = "f";
-    *value = f.Get("as") == "adverb" ? ">av" : GenderNumberCode(IsFeminine(f), IsPlural(f));
+    *key = CStr::Common("f");
+    *value = CStr::Common(f.Get("as") == "adverb" ? ">av" : GenderNumberCode(IsFeminine(f), IsPlural(f)));
   } else if (IsVerbClass(*metaName)) {
     // You (singular and plural) take the third person's forms.
     CStr agent = f.Get("agent");
@@ -294,27 +295,27 @@ void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* valu
 
     int tense = TenseNumber(f.Get("time"));
     if (tense == 0 || tense == kInfinitivo) {
-      *key = kCodes[kInfinitivo];
-      *value = "00";
+      *key = CStr::Common(kCodes[kInfinitivo]);
+      *value = CStr::Common("00");
     } else if (tense == kGerundio) {
-      *key = kCodes[kGerundio];
-      *value = "00";
+      *key = CStr::Common(kCodes[kGerundio]);
+      *value = CStr::Common("00");
     } else if (tense == kParticipio) {
       bool plural = IsOneOf(agent, {"1PP", "2PP", "3PP"});
-      *key = kCodes[kParticipio];
-      if (f.Get("agent_gender") == "feminine") *value = plural ? "04" : "01";
-      else *value = plural ? "02" : "00";
+      *key = CStr::Common(kCodes[kParticipio]);
+      if (f.Get("agent_gender") == "feminine") *value = CStr::Common(plural ? "04" : "01");
+      else *value = CStr::Common(plural ? "02" : "00");
     } else {
-      *key = kCodes[tense];
-      *value = person;
+      *key = CStr::Common(kCodes[tense]);
+      *value = CStr::Common(person);
     }
   } else if (*metaName == "pn") {
     CStr type = f.Get("A_t");
-    if (type == "ps") *key = "01";
-    else if (type == "d") *key = "02";
+    if (type == "ps") *key = CStr::Common("01");
+    else if (type == "d") *key = CStr::Common("02");
     CStr person = f.Get("person");
     bool plural = person.IsEmpty() ? IsPlural(f) : person.EndsWith("PP", 1) >= 0;
-    *value = GenderNumberCode(IsFeminine(f), plural);
+    *value = CStr::Common(GenderNumberCode(IsFeminine(f), plural));
   }
 }
 

@@ -1,7 +1,9 @@
 // IParse as the modules use it (child slots, moves, links), template expansion
 // record by record, and generation's re-inflection, callbacks and flags.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,96 @@ TEST_F(TreeTest, LinksAreResolvedUntilNothingChanges) {
   EXPECT_EQ(parser.PendingLinkCount(), 0);
 }
 
+// A chain of links resolves whatever order they were made in, with a link
+// that never resolves anywhere among them.
+TEST_F(TreeTest, LinkChainsResolveInEveryOrder) {
+  struct SLink {
+    int to;
+    int from;
+  };
+  // child 1 -> vertex -> child 0 -> child 2; child 3 never gets the feature.
+  const SLink chain[] = {{-1, 1}, {0, -1}, {2, 0}};
+  const SLink never{1, 3};
+  SVertex& v = Parent(4);
+  auto features = [&](int k) -> CProperties& {
+    return k < 0 ? v.features : parser.SentenceForTest().nodes[kids[static_cast<std::size_t>(k)]].vertices[0].features;
+  };
+  int order[] = {0, 1, 2};
+  do {
+    for (int neverAt = 0; neverAt <= 3; ++neverAt) {
+      for (int k = -1; k < 4; ++k) features(k).Clear();
+      for (int i = 0; i <= 3; ++i) {
+        if (i == neverAt) parser.LinkProperty(&v, never.to, "gender", never.from, "gender");
+        if (i < 3) parser.LinkProperty(&v, chain[order[i]].to, "gender", chain[order[i]].from, "gender");
+      }
+      features(1).Set("gender", "feminine", 1);
+      parser.ResolveProperties();
+      const std::string where = std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]) +
+                                " never at " + std::to_string(neverAt);
+      for (int k : {-1, 0, 2}) EXPECT_EQ(features(k).Get("gender"), "feminine") << where << ", child " << k;
+      EXPECT_EQ(features(3).Get("gender"), "") << where;
+      EXPECT_EQ(parser.PendingLinkCount(), 1) << where;
+      features(3).Set("gender", "masculine", 1);  // lets the last link go
+      parser.ResolveProperties();
+      ASSERT_EQ(parser.PendingLinkCount(), 0) << where;
+    }
+  } while (std::next_permutation(std::begin(order), std::end(order)));
+}
+
+// After a rule ran on one node, only links touching that node or its children
+// are looked at again, and those the resolve itself feeds: the same outcome as
+// looking at every link.
+TEST_F(TreeTest, ResolvingAfterOneRuleMatchesResolvingEverything) {
+  struct SCase {
+    const char* name;
+    int setOn;  // 0: A, 1: B, 2: P
+    const char* expected;
+  };
+  const SCase cases[] = {
+      {"a child feeds a chain back to a link listed first", 0, "A:g=f P: B: Q:g=f C:g=f n=2"},
+      {"the vertex feeds a child", 2, "A: P:g=f B:n=f Q: C: n=3"},
+      {"a child no link reads", 1, "A: P: B:g=f Q: C: n=4"},
+  };
+  for (const SCase& c : cases) {
+    std::string outcomes[2];
+    for (int scoped = 0; scoped < 2; ++scoped) {
+      parser.ClearSentence();
+      kids.clear();
+      // P over A and B; Q over C and A, outside P.
+      SVertex& p = Parent(2);
+      CSentence& s = parser.SentenceForTest();
+      const int q = AddNode(200), child = AddNode(201);
+      SVertex& qv = s.nodes[q].vertices[0];
+      qv.children.Insert(0, child);
+      qv.children.Insert(1, kids[0]);
+      CTransferBuilder builder;
+      builder.LinkProperty(s, &qv, 0, "g", -1, "g");  // C <- Q
+      builder.LinkProperty(s, &qv, -1, "g", 1, "g");  // Q <- A
+      builder.LinkProperty(s, &p, 1, "n", -1, "g");   // B <- P
+      builder.LinkProperty(s, &qv, -1, "h", 0, "h");  // Q <- C, never set
+      builder.ResolveProperties(s);
+      ASSERT_EQ(builder.PendingLinkCount(), 4) << c.name;
+      const int setOn = c.setOn == 2 ? parent : kids[static_cast<std::size_t>(c.setOn)];
+      s.nodes[setOn].vertices[0].features.Set("g", "f", 1);
+      if (scoped != 0)
+        builder.ResolveChanged(s, parent);
+      else
+        builder.ResolveProperties(s);
+      std::string out;
+      const std::pair<const char*, int> nodes[] = {{"A", kids[0]}, {"P", parent}, {"B", kids[1]}, {"Q", q}, {"C", child}};
+      for (auto [label, node] : nodes) {
+        out += std::string(label) + ":";
+        const CProperties& f = s.nodes[node].vertices[0].features;
+        for (int i = 0; i < f.Count(); ++i) out += std::string(f.names[i].Text()) + "=" + f.values[i].Text();
+        out += " ";
+      }
+      outcomes[scoped] = out + "n=" + std::to_string(builder.PendingLinkCount());
+    }
+    EXPECT_EQ(outcomes[0], c.expected) << c.name;
+    EXPECT_EQ(outcomes[1], c.expected) << c.name;
+  }
+}
+
 TEST_F(TreeTest, LastWordText) {
   CSentence& s = parser.SentenceForTest();
   CStr out("stale");
@@ -275,6 +367,22 @@ TEST_F(ExpandTest, AWordAddedBesideAnotherTakesNoneOfItsMarkup) {
   Expand({{"VP", 1, 0, 0}, {"/o", -1, 0, 0}});
   ASSERT_EQ(WordOf(0).hasInner, 1);
   EXPECT_EQ(WordOf(0).innerAttributes[WordOf(0).innerAttributes.head].tags[0], "b");
+}
+
+// The transfer hands a child's own formatting to its template in place; the
+// node list grows under it while the template adds its children.
+TEST_F(ExpandTest, FormattingHandedInPlaceSurvivesNewNodes) {
+  CSentence& t = target.SentenceForTest();
+  while (t.nodes.Count() < t.nodes.capacity) t.nodes[t.nodes.Add()] = SStackNode();
+  Target().attrs = attrs;
+  Target().spaceBefore = 1;
+  target.ExpandTemplate(vp, &Target(), &Target().attrs, 1, &map,
+                        std::vector<STemplateNode>{{"VP", 2, 0, 0}, {"/o", -1, 0, 0}, {"v", 0, 0, 0}}.data(), 0);
+  ASSERT_EQ(Target().children.Count(), 2);
+  for (const CTextAttr* a : {&Target().attrs, &Child(0).attrs, &WordOf(0).attributes}) {
+    ASSERT_EQ(a->Count(), 1);
+    EXPECT_EQ((*a)[a->head].tags[0], "b");
+  }
 }
 
 TEST_F(ExpandTest, CategoriesAndTheEmptyWord) {
