@@ -26,6 +26,14 @@ inline int Next(const TList<T>& list, int item) {
   return list.nodes[item].next;
 }
 
+// The lists of a parse grow by doubling: a fixed step copies the whole list at
+// every step of a long parse. Slots are handed out in the same order either way.
+template <class T>
+inline int AddDoubling(TList<T>& list) {
+  if (list.freeHead < 0 && list.growBy < list.capacity) list.growBy = list.capacity;
+  return list.Add();
+}
+
 }  // namespace
 
 namespace glr {
@@ -93,10 +101,7 @@ CGlrParser::CGlrParser(const SParserTables& tables, IParse* parser) : tables(tab
 // Stack bookkeeping
 
 int CGlrParser::NewNode() {
-  // The list grows by a fixed step; doubling it keeps a long parse from copying
-  // the whole stack at every step.
-  if (nodes->freeHead < 0 && nodes->growBy < nodes->capacity) nodes->growBy = nodes->capacity;
-  int n = nodes->Add();
+  int n = AddDoubling(*nodes);
   SStackNode& node = (*nodes)[n];
   node.state = 0;
   node.predecessors = TSet<long>();
@@ -137,7 +142,7 @@ void CGlrParser::AppendVertex(SStackNode& node, SVertex&& vertex) {
 }
 
 void CGlrParser::AddAction(TList<SFrontier>& frontier, const SFrontier& action) {
-  int item = frontier.Add();
+  int item = AddDoubling(frontier);
   frontier[item] = action;
   ++(*nodes)[action.node].refCount;
   if (frontier.Count() > counters.maxFrontier) counters.maxFrontier = frontier.Count();
@@ -157,7 +162,7 @@ void CGlrParser::RemoveAction(TList<SFrontier>& frontier, int item) {
 }
 
 void CGlrParser::AddActive(TList<long>& active, int node) {
-  int item = active.Add();
+  int item = AddDoubling(active);
   active[item] = node;
   activeSlot[static_cast<std::size_t>(node)] = item;
 }
@@ -462,11 +467,12 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
       candidate.children.items = TVector<long>::AllocItems(length);
       candidate.children.count = length;
     }
-    if (childNodes.Count() != length) {
+    // Rule lengths alternate from path to path; the array keeps its room.
+    if (childNodes.items == nullptr || length > TVector<SStackNode*>::Room(childNodes.count)) {
       childNodes = TVector<SStackNode*>();
       childNodes.items = TVector<SStackNode*>::AllocItems(length);
-      childNodes.count = length;
     }
+    childNodes.count = length;
     std::uint32_t cost = 0;
     for (int k = 0; k < length; ++k) {
       int child = path[static_cast<std::size_t>(length - 1 - k)].node;
@@ -475,14 +481,6 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
       cost = SatAdd(cost, (*nodes)[child].cost);
     }
     candidate.cost = cost;
-    const SStackNode& left = (*nodes)[leftmost];
-    if (left.vertices.Count() > 0) {
-      candidate.attrs = left.vertices[0].attrs;
-      candidate.spaceBefore = left.vertices[0].spaceBefore;
-    } else {
-      candidate.attrs.Clear();
-      candidate.spaceBefore = 0;
-    }
 
     int accepted = 1;
     if (p >= 0) {
@@ -492,6 +490,15 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
     if (accepted == 0) {
       SkipWord(action.node, word, active, frontier);
     } else {
+      // The action never reads the tags, so a rejected path does not copy them.
+      const SStackNode& left = (*nodes)[leftmost];
+      if (left.vertices.Count() > 0) {
+        candidate.attrs = left.vertices[0].attrs;
+        candidate.spaceBefore = left.vertices[0].spaceBefore;
+      } else {
+        candidate.attrs.Clear();
+        candidate.spaceBefore = 0;
+      }
       // The predecessors below the path, latest first, with their goto states.
       const TSet<long>& below = (*nodes)[leftmost].predecessors;
       bases.resize(static_cast<std::size_t>(below.Count()));
@@ -532,7 +539,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
           node.isNew = 1;
           nodeEnd[static_cast<std::size_t>(n)] = nodeEnd[static_cast<std::size_t>(action.node)];
           RunActor(state, n, 1, active, frontier, word);
-          int item = newNodes.Add();
+          int item = AddDoubling(newNodes);
           newNodes[item] = n;
           IndexPacked(n, print);
           AddActive(active, n);
@@ -1075,7 +1082,7 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
       // Grouped by word too: a carried recovery shift never merges two words.
       if (ActionKind(*f.action) == ACTION_SHIFT && ActionArgument(*f.action) == ActionArgument(*first.action) &&
           f.frame == first.frame && f.word == first.word) {
-        int g = group.Add();
+        int g = AddDoubling(group);
         group[g] = k;
       }
     }
