@@ -11,19 +11,32 @@ CProperties& CProperties::operator=(const CProperties& other) {
   return *this;
 }
 
+// Feature names are short and differ mostly in their first letters, so the
+// bytes are compared here rather than through a call per candidate.
 int CProperties::Index(const char* name) const {
   if (name == nullptr || *name == 0) return Index(CStr());
-  // The first letter rules out most names without a call.
   for (int i = 0; i < names.count; ++i) {
     const char* text = names.items[i].Text();
-    if (text[0] == name[0] && std::strcmp(text + 1, name + 1) == 0) return i;
+    if (text[0] != name[0]) continue;
+    int k = 1;
+    while (text[k] == name[k] && name[k] != 0) ++k;
+    if (text[k] == name[k]) return i;
   }
   return -1;
 }
 
+// Most names share one frozen block per text, so the block decides at once; a
+// length or first letter that differs rules out the rest.
 int CProperties::Index(const CStr& name) const {
-  for (int i = 0; i < names.count; ++i)
-    if (names.items[i] == name) return i;
+  const int length = name.Length();
+  const char* text = name.Text();
+  for (int i = 0; i < names.count; ++i) {
+    const CStr& other = names.items[i];
+    if (other.Length() != length) continue;
+    const char* otherText = other.Text();
+    if (otherText == text || (otherText[0] == text[0] && std::memcmp(otherText, text, static_cast<std::size_t>(length)) == 0))
+      return i;
+  }
   return -1;
 }
 
