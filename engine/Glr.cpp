@@ -960,6 +960,20 @@ int glr::BestVertex(SStackNode& node) {
 // ---------------------------------------------------------------------------
 // Leaf features
 
+namespace {
+// "A_" or "I_" and a code of the paradigm: the few such names are shared blocks,
+// so a leaf allocates none and lookups meet them by their block.
+CStr CodeName(const char* prefix, const CStr& code) {
+  constexpr int kLongest = 30;
+  const int length = code.Length();
+  if (length > kLongest || std::memchr(code.Text(), 0, static_cast<std::size_t>(length)) != nullptr)
+    return CStr(prefix) + code;
+  char name[kLongest + 3] = {prefix[0], prefix[1]};
+  std::memcpy(name + 2, code.Text(), static_cast<std::size_t>(length) + 1);
+  return CStr::Common(name);
+}
+}  // namespace
+
 void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int lastCounted, IFrame* frame,
                          CProperties& features) {
   features.Clear();
@@ -986,7 +1000,7 @@ void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int 
       meta->FindValue(a, v, &value);
       text = value;
     }
-    features.Set(CStr("A_") + code, text, 1);
+    features.Set(CodeName("A_", code), text, 1);
   }
   short k = -1, m = -1;
   frame->GetBaseInflection(&k, &m);
@@ -994,7 +1008,7 @@ void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int 
     CStr inflection, description, rule;
     meta->GetInflection(k, &inflection, &description);
     meta->FindRule(k, m, &rule, &description);
-    features.Set(CStr("I_") + inflection, rule, 1);
+    features.Set(CodeName("I_", inflection), rule, 1);
   }
   if (tables.WordProperties != nullptr) {
     CStr metaName = meta->GetName();
