@@ -176,6 +176,29 @@ void CGlrParser::RemoveActive(TList<long>& active, int node) {
   slot = -1;
 }
 
+// The literal word's symbol, then the frame's; the first symbol of a name wins,
+// as in the tables' own order. A word's readings ask for it per frame, and the
+// scan of every symbol name cost more than the rest of the preparation.
+int CGlrParser::TerminalsFor(const char* key, const char* frameName, std::int32_t* out) {
+  if (symbolByName.empty()) {
+    symbolByName.reserve(static_cast<std::size_t>(tables.symbolCount));
+    literalByWord.reserve(static_cast<std::size_t>(tables.symbolCount));
+    for (int s = 0; s < tables.symbolCount; ++s) {
+      const char* name = tables.symbolNames[s];
+      symbolByName.emplace(name, s);
+      if (name[0] == '/') literalByWord.emplace(name + 1, s);
+    }
+  }
+  int count = 0;
+  if (key != nullptr) {
+    auto literal = literalByWord.find(key);
+    if (literal != literalByWord.end()) out[count++] = literal->second;
+  }
+  auto symbol = symbolByName.find(frameName);
+  if (symbol != symbolByName.end()) out[count++] = symbol->second;
+  return count;
+}
+
 // The readings of every word resolved once: the same (reading, frame, terminal)
 // list serves every node the word acts on.
 void CGlrParser::PrepareWords() {
@@ -186,14 +209,15 @@ void CGlrParser::PrepareWords() {
     LONG entry;
   };
   std::vector<SHandled> handled;
-  TVector<long> terminals;
+  std::int32_t terminals[2];
+  int terminalCount = 0;
   for (int w = 0; w < wordCount; ++w) {
     SWordReadings& wr = wordReadings[static_cast<std::size_t>(w)];
     wr.first = static_cast<std::int32_t>(readings.size());
     handled.clear();
     auto addTerminals = [&](std::uint32_t i, int j, LONG entry, IFrame* frame) {
-      for (int k = 0; k < terminals.Count(); ++k) {
-        int t = static_cast<int>(terminals[k]);
+      for (int k = 0; k < terminalCount; ++k) {
+        int t = terminals[k];
         bool seen = false;
         for (const SHandled& h : handled)
           if (h.symbol == t && h.frame == j && h.entry == entry) {
@@ -207,7 +231,7 @@ void CGlrParser::PrepareWords() {
     };
     IFrameSets* result = words[w].result;
     if (result == nullptr) {
-      glr::TerminalsForFrame(tables, CStr(), CStr("$"), terminals);
+      terminalCount = TerminalsFor(nullptr, "$", terminals);
       addTerminals(0, 0, 0, nullptr);
     } else {
       LONG count = result->GetCount();
@@ -221,7 +245,7 @@ void CGlrParser::PrepareWords() {
           IFrame* frame = entry->GetFrame(j);
           if (frame == nullptr) continue;
           if (i == 0 && j == 0) wr.firstFrame = frame;
-          glr::TerminalsForFrame(tables, key, frame->GetName(), terminals);
+          terminalCount = TerminalsFor(key.IsEmpty() ? nullptr : key.Text(), frame->GetName().Text(), terminals);
           addTerminals(static_cast<std::uint32_t>(i), static_cast<int>(j), index, frame);
         }
       }

@@ -155,6 +155,9 @@ TEST_F(GlrTest, TableAccessAnswersThePseudoValues) {
     glr::TerminalsForFrame(tables, CStr(c.key), CStr(c.frame), out);
     std::vector<long> got(out.items, out.items + out.Count());
     EXPECT_EQ(got, c.terminals) << c.key << " " << c.frame;
+    std::int32_t mapped[2];
+    int count = glr.TerminalsFor(*c.key != 0 ? c.key : nullptr, c.frame, mapped);
+    EXPECT_EQ(std::vector<long>(mapped, mapped + count), c.terminals) << c.key << " " << c.frame;
   }
 }
 
