@@ -79,6 +79,11 @@ int CProperties::Set(const CStr& name, const CStr& value, int overwrite) {
   return i;
 }
 
+int CProperties::Add(const CStr& name, const CStr& value) {
+  if (value.IsEmpty()) return -1;
+  return Append(names, values, name, value);
+}
+
 void CProperties::Remove(const char* name) {
   int i = Index(name);
   if (i < 0) return;

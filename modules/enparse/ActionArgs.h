@@ -28,7 +28,7 @@ inline void Put(CProperties& features, const char* name, const CStr& value) {
   if (i >= 0)
     features.values[i] = value;
   else
-    features.Set(CStr::Common(name), value, 1);
+    features.Add(CStr::Common(name), value);
 }
 
 inline void Put(CProperties& features, const char* name, const char* value) {

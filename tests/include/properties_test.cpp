@@ -118,3 +118,12 @@ TEST(Properties, IndexFindsExactNamesOnly) {
   }
   EXPECT_EQ(p.Index(static_cast<const char*>(nullptr)), -1);
 }
+
+TEST(Properties, AddAppendsWithoutLookingAndRefusesEmptyValues) {
+  CProperties p;
+  p.Set("a", "1", 0);
+  EXPECT_EQ(p.Add(CStr("b"), CStr("2")), 1);
+  EXPECT_EQ(p.Add(CStr("c"), CStr()), -1);
+  EXPECT_EQ(All(p), (Entries{{"a", "1"}, {"b", "2"}}));
+  EXPECT_STREQ(p.Get("b").Text(), "2");
+}
