@@ -127,3 +127,22 @@ TEST(Properties, AddAppendsWithoutLookingAndRefusesEmptyValues) {
   EXPECT_EQ(All(p), (Entries{{"a", "1"}, {"b", "2"}}));
   EXPECT_STREQ(p.Get("b").Text(), "2");
 }
+
+// Entries appended one by one across the points where the arrays grow keep
+// their order and values.
+TEST(Properties, AppendsAcrossGrowthKeepEveryEntry) {
+  CProperties p;
+  Entries expected;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "n" + std::to_string(i), value = "v" + std::to_string(i);
+    if (i % 2 == 0)
+      EXPECT_EQ(p.Set(name.c_str(), value.c_str(), 0), i);
+    else
+      EXPECT_EQ(p.Add(CStr(name.c_str()), CStr(value.c_str())), i);
+    expected.emplace_back(name, value);
+  }
+  EXPECT_EQ(All(p), expected);
+  CProperties copy(p);
+  EXPECT_EQ(copy.Set("n40", "v40", 0), 40);
+  EXPECT_EQ(All(p), expected);
+}
