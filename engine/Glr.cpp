@@ -996,6 +996,14 @@ CStr CodeName(const char* prefix, const CStr& code) {
   std::memcpy(name + 2, code.Text(), static_cast<std::size_t>(length) + 1);
   return CStr::Common(name);
 }
+
+// A name or value that every leaf carries, made once; frozen, so any thread may
+// copy it.
+CStr Frozen(const char* text) {
+  CStr frozen = CStr::Common(text);
+  frozen.Freeze();
+  return frozen;
+}
 }  // namespace
 
 void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int lastCounted, IFrame* frame,
@@ -1004,12 +1012,15 @@ void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int 
   if (frame == nullptr) return;
   IMetaFrame* meta = frame->GetMetaFrame();
 
-  static const char* const kWordTypes[] = {"Word", "WordLinked", "WordSentence"};
-  if (word.kind >= 0 && word.kind <= 2) features.Set("WordType", kWordTypes[word.kind], 1);
+  // The list was just emptied, so these two names are new to it.
+  static const CStr kWordType = Frozen("WordType");
+  static const CStr kWordTypes[] = {Frozen("Word"), Frozen("WordLinked"), Frozen("WordSentence")};
+  static const CStr kSeq = Frozen("seq"), kFirst = Frozen("first"), kLast = Frozen("last");
+  if (word.kind >= 0 && word.kind <= 2) features.Add(kWordType, kWordTypes[word.kind]);
   if (word.position == 1)
-    features.Set("seq", "first", 1);
+    features.Add(kSeq, kFirst);
   else if (word.position == lastCounted)
-    features.Set("seq", "last", 1);
+    features.Add(kSeq, kLast);
 
   if (meta == nullptr) return;  // a frame without paradigm has no codes to give
   short attributes = frame->GetAttributeCount();
