@@ -26,6 +26,14 @@ inline int Next(const TList<T>& list, int item) {
   return list.nodes[item].next;
 }
 
+// The lists of a parse grow by doubling: a fixed step copies the whole list at
+// every step of a long parse. Slots are handed out in the same order either way.
+template <class T>
+inline int AddDoubling(TList<T>& list) {
+  if (list.freeHead < 0 && list.growBy < list.capacity) list.growBy = list.capacity;
+  return list.Add();
+}
+
 }  // namespace
 
 namespace glr {
@@ -93,10 +101,7 @@ CGlrParser::CGlrParser(const SParserTables& tables, IParse* parser) : tables(tab
 // Stack bookkeeping
 
 int CGlrParser::NewNode() {
-  // The list grows by a fixed step; doubling it keeps a long parse from copying
-  // the whole stack at every step.
-  if (nodes->freeHead < 0 && nodes->growBy < nodes->capacity) nodes->growBy = nodes->capacity;
-  int n = nodes->Add();
+  int n = AddDoubling(*nodes);
   SStackNode& node = (*nodes)[n];
   node.state = 0;
   node.predecessors = TSet<long>();
@@ -137,7 +142,7 @@ void CGlrParser::AppendVertex(SStackNode& node, SVertex&& vertex) {
 }
 
 void CGlrParser::AddAction(TList<SFrontier>& frontier, const SFrontier& action) {
-  int item = frontier.Add();
+  int item = AddDoubling(frontier);
   frontier[item] = action;
   ++(*nodes)[action.node].refCount;
   if (frontier.Count() > counters.maxFrontier) counters.maxFrontier = frontier.Count();
@@ -157,7 +162,7 @@ void CGlrParser::RemoveAction(TList<SFrontier>& frontier, int item) {
 }
 
 void CGlrParser::AddActive(TList<long>& active, int node) {
-  int item = active.Add();
+  int item = AddDoubling(active);
   active[item] = node;
   activeSlot[static_cast<std::size_t>(node)] = item;
 }
@@ -171,6 +176,29 @@ void CGlrParser::RemoveActive(TList<long>& active, int node) {
   slot = -1;
 }
 
+// The literal word's symbol, then the frame's; the first symbol of a name wins,
+// as in the tables' own order. A word's readings ask for it per frame, and the
+// scan of every symbol name cost more than the rest of the preparation.
+int CGlrParser::TerminalsFor(const char* key, const char* frameName, std::int32_t* out) {
+  if (symbolByName.empty()) {
+    symbolByName.reserve(static_cast<std::size_t>(tables.symbolCount));
+    literalByWord.reserve(static_cast<std::size_t>(tables.symbolCount));
+    for (int s = 0; s < tables.symbolCount; ++s) {
+      const char* name = tables.symbolNames[s];
+      symbolByName.emplace(name, s);
+      if (name[0] == '/') literalByWord.emplace(name + 1, s);
+    }
+  }
+  int count = 0;
+  if (key != nullptr) {
+    auto literal = literalByWord.find(key);
+    if (literal != literalByWord.end()) out[count++] = literal->second;
+  }
+  auto symbol = symbolByName.find(frameName);
+  if (symbol != symbolByName.end()) out[count++] = symbol->second;
+  return count;
+}
+
 // The readings of every word resolved once: the same (reading, frame, terminal)
 // list serves every node the word acts on.
 void CGlrParser::PrepareWords() {
@@ -181,14 +209,15 @@ void CGlrParser::PrepareWords() {
     LONG entry;
   };
   std::vector<SHandled> handled;
-  TVector<long> terminals;
+  std::int32_t terminals[2];
+  int terminalCount = 0;
   for (int w = 0; w < wordCount; ++w) {
     SWordReadings& wr = wordReadings[static_cast<std::size_t>(w)];
     wr.first = static_cast<std::int32_t>(readings.size());
     handled.clear();
     auto addTerminals = [&](std::uint32_t i, int j, LONG entry, IFrame* frame) {
-      for (int k = 0; k < terminals.Count(); ++k) {
-        int t = static_cast<int>(terminals[k]);
+      for (int k = 0; k < terminalCount; ++k) {
+        int t = terminals[k];
         bool seen = false;
         for (const SHandled& h : handled)
           if (h.symbol == t && h.frame == j && h.entry == entry) {
@@ -202,7 +231,7 @@ void CGlrParser::PrepareWords() {
     };
     IFrameSets* result = words[w].result;
     if (result == nullptr) {
-      glr::TerminalsForFrame(tables, CStr(), CStr("$"), terminals);
+      terminalCount = TerminalsFor(nullptr, "$", terminals);
       addTerminals(0, 0, 0, nullptr);
     } else {
       LONG count = result->GetCount();
@@ -216,7 +245,7 @@ void CGlrParser::PrepareWords() {
           IFrame* frame = entry->GetFrame(j);
           if (frame == nullptr) continue;
           if (i == 0 && j == 0) wr.firstFrame = frame;
-          glr::TerminalsForFrame(tables, key, frame->GetName(), terminals);
+          terminalCount = TerminalsFor(key.IsEmpty() ? nullptr : key.Text(), frame->GetName().Text(), terminals);
           addTerminals(static_cast<std::uint32_t>(i), static_cast<int>(j), index, frame);
         }
       }
@@ -462,11 +491,12 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
       candidate.children.items = TVector<long>::AllocItems(length);
       candidate.children.count = length;
     }
-    if (childNodes.Count() != length) {
+    // Rule lengths alternate from path to path; the array keeps its room.
+    if (childNodes.items == nullptr || length > TVector<SStackNode*>::Room(childNodes.count)) {
       childNodes = TVector<SStackNode*>();
       childNodes.items = TVector<SStackNode*>::AllocItems(length);
-      childNodes.count = length;
     }
+    childNodes.count = length;
     std::uint32_t cost = 0;
     for (int k = 0; k < length; ++k) {
       int child = path[static_cast<std::size_t>(length - 1 - k)].node;
@@ -475,14 +505,6 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
       cost = SatAdd(cost, (*nodes)[child].cost);
     }
     candidate.cost = cost;
-    const SStackNode& left = (*nodes)[leftmost];
-    if (left.vertices.Count() > 0) {
-      candidate.attrs = left.vertices[0].attrs;
-      candidate.spaceBefore = left.vertices[0].spaceBefore;
-    } else {
-      candidate.attrs.Clear();
-      candidate.spaceBefore = 0;
-    }
 
     int accepted = 1;
     if (p >= 0) {
@@ -492,6 +514,15 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
     if (accepted == 0) {
       SkipWord(action.node, word, active, frontier);
     } else {
+      // The action never reads the tags, so a rejected path does not copy them.
+      const SStackNode& left = (*nodes)[leftmost];
+      if (left.vertices.Count() > 0) {
+        candidate.attrs = left.vertices[0].attrs;
+        candidate.spaceBefore = left.vertices[0].spaceBefore;
+      } else {
+        candidate.attrs.Clear();
+        candidate.spaceBefore = 0;
+      }
       // The predecessors below the path, latest first, with their goto states.
       const TSet<long>& below = (*nodes)[leftmost].predecessors;
       bases.resize(static_cast<std::size_t>(below.Count()));
@@ -532,7 +563,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
           node.isNew = 1;
           nodeEnd[static_cast<std::size_t>(n)] = nodeEnd[static_cast<std::size_t>(action.node)];
           RunActor(state, n, 1, active, frontier, word);
-          int item = newNodes.Add();
+          int item = AddDoubling(newNodes);
           newNodes[item] = n;
           IndexPacked(n, print);
           AddActive(active, n);
@@ -953,18 +984,43 @@ int glr::BestVertex(SStackNode& node) {
 // ---------------------------------------------------------------------------
 // Leaf features
 
+namespace {
+// "A_" or "I_" and a code of the paradigm: the few such names are shared blocks,
+// so a leaf allocates none and lookups meet them by their block.
+CStr CodeName(const char* prefix, const CStr& code) {
+  constexpr int kLongest = 30;
+  const int length = code.Length();
+  if (length > kLongest || std::memchr(code.Text(), 0, static_cast<std::size_t>(length)) != nullptr)
+    return CStr(prefix) + code;
+  char name[kLongest + 3] = {prefix[0], prefix[1]};
+  std::memcpy(name + 2, code.Text(), static_cast<std::size_t>(length) + 1);
+  return CStr::Common(name);
+}
+
+// A name or value that every leaf carries, made once; frozen, so any thread may
+// copy it.
+CStr Frozen(const char* text) {
+  CStr frozen = CStr::Common(text);
+  frozen.Freeze();
+  return frozen;
+}
+}  // namespace
+
 void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int lastCounted, IFrame* frame,
                          CProperties& features) {
   features.Clear();
   if (frame == nullptr) return;
   IMetaFrame* meta = frame->GetMetaFrame();
 
-  static const char* const kWordTypes[] = {"Word", "WordLinked", "WordSentence"};
-  if (word.kind >= 0 && word.kind <= 2) features.Set("WordType", kWordTypes[word.kind], 1);
+  // The list was just emptied, so these two names are new to it.
+  static const CStr kWordType = Frozen("WordType");
+  static const CStr kWordTypes[] = {Frozen("Word"), Frozen("WordLinked"), Frozen("WordSentence")};
+  static const CStr kSeq = Frozen("seq"), kFirst = Frozen("first"), kLast = Frozen("last");
+  if (word.kind >= 0 && word.kind <= 2) features.Add(kWordType, kWordTypes[word.kind]);
   if (word.position == 1)
-    features.Set("seq", "first", 1);
+    features.Add(kSeq, kFirst);
   else if (word.position == lastCounted)
-    features.Set("seq", "last", 1);
+    features.Add(kSeq, kLast);
 
   if (meta == nullptr) return;  // a frame without paradigm has no codes to give
   short attributes = frame->GetAttributeCount();
@@ -979,7 +1035,7 @@ void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int 
       meta->FindValue(a, v, &value);
       text = value;
     }
-    features.Set(CStr("A_") + code, text, 1);
+    features.Set(CodeName("A_", code), text, 1);
   }
   short k = -1, m = -1;
   frame->GetBaseInflection(&k, &m);
@@ -987,7 +1043,7 @@ void glr::LeafProperties(const SParserTables& tables, const SGlrWord& word, int 
     CStr inflection, description, rule;
     meta->GetInflection(k, &inflection, &description);
     meta->FindRule(k, m, &rule, &description);
-    features.Set(CStr("I_") + inflection, rule, 1);
+    features.Set(CodeName("I_", inflection), rule, 1);
   }
   if (tables.WordProperties != nullptr) {
     CStr metaName = meta->GetName();
@@ -1075,7 +1131,7 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
       // Grouped by word too: a carried recovery shift never merges two words.
       if (ActionKind(*f.action) == ACTION_SHIFT && ActionArgument(*f.action) == ActionArgument(*first.action) &&
           f.frame == first.frame && f.word == first.word) {
-        int g = group.Add();
+        int g = AddDoubling(group);
         group[g] = k;
       }
     }

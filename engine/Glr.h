@@ -9,6 +9,8 @@
 // sentence's stack-node list, so it knows nothing of how sentences are read.
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +111,9 @@ class CGlrParser {
              TList<long>& active);
   void SkipWord(int node, int word, TList<long>& active, TList<SFrontier>& frontier);
   int BuildFragmentRoot(TList<long>& active);
+  // glr::TerminalsForFrame through maps made on first use; key null: none.
+  // Writes at most two symbols and returns their number.
+  int TerminalsFor(const char* key, const char* frameName, std::int32_t* out);
   void BuildFragmentChain(int root, int node, TVector<long>& children);
   int NewNode();
   void AddActive(TList<long>& active, int node);
@@ -171,6 +176,7 @@ class CGlrParser {
   int wordCount = 0;
   int lastCounted = -1;
   int initialNode = -1;
+  std::unordered_map<std::string_view, std::int32_t> symbolByName, literalByWord;
   std::vector<SReading> readings;
   std::vector<SWordReadings> wordReadings;
   std::vector<std::int32_t> activeSlot;  // per node: its item in the active list, -1 none

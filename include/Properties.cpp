@@ -1,6 +1,7 @@
 #include "include/Properties.h"
 
 #include <cstring>
+#include <new>
 
 CProperties& CProperties::operator=(const CProperties& other) {
   if (this == &other) return *this;
@@ -11,19 +12,32 @@ CProperties& CProperties::operator=(const CProperties& other) {
   return *this;
 }
 
+// Feature names are short and differ mostly in their first letters, so the
+// bytes are compared here rather than through a call per candidate.
 int CProperties::Index(const char* name) const {
   if (name == nullptr || *name == 0) return Index(CStr());
-  // The first letter rules out most names without a call.
   for (int i = 0; i < names.count; ++i) {
     const char* text = names.items[i].Text();
-    if (text[0] == name[0] && std::strcmp(text + 1, name + 1) == 0) return i;
+    if (text[0] != name[0]) continue;
+    int k = 1;
+    while (text[k] == name[k] && name[k] != 0) ++k;
+    if (text[k] == name[k]) return i;
   }
   return -1;
 }
 
+// Most names share one frozen block per text, so the block decides at once; a
+// length or first letter that differs rules out the rest.
 int CProperties::Index(const CStr& name) const {
-  for (int i = 0; i < names.count; ++i)
-    if (names.items[i] == name) return i;
+  const int length = name.Length();
+  const char* text = name.Text();
+  for (int i = 0; i < names.count; ++i) {
+    const CStr& other = names.items[i];
+    if (other.Length() != length) continue;
+    const char* otherText = other.Text();
+    if (otherText == text || (otherText[0] == text[0] && std::memcmp(otherText, text, static_cast<std::size_t>(length)) == 0))
+      return i;
+  }
   return -1;
 }
 
@@ -38,10 +52,19 @@ CStr CProperties::Get(const CStr& name) const {
 }
 
 namespace {
+// Appending is most of what feature lists do: it takes the room the array
+// already has (see Room) without the general insert, which may throw only when
+// the array grows.
+int PushBack(TVector<CStr>& list, const CStr& text) {
+  if (list.items == nullptr || list.count >= TVector<CStr>::Room(list.count)) return list.Insert(list.count, text);
+  ::new (static_cast<void*>(list.items + list.count)) CStr(text);
+  return list.count++;
+}
+
 int Append(TVector<CStr>& names, TVector<CStr>& values, const CStr& name, const CStr& value) {
-  int index = names.Insert(names.count, name);
+  int index = PushBack(names, name);
   try {
-    values.Insert(index, value);
+    PushBack(values, value);
   } catch (...) {
     names.Remove(index, 1);
     throw;
@@ -64,6 +87,11 @@ int CProperties::Set(const CStr& name, const CStr& value, int overwrite) {
   if (i < 0) return Append(names, values, name, value);
   if (overwrite != 0) values.items[i] = value;
   return i;
+}
+
+int CProperties::Add(const CStr& name, const CStr& value) {
+  if (value.IsEmpty()) return -1;
+  return Append(names, values, name, value);
 }
 
 void CProperties::Remove(const char* name) {

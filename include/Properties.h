@@ -30,6 +30,9 @@ class CProperties {
   // entry appended, an existing value replaced only when `overwrite` is set.
   int Set(const char* name, const char* value, int overwrite);
   int Set(const CStr& name, const CStr& value, int overwrite);
+  // Appends without looking for the name, for a caller that has just found it
+  // missing; -1 for an empty value, else the new entry's index.
+  int Add(const CStr& name, const CStr& value);
   void Remove(const char* name);
   // Set of every entry of `other` in its order; returns other's count.
   int Merge(const CProperties& other, int overwrite);

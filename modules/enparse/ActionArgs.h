@@ -28,7 +28,7 @@ inline void Put(CProperties& features, const char* name, const CStr& value) {
   if (i >= 0)
     features.values[i] = value;
   else
-    features.Set(CStr(name), value, 1);
+    features.Add(CStr::Common(name), value);
 }
 
 inline void Put(CProperties& features, const char* name, const char* value) {
@@ -49,10 +49,14 @@ class CChildren {
   // The feature list of child k's best vertex, changed in place by a Set.
   CProperties& operator[](int k);
   CStr Get(int k, const char* name) { return (*this)[k].Get(name); }
-  bool Is(int k, const char* name, const char* value) { return Get(k, name) == value; }
+  bool Is(int k, const char* name, const char* value) {
+    const CStr* found = Find(k, name);
+    return found != nullptr ? *found == value : CStr() == value;
+  }
   bool Has(int k, const char* name) { return (*this)[k].Has(name) != 0; }
   bool In(int k, const char* name, std::initializer_list<const char*> texts) {
-    return OneOf(Get(k, name), texts);
+    const CStr* found = Find(k, name);
+    return found != nullptr ? OneOf(*found, texts) : OneOf(CStr(), texts);
   }
 
   // The dictionary key of the entry that owns the frame of the first vertex of
@@ -72,6 +76,12 @@ class CChildren {
  private:
   static constexpr int kCached = 4;  // the longest right-hand side
 
+  // The value Get would copy, for a comparison made at once; null when none.
+  const CStr* Find(int k, const char* name) {
+    CProperties& features = (*this)[k];
+    int i = features.Index(name);
+    return i >= 0 ? &features.values[i] : nullptr;
+  }
   SStackNode* Node(int k) const;
   const SVertex* FirstVertex(int k) const;
 

@@ -155,6 +155,9 @@ TEST_F(GlrTest, TableAccessAnswersThePseudoValues) {
     glr::TerminalsForFrame(tables, CStr(c.key), CStr(c.frame), out);
     std::vector<long> got(out.items, out.items + out.Count());
     EXPECT_EQ(got, c.terminals) << c.key << " " << c.frame;
+    std::int32_t mapped[2];
+    int count = glr.TerminalsFor(*c.key != 0 ? c.key : nullptr, c.frame, mapped);
+    EXPECT_EQ(std::vector<long>(mapped, mapped + count), c.terminals) << c.key << " " << c.frame;
   }
 }
 
@@ -618,6 +621,9 @@ TEST(GlrLeaf, FeaturesComeFromTheFrameAndTheModule) {
   short plural = meta->AddValue(number, "P", "plural", 0);
   meta->AddValue(number, "S", "singular", 0);
   short gender = meta->AddAttribute("G", "gender", 0);
+  // A code too long for a shared name is named all the same.
+  const char* const kLongCode = "CODE_OF_FORTY_LETTERS_FOR_A_PLAIN_NAME__";
+  short longAttribute = meta->AddAttribute(kLongCode, "long", 0);
   short inflection = meta->AddInflection("PL", "plural");
   CStrs none;
   meta->AddRule(inflection, "s", "add s", none, none);
@@ -626,6 +632,7 @@ TEST(GlrLeaf, FeaturesComeFromTheFrameAndTheModule) {
   glrtest::FakeFrame frame("n", meta);
   frame.attributes.push_back({number, plural, ""});
   frame.attributes.push_back({gender, -1, "free text"});
+  frame.attributes.push_back({longAttribute, -1, "long text"});
   frame.inflection = inflection;
   frame.rule = es;
 
@@ -657,6 +664,7 @@ TEST(GlrLeaf, FeaturesComeFromTheFrameAndTheModule) {
     EXPECT_EQ(features.Get("WordType"), c.type);
     EXPECT_EQ(features.Get("A_N"), "P");
     EXPECT_EQ(features.Get("A_G"), "free text");
+    EXPECT_EQ(features.Get((std::string("A_") + kLongCode).c_str()), "long text");
     EXPECT_EQ(features.Get("I_PL"), "es");
     EXPECT_EQ(features.Get("number"), "plural");
     EXPECT_EQ(seenName, "n");

@@ -96,3 +96,53 @@ TEST(Properties, CopiesAreDeepAndAliasingIsSafe) {
   EXPECT_EQ(heap->Count(), 11);
   delete heap;
 }
+
+// Names that share first letters, prefixes and lengths find only their own
+// entry, through a literal, a copied text and the shared block alike.
+TEST(Properties, IndexFindsExactNamesOnly) {
+  CProperties p;
+  const char* stored[] = {"A_e", "A_st", "A_nc", "n", "num", "number", "nu"};
+  for (int i = 0; i < 7; ++i) ASSERT_EQ(p.Set(stored[i], "v", 0), i);
+  struct SCase {
+    const char* name;
+    int index;
+  };
+  const SCase cases[] = {{"A_e", 0}, {"A_st", 1}, {"A_nc", 2}, {"n", 3},  {"num", 4}, {"number", 5},
+                         {"nu", 6},  {"A_", -1},  {"A_s", -1}, {"A_ncx", -1}, {"a_e", -1}, {"numbers", -1},
+                         {"N", -1},  {"", -1}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(p.Index(c.name), c.index);
+    EXPECT_EQ(p.Index(CStr(c.name)), c.index);
+    EXPECT_EQ(p.Index(CStr::Common(c.name)), c.index);
+  }
+  EXPECT_EQ(p.Index(static_cast<const char*>(nullptr)), -1);
+}
+
+TEST(Properties, AddAppendsWithoutLookingAndRefusesEmptyValues) {
+  CProperties p;
+  p.Set("a", "1", 0);
+  EXPECT_EQ(p.Add(CStr("b"), CStr("2")), 1);
+  EXPECT_EQ(p.Add(CStr("c"), CStr()), -1);
+  EXPECT_EQ(All(p), (Entries{{"a", "1"}, {"b", "2"}}));
+  EXPECT_STREQ(p.Get("b").Text(), "2");
+}
+
+// Entries appended one by one across the points where the arrays grow keep
+// their order and values.
+TEST(Properties, AppendsAcrossGrowthKeepEveryEntry) {
+  CProperties p;
+  Entries expected;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "n" + std::to_string(i), value = "v" + std::to_string(i);
+    if (i % 2 == 0)
+      EXPECT_EQ(p.Set(name.c_str(), value.c_str(), 0), i);
+    else
+      EXPECT_EQ(p.Add(CStr(name.c_str()), CStr(value.c_str())), i);
+    expected.emplace_back(name, value);
+  }
+  EXPECT_EQ(All(p), expected);
+  CProperties copy(p);
+  EXPECT_EQ(copy.Set("n40", "v40", 0), 40);
+  EXPECT_EQ(All(p), expected);
+}
