@@ -3,7 +3,8 @@
 # missing (clang and its libFuzzer runtime for the fuzz targets among them),
 # configures and builds.
 #   scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
-# NOLVEX_BUILD_TARGET names the one target to build (default: all).
+# NOLVEX_BUILD_TARGET names the one target to build (default: all);
+# NOLVEX_JOBS caps the parallel jobs on a shared machine (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,4 +26,4 @@ fi
 build=${1:-build}
 shift || true
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)" ${NOLVEX_BUILD_TARGET:+--target "$NOLVEX_BUILD_TARGET"}
+cmake --build "$build" -j "${NOLVEX_JOBS:-$(nproc)}" ${NOLVEX_BUILD_TARGET:+--target "$NOLVEX_BUILD_TARGET"}

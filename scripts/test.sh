@@ -6,7 +6,7 @@
 # says how each went, and the command fails when any failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${NOLVEX_JOBS:-$(nproc)}
 
 # Warnings are errors here: a new warning fails the test command, not a build
 # someone runs by hand.
