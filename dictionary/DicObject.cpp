@@ -228,7 +228,7 @@ IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
     auto it = readEntries.find(cacheKey);
     if (it != readEntries.end()) {
       if (it->second.entry == nullptr) return nullptr;
-      CFrameSet* copy = it->second.entry->Copy();
+      CFrameSet* copy = it->second.entry->Copy(true);
       if (index != nullptr) *index = it->second.at;
       return copy;
     }
@@ -321,12 +321,12 @@ void CDicObject::LookupKey(const CStr& key, const CStr& written, LONG follow, sh
     LookupKey(found->GetLink(l), key, 0, rule, inflection, metaIndex, 0, result);
 }
 
-IFrameSets* CDicObject::CopyResult(IFrameSets* kept) {
+IFrameSets* CDicObject::CopyResult(IFrameSets* kept, bool unchanging) {
   IFrameSets* copy = NewFrameSets();
   for (LONG i = 0; i < kept->GetCount(); ++i) {
     CFrameSet* entry = nullptr;
     try {
-      entry = Impl(kept->GetItem(i))->Copy();
+      entry = Impl(kept->GetItem(i))->Copy(unchanging);
       if (entry != nullptr) copy->Add(entry);
     } catch (...) {
       if (entry != nullptr) entry->Release();
@@ -356,7 +356,7 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
   auto it = lookups.find(cacheKey);
   if (it != lookups.end() && !it->second.seenOnce) {
     if (it->second.kept == nullptr) return nullptr;
-    if (IFrameSets* copy = CopyResult(it->second.kept)) return copy;
+    if (IFrameSets* copy = CopyResult(it->second.kept, true)) return copy;
     return LookupUncached(word, written, exact);
   }
   const bool again = it != lookups.end();
@@ -364,7 +364,7 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
   IFrameSets* kept = nullptr;
   try {
     if (result != nullptr && again) {
-      kept = CopyResult(result);
+      kept = CopyResult(result, false);
       if (kept == nullptr) return result;
     }
     if (!again && lookups.size() >= kMaxLookups) ForgetLookups();

@@ -52,8 +52,9 @@ class CDicObject {
 
  private:
   IFrameSets* LookupUncached(const CStr& word, const CStr& written, LONG exact);
-  // A fresh result equal to `kept`; null when it cannot be copied.
-  IFrameSets* CopyResult(IFrameSets* kept);
+  // A fresh result equal to `kept`; null when it cannot be copied. `unchanging`
+  // when `kept` is a kept answer, which nothing changes again.
+  IFrameSets* CopyResult(IFrameSets* kept, bool unchanging);
   void LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection, LONG metaIndex,
                  LONG exact, IFrameSets** result);
   CFrameSet* ReadEntry(const CStr& key, LONG at, const CStr& text);

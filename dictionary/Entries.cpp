@@ -1,5 +1,7 @@
 #include "dictionary/Entries.h"
 
+#include <cassert>
+#include <utility>
 #include <vector>
 
 #include "dictionary/DicModule.h"
@@ -125,9 +127,9 @@ void CTranslation::ReadConditions(const CStr& value) {
   nvdic::ReadConditions(value, frame != nullptr ? frame->MetaFrames() : nullptr, conditions);
 }
 
-CStr CTranslation::WriteConditions() const {
+CStr CTranslation::WriteConditions(IMetaFrames* frames) const {
   if (conditions.Count() == 0) return CStr();
-  return nvdic::WriteConditions(conditions, frame != nullptr ? frame->MetaFrames() : nullptr);
+  return nvdic::WriteConditions(conditions, frames);
 }
 
 // ---------------------------------------------------------------------------
@@ -147,6 +149,7 @@ CFrame::CFrame(CFrameSet* holder)
 
 CFrame::~CFrame() {
   for (int i = 0; i < translations.Count(); ++i) translations[i]->Release();
+  if (shared != nullptr) shared->Release();
   nvdic::ReleaseLiveObject();
 }
 
@@ -221,18 +224,56 @@ void CFrame::RemoveAttribute(short attribute) {
 }
 
 ITranslation* CFrame::FindTranslation(const CStr& text) {
+  TakeTranslations();
   for (int i = 0; i < translations.Count(); ++i)
     if (translations[i]->GetText() == text) return translations[i];
   return nullptr;
 }
 
 ITranslation* CFrame::AddTranslation() {
+  TakeTranslations();
   CTranslation* t = ComObject<CTranslation>::Create(this);
-  translations.Insert(translations.Count(), t);
+  try {
+    translations.Insert(translations.Count(), t);
+  } catch (...) {
+    t->Release();
+    throw;
+  }
   return t;
 }
 
+namespace {
+// Translations of `holder` equal to `from`; none are left behind on a failure.
+TVector<CTranslation*> CopyTranslations(const TVector<CTranslation*>& from, CFrame* holder) {
+  TVector<CTranslation*> copies;
+  try {
+    for (int i = 0; i < from.Count(); ++i) {
+      CTranslation* t = ComObject<CTranslation>::Create(holder);
+      try {
+        copies.Insert(i, t);
+      } catch (...) {
+        t->Release();
+        throw;
+      }
+      t->CopyTextsOf(*from[i]);
+    }
+  } catch (...) {
+    for (int i = 0; i < copies.Count(); ++i) copies[i]->Release();
+    throw;
+  }
+  return copies;
+}
+}  // namespace
+
+void CFrame::TakeTranslations() {
+  if (shared == nullptr) return;
+  assert(translations.Count() == 0);
+  translations = CopyTranslations(shared->translations, this);
+  std::exchange(shared, nullptr)->Release();
+}
+
 LONG CFrame::MoveTranslation(ITranslation* item, ITranslation* before) {
+  TakeTranslations();
   int from = IndexOf(translations, item), to = IndexOf(translations, before);
   if (from < 0 || to < 0) return 0;
   translations.Move(from, to);
@@ -240,6 +281,7 @@ LONG CFrame::MoveTranslation(ITranslation* item, ITranslation* before) {
 }
 
 LONG CFrame::RemoveTranslation(LONG index) {
+  TakeTranslations();
   CTranslation* t = translations[index];
   translations.Remove(index);
   t->Release();
@@ -247,6 +289,7 @@ LONG CFrame::RemoveTranslation(LONG index) {
 }
 
 LONG CFrame::RemoveTranslationByText(const CStr& text) {
+  TakeTranslations();
   for (int i = 0; i < translations.Count(); ++i)
     if (translations[i]->GetText() == text) return RemoveTranslation(i);
   return 0;
@@ -436,7 +479,7 @@ LONG CFrame::InflectLike(IFrame* model) {
   return 1;
 }
 
-CFrame* CFrame::CopyFor(CFrameSet* holder) const {
+CFrame* CFrame::CopyFor(CFrameSet* holder, bool unchanging) const {
   CFrame* copy = ComObject<CFrame>::Create(holder);
   try {
     copy->metaFrame = metaFrame;
@@ -449,10 +492,12 @@ CFrame* CFrame::CopyFor(CFrameSet* holder) const {
     copy->attributes = attributes;
     copy->baseInflection = baseInflection;
     copy->baseRule = baseRule;
-    for (int i = 0; i < translations.Count(); ++i) {
-      CTranslation* t = static_cast<CTranslation*>(copy->AddTranslation());
-      t->text = translations[i]->text;
-      t->conditions = translations[i]->conditions;
+    if (unchanging) {
+      CFrame* source = shared != nullptr ? shared : const_cast<CFrame*>(this);
+      source->AddRef();
+      copy->shared = source;
+    } else {
+      copy->translations = CopyTranslations(Translations(), copy);
     }
   } catch (...) {
     copy->Release();
@@ -481,9 +526,9 @@ void CFrame::ToImage(SFrameImage& image, std::size_t& bytes) const {
   image.attributes = attributes;
   image.baseInflection = baseInflection;
   image.baseRule = baseRule;
-  image.translations.reserve(static_cast<std::size_t>(translations.Count()));
-  for (int i = 0; i < translations.Count(); ++i)
-    image.translations.push_back({translations[i]->text, translations[i]->conditions});
+  const TVector<CTranslation*>& own = Translations();
+  image.translations.reserve(static_cast<std::size_t>(own.Count()));
+  for (int i = 0; i < own.Count(); ++i) image.translations.push_back({own[i]->text, own[i]->conditions});
   FreezeText(image.name, bytes);
   FreezeTexts(image.storedForms, bytes);
   for (int i = 0; i < image.attributes.Count(); ++i) FreezeText(image.attributes[i].text, bytes);
@@ -592,9 +637,10 @@ CStr CFrame::WriteText() const {
     forms.Add(storedForms[i]);
   }
   CStrs list;
-  for (int i = 0; i < translations.Count(); ++i) {
-    list.Add(translations[i]->GetText());
-    list.Add(translations[i]->WriteConditions());
+  const TVector<CTranslation*>& own = Translations();
+  for (int i = 0; i < own.Count(); ++i) {
+    list.Add(own[i]->GetText());
+    list.Add(own[i]->WriteConditions(MetaFrames()));
   }
   CStr text = "(";
   text += metaFrame->GetName();
@@ -842,7 +888,7 @@ void CFrameSet::ReadText(const CStr& text) {
   }
 }
 
-CFrameSet* CFrameSet::Copy() const {
+CFrameSet* CFrameSet::Copy(bool unchanging) const {
   for (int i = 0; i < parts.Count(); ++i)
     if (parts.GetData(i) != nullptr) return nullptr;
   CFrameSet* copy = ComObject<CFrameSet>::Create(owner);
@@ -854,7 +900,7 @@ CFrameSet* CFrameSet::Copy() const {
     copy->index = index;
     copy->links = links;
     for (int i = 0; i < frames.Count(); ++i) {
-      CFrame* frame = frames[i]->CopyFor(copy);
+      CFrame* frame = frames[i]->CopyFor(copy, unchanging);
       try {
         copy->frames.Insert(copy->frames.Count(), frame);
       } catch (...) {

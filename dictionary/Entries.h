@@ -60,8 +60,13 @@ class CTranslation : public ITranslation {
   void RemoveCondition(LONG index) override { conditions.Remove(index); }
   void ClearConditions() override { conditions = TVector<SCondition>(); }
 
+  void CopyTextsOf(const CTranslation& other) {
+    text = other.text;
+    conditions = other.conditions;
+  }
   void ReadConditions(const CStr& value);
-  CStr WriteConditions() const;
+  // The conditions as text, their names taken from `frames`.
+  CStr WriteConditions(IMetaFrames* frames) const;
 
  protected:
   ~CTranslation();
@@ -97,8 +102,11 @@ class CFrame : public IFrame {
   void GetAttribute(short i, short* attribute, short* value, CStr* text) override;
   void SetAttribute(short attribute, short value, const CStr& text) override;
   void RemoveAttribute(short attribute) override;
-  LONG GetTranslationCount() override { return translations.Count(); }
-  ITranslation* GetTranslation(LONG index) override { return translations[index]; }
+  LONG GetTranslationCount() override { return Translations().Count(); }
+  ITranslation* GetTranslation(LONG index) override {
+    TakeTranslations();
+    return translations[index];
+  }
   ITranslation* FindTranslation(const CStr& text) override;
   ITranslation* AddTranslation() override;
   LONG MoveTranslation(ITranslation* item, ITranslation* before) override;
@@ -122,8 +130,11 @@ class CFrame : public IFrame {
   // The frame's text; empty for a frame without a meta frame (it cannot be named).
   CStr WriteText() const;
   CFrameSet* Entry() const { return entry; }
-  // A frame of `holder` equal to this one, translations included.
-  CFrame* CopyFor(CFrameSet* holder) const;
+  // A frame of `holder` equal to this one, translations included. With
+  // `unchanging` this frame is never changed again (a kept answer): the copy
+  // reads its translations from this frame until one is asked for, since most
+  // copies are read for their forms only.
+  CFrame* CopyFor(CFrameSet* holder, bool unchanging) const;
   // This frame as an image with frozen texts; adds their bytes to `bytes`.
   void ToImage(SFrameImage& image, std::size_t& bytes) const;
   // A frame of `holder` equal to `image`, of the meta frame `meta`.
@@ -138,6 +149,11 @@ class CFrame : public IFrame {
   friend class CTranslation;
   IMetaFrames* MetaFrames() const;
   void Finish(CStr* form);
+  const TVector<CTranslation*>& Translations() const {
+    return shared != nullptr ? shared->translations : translations;
+  }
+  // Gives the frame translations of its own in place of the shared ones.
+  void TakeTranslations();
 
   CFrameSet* entry;
   IMetaFrame* metaFrame;
@@ -145,7 +161,8 @@ class CFrame : public IFrame {
   CStr name;
   LONG metaIndex;
   LONG checkConditions;
-  TVector<CTranslation*> translations;
+  TVector<CTranslation*> translations;  // empty while `shared` is set
+  CFrame* shared = nullptr;  // the unchanging frame whose translations stand for ours; one reference
   FormCallbackFunc formCallback;
   void* formContext;
   TVector<SFrameAttr> attributes;
@@ -185,8 +202,9 @@ class CFrameSet : public IFrameSet {
   CStr WriteText();
   // A new entry equal to this one, as reading its text again would make it;
   // null for an entry with "*" parts, whose reading depends on other entries.
-  // The texts are shared with this entry: both stay on one thread.
-  CFrameSet* Copy() const;
+  // The texts are shared with this entry: both stay on one thread. For
+  // `unchanging`, see CFrame::CopyFor.
+  CFrameSet* Copy(bool unchanging = false) const;
   // This entry as an image (null where Copy gives null), its texts frozen: any
   // thread may copy them, and they stay allocated for the life of the process.
   std::unique_ptr<SEntryImage> MakeImage() const;

@@ -501,6 +501,16 @@ IFrameSets* Answer(IDic* dic, const Asked& a) {
 
 std::string Ask(IDic* dic, const Asked& a) { return Described(Answer(dic, a)); }
 
+// Changes every kind of translation edit makes to `frame`.
+void SpoilTranslations(IFrame* frame) {
+  if (frame->GetTranslationCount() > 0) frame->GetTranslation(0)->SetText("estragado");
+  frame->AddTranslation()->SetText("extra");
+  SCondition condition{};
+  if (frame->GetTranslationCount() > 1) frame->GetTranslation(1)->AddCondition(&condition);
+  frame->MoveTranslation(frame->GetTranslation(frame->GetTranslationCount() - 1), frame->GetTranslation(0));
+  frame->RemoveTranslationByText("estragado");
+}
+
 // A word asked again, by one object, gets what a fresh object gets on its first
 // lookup, whatever the caller did to the earlier answer and however the stack
 // changed in between.
@@ -545,11 +555,57 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
         for (LONG i = 0; i < again->GetCount(); ++i) {
           IFrameSet* e = again->GetItem(i);
           if (e->GetFrameCount() > 0) e->GetFrame(0)->SetBaseInflection(2, 2);
+          for (LONG f = 0; f < e->GetFrameCount(); ++f) SpoilTranslations(e->GetFrame(f));
           e->SetFlags(99);
           if (e->GetFrameCount() > 1) e->RemoveFrame(1);
         }
         again->Release();
       }
+    }
+  }
+}
+
+// An entry asked for again, by one object, has the translations a fresh object
+// gives, whatever the caller did to the translations of the earlier ones.
+TEST_F(LookupTest, RepeatedEntriesKeepTheirTranslations) {
+  const struct {
+    const char* key;
+    const char* translations;
+  } cases[] = {
+      {"go", "v: ir"},
+      {"walk", "v: andar | n: passeio"},
+      {"New York City", "n: Nova Iorque"},
+      {"GNOME", "n: GNOME"},
+      {"zzz", "<none>"},
+  };
+  auto translations = [](IFrameSet* e) {
+    if (e == nullptr) return std::string("<none>");
+    std::string out;
+    for (LONG f = 0; f < e->GetFrameCount(); ++f) {
+      IFrame* frame = e->GetFrame(f);
+      out += (f > 0 ? " | " : "") + S(frame->GetName()) + ":";
+      for (LONG t = 0; t < frame->GetTranslationCount(); ++t) {
+        ITranslation* translation = frame->GetTranslation(t);
+        out += " " + S(translation->GetText());
+        if (translation->GetConditionCount() > 0) out += "?";
+      }
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    for (int time = 1; time <= 4; ++time) {
+      CStr key = c.key;
+      IFrameSet* e = dic->GetEntry(0x09, &key);
+      EXPECT_EQ(translations(e), c.translations) << c.key << " time " << time;
+      if (e == nullptr) continue;
+      // Read through the frames left as they came, then through spoilt ones.
+      IFrame* frame = e->GetFrame(0);
+      frame->AddRef();
+      for (LONG f = 0; f < e->GetFrameCount(); ++f) SpoilTranslations(e->GetFrame(f));
+      e->Release();
+      EXPECT_EQ(frame->GetTranslationCount(), 1) << c.key;
+      EXPECT_EQ(S(frame->GetTranslation(0)->GetText()), "extra") << c.key;
+      frame->Release();
     }
   }
 }
