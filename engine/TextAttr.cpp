@@ -51,7 +51,12 @@ void CTextAttr::Unshare() {
 void CTextAttr::Own() {
   if (!Shared()) return;
   Unshare();
-  (*this)[Add()].last = -1;
+  try {
+    (*this)[Add()].last = -1;
+  } catch (...) {
+    SharePlain();
+    throw;
+  }
 }
 
 void CTextAttr::PreferFree(const CStrs& tags) {
@@ -89,7 +94,14 @@ CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
     source = other.source;
     return *this;
   }
-  Unshare();
+  if (Shared()) {
+    // Built aside, so that a failed copy leaves the shared run as it was.
+    CTextAttr copy;
+    copy = other;
+    Swap(copy);
+    source = other.source;
+    return *this;
+  }
   bool fits = count == other.count;
   for (int mine = head, theirs = other.head; fits && theirs >= 0;
        mine = nodes[mine].next, theirs = other.nodes[theirs].next)

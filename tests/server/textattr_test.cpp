@@ -1,7 +1,9 @@
 #include "engine/TextAttr.h"
+#include "platform/testhooks.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -180,6 +182,35 @@ TEST(TextAttr, CopiesOfAnUntaggedWordChangeAlone) {
       EXPECT_EQ(Runs(other), "-:0|c:-1") << test.what;
       EXPECT_EQ(Runs(word), "-:-1") << test.what << ": the word after another copy changed";
     }
+  }
+}
+
+// A shared run that fails to take nodes of its own stays as it was.
+TEST(TextAttr, ACopyThatCannotTakeNodesKeepsItsRun) {
+  CTextAttr tagged;
+  tagged.AppendRun(Tags("t", 5), -1);
+  struct SCase {
+    const char* what;
+    void (*change)(CTextAttr& copy, const CTextAttr& tagged, const CStrs& tags);
+  };
+  const SCase cases[] = {
+      {"a run appended", [](CTextAttr& c, const CTextAttr&, const CStrs& a) { c.AppendRun(a, 2); }},
+      {"runs shifted in", [](CTextAttr& c, const CTextAttr& t, const CStrs&) { c.AppendShifted(t, 3); }},
+      {"assigned tagged runs", [](CTextAttr& c, const CTextAttr& t, const CStrs&) { c = t; }},
+  };
+  const CStrs tags = Tags("a", 1);
+  for (const SCase& test : cases) {
+    CTextAttr word;
+    word.AppendRun(CStrs(), -1);
+    CTextAttr copy(word);
+    copy.source = 3;
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
+    EXPECT_THROW(test.change(copy, tagged, tags), std::bad_alloc) << test.what;
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
+    EXPECT_EQ(Runs(copy), "-:-1") << test.what;
+    EXPECT_EQ(copy.source, 3u) << test.what;
+    test.change(copy, tagged, tags);
+    EXPECT_NE(Runs(copy), "-:-1") << test.what << ": changes once nodes can be had";
   }
 }
 
