@@ -158,6 +158,7 @@ void CGlrParser::RemoveAction(TList<SFrontier>& frontier, int item) {
   if (tracked) {
     serialOf[static_cast<std::size_t>(item)] = 0;
     ++removed;
+    removedFrom = 0;  // its place in the ranking is not known here
   }
 }
 
@@ -630,8 +631,8 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
   std::size_t broken = 0;  // first action that ranks before the one it follows
   bool plain = true;
   if (tracked) {
-    // Without a removal since, the ranked actions stand as they were.
-    const std::size_t start = removed == 0 ? settled : 0;
+    // Before the first removal since, the ranked actions stand as they were.
+    const std::size_t start = removed == 0 ? settled : std::min(removedFrom, settled);
     std::size_t live = start, settledLive = start;
     for (std::size_t k = start; k < ranks.size(); ++k) {
       const SRank& r = ranks[k];
@@ -775,6 +776,7 @@ void CGlrParser::Settle(bool plain) {
   settled = ranks.size();
   settledPlain = plain;
   removed = 0;
+  removedFrom = settled;
   tracked = inParse && keepRanking;
 }
 
@@ -870,6 +872,7 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
       frontier.Remove(item);
       serialOf[static_cast<std::size_t>(item)] = 0;
       ++removed;
+      removedFrom = std::min(removedFrom, static_cast<std::size_t>(k));
       if (--(*nodes)[node].refCount == 0) RemoveActive(active, node);
     }
   }

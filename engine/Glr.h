@@ -201,8 +201,11 @@ class CGlrParser {
   bool tracked = false;
   bool settledPlain = true;
   std::size_t settled = 0;
-  std::size_t walkFrom = 0;
-  std::size_t removed = 0;  // actions removed since the last ranking  // the pruning walk's first position
+  std::size_t walkFrom = 0;  // the pruning walk's first position
+  std::size_t removed = 0;   // actions removed since the last ranking
+  // The first ranked position an action was removed from since then: the
+  // ranking before it stands as it was.
+  std::size_t removedFrom = 0;
   std::uint32_t serial = 0;
   std::vector<std::uint32_t> serialOf;  // per frontier item: its action's serial, 0 none
   int lastPruneable = -1;  // in ranking order, -1 none

@@ -23,7 +23,41 @@ inline void AssignTags(CStrs& to, const CStrs& from) {
   to = from;
 }
 
+// The run of no tags over the whole word. Never written: lists that change
+// take nodes of their own first.
+CTextAttr::SNode plainRun{CTextAttrRun{}, -1, -1};
+
 }  // namespace
+
+bool CTextAttr::IsPlain() const {
+  return count == 1 && (*this)[head].tags.Count() == 0 && (*this)[head].last == -1;
+}
+
+void CTextAttr::SharePlain() {
+  nodes = &plainRun;
+  capacity = 0;
+  count = 1;
+  head = tail = 0;
+  freeHead = -1;
+}
+
+void CTextAttr::Unshare() {
+  if (!Shared()) return;
+  nodes = nullptr;
+  count = 0;
+  head = tail = freeHead = -1;
+}
+
+void CTextAttr::Own() {
+  if (!Shared()) return;
+  Unshare();
+  try {
+    (*this)[Add()].last = -1;
+  } catch (...) {
+    SharePlain();
+    throw;
+  }
+}
 
 void CTextAttr::PreferFree(const CStrs& tags) {
   // A free node that already holds these tags, or as many, saves building
@@ -54,6 +88,20 @@ CTextAttr::CTextAttr(const CStrs& tags) : TList<SAttr>(5) { AppendRun(tags, -1);
 
 CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
   if (this == &other) return *this;
+  if (capacity == 0 && other.IsPlain()) {
+    // Copies by the thousand per sentence: no nodes to take or free.
+    SharePlain();
+    source = other.source;
+    return *this;
+  }
+  if (Shared()) {
+    // Built aside, so that a failed copy leaves the shared run as it was.
+    CTextAttr copy;
+    copy = other;
+    Swap(copy);
+    source = other.source;
+    return *this;
+  }
   bool fits = count == other.count;
   for (int mine = head, theirs = other.head; fits && theirs >= 0;
        mine = nodes[mine].next, theirs = other.nodes[theirs].next)
@@ -95,6 +143,7 @@ CTextAttr& CTextAttr::operator=(const CTextAttr& other) {
 
 void CTextAttr::Clear() {
   // The nodes keep their tag sets for reuse; no run is left to show them.
+  Unshare();
   TList<SAttr>::Clear();
   source = 0;
 }
@@ -116,6 +165,11 @@ CTextAttr::SAttr& CTextAttr::NewRun(int index, const CStrs& tags) {
 }
 
 void CTextAttr::AppendRun(const CStrs& tags, int index) {
+  if (tail < 0 && capacity == 0 && tags.Count() == 0) {
+    SharePlain();
+    return;
+  }
+  Own();
   if (tail < 0 && freeHead >= 0 && SameTags(nodes[freeHead].value.tags, tags)) {
     // The first run, and the next free node already holds its tags: the
     // common case of a word read under the same tags as one before.
@@ -128,6 +182,7 @@ void CTextAttr::AppendRun(const CStrs& tags, int index) {
 
 void CTextAttr::AppendShifted(const CTextAttr& other, int offset) {
   if (other.count == 0) return;
+  Own();
   bool first = true;
   for (int node = other.head; node >= 0; node = other.nodes[node].next) {
     const SAttr& from = other[node];

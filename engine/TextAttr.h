@@ -18,7 +18,8 @@ class CTextAttr : public TList<CTextAttrRun> {
  public:
   using SAttr = CTextAttrRun;
 
-  // Most words and analyses carry no tags: their runs are made on demand.
+  // Most words and analyses carry no tags: their runs are made on demand, and
+  // the common run of no tags over the whole word is shared, not copied.
   CTextAttr() noexcept : TList<SAttr>(SNoNodes(), 5) {}
   explicit CTextAttr(const CStrs& tags);
   CTextAttr(const CTextAttr& other) : TList<SAttr>(SNoNodes(), 5) { *this = other; }
@@ -38,6 +39,16 @@ class CTextAttr : public TList<CTextAttrRun> {
   std::uint64_t source = 0;
 
  private:
+  // A shared run points at one read-only node it does not own and holds no
+  // capacity; each library linking this file has its own such node, so the
+  // state is told by its shape, not the node's address.
+  bool Shared() const { return capacity == 0 && nodes != nullptr; }
+  bool IsPlain() const;
+  void SharePlain();
+  // Drops a shared run without taking nodes.
+  void Unshare();
+  // Turns a shared run into one of its own before the list changes.
+  void Own();
   // Appends a run for `tags`; a run before it that would cover nothing is
   // replaced.
   SAttr& NewRun(int index, const CStrs& tags);

@@ -1,7 +1,9 @@
 #include "engine/TextAttr.h"
+#include "platform/testhooks.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -134,6 +136,81 @@ TEST(TextAttr, AFreshCopyGrowsPastTheRunsItCopied) {
     EXPECT_EQ(Runs(fresh), Runs(longer)) << runs << " runs, then seven";
     fresh.Clear();
     EXPECT_EQ(Runs(fresh), "");
+  }
+}
+
+// Copies of a word without tags share its one run; each must change on its
+// own, leaving the word and the other copies as they were.
+TEST(TextAttr, CopiesOfAnUntaggedWordChangeAlone) {
+  CTextAttr tagged;
+  tagged.AppendRun(Tags("t", 5), -1);
+  tagged.AppendRun(Tags("u", 6), 1);
+  struct SCase {
+    const char* what;
+    void (*change)(CTextAttr& copy, const CTextAttr& tagged);
+    const char* expected;
+  };
+  const SCase cases[] = {
+      {"a run appended", [](CTextAttr& c, const CTextAttr&) { c.AppendRun(Tags("a", 1), 2); }, "-:1|a:-1"},
+      {"a run appended at the head", [](CTextAttr& c, const CTextAttr&) { c.AppendRun(Tags("a", 1), 0); }, "a:-1"},
+      {"runs shifted in", [](CTextAttr& c, const CTextAttr& t) { c.AppendShifted(t, 3); }, "-:2|t:3|u:-1"},
+      {"cleared", [](CTextAttr& c, const CTextAttr&) { c.Clear(); }, ""},
+      {"cleared and given a run", [](CTextAttr& c, const CTextAttr&) { c.Clear(); c.AppendRun(Tags("b", 2), -1); },
+       "b:-1"},
+      {"assigned tagged runs", [](CTextAttr& c, const CTextAttr& t) { c = t; }, "t:0|u:-1"},
+      {"a range of itself", [](CTextAttr& c, const CTextAttr&) { CTextAttr w(c); c.CopyRange(w, 1, 2); }, "-:-1"},
+      {"assigned a fresh list", [](CTextAttr& c, const CTextAttr&) { c = CTextAttr(); }, ""},
+  };
+  for (const SCase& test : cases) {
+    for (bool ownNodes : {false, true}) {
+      CTextAttr word;
+      if (ownNodes) {
+        // A word read after a tagged one holds nodes of its own.
+        word.AppendRun(Tags("x", 1), -1);
+        word.Clear();
+      }
+      word.AppendRun(CStrs(), -1);
+      word.source = 4;
+      CTextAttr copy(word), other;
+      other = copy;
+      EXPECT_EQ(copy.source, 4u);
+      test.change(copy, tagged);
+      EXPECT_EQ(Runs(copy), test.expected) << test.what;
+      EXPECT_EQ(Runs(word), "-:-1") << test.what << ": the word";
+      EXPECT_EQ(Runs(other), "-:-1") << test.what << ": another copy";
+      other.AppendRun(Tags("c", 3), 1);
+      EXPECT_EQ(Runs(other), "-:0|c:-1") << test.what;
+      EXPECT_EQ(Runs(word), "-:-1") << test.what << ": the word after another copy changed";
+    }
+  }
+}
+
+// A shared run that fails to take nodes of its own stays as it was.
+TEST(TextAttr, ACopyThatCannotTakeNodesKeepsItsRun) {
+  CTextAttr tagged;
+  tagged.AppendRun(Tags("t", 5), -1);
+  struct SCase {
+    const char* what;
+    void (*change)(CTextAttr& copy, const CTextAttr& tagged, const CStrs& tags);
+  };
+  const SCase cases[] = {
+      {"a run appended", [](CTextAttr& c, const CTextAttr&, const CStrs& a) { c.AppendRun(a, 2); }},
+      {"runs shifted in", [](CTextAttr& c, const CTextAttr& t, const CStrs&) { c.AppendShifted(t, 3); }},
+      {"assigned tagged runs", [](CTextAttr& c, const CTextAttr& t, const CStrs&) { c = t; }},
+  };
+  const CStrs tags = Tags("a", 1);
+  for (const SCase& test : cases) {
+    CTextAttr word;
+    word.AppendRun(CStrs(), -1);
+    CTextAttr copy(word);
+    copy.source = 3;
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
+    EXPECT_THROW(test.change(copy, tagged, tags), std::bad_alloc) << test.what;
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
+    EXPECT_EQ(Runs(copy), "-:-1") << test.what;
+    EXPECT_EQ(copy.source, 3u) << test.what;
+    test.change(copy, tagged, tags);
+    EXPECT_NE(Runs(copy), "-:-1") << test.what << ": changes once nodes can be had";
   }
 }
 
