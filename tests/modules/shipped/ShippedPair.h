@@ -141,4 +141,20 @@ class ShippedPair {
   CParse target;
 };
 
+// A suite sharing one loaded pair: loading the dictionary and the modules is
+// the slow part, so it happens once per suite, not per test. `Suite` gives
+// each suite a pair of its own.
+template <class Suite>
+class ShippedPairTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { pair = new ShippedPair(NOLVEX_DATA_DIC_DIR); }
+  static void TearDownTestSuite() {
+    delete pair;
+    pair = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(pair->Ready()) << "the compiled pair or the modules did not load"; }
+
+  static inline ShippedPair* pair = nullptr;
+};
+
 }  // namespace nvshipped

@@ -9,15 +9,8 @@ namespace {
 
 using nvshipped::ShippedPair;
 
-class EnglishParse : public ::testing::Test {
+class EnglishParse : public nvshipped::ShippedPairTest<EnglishParse> {
  protected:
-  static void SetUpTestSuite() { pair = new ShippedPair(NOLVEX_DATA_DIC_DIR); }
-  static void TearDownTestSuite() {
-    delete pair;
-    pair = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(pair->Ready()) << "the compiled pair or the modules did not load"; }
-
   struct SCase {
     const char* sentence;
     const char* tree;
@@ -28,7 +21,6 @@ class EnglishParse : public ::testing::Test {
       EXPECT_EQ(pair->Analyse(c.sentence, {"time", "agent", "number", "p", "av"}), c.tree) << c.sentence;
   }
 
-  static inline ShippedPair* pair = nullptr;
 };
 
 TEST_F(EnglishParse, SentencesAndNounPhrases) {

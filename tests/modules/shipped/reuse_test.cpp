@@ -9,15 +9,8 @@ namespace {
 
 using nvshipped::ShippedPair;
 
-class SentenceReuse : public ::testing::Test {
+class SentenceReuse : public nvshipped::ShippedPairTest<SentenceReuse> {
  protected:
-  static void SetUpTestSuite() { pair = new ShippedPair(NOLVEX_DATA_DIC_DIR); }
-  static void TearDownTestSuite() {
-    delete pair;
-    pair = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(pair->Ready()) << "the compiled pair or the modules did not load"; }
-
   // The last paragraph of a translated page, with its markup.
   static std::string LastParagraph(const std::string& page) {
     const std::size_t open = page.rfind("<p>");
@@ -26,7 +19,6 @@ class SentenceReuse : public ::testing::Test {
     return page.substr(open, close + 4 - open);
   }
 
-  static inline ShippedPair* pair = nullptr;
 };
 
 TEST_F(SentenceReuse, ASentenceAfterALongOneTranslatesAsAlone) {
