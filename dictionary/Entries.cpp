@@ -756,9 +756,18 @@ CStr CFrameSet::GetMarkedKey(char* separatorOut) {
   return marked;
 }
 
+void CFrameSet::AdoptFrame(CFrame* frame) {
+  try {
+    frames.Insert(frames.Count(), frame);
+  } catch (...) {
+    frame->Release();
+    throw;
+  }
+}
+
 IFrame* CFrameSet::AddFrame() {
   CFrame* frame = ComObject<CFrame>::Create(this);
-  frames.Insert(frames.Count(), frame);
+  AdoptFrame(frame);
   return frame;
 }
 
@@ -782,12 +791,7 @@ IFrame* CFrameSet::AddFrameFor(const CStr& metaName, const CStr& attribute, cons
       }
     }
   }
-  try {
-    frames.Insert(frames.Count(), frame);
-  } catch (...) {
-    frame->Release();
-    throw;
-  }
+  AdoptFrame(frame);
   return frame;
 }
 
@@ -883,7 +887,7 @@ void CFrameSet::ReadText(const CStr& text) {
     // An empty item stands where a key "," was written unquoted.
     if (items[i].IsEmpty()) continue;
     CFrame* frame = ComObject<CFrame>::Create(this);
-    frames.Insert(frames.Count(), frame);
+    AdoptFrame(frame);
     frame->ReadText(items[i]);
   }
 }
@@ -900,13 +904,7 @@ CFrameSet* CFrameSet::Copy(bool unchanging) const {
     copy->index = index;
     copy->links = links;
     for (int i = 0; i < frames.Count(); ++i) {
-      CFrame* frame = frames[i]->CopyFor(copy, unchanging);
-      try {
-        copy->frames.Insert(copy->frames.Count(), frame);
-      } catch (...) {
-        frame->Release();
-        throw;
-      }
+      copy->AdoptFrame(frames[i]->CopyFor(copy, unchanging));
     }
   } catch (...) {
     copy->Release();
@@ -951,13 +949,7 @@ CFrameSet* CFrameSet::FromImage(CDicObject* direction, const SEntryImage& image)
     copy->index = image.index;
     copy->links = image.links;
     for (const auto& frame : image.frames) {
-      CFrame* made = CFrame::FromImage(copy, frame, metas->GetItem(static_cast<short>(frame.metaIndex)));
-      try {
-        copy->frames.Insert(copy->frames.Count(), made);
-      } catch (...) {
-        made->Release();
-        throw;
-      }
+      copy->AdoptFrame(CFrame::FromImage(copy, frame, metas->GetItem(static_cast<short>(frame.metaIndex))));
     }
   } catch (...) {
     copy->Release();

@@ -231,6 +231,9 @@ class CFrameSet : public IFrameSet {
 
  private:
   void ReleaseParts();
+  // Appends `frame`, which the entry then owns; released when the list cannot
+  // grow, so no way out leaks it.
+  void AdoptFrame(CFrame* frame);
 
   CStrs parts;  // datum: 0 plain, -1 unresolved "*" part, else the part's entry
   CStr separator;
