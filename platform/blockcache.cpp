@@ -1,0 +1,145 @@
+// The cache asks the C library how big a block really is (malloc_usable_size),
+// so it needs no header of its own and a block may be handed to free() at any
+// time. A block is filed under the largest size it can serve, so any block of a
+// list serves any request of that size.
+#include "platform/blockcache.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+namespace blockcache {
+namespace {
+
+// Sizes step by 16 bytes, as the C library's blocks do (16n + 8 usable bytes).
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kSmallestBlock = kStep + 8;
+constexpr unsigned kLists = (kLargestBlock - 8) / kStep + 1;
+static_assert((kLargestBlock - 8) % kStep == 0);
+
+constexpr unsigned ListServing(std::size_t size) {
+  return size <= kSmallestBlock ? 1 : static_cast<unsigned>((size + kStep - 9) / kStep);
+}
+constexpr unsigned ListHolding(std::size_t usable) { return static_cast<unsigned>((usable - 8) / kStep); }
+constexpr std::size_t ListBytes(unsigned list) { return list * kStep + 8; }
+
+enum State : unsigned char { kUnused, kLive, kGone };
+
+// Trivially destructible, so reaching it costs no guard; the thread's end is
+// watched by a separate object made at the first release.
+struct Cache {
+  void* head[kLists];
+  unsigned short count[kLists];
+  std::size_t blocks;
+  std::size_t bytes;
+  State state;
+};
+static_assert(kBlocksPerSize <= 0xFFFF);
+
+constinit thread_local Cache t_cache{};
+
+void Empty(Cache& c) {
+  for (unsigned list = 1; list < kLists; ++list) {
+    for (void* p = c.head[list]; p != nullptr;) {
+      void* next = *static_cast<void**>(p);
+      std::free(p);
+      p = next;
+    }
+    c.head[list] = nullptr;
+    c.count[list] = 0;
+  }
+  c.blocks = 0;
+  c.bytes = 0;
+}
+
+// Thread-local destructors run in the reverse order of construction, so
+// releases from destructors that run after this one find the cache gone and go
+// straight to free(); so do those at process exit.
+struct Reaper {
+  Reaper() = default;
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+  ~Reaper() {
+    Empty(t_cache);
+    t_cache.state = kGone;
+  }
+};
+
+bool Open(Cache& c) {
+  if (c.state == kGone) return false;
+  thread_local Reaper reaper;
+  static_cast<void>(reaper);
+  c.state = kLive;
+  return true;
+}
+
+void* Take(std::size_t size) {
+  if (size > kLargestBlock) return nullptr;
+  Cache& c = t_cache;
+  unsigned list = ListServing(size);
+  void* p = c.head[list];
+  if (p == nullptr) return nullptr;
+  c.head[list] = *static_cast<void**>(p);
+  --c.count[list];
+  --c.blocks;
+  c.bytes -= ListBytes(list);
+  return p;
+}
+
+void Keep(void* block, std::size_t usable) {
+  if (usable >= kSmallestBlock && usable <= kLargestBlock) {
+    Cache& c = t_cache;
+    unsigned list = ListHolding(usable);
+    if ((c.state == kLive || Open(c)) && c.count[list] < kBlocksPerSize && c.bytes + ListBytes(list) <= kThreadBytes) {
+      *static_cast<void**>(block) = c.head[list];
+      c.head[list] = block;
+      ++c.count[list];
+      ++c.blocks;
+      c.bytes += ListBytes(list);
+      return;
+    }
+  }
+  std::free(block);
+}
+
+}  // namespace
+
+void* Allocate(std::size_t size) {
+  if constexpr (kEnabled) {
+    if (void* p = Take(size)) return p;
+  }
+  return std::malloc(size);
+}
+
+void* Reallocate(void* block, std::size_t size) {
+  if (block == nullptr) return Allocate(size);
+  if constexpr (kEnabled) {
+    std::size_t usable = malloc_usable_size(block);
+    // A big block shrunk far is handed back to the C library to split.
+    if (size <= usable && (usable <= kLargestBlock || size >= usable / 2)) return block;
+    if (usable <= kLargestBlock) {
+      if (void* fresh = Take(size)) {
+        std::memcpy(fresh, block, usable < size ? usable : size);
+        Keep(block, usable);
+        return fresh;
+      }
+    }
+  }
+  return std::realloc(block, size);
+}
+
+void Release(void* block) {
+  if (block == nullptr) return;
+  if constexpr (kEnabled) {
+    Keep(block, malloc_usable_size(block));
+  } else {
+    std::free(block);
+  }
+}
+
+Held HeldByThisThread() {
+  const Cache& c = t_cache;
+  return Held{c.blocks, c.bytes};
+}
+
+}  // namespace blockcache
