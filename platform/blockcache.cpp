@@ -25,8 +25,6 @@ constexpr std::size_t ListBytes(unsigned list) { return list * kStep + 8; }
 
 enum State : unsigned char { kUnused, kLive, kGone };
 
-// Trivially destructible, so reaching it costs no guard; the thread's end is
-// watched by a separate object made at the first release.
 struct Cache {
   void* head[kLists];
   unsigned short count[kLists];
@@ -36,7 +34,14 @@ struct Cache {
 };
 static_assert(kBlocksPerSize <= 0xFFFF);
 
-constinit thread_local Cache t_cache{};
+// Stand-ins before a thread's first release and after its end: empty, never
+// written, so taking from them finds nothing and keeping goes elsewhere.
+Cache g_unused{{}, {}, 0, 0, kUnused};
+Cache g_gone{{}, {}, 0, 0, kGone};
+
+// Only a pointer lives in thread-local storage, in the initial-exec model: one
+// load reaches it, and a library loaded late still finds room for 8 bytes.
+__attribute__((tls_model("initial-exec"))) constinit thread_local Cache* t_cache = &g_unused;
 
 void Empty(Cache& c) {
   for (unsigned list = 1; list < kLists; ++list) {
@@ -45,37 +50,39 @@ void Empty(Cache& c) {
       std::free(p);
       p = next;
     }
-    c.head[list] = nullptr;
-    c.count[list] = 0;
   }
-  c.blocks = 0;
-  c.bytes = 0;
 }
 
 // Thread-local destructors run in the reverse order of construction, so
 // releases from destructors that run after this one find the cache gone and go
 // straight to free(); so do those at process exit.
 struct Reaper {
-  Reaper() = default;
+  Cache* cache;
+  explicit Reaper(Cache* c) : cache(c) {}
   Reaper(const Reaper&) = delete;
   Reaper& operator=(const Reaper&) = delete;
   ~Reaper() {
-    Empty(t_cache);
-    t_cache.state = kGone;
+    t_cache = &g_gone;
+    Empty(*cache);
+    std::free(cache);
   }
 };
 
-bool Open(Cache& c) {
-  if (c.state == kGone) return false;
-  thread_local Reaper reaper;
-  static_cast<void>(reaper);
-  c.state = kLive;
-  return true;
+// The calling thread's own cache, made at its first release; null once it ended
+// or when there is no memory for one.
+Cache* Open() {
+  if (t_cache->state == kGone) return nullptr;
+  auto* c = static_cast<Cache*>(std::calloc(1, sizeof(Cache)));
+  if (c == nullptr) return nullptr;
+  c->state = kLive;
+  thread_local Reaper reaper(c);
+  t_cache = c;
+  return c;
 }
 
 void* Take(std::size_t size) {
   if (size > kLargestBlock) return nullptr;
-  Cache& c = t_cache;
+  Cache& c = *t_cache;
   unsigned list = ListServing(size);
   void* p = c.head[list];
   if (p == nullptr) return nullptr;
@@ -88,15 +95,17 @@ void* Take(std::size_t size) {
 
 void Keep(void* block, std::size_t usable) {
   if (usable >= kSmallestBlock && usable <= kLargestBlock) {
-    Cache& c = t_cache;
-    unsigned list = ListHolding(usable);
-    if ((c.state == kLive || Open(c)) && c.count[list] < kBlocksPerSize && c.bytes + ListBytes(list) <= kThreadBytes) {
-      *static_cast<void**>(block) = c.head[list];
-      c.head[list] = block;
-      ++c.count[list];
-      ++c.blocks;
-      c.bytes += ListBytes(list);
-      return;
+    Cache* c = t_cache;
+    if (c->state == kLive || (c = Open()) != nullptr) {
+      unsigned list = ListHolding(usable);
+      if (c->count[list] < kBlocksPerSize && c->bytes + ListBytes(list) <= kThreadBytes) {
+        *static_cast<void**>(block) = c->head[list];
+        c->head[list] = block;
+        ++c->count[list];
+        ++c->blocks;
+        c->bytes += ListBytes(list);
+        return;
+      }
     }
   }
   std::free(block);
@@ -138,7 +147,7 @@ void Release(void* block) {
 }
 
 Held HeldByThisThread() {
-  const Cache& c = t_cache;
+  const Cache& c = *t_cache;
   return Held{c.blocks, c.bytes};
 }
 
