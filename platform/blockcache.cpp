@@ -25,27 +25,28 @@ constexpr std::size_t ListBytes(unsigned list) { return list * kStep + 8; }
 
 enum State : unsigned char { kUnused, kLive, kGone };
 
+// Room rather than counts, so that one test per release both bounds the cache
+// and turns away releases into the stand-ins below, which have none.
 struct Cache {
   void* head[kLists];
-  unsigned short count[kLists];
-  std::size_t blocks;
-  std::size_t bytes;
+  unsigned short room[kLists];
+  std::size_t bytesRoom;
   State state;
 };
 static_assert(kBlocksPerSize <= 0xFFFF);
 
-// Stand-ins before a thread's first release and after its end: empty, never
-// written, so taking from them finds nothing and keeping goes elsewhere.
-Cache g_unused{{}, {}, 0, 0, kUnused};
-Cache g_gone{{}, {}, 0, 0, kGone};
+// Stand-ins before a thread's first release and after its end: empty and
+// without room, never written.
+Cache g_unused{{}, {}, 0, kUnused};
+Cache g_gone{{}, {}, 0, kGone};
 
 // Only a pointer lives in thread-local storage, in the initial-exec model: one
 // load reaches it, and a library loaded late still finds room for 8 bytes.
 __attribute__((tls_model("initial-exec"))) constinit thread_local Cache* t_cache = &g_unused;
 
 void Empty(Cache& c) {
-  for (unsigned list = 1; list < kLists; ++list) {
-    for (void* p = c.head[list]; p != nullptr;) {
+  for (void* p : c.head) {
+    while (p != nullptr) {
       void* next = *static_cast<void**>(p);
       std::free(p);
       p = next;
@@ -71,9 +72,11 @@ struct Reaper {
 // The calling thread's own cache, made at its first release; null once it ended
 // or when there is no memory for one.
 Cache* Open() {
-  if (t_cache->state == kGone) return nullptr;
+  if (t_cache->state != kUnused) return nullptr;
   auto* c = static_cast<Cache*>(std::calloc(1, sizeof(Cache)));
   if (c == nullptr) return nullptr;
+  for (unsigned short& room : c->room) room = kBlocksPerSize;
+  c->bytesRoom = kThreadBytes;
   c->state = kLive;
   thread_local Reaper reaper(c);
   t_cache = c;
@@ -87,26 +90,25 @@ void* Take(std::size_t size) {
   void* p = c.head[list];
   if (p == nullptr) return nullptr;
   c.head[list] = *static_cast<void**>(p);
-  --c.count[list];
-  --c.blocks;
-  c.bytes -= ListBytes(list);
+  ++c.room[list];
+  c.bytesRoom += ListBytes(list);
   return p;
 }
 
+bool Push(Cache& c, void* block, unsigned list) {
+  if (c.room[list] == 0 || c.bytesRoom < ListBytes(list)) return false;
+  *static_cast<void**>(block) = c.head[list];
+  c.head[list] = block;
+  --c.room[list];
+  c.bytesRoom -= ListBytes(list);
+  return true;
+}
+
 void Keep(void* block, std::size_t usable) {
-  if (usable >= kSmallestBlock && usable <= kLargestBlock) {
-    Cache* c = t_cache;
-    if (c->state == kLive || (c = Open()) != nullptr) {
-      unsigned list = ListHolding(usable);
-      if (c->count[list] < kBlocksPerSize && c->bytes + ListBytes(list) <= kThreadBytes) {
-        *static_cast<void**>(block) = c->head[list];
-        c->head[list] = block;
-        ++c->count[list];
-        ++c->blocks;
-        c->bytes += ListBytes(list);
-        return;
-      }
-    }
+  if (usable - kSmallestBlock <= kLargestBlock - kSmallestBlock) {
+    unsigned list = ListHolding(usable);
+    if (Push(*t_cache, block, list)) return;
+    if (Cache* c = Open(); c != nullptr && Push(*c, block, list)) return;
   }
   std::free(block);
 }
@@ -148,7 +150,10 @@ void Release(void* block) {
 
 Held HeldByThisThread() {
   const Cache& c = *t_cache;
-  return Held{c.blocks, c.bytes};
+  if (c.state != kLive) return Held{0, 0};
+  Held held{0, kThreadBytes - c.bytesRoom};
+  for (unsigned short room : c.room) held.blocks += kBlocksPerSize - room;
+  return held;
 }
 
 }  // namespace blockcache

@@ -33,10 +33,12 @@ constexpr unsigned kBlocksPerSize = 2048;
 
 // malloc, realloc and free with the cache between. Sizes are at least 1.
 // Reallocate keeps a block that already has room, and on failure returns null
-// and leaves the block as it was.
-void* Allocate(std::size_t size);
-void* Reallocate(void* block, std::size_t size);
-void Release(void* block);
+// and leaves the block as it was. Private to the platform library, so the task
+// allocator reaches them without going through the symbol table.
+#define NV_BLOCK_CACHE_LOCAL __attribute__((visibility("hidden")))
+NV_BLOCK_CACHE_LOCAL void* Allocate(std::size_t size);
+NV_BLOCK_CACHE_LOCAL void* Reallocate(void* block, std::size_t size);
+NV_BLOCK_CACHE_LOCAL void Release(void* block);
 
 // What the calling thread's cache holds now.
 struct Held {
