@@ -104,13 +104,16 @@ bool Push(Cache& c, void* block, unsigned list) {
   return true;
 }
 
-void Keep(void* block, std::size_t usable) {
-  if (usable - kSmallestBlock <= kLargestBlock - kSmallestBlock) {
-    unsigned list = ListHolding(usable);
-    if (Push(*t_cache, block, list)) return;
-    if (Cache* c = Open(); c != nullptr && Push(*c, block, list)) return;
-  }
+// When the thread's cache is full, not made yet or gone.
+[[gnu::noinline]] void KeepElsewhere(void* block, unsigned list) {
+  if (Cache* c = Open(); c != nullptr && Push(*c, block, list)) return;
   std::free(block);
+}
+
+void Keep(void* block, std::size_t usable) {
+  if (usable - kSmallestBlock > kLargestBlock - kSmallestBlock) return std::free(block);
+  unsigned list = ListHolding(usable);
+  if (!Push(*t_cache, block, list)) KeepElsewhere(block, list);
 }
 
 }  // namespace
