@@ -29,7 +29,7 @@ constexpr bool kEnabled = NV_BLOCK_CACHE != 0;
 constexpr std::size_t kLargestBlock = 2048 + 8;
 // What one thread's cache may hold at most.
 constexpr std::size_t kThreadBytes = std::size_t{1} << 20;
-constexpr unsigned kBlocksPerSize = 2048;
+constexpr unsigned kBlocksPerSize = 8192;
 
 // malloc, realloc and free with the cache between. Sizes are at least 1.
 // Reallocate keeps a block that already has room, and on failure returns null

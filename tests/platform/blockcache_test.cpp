@@ -161,7 +161,7 @@ TEST(TaskAllocator, ACacheStaysWithinItsBound) {
   };
   // Many tiny blocks meet the count bound; many big ones the byte bound.
   for (Case c : {Case{16, 2 * blockcache::kBlocksPerSize, blockcache::kBlocksPerSize},
-                 Case{kLarge, 1000, blockcache::kThreadBytes / kLarge}}) {
+                 Case{kLarge, 2 * blockcache::kThreadBytes / kLarge, blockcache::kThreadBytes / kLarge}}) {
     OnFreshThread([c] {
       std::vector<void*> blocks;
       for (unsigned i = 0; i < c.count; ++i) blocks.push_back(CoTaskMemAlloc(c.size));
