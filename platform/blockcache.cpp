@@ -45,13 +45,16 @@ Cache g_gone{{}, {}, 0, kGone};
 __attribute__((tls_model("initial-exec"))) constinit thread_local Cache* t_cache = &g_unused;
 
 void Empty(Cache& c) {
-  for (void* p : c.head) {
-    while (p != nullptr) {
+  for (unsigned list = 0; list < kLists; ++list) {
+    for (void* p = c.head[list]; p != nullptr;) {
       void* next = *static_cast<void**>(p);
       std::free(p);
       p = next;
     }
+    c.head[list] = nullptr;
+    c.room[list] = kBlocksPerSize;
   }
+  c.bytesRoom = kThreadBytes;
 }
 
 // Thread-local destructors run in the reverse order of construction, so
@@ -149,6 +152,10 @@ void Release(void* block) {
   } else {
     std::free(block);
   }
+}
+
+void Trim() {
+  if (t_cache->state == kLive) Empty(*t_cache);
 }
 
 Held HeldByThisThread() {

@@ -40,6 +40,10 @@ NV_BLOCK_CACHE_LOCAL void* Allocate(std::size_t size);
 NV_BLOCK_CACHE_LOCAL void* Reallocate(void* block, std::size_t size);
 NV_BLOCK_CACHE_LOCAL void Release(void* block);
 
+// Hands what the calling thread's cache holds back to free(), as a thread does
+// before it waits idle: a pool of idle threads then holds no cached memory.
+void Trim();
+
 // What the calling thread's cache holds now.
 struct Held {
   std::size_t blocks;

@@ -3,6 +3,7 @@
 #include "platform/blockcache.h"
 #include "platform/com.h"
 #include "platform/testhooks.h"
+#include "platform/threads.h"
 
 #include <cstring>
 #include <set>
@@ -150,6 +151,39 @@ TEST(TaskAllocator, AThreadsCacheIsEmptiedAtItsEnd) {
   EXPECT_EQ(seen[0].blocks, 0u);
   EXPECT_EQ(seen[0].bytes, 0u);
   EXPECT_EQ(seen[1].blocks, 0u) << "a free after the cache's end goes straight to the C library";
+}
+
+TEST(TaskAllocator, AnIdlePooledThreadHoldsNoCachedBlocks) {
+  if (!blockcache::kEnabled) GTEST_SKIP() << "no cache under the sanitizers";
+  auto freeSome = [] {
+    for (int i = 1; i < 40; ++i) CoTaskMemFree(CoTaskMemAlloc(static_cast<std::size_t>(i) * 24));
+  };
+  OnFreshThread([&] {
+    freeSome();
+    EXPECT_GT(blockcache::HeldByThisThread().blocks, 0u);
+    blockcache::Trim();
+    EXPECT_EQ(blockcache::HeldByThisThread().blocks, 0u);
+    EXPECT_EQ(blockcache::HeldByThisThread().bytes, 0u);
+    freeSome();  // the cache stays open after a trim
+    EXPECT_GT(blockcache::HeldByThisThread().blocks, 0u);
+  });
+  pthread_t first{}, second{};
+  blockcache::Held busy{}, next{99, 99};
+  nvplatform::CPooledThread work([&] {
+    first = pthread_self();
+    freeSome();
+    busy = blockcache::HeldByThisThread();
+  });
+  work.join();
+  // The thread just kept is the one the next task gets.
+  nvplatform::CPooledThread again([&] {
+    second = pthread_self();
+    next = blockcache::HeldByThisThread();
+  });
+  again.join();
+  EXPECT_GT(busy.blocks, 0u);
+  ASSERT_TRUE(pthread_equal(first, second));
+  EXPECT_EQ(next.blocks, 0u);
 }
 
 TEST(TaskAllocator, ACacheStaysWithinItsBound) {
