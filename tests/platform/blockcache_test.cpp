@@ -110,7 +110,10 @@ TEST(TaskAllocator, BlocksFreedOnAnotherThreadAreReusedThere) {
   for (int i = 0; i < 100; ++i) made.push_back(CoTaskMemAlloc(64));
   OnFreshThread([&] {
     for (void* p : made) CoTaskMemFree(p);
-    if (!blockcache::kEnabled) return;
+    if (!blockcache::kEnabled) {
+      made.clear();
+      return;
+    }
     EXPECT_EQ(blockcache::HeldByThisThread().blocks, made.size());
     std::set<void*> mine(made.begin(), made.end());
     std::vector<void*> again;
