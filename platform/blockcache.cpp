@@ -1,7 +1,7 @@
 // The cache asks the C library how big a block really is (malloc_usable_size),
 // so it needs no header of its own and a block may be handed to free() at any
-// time. A block is filed under the largest size it can serve, so any block of a
-// list serves any request of that size.
+// time. A block is filed under the largest list size it can hold, so any block
+// of a list serves any request up to that size.
 #include "platform/blockcache.h"
 
 #include <cstdlib>

@@ -27,7 +27,8 @@ namespace blockcache {
 constexpr bool kEnabled = NV_BLOCK_CACHE != 0;
 // The largest block (usable bytes) a cache keeps; larger ones go to free().
 constexpr std::size_t kLargestBlock = 2048 + 8;
-// What one thread's cache may hold at most.
+// What one thread's cache may hold at most, in all and of one size; closing a
+// translation object frees some thousands of blocks of the smallest size.
 constexpr std::size_t kThreadBytes = std::size_t{1} << 20;
 constexpr unsigned kBlocksPerSize = 8192;
 
@@ -39,6 +40,7 @@ constexpr unsigned kBlocksPerSize = 8192;
 NV_BLOCK_CACHE_LOCAL void* Allocate(std::size_t size);
 NV_BLOCK_CACHE_LOCAL void* Reallocate(void* block, std::size_t size);
 NV_BLOCK_CACHE_LOCAL void Release(void* block);
+#undef NV_BLOCK_CACHE_LOCAL
 
 // Hands what the calling thread's cache holds back to free(), as a thread does
 // before it waits idle: a pool of idle threads then holds no cached memory.
