@@ -34,6 +34,24 @@ inline int AddDoubling(TList<T>& list) {
   return list.Add();
 }
 
+// The parse's lists keep their room from one sentence to the next: made anew,
+// each grew by copying itself a few times per sentence. A list that grew past
+// `kKeptItems` on a rare long sentence is given back.
+constexpr int kKeptItems = 8192;
+
+template <class T>
+TList<T>& Ready(TList<T>& list, int grow) {
+  list.Clear();
+  if (list.capacity == 0) list.growBy = grow;
+  return list;
+}
+
+template <class T>
+void Release(TList<T>& list) {
+  list.Clear();
+  if (list.capacity > kKeptItems) list = TList<T>(typename TList<T>::SNoNodes{}, 16);
+}
+
 }  // namespace
 
 namespace glr {
@@ -1113,10 +1131,10 @@ void CGlrParser::Begin(TList<SStackNode>& list, const SGlrWord* sentenceWords, i
 
 int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, int count, int lastCountedPosition) {
   const int grow = count > 0 ? count : 1;
-  TList<long> active(grow + 1);
-  TList<SFrontier> frontier(grow);
-  TList<long> newNodes(grow);
-  TList<long> group(grow);
+  TList<long>& active = Ready(activeList, grow + 1);
+  TList<SFrontier>& frontier = Ready(frontierList, grow);
+  TList<long>& newNodes = Ready(newNodeList, grow);
+  TList<long>& group = Ready(groupList, grow);
   Begin(list, sentenceWords, count, lastCountedPosition, active);
   inParse = true;  // every change to the frontier is the parser's own from here
   const int endWord = count - 1;
@@ -1233,5 +1251,9 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
   int root = BuildFragmentRoot(active);
   nodes = nullptr;
   words = nullptr;
+  Release(activeList);
+  Release(frontierList);
+  Release(newNodeList);
+  Release(groupList);
   return root;
 }

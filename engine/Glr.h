@@ -210,6 +210,11 @@ class CGlrParser {
   std::vector<std::uint32_t> serialOf;  // per frontier item: its action's serial, 0 none
   int lastPruneable = -1;  // in ranking order, -1 none
   std::vector<long> groupItems;
+  // The lists of a parse, kept with their room between sentences.
+  TList<long> activeList{TList<long>::SNoNodes{}, 16};
+  TList<SFrontier> frontierList{TList<SFrontier>::SNoNodes{}, 16};
+  TList<long> newNodeList{TList<long>::SNoNodes{}, 16};
+  TList<long> groupList{TList<long>::SNoNodes{}, 16};
   struct SPackSlot {
     std::uint64_t print = 0;
     std::int32_t first = -1, last = -1;  // node chain of that print
