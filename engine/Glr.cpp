@@ -634,7 +634,8 @@ CGlrParser::SRank CGlrParser::RankOf(const SFrontier& a, int item) {
           item,
           static_cast<std::int16_t>(a.pruneable != 0),
           static_cast<std::int16_t>(ActionArgument(*a.action) >= 0),
-          ++serial};
+          ++serial,
+          a.node};
   if (serial == 0) r.serial = serial = 1;  // 0 marks a removed action
   serialOf[static_cast<std::size_t>(item)] = r.serial;
   return r;
@@ -850,11 +851,18 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
       pairSlots.assign(want, SPairSlot());
       pairStamp = 0;
     }
+    if (pairNode.size() < static_cast<std::size_t>(nodes->capacity)) pairNode.resize(static_cast<std::size_t>(nodes->capacity), 0);
     if (++pairStamp == 0) {
       pairSlots.assign(pairSlots.size(), SPairSlot());
+      std::fill(pairNode.begin(), pairNode.end(), 0);
       pairStamp = 1;
     }
     pairCount = 0;
+    // A pair is looked up only on the node of a pruneable action past the beam,
+    // so only pairs on those few nodes need recording.
+    for (int k = std::max<int>(beamWidth, from); k <= lastPruneable; ++k)
+      if (ranks[static_cast<std::size_t>(k)].pruneable != 0)
+        pairNode[static_cast<std::size_t>(ranks[static_cast<std::size_t>(k)].node)] = pairStamp;
   }
 
   // The walk follows the ranking just made; `ranks` holds the list's order.
@@ -863,8 +871,8 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
   for (int k = 0; k < from && !ordinaryKept; ++k) ordinaryKept = ranks[static_cast<std::size_t>(k)].ordinary != 0;
   if (pairs)
     for (int k = 0; k < from && k < lastPruneable; ++k) {
-      const SFrontier& a = frontier[ranks[static_cast<std::size_t>(k)].item];
-      PairKept(a.frame, a.node, true);
+      const SRank& r = ranks[static_cast<std::size_t>(k)];
+      if (pairNode[static_cast<std::size_t>(r.node)] == pairStamp) PairKept(frontier[r.item].frame, r.node, true);
     }
   const int count = lastPruneable + 1;
   for (int k = from; k < count; ++k) {
@@ -874,7 +882,7 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
     const int argument = ActionArgument(*a.action);
     if (ranks[static_cast<std::size_t>(k)].kind == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight)
       a.pruneable = ranks[static_cast<std::size_t>(k)].pruneable = 0;
-    const bool record = pairs && rank <= lastPruneable;
+    const bool record = pairs && rank <= lastPruneable && pairNode[static_cast<std::size_t>(a.node)] == pairStamp;
     bool keep;
     if (a.pruneable == 0 || rank <= beamWidth) {
       keep = a.pruneable == 0 || !ordinaryKept || argument >= 0;

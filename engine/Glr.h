@@ -128,6 +128,7 @@ class CGlrParser {
     std::int16_t pruneable;
     std::int16_t ordinary;  // not a recovery action
     std::uint32_t serial;  // the action's, 0 none
+    std::int32_t node;
   };
 
  private:
@@ -191,6 +192,7 @@ class CGlrParser {
   };
   std::vector<SPairSlot> pairSlots;
   std::uint32_t pairStamp = 0;
+  std::vector<std::uint32_t> pairNode;  // per node: pairStamp when a pair on it is looked up
   std::size_t pairCount = 0;
   std::vector<SRank> ranks;
   std::vector<SRank> merged;
