@@ -652,16 +652,31 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
   if (tracked) {
     // Before the first removal since, the ranked actions stand as they were.
     const std::size_t start = removed == 0 ? settled : std::min(removedFrom, settled);
-    std::size_t live = start, settledLive = start;
-    for (std::size_t k = start; k < ranks.size(); ++k) {
+    std::size_t live = start, k = start, found = 0;
+    for (; k < settled && found < removed; ++k) {
+      const SRank& r = ranks[k];
+      if (serialOf[static_cast<std::size_t>(r.item)] != r.serial) {
+        ++found;
+        continue;
+      }
+      if (live != k) ranks[live] = r;
+      ++live;
+    }
+    // Once every removed action is found, the rest of the ranked ones moves up
+    // as one block.
+    if (k < settled) {
+      if (live != k) std::copy(ranks.begin() + static_cast<std::ptrdiff_t>(k),
+                               ranks.begin() + static_cast<std::ptrdiff_t>(settled),
+                               ranks.begin() + static_cast<std::ptrdiff_t>(live));
+      live += settled - k;
+      k = settled;
+    }
+    const std::size_t settledLive = live;
+    for (; k < ranks.size(); ++k) {
       const SRank& r = ranks[k];
       if (serialOf[static_cast<std::size_t>(r.item)] != r.serial) continue;
-      if (k >= settled) {
-        if (r.kind == ACTION_ACCEPT || r.weight != r.weight) plain = false;
-        if (broken == 0 && live > 0 && Ranks(r, ranks[live - 1])) broken = live;
-      } else {
-        ++settledLive;
-      }
+      if (r.kind == ACTION_ACCEPT || r.weight != r.weight) plain = false;
+      if (broken == 0 && live > 0 && Ranks(r, ranks[live - 1])) broken = live;
       if (live != k) ranks[live] = r;
       ++live;
     }
