@@ -347,11 +347,16 @@ int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier,
   leaf.cost = cost;
   glr::LeafProperties(tables, word, lastCounted, first.frame, leaf.features);
 
+  // The set is made in one piece: growing it by one element copies it each time.
+  groupItems.clear();
   for (int g = group.head; g >= 0; g = Next(group, g)) {
     int below = frontier[group[g]].node;
     RemoveActive(active, below);
-    node.predecessors.Add(below);
+    if (std::find(groupItems.begin(), groupItems.end(), below) == groupItems.end()) groupItems.push_back(below);
   }
+  node.predecessors.items = new long[groupItems.size()];
+  std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
+  node.predecessors.count = static_cast<int>(groupItems.size());
   AddActive(active, n);
   return n;
 }
