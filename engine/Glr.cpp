@@ -867,10 +867,8 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
     // At most one pair per action: twice as many slots keeps the probes short.
     std::size_t want = 16;
     while (want < 2 * static_cast<std::size_t>(frontier.Count())) want *= 2;
-    if (pairSlots.size() < want) {
-      pairSlots.assign(want, SPairSlot());
-      pairStamp = 0;
-    }
+    // The stamp runs on across a resize: the node marks below keep theirs.
+    if (pairSlots.size() < want) pairSlots.assign(want, SPairSlot());
     if (pairNode.size() < static_cast<std::size_t>(nodes->capacity)) pairNode.resize(static_cast<std::size_t>(nodes->capacity), 0);
     if (++pairStamp == 0) {
       pairSlots.assign(pairSlots.size(), SPairSlot());
@@ -878,22 +876,42 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
       pairStamp = 1;
     }
     pairCount = 0;
-    // A pair is looked up only on the node of a pruneable action past the beam,
-    // so only pairs on those few nodes need recording.
-    for (int k = std::max<int>(beamWidth, from); k <= lastPruneable; ++k)
-      if (ranks[static_cast<std::size_t>(k)].pruneable != 0)
-        pairNode[static_cast<std::size_t>(ranks[static_cast<std::size_t>(k)].node)] = pairStamp;
+  }
+  // A pair is looked up only on the node of a pruneable action past the beam,
+  // so only pairs on those few nodes need recording. Their refCounts say how
+  // many of their actions stand before `from`: the record stops at the last.
+  // A short head is recorded whole rather than counted from behind.
+  std::int64_t before = 0, actions = 0;
+  if (pairs) {
+    for (int k = std::max<int>(beamWidth, from); k <= lastPruneable; ++k) {
+      const SRank& r = ranks[static_cast<std::size_t>(k)];
+      std::uint32_t& marked = pairNode[static_cast<std::size_t>(r.node)];
+      if (r.pruneable != 0 && marked != pairStamp) {
+        marked = pairStamp;
+        actions += (*nodes)[r.node].refCount;
+      }
+    }
+    const std::size_t head = static_cast<std::size_t>(from);
+    if (head <= ranks.size() - head) {
+      before = from;
+    } else {
+      before = actions;
+      for (std::size_t k = head; k < ranks.size() && before > 0; ++k)
+        if (pairNode[static_cast<std::size_t>(ranks[k].node)] == pairStamp) --before;
+    }
   }
 
   // The walk follows the ranking just made; `ranks` holds the list's order.
   // Past the last pruneable action everything stays and nothing is looked up.
   bool ordinaryKept = false;
   for (int k = 0; k < from && !ordinaryKept; ++k) ordinaryKept = ranks[static_cast<std::size_t>(k)].ordinary != 0;
-  if (pairs)
-    for (int k = 0; k < from && k < lastPruneable; ++k) {
-      const SRank& r = ranks[static_cast<std::size_t>(k)];
-      if (pairNode[static_cast<std::size_t>(r.node)] == pairStamp) PairKept(frontier[r.item].frame, r.node, true);
+  for (int k = 0; k < from && before > 0; ++k) {
+    const SRank& r = ranks[static_cast<std::size_t>(k)];
+    if (pairNode[static_cast<std::size_t>(r.node)] == pairStamp) {
+      PairKept(frontier[r.item].frame, r.node, true);
+      --before;
     }
+  }
   const int count = lastPruneable + 1;
   for (int k = from; k < count; ++k) {
     const int rank = k + 1;
