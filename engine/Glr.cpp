@@ -783,20 +783,29 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
 // the first added action on change.
 std::size_t CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t ranked) {
   const std::size_t count = ranks.size();
-  auto first = ranks.begin() + static_cast<std::ptrdiff_t>(ranked);
-  if (ranks.end() - first <= 16) {
-    for (auto i = first + 1; i < ranks.end(); ++i)
-      for (auto j = i; j > first && Ranks(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+  std::size_t i = ranked;
+  if (count - ranked == 1) {
+    // One added action, as a skipped word's recovery action always is: it moves
+    // up past the ranked ones it ranks before.
+    const SRank added = ranks.back();
+    for (; i > 0 && Ranks(added, ranks[i - 1]); --i) ranks[i] = ranks[i - 1];
+    ranks[i] = added;
   } else {
-    std::stable_sort(first, ranks.end(), Ranks);
-  }
-  merged.assign(first, ranks.end());
-  std::size_t i = ranked, j = merged.size(), out = count;
-  while (j > 0) {
-    if (i > 0 && Ranks(merged[j - 1], ranks[i - 1]))
-      ranks[--out] = ranks[--i];
-    else
-      ranks[--out] = merged[--j];
+    auto first = ranks.begin() + static_cast<std::ptrdiff_t>(ranked);
+    if (ranks.end() - first <= 16) {
+      for (auto k = first + 1; k < ranks.end(); ++k)
+        for (auto j = k; j > first && Ranks(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    } else {
+      std::stable_sort(first, ranks.end(), Ranks);
+    }
+    merged.assign(first, ranks.end());
+    std::size_t j = merged.size(), out = count;
+    while (j > 0) {
+      if (i > 0 && Ranks(merged[j - 1], ranks[i - 1]))
+        ranks[--out] = ranks[--i];
+      else
+        ranks[--out] = merged[--j];
+    }
   }
   auto* links = frontier.nodes;
   for (std::size_t k = i > 0 ? i - 1 : 0; k < count; ++k) {
