@@ -34,6 +34,24 @@ inline int AddDoubling(TList<T>& list) {
   return list.Add();
 }
 
+// The parse's lists keep their room from one sentence to the next: made anew,
+// each grew by copying itself a few times per sentence. A list that grew past
+// `kKeptItems` on a rare long sentence is given back.
+constexpr int kKeptItems = 8192;
+
+template <class T>
+TList<T>& Ready(TList<T>& list, int grow) {
+  list.Clear();
+  if (list.capacity == 0) list.growBy = grow;
+  return list;
+}
+
+template <class T>
+void Release(TList<T>& list) {
+  list.Clear();
+  if (list.capacity > kKeptItems) list = TList<T>(typename TList<T>::SNoNodes{}, 16);
+}
+
 }  // namespace
 
 namespace glr {
@@ -329,11 +347,16 @@ int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier,
   leaf.cost = cost;
   glr::LeafProperties(tables, word, lastCounted, first.frame, leaf.features);
 
+  // The set is made in one piece: growing it by one element copies it each time.
+  groupItems.clear();
   for (int g = group.head; g >= 0; g = Next(group, g)) {
     int below = frontier[group[g]].node;
     RemoveActive(active, below);
-    node.predecessors.Add(below);
+    if (std::find(groupItems.begin(), groupItems.end(), below) == groupItems.end()) groupItems.push_back(below);
   }
+  node.predecessors.items = new long[groupItems.size()];
+  std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
+  node.predecessors.count = static_cast<int>(groupItems.size());
   AddActive(active, n);
   return n;
 }
@@ -616,7 +639,8 @@ CGlrParser::SRank CGlrParser::RankOf(const SFrontier& a, int item) {
           item,
           static_cast<std::int16_t>(a.pruneable != 0),
           static_cast<std::int16_t>(ActionArgument(*a.action) >= 0),
-          ++serial};
+          ++serial,
+          a.node};
   if (serial == 0) r.serial = serial = 1;  // 0 marks a removed action
   serialOf[static_cast<std::size_t>(item)] = r.serial;
   return r;
@@ -633,16 +657,31 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
   if (tracked) {
     // Before the first removal since, the ranked actions stand as they were.
     const std::size_t start = removed == 0 ? settled : std::min(removedFrom, settled);
-    std::size_t live = start, settledLive = start;
-    for (std::size_t k = start; k < ranks.size(); ++k) {
+    std::size_t live = start, k = start, found = 0;
+    for (; k < settled && found < removed; ++k) {
+      const SRank& r = ranks[k];
+      if (serialOf[static_cast<std::size_t>(r.item)] != r.serial) {
+        ++found;
+        continue;
+      }
+      if (live != k) ranks[live] = r;
+      ++live;
+    }
+    // Once every removed action is found, the rest of the ranked ones moves up
+    // as one block.
+    if (k < settled) {
+      if (live != k) std::copy(ranks.begin() + static_cast<std::ptrdiff_t>(k),
+                               ranks.begin() + static_cast<std::ptrdiff_t>(settled),
+                               ranks.begin() + static_cast<std::ptrdiff_t>(live));
+      live += settled - k;
+      k = settled;
+    }
+    const std::size_t settledLive = live;
+    for (; k < ranks.size(); ++k) {
       const SRank& r = ranks[k];
       if (serialOf[static_cast<std::size_t>(r.item)] != r.serial) continue;
-      if (k >= settled) {
-        if (r.kind == ACTION_ACCEPT || r.weight != r.weight) plain = false;
-        if (broken == 0 && live > 0 && Ranks(r, ranks[live - 1])) broken = live;
-      } else {
-        ++settledLive;
-      }
+      if (r.kind == ACTION_ACCEPT || r.weight != r.weight) plain = false;
+      if (broken == 0 && live > 0 && Ranks(r, ranks[live - 1])) broken = live;
       if (live != k) ranks[live] = r;
       ++live;
     }
@@ -744,20 +783,29 @@ void CGlrParser::OrderFrontier(TList<SFrontier>& frontier) {
 // the first added action on change.
 std::size_t CGlrParser::InsertAdded(TList<SFrontier>& frontier, std::size_t ranked) {
   const std::size_t count = ranks.size();
-  auto first = ranks.begin() + static_cast<std::ptrdiff_t>(ranked);
-  if (ranks.end() - first <= 16) {
-    for (auto i = first + 1; i < ranks.end(); ++i)
-      for (auto j = i; j > first && Ranks(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+  std::size_t i = ranked;
+  if (count - ranked == 1) {
+    // One added action, as a skipped word's recovery action always is: it moves
+    // up past the ranked ones it ranks before.
+    const SRank added = ranks.back();
+    for (; i > 0 && Ranks(added, ranks[i - 1]); --i) ranks[i] = ranks[i - 1];
+    ranks[i] = added;
   } else {
-    std::stable_sort(first, ranks.end(), Ranks);
-  }
-  merged.assign(first, ranks.end());
-  std::size_t i = ranked, j = merged.size(), out = count;
-  while (j > 0) {
-    if (i > 0 && Ranks(merged[j - 1], ranks[i - 1]))
-      ranks[--out] = ranks[--i];
-    else
-      ranks[--out] = merged[--j];
+    auto first = ranks.begin() + static_cast<std::ptrdiff_t>(ranked);
+    if (ranks.end() - first <= 16) {
+      for (auto k = first + 1; k < ranks.end(); ++k)
+        for (auto j = k; j > first && Ranks(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    } else {
+      std::stable_sort(first, ranks.end(), Ranks);
+    }
+    merged.assign(first, ranks.end());
+    std::size_t j = merged.size(), out = count;
+    while (j > 0) {
+      if (i > 0 && Ranks(merged[j - 1], ranks[i - 1]))
+        ranks[--out] = ranks[--i];
+      else
+        ranks[--out] = merged[--j];
+    }
   }
   auto* links = frontier.nodes;
   for (std::size_t k = i > 0 ? i - 1 : 0; k < count; ++k) {
@@ -828,26 +876,51 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
     // At most one pair per action: twice as many slots keeps the probes short.
     std::size_t want = 16;
     while (want < 2 * static_cast<std::size_t>(frontier.Count())) want *= 2;
-    if (pairSlots.size() < want) {
-      pairSlots.assign(want, SPairSlot());
-      pairStamp = 0;
-    }
+    // The stamp runs on across a resize: the node marks below keep theirs.
+    if (pairSlots.size() < want) pairSlots.assign(want, SPairSlot());
+    if (pairNode.size() < static_cast<std::size_t>(nodes->capacity)) pairNode.resize(static_cast<std::size_t>(nodes->capacity), 0);
     if (++pairStamp == 0) {
       pairSlots.assign(pairSlots.size(), SPairSlot());
+      std::fill(pairNode.begin(), pairNode.end(), 0);
       pairStamp = 1;
     }
     pairCount = 0;
+  }
+  // A pair is looked up only on the node of a pruneable action past the beam,
+  // so only pairs on those few nodes need recording. Their refCounts say how
+  // many of their actions stand before `from`: the record stops at the last.
+  // A short head is recorded whole rather than counted from behind.
+  std::int64_t before = 0, actions = 0;
+  if (pairs) {
+    for (int k = std::max<int>(beamWidth, from); k <= lastPruneable; ++k) {
+      const SRank& r = ranks[static_cast<std::size_t>(k)];
+      std::uint32_t& marked = pairNode[static_cast<std::size_t>(r.node)];
+      if (r.pruneable != 0 && marked != pairStamp) {
+        marked = pairStamp;
+        actions += (*nodes)[r.node].refCount;
+      }
+    }
+    const std::size_t head = static_cast<std::size_t>(from);
+    if (head <= ranks.size() - head) {
+      before = from;
+    } else {
+      before = actions;
+      for (std::size_t k = head; k < ranks.size() && before > 0; ++k)
+        if (pairNode[static_cast<std::size_t>(ranks[k].node)] == pairStamp) --before;
+    }
   }
 
   // The walk follows the ranking just made; `ranks` holds the list's order.
   // Past the last pruneable action everything stays and nothing is looked up.
   bool ordinaryKept = false;
   for (int k = 0; k < from && !ordinaryKept; ++k) ordinaryKept = ranks[static_cast<std::size_t>(k)].ordinary != 0;
-  if (pairs)
-    for (int k = 0; k < from && k < lastPruneable; ++k) {
-      const SFrontier& a = frontier[ranks[static_cast<std::size_t>(k)].item];
-      PairKept(a.frame, a.node, true);
+  for (int k = 0; k < from && before > 0; ++k) {
+    const SRank& r = ranks[static_cast<std::size_t>(k)];
+    if (pairNode[static_cast<std::size_t>(r.node)] == pairStamp) {
+      PairKept(frontier[r.item].frame, r.node, true);
+      --before;
     }
+  }
   const int count = lastPruneable + 1;
   for (int k = from; k < count; ++k) {
     const int rank = k + 1;
@@ -856,7 +929,7 @@ void CGlrParser::PruneFrontier(TList<SFrontier>& frontier, TList<long>& active) 
     const int argument = ActionArgument(*a.action);
     if (ranks[static_cast<std::size_t>(k)].kind == ACTION_REDUCE && static_cast<double>(a.weight) >= kUnprunedWeight)
       a.pruneable = ranks[static_cast<std::size_t>(k)].pruneable = 0;
-    const bool record = pairs && rank <= lastPruneable;
+    const bool record = pairs && rank <= lastPruneable && pairNode[static_cast<std::size_t>(a.node)] == pairStamp;
     bool keep;
     if (a.pruneable == 0 || rank <= beamWidth) {
       keep = a.pruneable == 0 || !ordinaryKept || argument >= 0;
@@ -1113,10 +1186,10 @@ void CGlrParser::Begin(TList<SStackNode>& list, const SGlrWord* sentenceWords, i
 
 int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, int count, int lastCountedPosition) {
   const int grow = count > 0 ? count : 1;
-  TList<long> active(grow + 1);
-  TList<SFrontier> frontier(grow);
-  TList<long> newNodes(grow);
-  TList<long> group(grow);
+  TList<long>& active = Ready(activeList, grow + 1);
+  TList<SFrontier>& frontier = Ready(frontierList, grow);
+  TList<long>& newNodes = Ready(newNodeList, grow);
+  TList<long>& group = Ready(groupList, grow);
   Begin(list, sentenceWords, count, lastCountedPosition, active);
   inParse = true;  // every change to the frontier is the parser's own from here
   const int endWord = count - 1;
@@ -1233,5 +1306,9 @@ int CGlrParser::Parse(TList<SStackNode>& list, const SGlrWord* sentenceWords, in
   int root = BuildFragmentRoot(active);
   nodes = nullptr;
   words = nullptr;
+  Release(activeList);
+  Release(frontierList);
+  Release(newNodeList);
+  Release(groupList);
   return root;
 }

@@ -128,6 +128,7 @@ class CGlrParser {
     std::int16_t pruneable;
     std::int16_t ordinary;  // not a recovery action
     std::uint32_t serial;  // the action's, 0 none
+    std::int32_t node;
   };
 
  private:
@@ -191,6 +192,7 @@ class CGlrParser {
   };
   std::vector<SPairSlot> pairSlots;
   std::uint32_t pairStamp = 0;
+  std::vector<std::uint32_t> pairNode;  // per node: pairStamp when a pair on it is looked up
   std::size_t pairCount = 0;
   std::vector<SRank> ranks;
   std::vector<SRank> merged;
@@ -210,6 +212,11 @@ class CGlrParser {
   std::vector<std::uint32_t> serialOf;  // per frontier item: its action's serial, 0 none
   int lastPruneable = -1;  // in ranking order, -1 none
   std::vector<long> groupItems;
+  // The lists of a parse, kept with their room between sentences.
+  TList<long> activeList{TList<long>::SNoNodes{}, 16};
+  TList<SFrontier> frontierList{TList<SFrontier>::SNoNodes{}, 16};
+  TList<long> newNodeList{TList<long>::SNoNodes{}, 16};
+  TList<long> groupList{TList<long>::SNoNodes{}, 16};
   struct SPackSlot {
     std::uint64_t print = 0;
     std::int32_t first = -1, last = -1;  // node chain of that print

@@ -7,7 +7,9 @@
 #include <deque>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary/MetaFrame.h"
@@ -589,6 +591,62 @@ TEST_F(PruneTest, AnyFrontierIsRankedAsTheSelectionRanksIt) {
       std::vector<int> expected = SelectionOrder(frontier);
       glr.PruneFrontier(frontier, active);
       ASSERT_EQ(Order(), expected) << "round " << round << " pass " << pass;
+    }
+  }
+}
+
+// The pruning walk written plainly over the selection order: past the beam a
+// pruneable action stays only when no action kept before it has its (frame, node)
+// pair; recovery actions go once an ordinary one is kept.
+std::vector<int> PlainPruning(const TList<CParse::SFrontier>& frontier, int beam) {
+  std::vector<int> order = SelectionOrder(frontier), kept;
+  int last = -1;
+  for (int k = 0; k < static_cast<int>(order.size()); ++k)
+    if (frontier[order[static_cast<std::size_t>(k)]].pruneable != 0) last = k;
+  std::set<std::pair<IFrame*, int>> seen;
+  bool ordinaryKept = false;
+  for (int k = 0; k < static_cast<int>(order.size()); ++k) {
+    const int item = order[static_cast<std::size_t>(k)];
+    const CParse::SFrontier& a = frontier[item];
+    if (k > last) {
+      kept.push_back(item);
+      continue;
+    }
+    const bool ordinary = ActionArgument(*a.action) >= 0;
+    const bool pruneable = a.pruneable != 0 && !(ActionKind(*a.action) == ACTION_REDUCE && a.weight >= 0.8f);
+    const bool open = !ordinaryKept || ordinary;
+    const bool keep = !pruneable || (k < beam ? open : open && seen.count({a.frame, a.node}) == 0);
+    if (!keep) continue;
+    seen.insert({a.frame, a.node});
+    ordinaryKept = ordinaryKept || ordinary;
+    kept.push_back(item);
+  }
+  return kept;
+}
+
+TEST_F(PruneTest, AnyFrontierIsPrunedAsThePlainWalkPrunesIt) {
+  std::mt19937 random(29);
+  const float weights[] = {0.1f, 0.5f, 0.5f, 0.8f, 1.0f};
+  char frameIds[3];
+  int n[5] = {Node(), Node(), Node(), Node(), Node()};
+  for (int round = 0; round < 400; ++round) {
+    while (frontier.head >= 0) frontier.Remove(frontier.head);
+    for (int k : n) s.nodes[k].refCount = 0;
+    glr.beamWidth = round % 2 ? 3 : 6;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) {
+      DWORD kind = random() % 2 ? ACTION_SHIFT : ACTION_REDUCE;
+      int argument = random() % 6 == 0 ? -1 : 1;
+      Add(n[random() % 5], kind, argument, static_cast<std::uint32_t>(random() % 6), weights[random() % 5],
+          random() % 4 != 0, reinterpret_cast<IFrame*>(&frameIds[random() % 3]));
+    }
+    std::vector<int> expected = PlainPruning(frontier, glr.beamWidth);
+    glr.PruneFrontier(frontier, active);
+    ASSERT_EQ(Order(), expected) << "round " << round;
+    for (int k : n) {
+      int actions = 0;
+      for (int i = frontier.head; i >= 0; i = frontier.nodes[i].next) actions += frontier[i].node == k;
+      ASSERT_EQ(s.nodes[k].refCount, actions) << "round " << round;
     }
   }
 }
