@@ -321,12 +321,20 @@ void CDicObject::LookupKey(const CStr& key, const CStr& written, LONG follow, sh
     LookupKey(found->GetLink(l), key, 0, rule, inflection, metaIndex, 0, result);
 }
 
-IFrameSets* CDicObject::CopyResult(IFrameSets* kept, bool unchanging) {
+IFrameSets* CDicObject::CopyResult(IFrameSets* kept, bool share) {
   IFrameSets* copy = NewFrameSets();
   for (LONG i = 0; i < kept->GetCount(); ++i) {
     CFrameSet* entry = nullptr;
     try {
-      entry = Impl(kept->GetItem(i))->Copy(unchanging);
+      CFrameSet* from = Impl(kept->GetItem(i));
+      // A copy reading the translations of a handed-out entry would see its
+      // holder's changes, so copies take their own.
+      if (share && from->HeldOnlyOnce()) {
+        from->AddRef();
+        entry = from;
+      } else {
+        entry = from->Copy();
+      }
       if (entry != nullptr) copy->Add(entry);
     } catch (...) {
       if (entry != nullptr) entry->Release();
@@ -355,8 +363,15 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
   cacheKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
   auto it = lookups.find(cacheKey);
   if (it != lookups.end() && !it->second.seenOnce) {
-    if (it->second.kept == nullptr) return nullptr;
-    if (IFrameSets* copy = CopyResult(it->second.kept, true)) return copy;
+    IFrameSets* kept = it->second.kept;
+    if (kept == nullptr) return nullptr;
+    bool changed = false;
+    for (LONG i = 0; i < kept->GetCount(); ++i) changed = changed || Impl(kept->GetItem(i))->Changed();
+    if (!changed)
+      if (IFrameSets* answer = CopyResult(kept, true)) return answer;
+    // A holder changed it: the next lookup keeps a fresh answer.
+    it->second = SLookup{nullptr, true};
+    kept->Release();
     return LookupUncached(word, written, exact);
   }
   const bool again = it != lookups.end();

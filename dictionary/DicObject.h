@@ -52,9 +52,11 @@ class CDicObject {
 
  private:
   IFrameSets* LookupUncached(const CStr& word, const CStr& written, LONG exact);
-  // A fresh result equal to `kept`; null when it cannot be copied. `unchanging`
-  // when `kept` is a kept answer, which nothing changes again.
-  IFrameSets* CopyResult(IFrameSets* kept, bool unchanging);
+  // A fresh result equal to `kept`; null when it cannot be copied. With `share`
+  // (`kept` a kept answer) an entry nothing else refers to is handed out as it
+  // is instead of copied: nothing changes a kept answer but its holders, and a
+  // changed one is not handed out again.
+  IFrameSets* CopyResult(IFrameSets* kept, bool share);
   void LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection, LONG metaIndex,
                  LONG exact, IFrameSets** result);
   CFrameSet* ReadEntry(const CStr& key, LONG at, const CStr& text);

@@ -56,9 +56,9 @@ class CTranslation : public ITranslation {
   LONG GetConditionCount() override { return conditions.Count(); }
   void GetCondition(LONG index, SCondition* out) override { *out = conditions[index]; }
   LONG AddCondition(const SCondition* condition) override;
-  void SetCondition(LONG index, const SCondition* condition) override { conditions[index] = *condition; }
-  void RemoveCondition(LONG index) override { conditions.Remove(index); }
-  void ClearConditions() override { conditions = TVector<SCondition>(); }
+  void SetCondition(LONG index, const SCondition* condition) override;
+  void RemoveCondition(LONG index) override;
+  void ClearConditions() override;
 
   void CopyTextsOf(const CTranslation& other) {
     text = other.text;
@@ -73,6 +73,7 @@ class CTranslation : public ITranslation {
 
  private:
   friend class CFrame;
+  void NoteChange();
   CFrame* frame;
   CStr text;
   TVector<SCondition> conditions;
@@ -149,6 +150,11 @@ class CFrame : public IFrame {
   friend class CTranslation;
   IMetaFrames* MetaFrames() const;
   void Finish(CStr* form);
+  void NoteChange();
+  // What a frame, its copy and its image share besides meta frame and
+  // translations: word class, stored forms, attributes, base inflection.
+  template <class To, class From>
+  static void CopyForms(To& to, const From& from);
   const TVector<CTranslation*>& Translations() const {
     return shared != nullptr ? shared->translations : translations;
   }
@@ -184,7 +190,10 @@ class CFrameSet : public IFrameSet {
   CStr GetMarkedKey(char* separatorOut) override;
   LONG GetIndex() override { return index; }
   LONG GetFlags() override { return flags; }
-  void SetFlags(LONG value) override { flags = value; }
+  void SetFlags(LONG value) override {
+    changed = true;
+    flags = value;
+  }
   IFrame* AddFrame() override;
   IFrame* AddFrameFor(const CStr& metaName, const CStr& attribute, const CStr& value) override;
   void RemoveFrame(LONG i) override;
@@ -211,7 +220,10 @@ class CFrameSet : public IFrameSet {
   // A new entry of `direction` equal to `image`; null when a meta frame it names
   // is not, unchanged, the one of the shared paradigm at that index.
   static CFrameSet* FromImage(CDicObject* direction, const SEntryImage& image);
-  void SetIndex(LONG value) { index = value; }
+  void SetIndex(LONG value) {
+    changed = true;
+    index = value;
+  }
   LONG AddLink(const CStr& link);
   LONG RemoveLink(const CStr& link);
   void ClearFrames();
@@ -226,11 +238,24 @@ class CFrameSet : public IFrameSet {
   const CStr& Separator() const { return separator; }
   void RemoveFrameObject(CFrame* frame);
 
+  // Whether the entry, a frame of it or a translation of one was changed since
+  // it was made: a kept answer handed out as it is must not be handed out again
+  // once its holder changed it.
+  bool Changed() const { return changed; }
+  void NoteChange() { changed = true; }
+  // Nothing but its one holder refers to the entry or its frames (no copy reads
+  // their translations), so it may be handed out as it is.
+  bool HeldOnlyOnce();
+
  protected:
   ~CFrameSet();
 
  private:
   void ReleaseParts();
+  // What an entry, its copy and its image share besides the frames: parts,
+  // separator, key, flags, index and links.
+  template <class To, class From>
+  static void CopyHeader(To& to, const From& from);
   // Appends `frame`, which the entry then owns; released when the list cannot
   // grow, so no way out leaks it.
   void AdoptFrame(CFrame* frame);
@@ -243,6 +268,7 @@ class CFrameSet : public IFrameSet {
   LONG index;
   TVector<CFrame*> frames;
   TVector<CStr> links;
+  bool changed = false;
 };
 
 // An entry as its text reads, apart from any direction: its meta frames are

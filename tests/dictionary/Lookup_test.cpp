@@ -467,7 +467,9 @@ TEST_F(EditTest, DictionaryNamesArePlainFileNames) {
 
 // Everything a lookup answers, in order: the result's flags, then per entry its
 // key, flags, index and links, and per frame its name, base form and translations.
-std::string Described(IFrameSets* list) {
+// With `full`, each frame's attributes, its form for the pair (1, 0) and the
+// translations' conditions too.
+std::string Described(IFrameSets* list, bool full = false) {
   if (list == nullptr) return "<none>";
   std::string out = "flags " + std::to_string(list->GetFlags());
   for (LONG i = 0; i < list->GetCount(); ++i) {
@@ -479,7 +481,18 @@ std::string Described(IFrameSets* list) {
       short inflection = 0, rule = 0;
       frame->GetBaseInflection(&inflection, &rule);
       out += " [" + S(frame->GetName()) + " " + std::to_string(inflection) + "/" + std::to_string(rule);
-      for (LONG t = 0; t < frame->GetTranslationCount(); ++t) out += " " + S(frame->GetTranslation(t)->GetText());
+      for (short a = 0; full && a < frame->GetAttributeCount(); ++a) {
+        short attribute = 0, value = 0;
+        CStr text;
+        frame->GetAttribute(a, &attribute, &value, &text);
+        out += " " + std::to_string(attribute) + "=" + std::to_string(value) + S(text);
+      }
+      if (full) out += " " + S(frame->GetForm(1, 0, 1, 0));
+      for (LONG t = 0; t < frame->GetTranslationCount(); ++t) {
+        ITranslation* translation = frame->GetTranslation(t);
+        out += " " + S(translation->GetText());
+        if (full) out += std::string(static_cast<std::size_t>(translation->GetConditionCount()), '?');
+      }
       out += "]";
     }
   }
@@ -499,7 +512,7 @@ IFrameSets* Answer(IDic* dic, const Asked& a) {
   return dic->LookupEx(0x09, &word, &written);
 }
 
-std::string Ask(IDic* dic, const Asked& a) { return Described(Answer(dic, a)); }
+std::string Ask(IDic* dic, const Asked& a, bool full = false) { return Described(Answer(dic, a), full); }
 
 // Changes every kind of translation edit makes to `frame`.
 void SpoilTranslations(IFrame* frame) {
@@ -532,7 +545,7 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
     if (withUser) {
       EXPECT_EQ(other->AddUserDictionary("Mine"), S_OK);
     }
-    std::string answer = Ask(other, a);
+    std::string answer = Ask(other, a, true);
     other->Close();
     other->Release();
     return answer;
@@ -550,7 +563,7 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
         IFrameSets* answer = Answer(dic, a);
         IFrameSets* again = answer;
         if (answer != nullptr) answer->AddRef();
-        EXPECT_EQ(Described(answer), expected) << a.word << " time " << time << ", user " << withUser;
+        EXPECT_EQ(Described(answer, true), expected) << a.word << " time " << time << ", user " << withUser;
         if (again == nullptr) continue;
         for (LONG i = 0; i < again->GetCount(); ++i) {
           IFrameSet* e = again->GetItem(i);
@@ -561,6 +574,59 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
         }
         again->Release();
       }
+    }
+  }
+}
+
+// A kept answer is handed out as it is while nothing else holds it. Whatever a
+// holder changes, through the entry, a frame or a translation, never reaches
+// another holder or a later answer; answers held side by side are each the
+// dictionary's.
+TEST_F(LookupTest, AHeldAnswerChangedByItsHolderReachesNoOtherAnswer) {
+  using Spoil = void (*)(IFrameSet*);
+  const struct {
+    const char* what;
+    Spoil spoil;
+  } spoilers[] = {
+      {"flags", [](IFrameSet* e) { e->SetFlags(99); }},
+      {"key", [](IFrameSet* e) { e->SetKey("other", 1); }},
+      {"frame removed", [](IFrameSet* e) { e->RemoveFrame(0); }},
+      {"frame added", [](IFrameSet* e) { e->AddFrameFor("n", "", ""); }},
+      {"frame moved", [](IFrameSet* e) { e->MoveFrame(e->AddFrame(), e->GetFrame(0)); }},
+      {"frame left", [](IFrameSet* e) { e->GetFrame(0)->RemoveFromSet(); }},
+      {"base inflection", [](IFrameSet* e) { e->GetFrame(0)->SetBaseInflection(1, 0); }},
+      {"meta frame", [](IFrameSet* e) { e->GetFrame(0)->SetMetaFrame(nullptr); }},
+      {"form", [](IFrameSet* e) { e->GetFrame(0)->SetForm("wolked", 1, 0); }},
+      {"attribute", [](IFrameSet* e) { e->GetFrame(0)->SetAttribute(0, -1, "x"); }},
+      {"translations", [](IFrameSet* e) { SpoilTranslations(e->GetFrame(0)); }},
+      {"conditions",
+       [](IFrameSet* e) {
+         ITranslation* t = e->GetFrame(0)->GetTranslation(0);
+         SCondition condition{};
+         t->AddCondition(&condition);
+       }},
+      {"translation removed", [](IFrameSet* e) { e->GetFrame(0)->RemoveTranslation(0); }},
+  };
+  for (const Asked a : {Asked{"walk", nullptr}, Asked{"walked", nullptr}, Asked{"house", "houses"}}) {
+    const std::string expected = Ask(dic, a, true);  // looked up and marked
+    ASSERT_EQ(Ask(dic, a, true), expected);          // kept
+    for (const auto& s : spoilers) {
+      IFrameSets* held = Answer(dic, a);
+      ASSERT_NE(held, nullptr);
+      IFrameSets* beside = Answer(dic, a);
+      EXPECT_NE(beside->GetItem(0), held->GetItem(0)) << s.what;
+      s.spoil(held->GetItem(0));
+      EXPECT_EQ(Described(beside, true), expected) << a.word << ", " << s.what;
+      EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what;
+      held->Release();
+      EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what;
+      // Kept again and handed out as it is: the next spoiler reaches the kept answer.
+      IFrameSets* first = Answer(dic, a);
+      IFrameSet* shown = first->GetItem(0);
+      first->Release();
+      IFrameSets* second = Answer(dic, a);
+      EXPECT_EQ(second->GetItem(0), shown) << a.word << ", " << s.what;
+      EXPECT_EQ(Described(second, true), expected) << a.word << ", " << s.what;
     }
   }
 }
