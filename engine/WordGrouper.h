@@ -5,6 +5,10 @@
 // sub-sentence. The reader makes one per sentence over the parser's dictionary,
 // language and module.
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "engine/ParseShared.h"
 #include "include/Str.h"
 
@@ -25,8 +29,15 @@ class CWordGrouper {
   void GroupQuotedWords(CSentence& s);
 
  private:
+  // A phrase has at most this many words: the dictionary marks a word with one
+  // flag bit per phrase length.
+  static constexpr int kMaxPhraseWords = 33;
+
   int JoinPhrases(CSentence& s);
-  IFrameSets* LookupPhrase(CSentence& s, int firstWord, int wordCount);
+  // The spellings of `wordCount` words from `firstWord` on, for LookupPhrase.
+  void CollectSpellings(CSentence& s, int firstWord, int wordCount);
+  // The dictionary's phrases over the first `wordCount` collected words.
+  IFrameSets* LookupPhrase(int wordCount);
   void JoinTagged(const CStr& joiner, CSentence& s);
   // Moves word `from` of s into `to`'s words or separators; returns the new index.
   static int MoveWord(CSentence& s, int from, TList<CWord>& to);
@@ -35,4 +46,9 @@ class CWordGrouper {
   WORD language;
   const SParserTables* tables;
   CParse* unknownLog;
+  // Reused from phrase to phrase of a sentence. Word i offers
+  // choices[starts[i]] up to choices[starts[i + 1]].
+  std::vector<CStr> choices;
+  std::vector<std::size_t> starts;
+  std::vector<std::string> spellings;
 };
