@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "dictionary/DicModule.h"
 #include "dictionary/DicNames.h"
@@ -60,9 +61,13 @@ void CDicObject::ForgetEntries() {
   ForgetLookups();
 }
 
+void CDicObject::Drop(SLookup& slot) {
+  if (slot.spare != nullptr) std::exchange(slot.spare, nullptr)->Release();
+  if (slot.kept != nullptr) std::exchange(slot.kept, nullptr)->Release();
+}
+
 void CDicObject::ForgetLookups() {
-  for (auto& [key, answer] : lookups)
-    if (answer.kept != nullptr) answer.kept->Release();
+  for (auto& [key, answer] : lookups) Drop(answer);
   lookups.clear();
 }
 
@@ -329,7 +334,7 @@ IFrameSets* CDicObject::CopyResult(IFrameSets* kept, bool share) {
       CFrameSet* from = Impl(kept->GetItem(i));
       // A copy reading the translations of a handed-out entry would see its
       // holder's changes, so copies take their own.
-      if (share && from->HeldOnlyOnce()) {
+      if (share && from->HeldOnlyBy(1)) {
         from->AddRef();
         entry = from;
       } else {
@@ -363,15 +368,11 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
   cacheKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
   auto it = lookups.find(cacheKey);
   if (it != lookups.end() && !it->second.seenOnce) {
-    IFrameSets* kept = it->second.kept;
-    if (kept == nullptr) return nullptr;
-    bool changed = false;
-    for (LONG i = 0; i < kept->GetCount(); ++i) changed = changed || Impl(kept->GetItem(i))->Changed();
-    if (!changed)
-      if (IFrameSets* answer = CopyResult(kept, true)) return answer;
+    if (it->second.kept == nullptr) return nullptr;
+    if (IFrameSets* answer = HandOut(it->second)) return answer;
     // A holder changed it: the next lookup keeps a fresh answer.
-    it->second = SLookup{nullptr, true};
-    kept->Release();
+    Drop(it->second);
+    it->second.seenOnce = true;
     return LookupUncached(word, written, exact);
   }
   const bool again = it != lookups.end();
@@ -390,6 +391,32 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
     throw;
   }
   return result;
+}
+
+IFrameSets* CDicObject::HandOut(SLookup& slot) {
+  IFrameSets* kept = slot.kept;
+  const LONG count = kept->GetCount();
+  for (LONG i = 0; i < count; ++i)
+    if (Impl(kept->GetItem(i))->Changed()) return nullptr;
+  if (IFrameSets* spare = slot.spare) {
+    bool free = ReferenceCount(spare) == 1 && !static_cast<CFrameSets*>(spare)->Changed();
+    for (LONG i = 0; free && i < count; ++i) free = Impl(kept->GetItem(i))->HeldOnlyBy(2);
+    if (free) {
+      spare->AddRef();
+      return spare;
+    }
+    std::exchange(slot.spare, nullptr)->Release();
+  }
+  IFrameSets* answer = CopyResult(kept, true);
+  if (answer == nullptr) return nullptr;
+  bool own = true;
+  for (LONG i = 0; own && i < count; ++i) own = answer->GetItem(i) == kept->GetItem(i);
+  if (own) {
+    static_cast<CFrameSets*>(answer)->Settle();
+    answer->AddRef();
+    slot.spare = answer;
+  }
+  return answer;
 }
 
 IFrameSets* CDicObject::LookupUncached(const CStr& word, const CStr& written, LONG exact) {

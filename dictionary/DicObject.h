@@ -96,7 +96,14 @@ class CDicObject {
   struct SLookup {
     IFrameSets* kept;  // one reference held; null: nothing found, or not kept yet
     bool seenOnce;     // found once, not kept
+    // The last answer made of kept's own entries, handed out again while no one
+    // holds or changed it (most words are read and let go sentence by
+    // sentence); one reference held, or null.
+    IFrameSets* spare = nullptr;
   };
+  // A kept answer for one more caller; null when a holder changed it.
+  IFrameSets* HandOut(SLookup& slot);
+  static void Drop(SLookup& slot);
   static constexpr std::size_t kMaxLookups = 4096;
   std::unordered_map<std::string, SLookup> lookups;
 

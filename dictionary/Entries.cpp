@@ -53,6 +53,7 @@ std::span<const InterfaceEntry> CFrameSets::Interfaces() {
 }
 
 LONG CFrameSets::Add(IFrameSet* entry) {
+  changed = true;
   int at = entries.Count();
   entries.Insert(at, entry);
   entry->AddRef();
@@ -66,6 +67,7 @@ void CFrameSets::AddAll(IFrameSets* other) {
 }
 
 LONG CFrameSets::Remove(LONG index) {
+  changed = true;
   IFrameSet* entry = entries[index];
   entries.Remove(index);
   entry->Release();
@@ -84,6 +86,7 @@ LONG CFrameSets::HasFrameNamed(const CStr& name) {
 }
 
 void CFrameSets::RemoveFramesNamed(const CStr& name, LONG others) {
+  changed = true;
   for (int i = entries.Count() - 1; i >= 0; --i) {
     IFrameSet* entry = entries[i];
     for (LONG f = entry->GetFrameCount() - 1; f >= 0; --f) {
@@ -956,14 +959,10 @@ void CFrameSet::CopyHeader(To& to, const From& from) {
   to.links = from.links;
 }
 
-bool CFrameSet::HeldOnlyOnce() {
-  const auto refs = [](IUnknown* object) {
-    object->AddRef();
-    return object->Release();
-  };
-  if (refs(this) != 1) return false;
+bool CFrameSet::HeldOnlyBy(ULONG holders) {
+  if (ReferenceCount(this) != holders) return false;
   for (int i = 0; i < frames.Count(); ++i)
-    if (refs(frames[i]) != 1) return false;
+    if (ReferenceCount(frames[i]) != 1) return false;
   return true;
 }
 

@@ -30,10 +30,18 @@ class CFrameSets : public IFrameSets {
   IFrameSet* GetItem(LONG index) override { return entries[index]; }
   LONG GetFlags() override { return flags; }
   LONG GetCount() override { return entries.Count(); }
-  void SetTag(LONG value) override { tag = value; }
+  void SetTag(LONG value) override {
+    changed = true;
+    tag = value;
+  }
   LONG GetTag() override { return tag; }
   LONG HasFrameNamed(const CStr& name) override;
   void RemoveFramesNamed(const CStr& name, LONG others) override;
+
+  // Whether the list was changed since Settle: a list handed out again must
+  // still hold just what it was made with.
+  bool Changed() const { return changed; }
+  void Settle() { changed = false; }
 
  protected:
   ~CFrameSets();
@@ -42,7 +50,14 @@ class CFrameSets : public IFrameSets {
   TVector<IFrameSet*> entries;
   LONG flags;
   LONG tag;
+  bool changed = false;
 };
+
+// How many references `object` has now.
+inline ULONG ReferenceCount(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
 
 class CTranslation : public ITranslation {
  public:
@@ -243,9 +258,9 @@ class CFrameSet : public IFrameSet {
   // once its holder changed it.
   bool Changed() const { return changed; }
   void NoteChange() { changed = true; }
-  // Nothing but its one holder refers to the entry or its frames (no copy reads
-  // their translations), so it may be handed out as it is.
-  bool HeldOnlyOnce();
+  // Nothing but its `holders` refers to the entry, and nothing but the entry to
+  // its frames (no copy reads their translations): it may be handed out as it is.
+  bool HeldOnlyBy(ULONG holders);
 
  protected:
   ~CFrameSet();

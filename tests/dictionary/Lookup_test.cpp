@@ -467,11 +467,12 @@ TEST_F(EditTest, DictionaryNamesArePlainFileNames) {
 
 // Everything a lookup answers, in order: the result's flags, then per entry its
 // key, flags, index and links, and per frame its name, base form and translations.
-// With `full`, each frame's attributes, its form for the pair (1, 0) and the
-// translations' conditions too.
+// With `full`, the list's tag, each frame's attributes, its form for the pair
+// (1, 0) and the translations' conditions too.
 std::string Described(IFrameSets* list, bool full = false) {
   if (list == nullptr) return "<none>";
   std::string out = "flags " + std::to_string(list->GetFlags());
+  if (full) out += " tag " + std::to_string(list->GetTag());
   for (LONG i = 0; i < list->GetCount(); ++i) {
     IFrameSet* e = list->GetItem(i);
     out += " | " + S(e->GetKey()) + " f" + std::to_string(e->GetFlags()) + " @" + std::to_string(e->GetIndex());
@@ -583,39 +584,51 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
 // another holder or a later answer; answers held side by side are each the
 // dictionary's.
 TEST_F(LookupTest, AHeldAnswerChangedByItsHolderReachesNoOtherAnswer) {
-  using Spoil = void (*)(IFrameSet*);
+  using Spoil = void (*)(IFrameSets*);
   const struct {
     const char* what;
     Spoil spoil;
   } spoilers[] = {
-      {"flags", [](IFrameSet* e) { e->SetFlags(99); }},
-      {"key", [](IFrameSet* e) { e->SetKey("other", 1); }},
-      {"frame removed", [](IFrameSet* e) { e->RemoveFrame(0); }},
-      {"frame added", [](IFrameSet* e) { e->AddFrameFor("n", "", ""); }},
-      {"frame moved", [](IFrameSet* e) { e->MoveFrame(e->AddFrame(), e->GetFrame(0)); }},
-      {"frame left", [](IFrameSet* e) { e->GetFrame(0)->RemoveFromSet(); }},
-      {"base inflection", [](IFrameSet* e) { e->GetFrame(0)->SetBaseInflection(1, 0); }},
-      {"meta frame", [](IFrameSet* e) { e->GetFrame(0)->SetMetaFrame(nullptr); }},
-      {"form", [](IFrameSet* e) { e->GetFrame(0)->SetForm("wolked", 1, 0); }},
-      {"attribute", [](IFrameSet* e) { e->GetFrame(0)->SetAttribute(0, -1, "x"); }},
-      {"translations", [](IFrameSet* e) { SpoilTranslations(e->GetFrame(0)); }},
-      {"conditions",
-       [](IFrameSet* e) {
-         ITranslation* t = e->GetFrame(0)->GetTranslation(0);
-         SCondition condition{};
-         t->AddCondition(&condition);
+      {"flags", [](IFrameSets* l) { l->GetItem(0)->SetFlags(99); }},
+      {"key", [](IFrameSets* l) { l->GetItem(0)->SetKey("other", 1); }},
+      {"frame removed", [](IFrameSets* l) { l->GetItem(0)->RemoveFrame(0); }},
+      {"frame added", [](IFrameSets* l) { l->GetItem(0)->AddFrameFor("n", "", ""); }},
+      {"frame moved",
+       [](IFrameSets* l) {
+         IFrameSet* e = l->GetItem(0);
+         e->MoveFrame(e->AddFrame(), e->GetFrame(0));
        }},
-      {"translation removed", [](IFrameSet* e) { e->GetFrame(0)->RemoveTranslation(0); }},
+      {"frame left", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->RemoveFromSet(); }},
+      {"base inflection", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->SetBaseInflection(1, 0); }},
+      {"meta frame", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->SetMetaFrame(nullptr); }},
+      {"form", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->SetForm("wolked", 1, 0); }},
+      {"attribute", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->SetAttribute(0, -1, "x"); }},
+      {"translations", [](IFrameSets* l) { SpoilTranslations(l->GetItem(0)->GetFrame(0)); }},
+      {"conditions",
+       [](IFrameSets* l) {
+         SCondition condition{};
+         l->GetItem(0)->GetFrame(0)->GetTranslation(0)->AddCondition(&condition);
+       }},
+      {"translation removed", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->RemoveTranslation(0); }},
+      {"reading removed", [](IFrameSets* l) { l->Remove(0); }},
+      {"reading added", [](IFrameSets* l) { l->Add(l->GetItem(0)); }},
+      {"tag", [](IFrameSets* l) { l->SetTag(5); }},
+      {"frames named", [](IFrameSets* l) { l->RemoveFramesNamed("v", 0); }},
   };
   for (const Asked a : {Asked{"walk", nullptr}, Asked{"walked", nullptr}, Asked{"house", "houses"}}) {
     const std::string expected = Ask(dic, a, true);  // looked up and marked
     ASSERT_EQ(Ask(dic, a, true), expected);          // kept
     for (const auto& s : spoilers) {
+      IFrameSets* alone = Answer(dic, a);
+      s.spoil(alone);
+      alone->Release();
+      EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what << ", let go";
+      EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what << ", let go";  // kept again
       IFrameSets* held = Answer(dic, a);
       ASSERT_NE(held, nullptr);
       IFrameSets* beside = Answer(dic, a);
       EXPECT_NE(beside->GetItem(0), held->GetItem(0)) << s.what;
-      s.spoil(held->GetItem(0));
+      s.spoil(held);
       EXPECT_EQ(Described(beside, true), expected) << a.word << ", " << s.what;
       EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what;
       held->Release();
