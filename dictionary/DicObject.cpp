@@ -55,8 +55,10 @@ CDicObject::~CDicObject() {
 }
 
 void CDicObject::ForgetEntries() {
-  for (auto& [key, read] : readEntries)
+  for (auto& [key, read] : readEntries) {
     if (read.entry != nullptr) read.entry->Release();
+    if (read.spare != nullptr) read.spare->Release();
+  }
   readEntries.clear();
   ForgetLookups();
 }
@@ -224,6 +226,24 @@ IFrameSet* CDicObject::ReadEntryAt(LONG index) {
   return entry;
 }
 
+CFrameSet* CDicObject::HandOut(SReadEntry& read) {
+  if (CFrameSet* spare = read.spare) {
+    if (!spare->ChangedMoreThanInflection() && spare->HeldOnlyBy(1)) {
+      if (spare->Changed()) spare->ReinflectLike(*read.entry);
+      spare->AddRef();
+      return spare;
+    }
+    read.spare = nullptr;
+    spare->Release();
+  }
+  CFrameSet* copy = read.entry->Copy(true);
+  if (copy != nullptr) {
+    copy->AddRef();
+    read.spare = copy;
+  }
+  return copy;
+}
+
 IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
   // Only a read-only stack stays as it is between lookups.
   const bool keep = mode == 2;
@@ -233,7 +253,7 @@ IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
     auto it = readEntries.find(cacheKey);
     if (it != readEntries.end()) {
       if (it->second.entry == nullptr) return nullptr;
-      CFrameSet* copy = it->second.entry->Copy(true);
+      CFrameSet* copy = HandOut(it->second);
       if (index != nullptr) *index = it->second.at;
       return copy;
     }

@@ -84,7 +84,13 @@ class CDicObject {
   struct SReadEntry {
     CFrameSet* entry;  // one reference held
     LONG at;
+    // The last copy handed out, given out again while no one holds it and its
+    // holder changed no more than its base inflections (a target word's entry
+    // is read sentence after sentence); one reference held, or null.
+    CFrameSet* spare = nullptr;
   };
+  // A copy of a kept entry for one more caller.
+  static CFrameSet* HandOut(SReadEntry& read);
   static constexpr std::size_t kMaxReadEntries = 50000;
   std::unordered_map<std::string, SReadEntry> readEntries;
   // What Lookup answered for a word (with its written form and exactness) in the

@@ -224,7 +224,7 @@ void CFrame::SetMetaFrame(IMetaFrame* meta) {
 }
 
 void CFrame::SetFormCallback(FormCallbackFunc callback, void* context) {
-  if (callback != nullptr || formCallback != nullptr) NoteChange();
+  if ((callback != nullptr || formCallback != nullptr) && entry != nullptr) entry->NoteReinflection();
   formCallback = callback;
   formContext = callback != nullptr ? context : nullptr;
 }
@@ -432,7 +432,7 @@ LONG CFrame::SetForm(const CStr& form, short inflection, short rule) {
 }
 
 void CFrame::SetBaseInflection(short inflection, short rule) {
-  NoteChange();
+  if (entry != nullptr) entry->NoteReinflection();
   baseInflection = inflection;
   baseRule = rule;
   if (inflection >= 0 && rule >= 0 &&
@@ -957,6 +957,21 @@ void CFrameSet::CopyHeader(To& to, const From& from) {
   to.flags = from.flags;
   to.index = from.index;
   to.links = from.links;
+}
+
+void CFrameSet::ReinflectLike(const CFrameSet& model) {
+  assert(!changed && frames.Count() == model.frames.Count());
+  for (int i = 0; i < frames.Count(); ++i) {
+    CFrame& frame = *frames[i];
+    const CFrame& from = *model.frames[i];
+    frame.baseInflection = from.baseInflection;
+    frame.baseRule = from.baseRule;
+    frame.name = from.name;
+    frame.metaIndex = from.metaIndex;
+    frame.formCallback = nullptr;
+    frame.formContext = nullptr;
+  }
+  reinflected = false;
 }
 
 bool CFrameSet::HeldOnlyBy(ULONG holders) {

@@ -163,6 +163,7 @@ class CFrame : public IFrame {
 
  private:
   friend class CTranslation;
+  friend class CFrameSet;
   IMetaFrames* MetaFrames() const;
   void Finish(CStr* form);
   void NoteChange();
@@ -255,9 +256,15 @@ class CFrameSet : public IFrameSet {
 
   // Whether the entry, a frame of it or a translation of one was changed since
   // it was made: a kept answer handed out as it is must not be handed out again
-  // once its holder changed it.
-  bool Changed() const { return changed; }
+  // once its holder changed it. Setting base inflections and form callbacks
+  // alone (what writing a word does) can be undone by ReinflectLike.
+  bool Changed() const { return changed || reinflected; }
+  bool ChangedMoreThanInflection() const { return changed; }
   void NoteChange() { changed = true; }
+  void NoteReinflection() { reinflected = true; }
+  // The frames' base inflections as in `model`, which this entry is a copy of
+  // changed by no more than that, and no form callbacks.
+  void ReinflectLike(const CFrameSet& model);
   // Nothing but its `holders` refers to the entry, and nothing but the entry to
   // its frames (no copy reads their translations): it may be handed out as it is.
   bool HeldOnlyBy(ULONG holders);
@@ -284,6 +291,7 @@ class CFrameSet : public IFrameSet {
   TVector<CFrame*> frames;
   TVector<CStr> links;
   bool changed = false;
+  bool reinflected = false;
 };
 
 // An entry as its text reads, apart from any direction: its meta frames are

@@ -644,6 +644,73 @@ TEST_F(LookupTest, AHeldAnswerChangedByItsHolderReachesNoOtherAnswer) {
   }
 }
 
+// An entry asked for again is handed out again once let go. Base inflections
+// and form callbacks its holder set (what writing a word sets) are undone; any
+// other change, or a holder keeping it, gives the next caller a copy of its own.
+TEST_F(LookupTest, AnEntryChangedByItsHolderReachesNoLaterEntry) {
+  using Spoil = void (*)(IFrameSet*);
+  const struct {
+    const char* what;
+    bool undone;  // the same entry is handed out again, set back
+    Spoil spoil;
+  } spoilers[] = {
+      {"base inflection", true, [](IFrameSet* e) { e->GetFrame(0)->SetBaseInflection(1, 0); }},
+      {"form callback", true,
+       [](IFrameSet* e) {
+         e->GetFrame(0)->SetFormCallback([](CStr* form, CStr*, void*) { *form = "finished"; }, nullptr);
+       }},
+      {"callback set and removed", true,
+       [](IFrameSet* e) {
+         e->GetFrame(0)->SetFormCallback([](CStr* form, CStr*, void*) { *form = "finished"; }, nullptr);
+         e->GetFrame(0)->SetFormCallback(nullptr, nullptr);
+       }},
+      {"translation read", true, [](IFrameSet* e) { e->GetFrame(0)->GetTranslation(0); }},
+      {"translations", false, [](IFrameSet* e) { SpoilTranslations(e->GetFrame(0)); }},
+      {"frame removed", false, [](IFrameSet* e) { e->RemoveFrame(0); }},
+      {"attribute", false, [](IFrameSet* e) { e->GetFrame(0)->SetAttribute(0, -1, "x"); }},
+      {"flags", false, [](IFrameSet* e) { e->SetFlags(99); }},
+  };
+  auto entry = [](IDic* d, const char* key) {
+    CStr k = key;
+    return d->GetEntry(0x09, &k);
+  };
+  auto described = [this](IFrameSet* e) {
+    if (e == nullptr) return std::string("<none>");
+    IFrameSets* list = dic->NewFrameSets(0x09);
+    list->Add(e);
+    e->Release();
+    return Described(list, true);
+  };
+  for (const char* key : {"walk", "go", "house"}) {
+    IDic* other = dictest::World::NewDic();
+    ASSERT_EQ(other->Open(0x09, 0x16, "", 2, nullptr), S_OK);
+    const std::string expected = described(entry(other, key));
+    other->Close();
+    other->Release();
+    ASSERT_EQ(described(entry(dic, key)), expected);
+    for (const auto& s : spoilers) {
+      IFrameSet* alone = entry(dic, key);
+      s.spoil(alone);
+      const void* shown = alone;
+      alone->Release();
+      IFrameSet* again = entry(dic, key);
+      if (s.undone) {
+        EXPECT_EQ(again, shown) << key << ", " << s.what;
+      }
+      EXPECT_EQ(described(again), expected) << key << ", " << s.what;
+
+      IFrameSet* held = entry(dic, key);
+      IFrameSet* beside = entry(dic, key);
+      EXPECT_NE(beside, held);
+      s.spoil(held);
+      EXPECT_EQ(described(beside), expected) << key << ", " << s.what << ", held";
+      EXPECT_EQ(described(entry(dic, key)), expected) << key << ", " << s.what << ", held";
+      held->Release();
+      EXPECT_EQ(described(entry(dic, key)), expected) << key << ", " << s.what << ", let go";
+    }
+  }
+}
+
 // An entry asked for again, by one object, has the translations a fresh object
 // gives, whatever the caller did to the translations of the earlier ones.
 TEST_F(LookupTest, RepeatedEntriesKeepTheirTranslations) {
