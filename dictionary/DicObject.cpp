@@ -381,12 +381,14 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
   if (mode != 2) return LookupUncached(word, written, exact);
   const CStr shown = written != word ? written : CStr();
   // Exactness, the word's length, the word, the written form: no two lookups share a key.
+  // Built in a kept buffer: most lookups are answered from the cache, and a
+  // phrase's key is too long to be built without allocating.
   const auto wordLength = static_cast<std::uint32_t>(word.Length());
-  std::string cacheKey(1, exact != 0 ? '1' : '0');
-  cacheKey.append(reinterpret_cast<const char*>(&wordLength), sizeof wordLength);
-  cacheKey.append(word.Text(), wordLength);
-  cacheKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
-  auto it = lookups.find(cacheKey);
+  lookupKey.assign(1, exact != 0 ? '1' : '0');
+  lookupKey.append(reinterpret_cast<const char*>(&wordLength), sizeof wordLength);
+  lookupKey.append(word.Text(), wordLength);
+  lookupKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
+  auto it = lookups.find(lookupKey);
   if (it != lookups.end() && !it->second.seenOnce) {
     if (it->second.kept == nullptr) return nullptr;
     if (IFrameSets* answer = HandOut(it->second)) return answer;
@@ -396,6 +398,8 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
     return LookupUncached(word, written, exact);
   }
   const bool again = it != lookups.end();
+  // Looking up may look up parts of the word, which reuse the buffer.
+  std::string cacheKey = lookupKey;
   IFrameSets* result = LookupUncached(word, written, exact);
   IFrameSets* kept = nullptr;
   try {

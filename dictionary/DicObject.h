@@ -112,6 +112,7 @@ class CDicObject {
   static void Drop(SLookup& slot);
   static constexpr std::size_t kMaxLookups = 4096;
   std::unordered_map<std::string, SLookup> lookups;
+  std::string lookupKey;  // the key being looked up
 
   BYTE mode;
   BYTE source;
