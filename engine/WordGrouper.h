@@ -18,10 +18,27 @@ class CWord;
 
 class CWordGrouper {
  public:
+  // What phrase lookups build, kept by whoever makes a grouper sentence after
+  // sentence so that the buffers stop growing anew. Word i of a phrase offers
+  // choices[starts[i]] up to choices[starts[i + 1]].
+  struct SPhraseBuffers {
+    std::vector<CStr> choices;
+    std::vector<std::size_t> starts;
+    std::vector<std::string> spellings;
+  };
+
   // `dictionary` may be null (nothing is looked up or made); `unknownLog` is the
-  // parser whose list takes the joined tagged words.
-  CWordGrouper(IDic* dictionary, WORD language, const SParserTables& tables, CParse& unknownLog)
-      : dictionary(dictionary), language(language), tables(&tables), unknownLog(&unknownLog) {}
+  // parser whose list takes the joined tagged words; `reused` the buffers to
+  // use, null for buffers of the grouper's own.
+  CWordGrouper(IDic* dictionary, WORD language, const SParserTables& tables, CParse& unknownLog,
+               SPhraseBuffers* reused = nullptr)
+      : dictionary(dictionary),
+        language(language),
+        tables(&tables),
+        unknownLog(&unknownLog),
+        buffers(reused != nullptr ? *reused : ownBuffers) {}
+  CWordGrouper(const CWordGrouper&) = delete;
+  CWordGrouper& operator=(const CWordGrouper&) = delete;
 
   // Dictionary phrases, then runs of tagged words, each joined into one word.
   void JoinMultiWordExpressions(CStr joiner, CSentence& s);
@@ -46,9 +63,6 @@ class CWordGrouper {
   WORD language;
   const SParserTables* tables;
   CParse* unknownLog;
-  // Reused from phrase to phrase of a sentence. Word i offers
-  // choices[starts[i]] up to choices[starts[i + 1]].
-  std::vector<CStr> choices;
-  std::vector<std::size_t> starts;
-  std::vector<std::string> spellings;
+  SPhraseBuffers ownBuffers;
+  SPhraseBuffers& buffers;
 };

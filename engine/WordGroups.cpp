@@ -81,12 +81,15 @@ int CWordGrouper::JoinPhrases(CSentence& s) {
       break;
     }
   }
+  buffers.choices.clear();  // the words' texts go with the sentence
   return joinedAny;
 }
 
 void CWordGrouper::CollectSpellings(CSentence& s, int firstWord, int wordCount) {
   // Each word's spellings: as written, then its readings' keys; a spelling a word
   // offers twice is tried once.
+  std::vector<CStr>& choices = buffers.choices;
+  std::vector<std::size_t>& starts = buffers.starts;
   choices.clear();
   starts.clear();
   int w = firstWord;
@@ -109,6 +112,9 @@ void CWordGrouper::CollectSpellings(CSentence& s, int firstWord, int wordCount) 
 }
 
 IFrameSets* CWordGrouper::LookupPhrase(int wordCount) {
+  const std::vector<CStr>& choices = buffers.choices;
+  const std::vector<std::size_t>& starts = buffers.starts;
+  std::vector<std::string>& spellings = buffers.spellings;
   const auto words = static_cast<std::size_t>(wordCount);
   if (starts.size() < words + 1 || dictionary == nullptr) return nullptr;
 
