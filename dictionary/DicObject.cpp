@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "dictionary/DicModule.h"
 #include "dictionary/DicNames.h"
@@ -54,15 +55,21 @@ CDicObject::~CDicObject() {
 }
 
 void CDicObject::ForgetEntries() {
-  for (auto& [key, read] : readEntries)
+  for (auto& [key, read] : readEntries) {
     if (read.entry != nullptr) read.entry->Release();
+    if (read.spare != nullptr) read.spare->Release();
+  }
   readEntries.clear();
   ForgetLookups();
 }
 
+void CDicObject::Drop(SLookup& slot) {
+  if (slot.spare != nullptr) std::exchange(slot.spare, nullptr)->Release();
+  if (slot.kept != nullptr) std::exchange(slot.kept, nullptr)->Release();
+}
+
 void CDicObject::ForgetLookups() {
-  for (auto& [key, answer] : lookups)
-    if (answer.kept != nullptr) answer.kept->Release();
+  for (auto& [key, answer] : lookups) Drop(answer);
   lookups.clear();
 }
 
@@ -219,6 +226,24 @@ IFrameSet* CDicObject::ReadEntryAt(LONG index) {
   return entry;
 }
 
+CFrameSet* CDicObject::HandOut(SReadEntry& read) {
+  if (CFrameSet* spare = read.spare) {
+    if (!spare->ChangedMoreThanInflection() && spare->HeldOnlyBy(1)) {
+      if (spare->Changed()) spare->ReinflectLike(*read.entry);
+      spare->AddRef();
+      return spare;
+    }
+    read.spare = nullptr;
+    spare->Release();
+  }
+  CFrameSet* copy = read.entry->Copy(true);
+  if (copy != nullptr) {
+    copy->AddRef();
+    read.spare = copy;
+  }
+  return copy;
+}
+
 IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
   // Only a read-only stack stays as it is between lookups.
   const bool keep = mode == 2;
@@ -228,7 +253,7 @@ IFrameSet* CDicObject::GetEntry(const CStr& key, LONG* index) {
     auto it = readEntries.find(cacheKey);
     if (it != readEntries.end()) {
       if (it->second.entry == nullptr) return nullptr;
-      CFrameSet* copy = it->second.entry->Copy(true);
+      CFrameSet* copy = HandOut(it->second);
       if (index != nullptr) *index = it->second.at;
       return copy;
     }
@@ -321,12 +346,20 @@ void CDicObject::LookupKey(const CStr& key, const CStr& written, LONG follow, sh
     LookupKey(found->GetLink(l), key, 0, rule, inflection, metaIndex, 0, result);
 }
 
-IFrameSets* CDicObject::CopyResult(IFrameSets* kept, bool unchanging) {
+IFrameSets* CDicObject::CopyResult(IFrameSets* kept, bool share) {
   IFrameSets* copy = NewFrameSets();
   for (LONG i = 0; i < kept->GetCount(); ++i) {
     CFrameSet* entry = nullptr;
     try {
-      entry = Impl(kept->GetItem(i))->Copy(unchanging);
+      CFrameSet* from = Impl(kept->GetItem(i));
+      // A copy reading the translations of a handed-out entry would see its
+      // holder's changes, so copies take their own.
+      if (share && from->HeldOnlyBy(1)) {
+        from->AddRef();
+        entry = from;
+      } else {
+        entry = from->Copy();
+      }
       if (entry != nullptr) copy->Add(entry);
     } catch (...) {
       if (entry != nullptr) entry->Release();
@@ -348,18 +381,25 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
   if (mode != 2) return LookupUncached(word, written, exact);
   const CStr shown = written != word ? written : CStr();
   // Exactness, the word's length, the word, the written form: no two lookups share a key.
+  // Built in a kept buffer: most lookups are answered from the cache, and a
+  // phrase's key is too long to be built without allocating.
   const auto wordLength = static_cast<std::uint32_t>(word.Length());
-  std::string cacheKey(1, exact != 0 ? '1' : '0');
-  cacheKey.append(reinterpret_cast<const char*>(&wordLength), sizeof wordLength);
-  cacheKey.append(word.Text(), wordLength);
-  cacheKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
-  auto it = lookups.find(cacheKey);
+  lookupKey.assign(1, exact != 0 ? '1' : '0');
+  lookupKey.append(reinterpret_cast<const char*>(&wordLength), sizeof wordLength);
+  lookupKey.append(word.Text(), wordLength);
+  lookupKey.append(shown.Text(), static_cast<std::size_t>(shown.Length()));
+  auto it = lookups.find(lookupKey);
   if (it != lookups.end() && !it->second.seenOnce) {
     if (it->second.kept == nullptr) return nullptr;
-    if (IFrameSets* copy = CopyResult(it->second.kept, true)) return copy;
+    if (IFrameSets* answer = HandOut(it->second)) return answer;
+    // A holder changed it: the next lookup keeps a fresh answer.
+    Drop(it->second);
+    it->second.seenOnce = true;
     return LookupUncached(word, written, exact);
   }
   const bool again = it != lookups.end();
+  // Looking up may look up parts of the word, which reuse the buffer.
+  std::string cacheKey = lookupKey;
   IFrameSets* result = LookupUncached(word, written, exact);
   IFrameSets* kept = nullptr;
   try {
@@ -375,6 +415,32 @@ IFrameSets* CDicObject::Lookup(const CStr& word, const CStr& written, LONG exact
     throw;
   }
   return result;
+}
+
+IFrameSets* CDicObject::HandOut(SLookup& slot) {
+  IFrameSets* kept = slot.kept;
+  const LONG count = kept->GetCount();
+  for (LONG i = 0; i < count; ++i)
+    if (Impl(kept->GetItem(i))->Changed()) return nullptr;
+  if (IFrameSets* spare = slot.spare) {
+    bool free = ReferenceCount(spare) == 1 && !static_cast<CFrameSets*>(spare)->Changed();
+    for (LONG i = 0; free && i < count; ++i) free = Impl(kept->GetItem(i))->HeldOnlyBy(2);
+    if (free) {
+      spare->AddRef();
+      return spare;
+    }
+    std::exchange(slot.spare, nullptr)->Release();
+  }
+  IFrameSets* answer = CopyResult(kept, true);
+  if (answer == nullptr) return nullptr;
+  bool own = true;
+  for (LONG i = 0; own && i < count; ++i) own = answer->GetItem(i) == kept->GetItem(i);
+  if (own) {
+    static_cast<CFrameSets*>(answer)->Settle();
+    answer->AddRef();
+    slot.spare = answer;
+  }
+  return answer;
 }
 
 IFrameSets* CDicObject::LookupUncached(const CStr& word, const CStr& written, LONG exact) {

@@ -52,9 +52,11 @@ class CDicObject {
 
  private:
   IFrameSets* LookupUncached(const CStr& word, const CStr& written, LONG exact);
-  // A fresh result equal to `kept`; null when it cannot be copied. `unchanging`
-  // when `kept` is a kept answer, which nothing changes again.
-  IFrameSets* CopyResult(IFrameSets* kept, bool unchanging);
+  // A fresh result equal to `kept`; null when it cannot be copied. With `share`
+  // (`kept` a kept answer) an entry nothing else refers to is handed out as it
+  // is instead of copied: nothing changes a kept answer but its holders, and a
+  // changed one is not handed out again.
+  IFrameSets* CopyResult(IFrameSets* kept, bool share);
   void LookupKey(const CStr& key, const CStr& written, LONG follow, short rule, short inflection, LONG metaIndex,
                  LONG exact, IFrameSets** result);
   CFrameSet* ReadEntry(const CStr& key, LONG at, const CStr& text);
@@ -82,7 +84,13 @@ class CDicObject {
   struct SReadEntry {
     CFrameSet* entry;  // one reference held
     LONG at;
+    // The last copy handed out, given out again while no one holds it and its
+    // holder changed no more than its base inflections (a target word's entry
+    // is read sentence after sentence); one reference held, or null.
+    CFrameSet* spare = nullptr;
   };
+  // A copy of a kept entry for one more caller.
+  static CFrameSet* HandOut(SReadEntry& read);
   static constexpr std::size_t kMaxReadEntries = 50000;
   std::unordered_map<std::string, SReadEntry> readEntries;
   // What Lookup answered for a word (with its written form and exactness) in the
@@ -94,9 +102,17 @@ class CDicObject {
   struct SLookup {
     IFrameSets* kept;  // one reference held; null: nothing found, or not kept yet
     bool seenOnce;     // found once, not kept
+    // The last answer made of kept's own entries, handed out again while no one
+    // holds or changed it (most words are read and let go sentence by
+    // sentence); one reference held, or null.
+    IFrameSets* spare = nullptr;
   };
+  // A kept answer for one more caller; null when a holder changed it.
+  IFrameSets* HandOut(SLookup& slot);
+  static void Drop(SLookup& slot);
   static constexpr std::size_t kMaxLookups = 4096;
   std::unordered_map<std::string, SLookup> lookups;
+  std::string lookupKey;  // the key being looked up
 
   BYTE mode;
   BYTE source;

@@ -53,6 +53,7 @@ std::span<const InterfaceEntry> CFrameSets::Interfaces() {
 }
 
 LONG CFrameSets::Add(IFrameSet* entry) {
+  changed = true;
   int at = entries.Count();
   entries.Insert(at, entry);
   entry->AddRef();
@@ -66,6 +67,7 @@ void CFrameSets::AddAll(IFrameSets* other) {
 }
 
 LONG CFrameSets::Remove(LONG index) {
+  changed = true;
   IFrameSet* entry = entries[index];
   entries.Remove(index);
   entry->Release();
@@ -84,6 +86,7 @@ LONG CFrameSets::HasFrameNamed(const CStr& name) {
 }
 
 void CFrameSets::RemoveFramesNamed(const CStr& name, LONG others) {
+  changed = true;
   for (int i = entries.Count() - 1; i >= 0; --i) {
     IFrameSet* entry = entries[i];
     for (LONG f = entry->GetFrameCount() - 1; f >= 0; --f) {
@@ -109,7 +112,12 @@ std::span<const InterfaceEntry> CTranslation::Interfaces() {
   return table;
 }
 
+void CTranslation::NoteChange() {
+  if (frame != nullptr) frame->NoteChange();
+}
+
 CStr CTranslation::SetText(const CStr& value) {
+  NoteChange();
   CStr clean = value;
   clean.CollapseBlanks();
   clean.RemoveChars("(),");
@@ -118,12 +126,29 @@ CStr CTranslation::SetText(const CStr& value) {
 }
 
 LONG CTranslation::AddCondition(const SCondition* condition) {
+  NoteChange();
   int at = conditions.Count();
   conditions.Insert(at, *condition);
   return at;
 }
 
+void CTranslation::SetCondition(LONG index, const SCondition* condition) {
+  NoteChange();
+  conditions[index] = *condition;
+}
+
+void CTranslation::RemoveCondition(LONG index) {
+  NoteChange();
+  conditions.Remove(index);
+}
+
+void CTranslation::ClearConditions() {
+  NoteChange();
+  conditions = TVector<SCondition>();
+}
+
 void CTranslation::ReadConditions(const CStr& value) {
+  NoteChange();
   nvdic::ReadConditions(value, frame != nullptr ? frame->MetaFrames() : nullptr, conditions);
 }
 
@@ -169,7 +194,12 @@ void CFrame::RemoveFromSet() {
 
 IFrameSet* CFrame::GetFrameSet() { return entry; }
 
+void CFrame::NoteChange() {
+  if (entry != nullptr) entry->NoteChange();
+}
+
 void CFrame::SetMetaFrame(IMetaFrame* meta) {
+  NoteChange();
   metaFrame = meta;
   storedForms.Clear();
   attributes = TVector<SFrameAttr>();
@@ -194,6 +224,7 @@ void CFrame::SetMetaFrame(IMetaFrame* meta) {
 }
 
 void CFrame::SetFormCallback(FormCallbackFunc callback, void* context) {
+  if ((callback != nullptr || formCallback != nullptr) && entry != nullptr) entry->NoteReinflection();
   formCallback = callback;
   formContext = callback != nullptr ? context : nullptr;
 }
@@ -206,6 +237,7 @@ void CFrame::GetAttribute(short i, short* attribute, short* value, CStr* text) {
 }
 
 void CFrame::SetAttribute(short attribute, short value, const CStr& text) {
+  NoteChange();
   SFrameAttr record{attribute, value, ItemText(text)};
   for (int i = 0; i < attributes.Count(); ++i)
     if (attributes[i].attribute == attribute) {
@@ -216,6 +248,7 @@ void CFrame::SetAttribute(short attribute, short value, const CStr& text) {
 }
 
 void CFrame::RemoveAttribute(short attribute) {
+  NoteChange();
   for (int i = 0; i < attributes.Count(); ++i)
     if (attributes[i].attribute == attribute) {
       attributes.Remove(i);
@@ -231,6 +264,7 @@ ITranslation* CFrame::FindTranslation(const CStr& text) {
 }
 
 ITranslation* CFrame::AddTranslation() {
+  NoteChange();
   TakeTranslations();
   CTranslation* t = ComObject<CTranslation>::Create(this);
   try {
@@ -273,6 +307,7 @@ void CFrame::TakeTranslations() {
 }
 
 LONG CFrame::MoveTranslation(ITranslation* item, ITranslation* before) {
+  NoteChange();
   TakeTranslations();
   int from = IndexOf(translations, item), to = IndexOf(translations, before);
   if (from < 0 || to < 0) return 0;
@@ -281,6 +316,7 @@ LONG CFrame::MoveTranslation(ITranslation* item, ITranslation* before) {
 }
 
 LONG CFrame::RemoveTranslation(LONG index) {
+  NoteChange();
   TakeTranslations();
   CTranslation* t = translations[index];
   translations.Remove(index);
@@ -379,6 +415,7 @@ LONG CFrame::SetForm(const CStr& form, short inflection, short rule) {
   if (metaFrame == nullptr || inflection < 0 || rule < 0 || inflection >= metaFrame->GetInflectionCount() ||
       rule >= metaFrame->GetRuleCount(inflection))
     return 0;
+  NoteChange();
   CStr clean = ItemText(form);
   int i = FindStoredForm(inflection, rule);
   CStr generated = MakeForm(inflection, rule, 1);
@@ -395,6 +432,7 @@ LONG CFrame::SetForm(const CStr& form, short inflection, short rule) {
 }
 
 void CFrame::SetBaseInflection(short inflection, short rule) {
+  if (entry != nullptr) entry->NoteReinflection();
   baseInflection = inflection;
   baseRule = rule;
   if (inflection >= 0 && rule >= 0 &&
@@ -438,6 +476,7 @@ bool SameKind(IMetaFrame* a, IMetaFrame* b) {
 LONG CFrame::CopyAttributesFrom(IFrame* other) {
   if (other == nullptr || !SameKind(metaFrame, other->GetMetaFrame())) return 0;
   if (other == this) return 1;
+  NoteChange();
   TVector<SFrameAttr> copy;
   for (short i = 0; i < other->GetAttributeCount(); ++i) {
     SFrameAttr a{0, 0, CStr()};
@@ -479,19 +518,24 @@ LONG CFrame::InflectLike(IFrame* model) {
   return 1;
 }
 
+template <class To, class From>
+void CFrame::CopyForms(To& to, const From& from) {
+  to.metaIndex = from.metaIndex;
+  to.name = from.name;
+  to.storedForms = from.storedForms;
+  to.checkConditions = from.checkConditions;
+  to.attributes = from.attributes;
+  to.baseInflection = from.baseInflection;
+  to.baseRule = from.baseRule;
+}
+
 CFrame* CFrame::CopyFor(CFrameSet* holder, bool unchanging) const {
   CFrame* copy = ComObject<CFrame>::Create(holder);
   try {
     copy->metaFrame = metaFrame;
-    copy->storedForms = storedForms;
-    copy->name = name;
-    copy->metaIndex = metaIndex;
-    copy->checkConditions = checkConditions;
+    CopyForms(*copy, *this);
     copy->formCallback = formCallback;
     copy->formContext = formContext;
-    copy->attributes = attributes;
-    copy->baseInflection = baseInflection;
-    copy->baseRule = baseRule;
     if (unchanging) {
       CFrame* source = shared != nullptr ? shared : const_cast<CFrame*>(this);
       source->AddRef();
@@ -519,13 +563,7 @@ void FreezeTexts(CStrs& list, std::size_t& bytes) {
 }  // namespace
 
 void CFrame::ToImage(SFrameImage& image, std::size_t& bytes) const {
-  image.metaIndex = metaIndex;
-  image.name = name;
-  image.storedForms = storedForms;
-  image.checkConditions = checkConditions;
-  image.attributes = attributes;
-  image.baseInflection = baseInflection;
-  image.baseRule = baseRule;
+  CopyForms(image, *this);
   const TVector<CTranslation*>& own = Translations();
   image.translations.reserve(static_cast<std::size_t>(own.Count()));
   for (int i = 0; i < own.Count(); ++i) image.translations.push_back({own[i]->text, own[i]->conditions});
@@ -539,13 +577,7 @@ CFrame* CFrame::FromImage(CFrameSet* holder, const SFrameImage& image, IMetaFram
   CFrame* frame = ComObject<CFrame>::Create(holder);
   try {
     frame->metaFrame = meta;
-    frame->storedForms = image.storedForms;
-    frame->name = image.name;
-    frame->metaIndex = image.metaIndex;
-    frame->checkConditions = image.checkConditions;
-    frame->attributes = image.attributes;
-    frame->baseInflection = image.baseInflection;
-    frame->baseRule = image.baseRule;
+    CopyForms(*frame, image);
     for (const auto& t : image.translations) {
       CTranslation* copy = static_cast<CTranslation*>(frame->AddTranslation());
       copy->text = t.text;
@@ -559,6 +591,7 @@ CFrame* CFrame::FromImage(CFrameSet* holder, const SFrameImage& image, IMetaFram
 }
 
 void CFrame::ReadText(const CStr& text) {
+  NoteChange();
   CStrs items;
   items.SplitList(text.Text());
   IMetaFrames* frames = entry != nullptr ? entry->MetaFrames() : nullptr;
@@ -690,6 +723,7 @@ void CFrameSet::ReleaseParts() {
 }
 
 CStr CFrameSet::SetKey(const CStr& value, LONG split) {
+  changed = true;
   key = value;
   flags = 0;
   key.CollapseBlanks();
@@ -757,6 +791,7 @@ CStr CFrameSet::GetMarkedKey(char* separatorOut) {
 }
 
 void CFrameSet::AdoptFrame(CFrame* frame) {
+  changed = true;
   try {
     frames.Insert(frames.Count(), frame);
   } catch (...) {
@@ -796,6 +831,7 @@ IFrame* CFrameSet::AddFrameFor(const CStr& metaName, const CStr& attribute, cons
 }
 
 void CFrameSet::RemoveFrame(LONG i) {
+  changed = true;
   CFrame* frame = frames[i];
   frames.Remove(i);
   frame->Release();
@@ -809,6 +845,7 @@ void CFrameSet::RemoveFrameObject(CFrame* frame) {
 LONG CFrameSet::MoveFrame(IFrame* item, IFrame* before) {
   int from = IndexOf(frames, item), to = IndexOf(frames, before);
   if (from < 0 || to < 0) return 0;
+  changed = true;
   frames.Move(from, to);
   return 1;
 }
@@ -852,12 +889,14 @@ IFrame* CFrameSet::FindTranslation(const CStr& metaName, ITranslation** found, c
 }
 
 void CFrameSet::ClearFrames() {
+  changed = true;
   TVector<CFrame*> old = std::move(frames);
   for (int i = 0; i < old.Count(); ++i) old[i]->Release();
 }
 
 LONG CFrameSet::AddLink(const CStr& link) {
   if (link == key || links.Find(link) >= 0) return 0;
+  changed = true;
   links.Insert(links.Count(), link);
   return 1;
 }
@@ -865,6 +904,7 @@ LONG CFrameSet::AddLink(const CStr& link) {
 LONG CFrameSet::RemoveLink(const CStr& link) {
   int i = links.Find(link);
   if (i < 0) return 0;
+  changed = true;
   links.Remove(i);
   return 1;
 }
@@ -897,15 +937,11 @@ CFrameSet* CFrameSet::Copy(bool unchanging) const {
     if (parts.GetData(i) != nullptr) return nullptr;
   CFrameSet* copy = ComObject<CFrameSet>::Create(owner);
   try {
-    copy->parts = parts;
-    copy->separator = separator;
-    copy->key = key;
-    copy->flags = flags;
-    copy->index = index;
-    copy->links = links;
+    CopyHeader(*copy, *this);
     for (int i = 0; i < frames.Count(); ++i) {
       copy->AdoptFrame(frames[i]->CopyFor(copy, unchanging));
     }
+    copy->changed = false;
   } catch (...) {
     copy->Release();
     throw;
@@ -913,16 +949,43 @@ CFrameSet* CFrameSet::Copy(bool unchanging) const {
   return copy;
 }
 
+template <class To, class From>
+void CFrameSet::CopyHeader(To& to, const From& from) {
+  to.parts = from.parts;
+  to.separator = from.separator;
+  to.key = from.key;
+  to.flags = from.flags;
+  to.index = from.index;
+  to.links = from.links;
+}
+
+void CFrameSet::ReinflectLike(const CFrameSet& model) {
+  assert(!changed && frames.Count() == model.frames.Count());
+  for (int i = 0; i < frames.Count(); ++i) {
+    CFrame& frame = *frames[i];
+    const CFrame& from = *model.frames[i];
+    frame.baseInflection = from.baseInflection;
+    frame.baseRule = from.baseRule;
+    frame.name = from.name;
+    frame.metaIndex = from.metaIndex;
+    frame.formCallback = nullptr;
+    frame.formContext = nullptr;
+  }
+  reinflected = false;
+}
+
+bool CFrameSet::HeldOnlyBy(ULONG holders) {
+  if (ReferenceCount(this) != holders) return false;
+  for (int i = 0; i < frames.Count(); ++i)
+    if (ReferenceCount(frames[i]) != 1) return false;
+  return true;
+}
+
 std::unique_ptr<SEntryImage> CFrameSet::MakeImage() const {
   for (int i = 0; i < parts.Count(); ++i)
     if (parts.GetData(i) != nullptr) return nullptr;
   auto image = std::make_unique<SEntryImage>();
-  image->parts = parts;
-  image->separator = separator;
-  image->key = key;
-  image->flags = flags;
-  image->index = index;
-  image->links = links;
+  CopyHeader(*image, *this);
   image->frames.resize(static_cast<std::size_t>(frames.Count()));
   std::size_t bytes = 0;
   for (int i = 0; i < frames.Count(); ++i) frames[i]->ToImage(image->frames[static_cast<std::size_t>(i)], bytes);
@@ -942,12 +1005,7 @@ CFrameSet* CFrameSet::FromImage(CDicObject* direction, const SEntryImage& image)
   }
   CFrameSet* copy = ComObject<CFrameSet>::Create(direction);
   try {
-    copy->parts = image.parts;
-    copy->separator = image.separator;
-    copy->key = image.key;
-    copy->flags = image.flags;
-    copy->index = image.index;
-    copy->links = image.links;
+    CopyHeader(*copy, image);
     for (const auto& frame : image.frames) {
       copy->AdoptFrame(CFrame::FromImage(copy, frame, metas->GetItem(static_cast<short>(frame.metaIndex))));
     }

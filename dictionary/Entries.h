@@ -30,10 +30,18 @@ class CFrameSets : public IFrameSets {
   IFrameSet* GetItem(LONG index) override { return entries[index]; }
   LONG GetFlags() override { return flags; }
   LONG GetCount() override { return entries.Count(); }
-  void SetTag(LONG value) override { tag = value; }
+  void SetTag(LONG value) override {
+    changed = true;
+    tag = value;
+  }
   LONG GetTag() override { return tag; }
   LONG HasFrameNamed(const CStr& name) override;
   void RemoveFramesNamed(const CStr& name, LONG others) override;
+
+  // Whether the list was changed since Settle: a list handed out again must
+  // still hold just what it was made with.
+  bool Changed() const { return changed; }
+  void Settle() { changed = false; }
 
  protected:
   ~CFrameSets();
@@ -42,7 +50,14 @@ class CFrameSets : public IFrameSets {
   TVector<IFrameSet*> entries;
   LONG flags;
   LONG tag;
+  bool changed = false;
 };
+
+// How many references `object` has now.
+inline ULONG ReferenceCount(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
 
 class CTranslation : public ITranslation {
  public:
@@ -56,9 +71,9 @@ class CTranslation : public ITranslation {
   LONG GetConditionCount() override { return conditions.Count(); }
   void GetCondition(LONG index, SCondition* out) override { *out = conditions[index]; }
   LONG AddCondition(const SCondition* condition) override;
-  void SetCondition(LONG index, const SCondition* condition) override { conditions[index] = *condition; }
-  void RemoveCondition(LONG index) override { conditions.Remove(index); }
-  void ClearConditions() override { conditions = TVector<SCondition>(); }
+  void SetCondition(LONG index, const SCondition* condition) override;
+  void RemoveCondition(LONG index) override;
+  void ClearConditions() override;
 
   void CopyTextsOf(const CTranslation& other) {
     text = other.text;
@@ -73,6 +88,7 @@ class CTranslation : public ITranslation {
 
  private:
   friend class CFrame;
+  void NoteChange();
   CFrame* frame;
   CStr text;
   TVector<SCondition> conditions;
@@ -147,8 +163,14 @@ class CFrame : public IFrame {
 
  private:
   friend class CTranslation;
+  friend class CFrameSet;
   IMetaFrames* MetaFrames() const;
   void Finish(CStr* form);
+  void NoteChange();
+  // What a frame, its copy and its image share besides meta frame and
+  // translations: word class, stored forms, attributes, base inflection.
+  template <class To, class From>
+  static void CopyForms(To& to, const From& from);
   const TVector<CTranslation*>& Translations() const {
     return shared != nullptr ? shared->translations : translations;
   }
@@ -184,7 +206,10 @@ class CFrameSet : public IFrameSet {
   CStr GetMarkedKey(char* separatorOut) override;
   LONG GetIndex() override { return index; }
   LONG GetFlags() override { return flags; }
-  void SetFlags(LONG value) override { flags = value; }
+  void SetFlags(LONG value) override {
+    changed = true;
+    flags = value;
+  }
   IFrame* AddFrame() override;
   IFrame* AddFrameFor(const CStr& metaName, const CStr& attribute, const CStr& value) override;
   void RemoveFrame(LONG i) override;
@@ -211,7 +236,10 @@ class CFrameSet : public IFrameSet {
   // A new entry of `direction` equal to `image`; null when a meta frame it names
   // is not, unchanged, the one of the shared paradigm at that index.
   static CFrameSet* FromImage(CDicObject* direction, const SEntryImage& image);
-  void SetIndex(LONG value) { index = value; }
+  void SetIndex(LONG value) {
+    changed = true;
+    index = value;
+  }
   LONG AddLink(const CStr& link);
   LONG RemoveLink(const CStr& link);
   void ClearFrames();
@@ -226,11 +254,30 @@ class CFrameSet : public IFrameSet {
   const CStr& Separator() const { return separator; }
   void RemoveFrameObject(CFrame* frame);
 
+  // Whether the entry, a frame of it or a translation of one was changed since
+  // it was made: a kept answer handed out as it is must not be handed out again
+  // once its holder changed it. Setting base inflections and form callbacks
+  // alone (what writing a word does) can be undone by ReinflectLike.
+  bool Changed() const { return changed || reinflected; }
+  bool ChangedMoreThanInflection() const { return changed; }
+  void NoteChange() { changed = true; }
+  void NoteReinflection() { reinflected = true; }
+  // The frames' base inflections as in `model`, which this entry is a copy of
+  // changed by no more than that, and no form callbacks.
+  void ReinflectLike(const CFrameSet& model);
+  // Nothing but its `holders` refers to the entry, and nothing but the entry to
+  // its frames (no copy reads their translations): it may be handed out as it is.
+  bool HeldOnlyBy(ULONG holders);
+
  protected:
   ~CFrameSet();
 
  private:
   void ReleaseParts();
+  // What an entry, its copy and its image share besides the frames: parts,
+  // separator, key, flags, index and links.
+  template <class To, class From>
+  static void CopyHeader(To& to, const From& from);
   // Appends `frame`, which the entry then owns; released when the list cannot
   // grow, so no way out leaks it.
   void AdoptFrame(CFrame* frame);
@@ -243,6 +290,8 @@ class CFrameSet : public IFrameSet {
   LONG index;
   TVector<CFrame*> frames;
   TVector<CStr> links;
+  bool changed = false;
+  bool reinflected = false;
 };
 
 // An entry as its text reads, apart from any direction: its meta frames are

@@ -331,7 +331,7 @@ int CSentenceReader::Read(CSentence& s, const SInputs& inputs) {
   }
 
   ReadCapitalsAsNames(s);
-  CWordGrouper grouper(dictionary, language, inputs.tables, inputs.unknownLog);
+  CWordGrouper grouper(dictionary, language, inputs.tables, inputs.unknownLog, &phraseBuffers);
   grouper.JoinMultiWordExpressions(CStr(), s);
   ChooseNamesAsWritten(s);
   grouper.LinkWords(s);

@@ -7,6 +7,7 @@
 
 #include "engine/ParseShared.h"
 #include "engine/TextAttr.h"
+#include "engine/WordGrouper.h"
 
 class CParse;
 class CSentence;
@@ -58,4 +59,5 @@ class CSentenceReader {
   const SInputs* in = nullptr;
   int blankFlag = 0;
   CTextAttr currentAttributes;
+  CWordGrouper::SPhraseBuffers phraseBuffers;
 };

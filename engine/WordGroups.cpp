@@ -1,5 +1,6 @@
 // Word grouping after reading (see engine/WordGrouper.h).
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,12 @@ int CWordGrouper::JoinPhrases(CSentence& s) {
     int after = 0;
     for (int n = s.words.nodes[w].next; n >= 0; n = s.words.nodes[n].next) ++after;
     int top = after - 1 < 31 ? after - 1 : 31;
+    while (top >= 0 && (static_cast<DWORD>(flags) & (1u << top)) == 0) --top;
+    if (top < 0) continue;
+    CollectSpellings(s, w, top + 2);
     for (int c = top; c >= 0; --c) {
       if ((static_cast<DWORD>(flags) & (1u << c)) == 0) continue;
-      IFrameSets* phrase = LookupPhrase(s, w, c + 2);
+      IFrameSets* phrase = LookupPhrase(c + 2);
       if (phrase == nullptr) continue;
       for (int k = 0; k <= c; ++k) {
         int next = s.words.nodes[w].next;
@@ -77,62 +81,77 @@ int CWordGrouper::JoinPhrases(CSentence& s) {
       break;
     }
   }
+  buffers.choices.clear();  // the words' texts go with the sentence
   return joinedAny;
 }
 
-IFrameSets* CWordGrouper::LookupPhrase(CSentence& s, int firstWord, int wordCount) {
+void CWordGrouper::CollectSpellings(CSentence& s, int firstWord, int wordCount) {
   // Each word's spellings: as written, then its readings' keys; a spelling a word
   // offers twice is tried once.
-  std::vector<std::vector<CStr>> choices;
+  std::vector<CStr>& choices = buffers.choices;
+  std::vector<std::size_t>& starts = buffers.starts;
+  choices.clear();
+  starts.clear();
   int w = firstWord;
   for (int i = 0; i < wordCount && w >= 0; ++i, w = s.words.nodes[w].next) {
-    std::vector<CStr> own;
-    own.push_back(s.words[w].text);
-    if (IFrameSets* result = s.words[w].result) {
-      LONG readings = result->GetCount();
-      for (LONG r = 0; r < readings; ++r) {
-        IFrameSet* reading = result->GetItem(r);
-        if (reading == nullptr) continue;
-        CStr key = reading->GetKey();
-        bool seen = false;
-        for (const CStr& other : own) seen = seen || other == key;
-        if (!seen) own.push_back(key);
-      }
+    const std::size_t own = choices.size();
+    starts.push_back(own);
+    choices.push_back(s.words[w].text);
+    IFrameSets* result = s.words[w].result;
+    if (result == nullptr) continue;
+    const LONG readings = result->GetCount();
+    for (LONG r = 0; r < readings; ++r) {
+      IFrameSet* reading = result->GetItem(r);
+      if (reading == nullptr) continue;
+      CStr key = reading->GetKey();
+      if (std::find(choices.begin() + static_cast<std::ptrdiff_t>(own), choices.end(), key) == choices.end())
+        choices.push_back(std::move(key));
     }
-    choices.push_back(std::move(own));
   }
-  if (static_cast<int>(choices.size()) != wordCount || dictionary == nullptr) return nullptr;
+  starts.push_back(choices.size());
+}
+
+IFrameSets* CWordGrouper::LookupPhrase(int wordCount) {
+  const std::vector<CStr>& choices = buffers.choices;
+  const std::vector<std::size_t>& starts = buffers.starts;
+  std::vector<std::string>& spellings = buffers.spellings;
+  const auto words = static_cast<std::size_t>(wordCount);
+  if (starts.size() < words + 1 || dictionary == nullptr) return nullptr;
 
   // Odometer order, the last word varying fastest; the first spelling is the
   // phrase as written. The number tried is bounded: a long phrase over words
   // of many readings would otherwise try exponentially many.
-  std::vector<CStr> spellings;
-  std::vector<std::size_t> digit(choices.size(), 0);
+  std::size_t digit[kMaxPhraseWords] = {};
+  std::size_t count = 0;  // spellings[0, count) are this phrase's, each once
   bool done = false;
   for (int tried = 0; tried < CParse::kMaxPhraseSpellings && !done; ++tried) {
-    CStr spelling;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-      if (i != 0) spelling += " ";
-      spelling += choices[i][digit[i]];
+    if (count == spellings.size()) spellings.emplace_back();
+    std::string& spelling = spellings[count];
+    spelling.clear();
+    for (std::size_t i = 0; i < words; ++i) {
+      if (i != 0) spelling += ' ';
+      const CStr& part = choices[starts[i] + digit[i]];
+      spelling.append(part.Text(), static_cast<std::size_t>(part.Length()));
     }
-    bool seen = false;
-    for (const CStr& other : spellings) seen = seen || other == spelling;
-    if (!seen) spellings.push_back(spelling);
-    std::size_t i = choices.size();
+    if (std::find(spellings.begin(), spellings.begin() + static_cast<std::ptrdiff_t>(count), spelling) ==
+        spellings.begin() + static_cast<std::ptrdiff_t>(count))
+      ++count;
+    std::size_t i = words;
     for (;;) {
       if (i == 0) {
         done = true;  // wrapped around: every spelling tried
         break;
       }
       --i;
-      if (++digit[i] < choices[i].size()) break;
+      if (starts[i] + ++digit[i] < starts[i + 1]) break;
       digit[i] = 0;
     }
   }
 
-  CStr written = spellings.front();
+  CStr written(spellings.front().c_str());
   IFrameSets* merged = nullptr;
-  for (CStr& spelling : spellings) {
+  for (std::size_t k = 0; k < count; ++k) {
+    CStr spelling = k == 0 ? written : CStr(spellings[k].c_str());
     IFrameSets* found = dictionary->LookupEx(static_cast<BYTE>(language), &spelling, &written);
     if (found == nullptr) continue;
     if (merged == nullptr) {

@@ -467,9 +467,12 @@ TEST_F(EditTest, DictionaryNamesArePlainFileNames) {
 
 // Everything a lookup answers, in order: the result's flags, then per entry its
 // key, flags, index and links, and per frame its name, base form and translations.
-std::string Described(IFrameSets* list) {
+// With `full`, the list's tag, each frame's attributes, its form for the pair
+// (1, 0) and the translations' conditions too.
+std::string Described(IFrameSets* list, bool full = false) {
   if (list == nullptr) return "<none>";
   std::string out = "flags " + std::to_string(list->GetFlags());
+  if (full) out += " tag " + std::to_string(list->GetTag());
   for (LONG i = 0; i < list->GetCount(); ++i) {
     IFrameSet* e = list->GetItem(i);
     out += " | " + S(e->GetKey()) + " f" + std::to_string(e->GetFlags()) + " @" + std::to_string(e->GetIndex());
@@ -479,7 +482,18 @@ std::string Described(IFrameSets* list) {
       short inflection = 0, rule = 0;
       frame->GetBaseInflection(&inflection, &rule);
       out += " [" + S(frame->GetName()) + " " + std::to_string(inflection) + "/" + std::to_string(rule);
-      for (LONG t = 0; t < frame->GetTranslationCount(); ++t) out += " " + S(frame->GetTranslation(t)->GetText());
+      for (short a = 0; full && a < frame->GetAttributeCount(); ++a) {
+        short attribute = 0, value = 0;
+        CStr text;
+        frame->GetAttribute(a, &attribute, &value, &text);
+        out += " " + std::to_string(attribute) + "=" + std::to_string(value) + S(text);
+      }
+      if (full) out += " " + S(frame->GetForm(1, 0, 1, 0));
+      for (LONG t = 0; t < frame->GetTranslationCount(); ++t) {
+        ITranslation* translation = frame->GetTranslation(t);
+        out += " " + S(translation->GetText());
+        if (full) out += std::string(static_cast<std::size_t>(translation->GetConditionCount()), '?');
+      }
       out += "]";
     }
   }
@@ -499,7 +513,7 @@ IFrameSets* Answer(IDic* dic, const Asked& a) {
   return dic->LookupEx(0x09, &word, &written);
 }
 
-std::string Ask(IDic* dic, const Asked& a) { return Described(Answer(dic, a)); }
+std::string Ask(IDic* dic, const Asked& a, bool full = false) { return Described(Answer(dic, a), full); }
 
 // Changes every kind of translation edit makes to `frame`.
 void SpoilTranslations(IFrame* frame) {
@@ -532,7 +546,7 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
     if (withUser) {
       EXPECT_EQ(other->AddUserDictionary("Mine"), S_OK);
     }
-    std::string answer = Ask(other, a);
+    std::string answer = Ask(other, a, true);
     other->Close();
     other->Release();
     return answer;
@@ -550,7 +564,7 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
         IFrameSets* answer = Answer(dic, a);
         IFrameSets* again = answer;
         if (answer != nullptr) answer->AddRef();
-        EXPECT_EQ(Described(answer), expected) << a.word << " time " << time << ", user " << withUser;
+        EXPECT_EQ(Described(answer, true), expected) << a.word << " time " << time << ", user " << withUser;
         if (again == nullptr) continue;
         for (LONG i = 0; i < again->GetCount(); ++i) {
           IFrameSet* e = again->GetItem(i);
@@ -561,6 +575,138 @@ TEST_F(LookupTest, RepeatedLookupsAnswerAsAFreshObject) {
         }
         again->Release();
       }
+    }
+  }
+}
+
+// A kept answer is handed out as it is while nothing else holds it. Whatever a
+// holder changes, through the entry, a frame or a translation, never reaches
+// another holder or a later answer; answers held side by side are each the
+// dictionary's.
+TEST_F(LookupTest, AHeldAnswerChangedByItsHolderReachesNoOtherAnswer) {
+  using Spoil = void (*)(IFrameSets*);
+  const struct {
+    const char* what;
+    Spoil spoil;
+  } spoilers[] = {
+      {"flags", [](IFrameSets* l) { l->GetItem(0)->SetFlags(99); }},
+      {"key", [](IFrameSets* l) { l->GetItem(0)->SetKey("other", 1); }},
+      {"frame removed", [](IFrameSets* l) { l->GetItem(0)->RemoveFrame(0); }},
+      {"frame added", [](IFrameSets* l) { l->GetItem(0)->AddFrameFor("n", "", ""); }},
+      {"frame moved",
+       [](IFrameSets* l) {
+         IFrameSet* e = l->GetItem(0);
+         e->MoveFrame(e->AddFrame(), e->GetFrame(0));
+       }},
+      {"frame left", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->RemoveFromSet(); }},
+      {"base inflection", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->SetBaseInflection(1, 0); }},
+      {"meta frame", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->SetMetaFrame(nullptr); }},
+      {"form", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->SetForm("wolked", 1, 0); }},
+      {"attribute", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->SetAttribute(0, -1, "x"); }},
+      {"translations", [](IFrameSets* l) { SpoilTranslations(l->GetItem(0)->GetFrame(0)); }},
+      {"conditions",
+       [](IFrameSets* l) {
+         SCondition condition{};
+         l->GetItem(0)->GetFrame(0)->GetTranslation(0)->AddCondition(&condition);
+       }},
+      {"translation removed", [](IFrameSets* l) { l->GetItem(0)->GetFrame(0)->RemoveTranslation(0); }},
+      {"reading removed", [](IFrameSets* l) { l->Remove(0); }},
+      {"reading added", [](IFrameSets* l) { l->Add(l->GetItem(0)); }},
+      {"tag", [](IFrameSets* l) { l->SetTag(5); }},
+      {"frames named", [](IFrameSets* l) { l->RemoveFramesNamed("v", 0); }},
+  };
+  for (const Asked a : {Asked{"walk", nullptr}, Asked{"walked", nullptr}, Asked{"house", "houses"}}) {
+    const std::string expected = Ask(dic, a, true);  // looked up and marked
+    ASSERT_EQ(Ask(dic, a, true), expected);          // kept
+    for (const auto& s : spoilers) {
+      IFrameSets* alone = Answer(dic, a);
+      s.spoil(alone);
+      alone->Release();
+      EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what << ", let go";
+      EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what << ", let go";  // kept again
+      IFrameSets* held = Answer(dic, a);
+      ASSERT_NE(held, nullptr);
+      IFrameSets* beside = Answer(dic, a);
+      EXPECT_NE(beside->GetItem(0), held->GetItem(0)) << s.what;
+      s.spoil(held);
+      EXPECT_EQ(Described(beside, true), expected) << a.word << ", " << s.what;
+      EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what;
+      held->Release();
+      EXPECT_EQ(Ask(dic, a, true), expected) << a.word << ", " << s.what;
+      // Kept again and handed out as it is: the next spoiler reaches the kept answer.
+      IFrameSets* first = Answer(dic, a);
+      IFrameSet* shown = first->GetItem(0);
+      first->Release();
+      IFrameSets* second = Answer(dic, a);
+      EXPECT_EQ(second->GetItem(0), shown) << a.word << ", " << s.what;
+      EXPECT_EQ(Described(second, true), expected) << a.word << ", " << s.what;
+    }
+  }
+}
+
+// An entry asked for again is handed out again once let go. Base inflections
+// and form callbacks its holder set (what writing a word sets) are undone; any
+// other change, or a holder keeping it, gives the next caller a copy of its own.
+TEST_F(LookupTest, AnEntryChangedByItsHolderReachesNoLaterEntry) {
+  using Spoil = void (*)(IFrameSet*);
+  const struct {
+    const char* what;
+    bool undone;  // the same entry is handed out again, set back
+    Spoil spoil;
+  } spoilers[] = {
+      {"base inflection", true, [](IFrameSet* e) { e->GetFrame(0)->SetBaseInflection(1, 0); }},
+      {"form callback", true,
+       [](IFrameSet* e) {
+         e->GetFrame(0)->SetFormCallback([](CStr* form, CStr*, void*) { *form = "finished"; }, nullptr);
+       }},
+      {"callback set and removed", true,
+       [](IFrameSet* e) {
+         e->GetFrame(0)->SetFormCallback([](CStr* form, CStr*, void*) { *form = "finished"; }, nullptr);
+         e->GetFrame(0)->SetFormCallback(nullptr, nullptr);
+       }},
+      {"translation read", true, [](IFrameSet* e) { e->GetFrame(0)->GetTranslation(0); }},
+      {"translations", false, [](IFrameSet* e) { SpoilTranslations(e->GetFrame(0)); }},
+      {"frame removed", false, [](IFrameSet* e) { e->RemoveFrame(0); }},
+      {"attribute", false, [](IFrameSet* e) { e->GetFrame(0)->SetAttribute(0, -1, "x"); }},
+      {"flags", false, [](IFrameSet* e) { e->SetFlags(99); }},
+  };
+  auto entry = [](IDic* d, const char* key) {
+    CStr k = key;
+    return d->GetEntry(0x09, &k);
+  };
+  auto described = [this](IFrameSet* e) {
+    if (e == nullptr) return std::string("<none>");
+    IFrameSets* list = dic->NewFrameSets(0x09);
+    list->Add(e);
+    e->Release();
+    return Described(list, true);
+  };
+  for (const char* key : {"walk", "go", "house"}) {
+    IDic* other = dictest::World::NewDic();
+    ASSERT_EQ(other->Open(0x09, 0x16, "", 2, nullptr), S_OK);
+    const std::string expected = described(entry(other, key));
+    other->Close();
+    other->Release();
+    ASSERT_EQ(described(entry(dic, key)), expected);
+    for (const auto& s : spoilers) {
+      IFrameSet* alone = entry(dic, key);
+      s.spoil(alone);
+      const void* shown = alone;
+      alone->Release();
+      IFrameSet* again = entry(dic, key);
+      if (s.undone) {
+        EXPECT_EQ(again, shown) << key << ", " << s.what;
+      }
+      EXPECT_EQ(described(again), expected) << key << ", " << s.what;
+
+      IFrameSet* held = entry(dic, key);
+      IFrameSet* beside = entry(dic, key);
+      EXPECT_NE(beside, held);
+      s.spoil(held);
+      EXPECT_EQ(described(beside), expected) << key << ", " << s.what << ", held";
+      EXPECT_EQ(described(entry(dic, key)), expected) << key << ", " << s.what << ", held";
+      held->Release();
+      EXPECT_EQ(described(entry(dic, key)), expected) << key << ", " << s.what << ", let go";
     }
   }
 }

@@ -48,6 +48,10 @@ TEST_F(GroupTest, GroupsAsTheyAreRead) {
       {"new york", "new york", 1},
       {"big a b c d e", "big a b c d e", 5},
       {"big x", "big x", 2},
+      {"big a b", "big a b", 2},
+      {"x big", "x big", 2},
+      {"New big a", "New big a", 2},
+      {"big a New York", "big a New York", 2},
       // runs of tagged words (the module tags capitalised words)
       {"Foo Bar Baz runs", "Foo Bar Baz runs", 2},
       // linked words
