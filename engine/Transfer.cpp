@@ -620,6 +620,7 @@ CStr CTransferBuilder::LinkName(const char* name) {
 void CTransferBuilder::ResolveProperties(CSentence& to) { ResolveLinks(to, false); }
 
 void CTransferBuilder::ResolveChanged(CSentence& to, int changed) {
+  if (pendingLinks.Count() == 0) return;  // marks serve the links alone
   // A node is changed when it bears this call's mark; marks of earlier calls
   // are told apart by their number, so none is ever wiped.
   if (changedMarks.size() < static_cast<std::size_t>(to.nodes.capacity))
