@@ -117,6 +117,13 @@ struct SLabel {
   char copy[kLabelSize + 1];
 };
 
+// A short label packed with its length: equal keys, equal labels.
+std::uint64_t ShortKey(const char* text, int length) {
+  std::uint64_t key = static_cast<std::uint64_t>(length) << 56;
+  std::memcpy(&key, text, static_cast<std::size_t>(length));
+  return key;
+}
+
 // One level deeper in the target tree for as long as it lives.
 struct SDepth {
   explicit SDepth(std::size_t& depth) : depth(depth) { ++depth; }
@@ -158,6 +165,7 @@ void CTransferBuilder::TransferSentence(const SInputs& in, CSentence& source, CS
   in.source->SetCurrentSentence(&source);
   in.target.SetCurrentSentence(&target);
   ClearLinks();
+  SSymbolScope symbols(*this);
   wordOrigin.assign(static_cast<std::size_t>(target.words.capacity), -1);
 
   target.firstCaseClass = source.firstCaseClass;
@@ -363,7 +371,7 @@ void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSente
 
   SLabel category(nodes[0]);
   target->rule = -1;
-  target->lhs = in.target.SymbolIndex(category.text);
+  target->lhs = TargetSymbol(in, category.text, category.length);
   target->word = -1;
   target->frame = nullptr;
   target->spaceBefore = spaceBefore;
@@ -430,7 +438,7 @@ void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSente
     if (t != nullptr && !IsLeaf(*t)) {
       // A phrase: TransferNode fills it later through the map.
       v.rule = -1;
-      v.lhs = in.target.SymbolIndex(label.text);
+      v.lhs = TargetSymbol(in, label.text, label.length);
       v.word = -1;
       v.frame = nullptr;
       if (copyFeatures != 0) v.features = t->features;
@@ -603,6 +611,23 @@ void CTransferBuilder::LinkProperty(CSentence& to, SVertex* vertex, int targetCh
   link.sourceVertex = sVertex;
   link.sourceName = LinkName(sourceName);
   link.checked = false;
+}
+
+// The target's symbols stay as they are while a sentence is transferred, and
+// its templates name the same few categories over and over: within a sentence
+// a short label's symbol is looked up once.
+int CTransferBuilder::TargetSymbol(const SInputs& in, const char* label, int length) {
+  if (!symbolsKept || length <= 0 || length > kShortLabel) return in.target.SymbolIndex(label);
+  const std::uint64_t key = ShortKey(label, length);
+  for (std::size_t i = 0; i < symbolCount; ++i)
+    if (symbolKeys[i] == key) return symbolIndices[i];
+  const int index = in.target.SymbolIndex(label);
+  if (symbolCount < kKeptSymbols) {
+    symbolKeys[symbolCount] = key;
+    symbolIndices[symbolCount] = index;
+    ++symbolCount;
+  }
+  return index;
 }
 
 // Rules link by a few constant names, handed in by address again and again.

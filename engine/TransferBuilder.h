@@ -5,6 +5,7 @@
 // sentence to sentence and hands it the template expansions and feature links
 // that the rules ask of the target parser.
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -87,6 +88,32 @@ class CTransferBuilder {
 
   // The shared text of a name a rule links by; see LinkName.
   CStr LinkName(const char* name);
+  // The target's symbol of a template label (a terminated text of `length`).
+  int TargetSymbol(const SInputs& in, const char* label, int length);
+
+  // While a sentence is transferred, its short labels' symbols are kept.
+  struct SSymbolScope {
+    explicit SSymbolScope(CTransferBuilder& builder)
+        : builder(builder), wasKept(builder.symbolsKept), count(builder.symbolCount) {
+      builder.symbolsKept = true;
+      builder.symbolCount = 0;
+    }
+    ~SSymbolScope() {
+      builder.symbolsKept = wasKept;
+      builder.symbolCount = count;
+    }
+    SSymbolScope(const SSymbolScope&) = delete;
+    SSymbolScope& operator=(const SSymbolScope&) = delete;
+    CTransferBuilder& builder;
+    bool wasKept;
+    std::size_t count;
+  };
+  static constexpr int kShortLabel = 7;
+  static constexpr std::size_t kKeptSymbols = 16;
+  std::uint64_t symbolKeys[kKeptSymbols] = {};
+  int symbolIndices[kKeptSymbols] = {};
+  std::size_t symbolCount = 0;
+  bool symbolsKept = false;
 
   TList<SResolveProperty> pendingLinks;
   struct SLinkName {
