@@ -19,6 +19,10 @@ const CStr& EmptyText() {
 
 bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }
 
+// Modules ask for the same nodes' features many times over, after their best
+// vertex was chosen: that choice is read where it is kept.
+int Best(SStackNode& node) { return node.bestVertex >= 0 ? node.bestVertex : glr::BestVertex(node); }
+
 }  // namespace
 
 // The best vertex of child k of `vertex` in the current sentence; null when
@@ -28,7 +32,7 @@ static SVertex* BestChild(CSentence* s, SVertex* vertex, int k) {
   long node = vertex->children[k];
   if (!NodeInRange(*s, node)) return nullptr;
   SStackNode& n = s->nodes[static_cast<int>(node)];
-  int b = glr::BestVertex(n);
+  int b = Best(n);
   return b >= 0 ? &n.vertices[b] : nullptr;
 }
 
@@ -39,7 +43,7 @@ CProperties* CParse::GetChildProperties(SVertex* vertex, int k) {
 
 CProperties* CParse::GetNodeProperties(SStackNode* node) {
   if (node == nullptr) return nullptr;
-  int b = BestVertex(*node);
+  int b = Best(*node);
   return b >= 0 ? &node->vertices[b].features : nullptr;
 }
 

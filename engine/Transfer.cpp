@@ -6,6 +6,7 @@
 // not hold is copied as it was read instead.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,15 @@ template <class T>
 void SetCount(TVector<T>& v, int n) {
   v.items = TVector<T>::ReallocItems(v.items, v.count, n);
   v.count = n < 0 ? 0 : n;
+}
+
+// Sets a list of longs to n entries whose values the caller writes. An array a
+// list holds has room for Room(1) entries at least, so a short list keeps it.
+void Refill(TVector<long>& v, int n) {
+  if (v.items != nullptr && n >= 0 && n <= TVector<long>::Room(1))
+    v.count = n;
+  else
+    SetCount(v, n);
 }
 
 bool IsCapital(char c) {
@@ -83,16 +93,44 @@ void CopyWordFrom(CWord& to, const CWord& from) {
   if (to.subSentence != nullptr) to.subSentence->AddRef();
 }
 
-// The label of a template record as a terminated text (a module's 52 bytes may
-// lack the 0 byte).
+// The label of a template record as a terminated text: the record's own bytes
+// when they hold the 0 byte, else a copy (a module's 52 bytes may lack it).
 struct SLabel {
   explicit SLabel(const STemplateNode& record) {
-    length = static_cast<int>(strnlen(record.label, kLabelSize));
-    std::memcpy(text, record.label, static_cast<std::size_t>(length));
-    text[length] = 0;
+    const void* end = std::memchr(record.label, 0, kLabelSize);
+    if (end != nullptr) {
+      text = record.label;
+      length = static_cast<int>(static_cast<const char*>(end) - record.label);
+      return;
+    }
+    std::memcpy(copy, record.label, kLabelSize);
+    copy[kLabelSize] = 0;
+    text = copy;
+    length = kLabelSize;
   }
-  char text[kLabelSize + 1];
+  SLabel(const SLabel&) = delete;
+  SLabel& operator=(const SLabel&) = delete;
+  const char* text;
   int length;
+
+ private:
+  char copy[kLabelSize + 1];
+};
+
+// A short label packed with its length: equal keys, equal labels.
+std::uint64_t ShortKey(const char* text, int length) {
+  std::uint64_t key = static_cast<std::uint64_t>(length) << 56;
+  std::memcpy(&key, text, static_cast<std::size_t>(length));
+  return key;
+}
+
+// One level deeper in the target tree for as long as it lives.
+struct SDepth {
+  explicit SDepth(std::size_t& depth) : depth(depth) { ++depth; }
+  ~SDepth() { --depth; }
+  SDepth(const SDepth&) = delete;
+  SDepth& operator=(const SDepth&) = delete;
+  std::size_t& depth;
 };
 
 // Releases a sentence reference on every way out.
@@ -127,6 +165,7 @@ void CTransferBuilder::TransferSentence(const SInputs& in, CSentence& source, CS
   in.source->SetCurrentSentence(&source);
   in.target.SetCurrentSentence(&target);
   ClearLinks();
+  SSymbolScope symbols(*this);
   wordOrigin.assign(static_cast<std::size_t>(target.words.capacity), -1);
 
   target.firstCaseClass = source.firstCaseClass;
@@ -163,9 +202,12 @@ void CTransferBuilder::TransferSentence(const SInputs& in, CSentence& source, CS
 // a last word that the parse took as the end of the sentence without the reader
 // marking it becomes the end word (through endWord).
 int CTransferBuilder::CoversSource(CSentence& source, CSentence& target, int& endWord) {
-  std::vector<char> covered(static_cast<std::size_t>(source.words.capacity), 0);
-  std::vector<char> seen(static_cast<std::size_t>(target.nodes.capacity), 0);
-  std::vector<long> pending;
+  std::vector<char>& covered = coveredScratch;
+  std::vector<char>& seen = seenScratch;
+  std::vector<long>& pending = pendingScratch;
+  covered.assign(static_cast<std::size_t>(source.words.capacity), 0);
+  seen.assign(static_cast<std::size_t>(target.nodes.capacity), 0);
+  pending.clear();
   if (NodeInRange(target, target.root)) pending.push_back(target.root);
   while (!pending.empty()) {
     long node = pending.back();
@@ -251,7 +293,12 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
   targetVertex->index = 0;
   SVertex* sourceVertex = &source.nodes[sourceNode].vertices[b];
 
-  TVector<long> map;
+  // The map of this depth lives on between sentences: a node costs no
+  // allocation for it.
+  if (mapDepth >= mapScratch.size()) mapScratch.emplace_back();
+  TVector<long>& map = mapScratch[mapDepth];
+  Refill(map, 0);  // a rule that expands nothing leaves no children to visit
+  SDepth deeper{mapDepth};
   const STranslatorTables& rules = in.rules;
   const bool hasRule = sourceVertex->rule >= 0 && sourceVertex->rule < rules.ruleCount &&
                        rules.transferRules != nullptr && rules.transferRules[sourceVertex->rule] != nullptr;
@@ -311,8 +358,10 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
 void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSentence& to, SVertex* source,
                                       SVertex* target, CTextAttr* attrs, int spaceBefore, TVector<long>* map,
                                       const STemplateNode* nodes, int copyFeatures) {
-  if (map != nullptr) *map = TVector<long>();
-  if (target == nullptr || nodes == nullptr) return;
+  if (target == nullptr || nodes == nullptr) {
+    if (map != nullptr) Refill(*map, 0);
+    return;
+  }
   CSentence& tgt = to;
   CSentence* src = in.source != nullptr ? from : nullptr;
   const int sourceChildren = source != nullptr && src != nullptr ? source->children.Count() : 0;
@@ -322,14 +371,16 @@ void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSente
 
   SLabel category(nodes[0]);
   target->rule = -1;
-  target->lhs = in.target.SymbolIndex(category.text);
+  target->lhs = TargetSymbol(in, category.text, category.length);
   target->word = -1;
   target->frame = nullptr;
   target->spaceBefore = spaceBefore;
   if (attrs != nullptr) target->attrs = *attrs;
   SetCount(target->children, n);
-  TVector<long> local;
-  SetCount(local, n);
+  // Every entry is written below before anything can read it.
+  TVector<long> none;
+  TVector<long>& local = map != nullptr ? *map : none;
+  Refill(local, n);
 
   // Source children some record translates: a new word whose surface child is
   // one of them is added beside it and takes none of its markup.
@@ -387,7 +438,7 @@ void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSente
     if (t != nullptr && !IsLeaf(*t)) {
       // A phrase: TransferNode fills it later through the map.
       v.rule = -1;
-      v.lhs = in.target.SymbolIndex(label.text);
+      v.lhs = TargetSymbol(in, label.text, label.length);
       v.word = -1;
       v.frame = nullptr;
       if (copyFeatures != 0) v.features = t->features;
@@ -398,7 +449,6 @@ void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSente
     ExpandWordChild(in, src != nullptr ? *src : tgt, tgt, label.text, label.length, t, surface, added, child,
                     copyFeatures);
   }
-  if (map != nullptr) *map = std::move(local);
 }
 
 // A word child: the translation of a source leaf, a literal target word or the
@@ -556,16 +606,46 @@ void CTransferBuilder::LinkProperty(CSentence& to, SVertex* vertex, int targetCh
   SResolveProperty& link = pendingLinks[pendingLinks.Add()];
   link.targetNode = tNode;
   link.targetVertex = tVertex;
-  link.targetName = CStr::Common(targetName);
+  link.targetName = LinkName(targetName);
   link.sourceNode = sNode;
   link.sourceVertex = sVertex;
-  link.sourceName = CStr::Common(sourceName);
+  link.sourceName = LinkName(sourceName);
   link.checked = false;
+}
+
+// The target's symbols stay as they are while a sentence is transferred, and
+// its templates name the same few categories over and over: within a sentence
+// a short label's symbol is looked up once.
+int CTransferBuilder::TargetSymbol(const SInputs& in, const char* label, int length) {
+  if (!symbolsKept || length <= 0 || length > kShortLabel) return in.target.SymbolIndex(label);
+  const std::uint64_t key = ShortKey(label, length);
+  for (std::size_t i = 0; i < symbolCount; ++i)
+    if (symbolKeys[i] == key) return symbolIndices[i];
+  const int index = in.target.SymbolIndex(label);
+  if (symbolCount < kKeptSymbols) {
+    symbolKeys[symbolCount] = key;
+    symbolIndices[symbolCount] = index;
+    ++symbolCount;
+  }
+  return index;
+}
+
+// Rules link by a few constant names, handed in by address again and again.
+// The address only finds the slot: the bytes decide, so a name at an address
+// that held another one is never taken for it.
+CStr CTransferBuilder::LinkName(const char* name) {
+  SLinkName& slot = linkNames[(reinterpret_cast<std::uintptr_t>(name) >> 2) % kLinkNames];
+  if (slot.address != name || std::strcmp(slot.name.Text(), name) != 0) {
+    slot.name = CStr::Common(name);
+    slot.address = name;
+  }
+  return slot.name;
 }
 
 void CTransferBuilder::ResolveProperties(CSentence& to) { ResolveLinks(to, false); }
 
 void CTransferBuilder::ResolveChanged(CSentence& to, int changed) {
+  if (pendingLinks.Count() == 0) return;  // marks serve the links alone
   // A node is changed when it bears this call's mark; marks of earlier calls
   // are told apart by their number, so none is ever wiped.
   if (changedMarks.size() < static_cast<std::size_t>(to.nodes.capacity))

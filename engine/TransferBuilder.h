@@ -5,6 +5,8 @@
 // sentence to sentence and hands it the template expansions and feature links
 // that the rules ask of the target parser.
 
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "engine/ParseShared.h"
@@ -84,13 +86,56 @@ class CTransferBuilder {
                        int copyFeatures);
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
 
+  // The shared text of a name a rule links by; see LinkName.
+  CStr LinkName(const char* name);
+  // The target's symbol of a template label (a terminated text of `length`).
+  int TargetSymbol(const SInputs& in, const char* label, int length);
+
+  // While a sentence is transferred, its short labels' symbols are kept.
+  struct SSymbolScope {
+    explicit SSymbolScope(CTransferBuilder& builder)
+        : builder(builder), wasKept(builder.symbolsKept), count(builder.symbolCount) {
+      builder.symbolsKept = true;
+      builder.symbolCount = 0;
+    }
+    ~SSymbolScope() {
+      builder.symbolsKept = wasKept;
+      builder.symbolCount = count;
+    }
+    SSymbolScope(const SSymbolScope&) = delete;
+    SSymbolScope& operator=(const SSymbolScope&) = delete;
+    CTransferBuilder& builder;
+    bool wasKept;
+    std::size_t count;
+  };
+  static constexpr int kShortLabel = 7;
+  static constexpr std::size_t kKeptSymbols = 16;
+  std::uint64_t symbolKeys[kKeptSymbols] = {};
+  int symbolIndices[kKeptSymbols] = {};
+  std::size_t symbolCount = 0;
+  bool symbolsKept = false;
+
   TList<SResolveProperty> pendingLinks;
+  struct SLinkName {
+    const char* address = nullptr;
+    CStr name;
+  };
+  static constexpr std::size_t kLinkNames = 64;
+  SLinkName linkNames[kLinkNames];
   // Per target word of the sentence being transferred: the source word it was
   // made from or takes its surface from, -1 for a word of its own.
   std::vector<int> wordOrigin;
   // ExpandTemplate's marks of the source children a record translates, kept so
   // that a template costs no allocation (a template never expands another).
   std::vector<char> carriedScratch;
+  // CoversSource's marks and walk, kept for the next sentence.
+  std::vector<char> coveredScratch;
+  std::vector<char> seenScratch;
+  std::vector<long> pendingScratch;
+  // TransferNode's child maps, one per depth of the tree (a deque, so that a
+  // deeper one never moves those above it).
+  std::deque<TVector<long>> mapScratch;
+  std::size_t mapDepth = 0;
   // Per target node: the number of the last ResolveChanged that marked it.
   std::vector<unsigned> changedMarks;
   unsigned changedMark = 0;

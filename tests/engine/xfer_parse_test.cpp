@@ -68,6 +68,34 @@ TEST_F(XferTest, TheTargetTreeFollowsTheRules) {
   EXPECT_EQ(t.firstCaseClass, source.View().FirstCaseClass());
 }
 
+// Sentence after sentence, a group's own sentence among them, each tree's
+// categories are those its rules' templates name.
+TEST_F(XferTest, TreesOfSentencesInARowKeepTheirCategories) {
+  struct SCase {
+    const char* in;
+    const char* tree;
+    const char* group;  // the tree of the group's sentence, if any
+  };
+  const SCase cases[] = {
+      {"the dog sees the house .", "( (S (NP '' '') (VP '' (NP '' ''))))", ""},
+      {"the dog sees \" the cat \" .", "( ( ( (S (NP '' '') (VP ''))) ''))", "( (NP '' ''))"},
+      {"the bird runs .", "( (S (NP '' '') (VP '')))", ""},
+  };
+  std::string script;
+  for (const SCase& c : cases) script += std::string(c.in) + " ";
+  scanner.script = CFakeScanner::Words(script);
+  for (const SCase& c : cases) {
+    ASSERT_TRUE(TransferNext()) << c.in;
+    CSentence& t = target.SentenceForTest();
+    EXPECT_EQ(Tree(t, t.root), c.tree) << c.in;
+    std::string group;
+    for (int w = t.words.head; w >= 0; w = t.words.nodes[w].next)
+      if (CSentence* inner = t.words[w].subSentence) group += Tree(*inner, inner->root);
+    EXPECT_EQ(group, c.group) << c.in;
+    target.GenerateOutput();
+  }
+}
+
 TEST_F(XferTest, AnUnparsedSentenceIsCopied) {
   scanner.script = CFakeScanner::Words("xyz \" the cat \" zzz .");
   ASSERT_TRUE(TransferNext());

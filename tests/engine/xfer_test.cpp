@@ -276,6 +276,41 @@ TEST_F(TreeTest, ResolvingAfterOneRuleMatchesResolvingEverything) {
   }
 }
 
+// A rule may hand in a name from a buffer it writes again: a link reads the
+// name it was given, whatever stood at that address before.
+TEST_F(TreeTest, LinkNamesAreTheTextsHandedIn) {
+  struct SCase {
+    const char* first;
+    const char* second;
+  };
+  const SCase cases[] = {
+      {"gender", "number"},
+      {"gender", "gender"},
+      {"agent", "agent_gender"},
+      {"a_name_longer_than_thirty_two_bytes_x", "a_name_longer_than_thirty_two_bytes_y"},
+  };
+  for (const SCase& c : cases) {
+    parser.ClearSentence();
+    kids.clear();
+    SVertex& v = Parent(2);
+    CProperties& from = parser.SentenceForTest().nodes[kids[1]].vertices[0].features;
+    CProperties& to = parser.SentenceForTest().nodes[kids[0]].vertices[0].features;
+    char name[64];
+    std::strcpy(name, c.first);
+    parser.LinkProperty(&v, 0, name, 1, name);
+    std::strcpy(name, c.second);
+    parser.LinkProperty(&v, 0, name, 1, name);
+    std::strcpy(name, "overwritten");
+    from.Set(c.first, "1", 1);
+    from.Set(c.second, "2", 1);
+    parser.ResolveProperties();
+    EXPECT_EQ(to.Get(c.first), std::strcmp(c.first, c.second) == 0 ? "2" : "1") << c.first;
+    EXPECT_EQ(to.Get(c.second), "2") << c.second;
+    EXPECT_EQ(to.Has("overwritten"), 0);
+    EXPECT_EQ(parser.PendingLinkCount(), 0) << c.first;
+  }
+}
+
 TEST_F(TreeTest, LastWordText) {
   CSentence& s = parser.SentenceForTest();
   CStr out("stale");
@@ -432,6 +467,36 @@ TEST_F(ExpandTest, FieldsOutOfRangeAreNoSourceChild) {
   Expand({{"VP", -3, 0, 0}});
   EXPECT_EQ(Target().children.Count(), 0);
   EXPECT_EQ(map.Count(), 0);
+}
+
+// The map handed in may hold the entries of an earlier expansion, fewer or
+// more than the template has children: it comes out as this template's map.
+TEST_F(ExpandTest, TheMapIsTheTemplatesWhateverItHeld) {
+  for (int held : {0, 1, 2, 8, 9, 40}) {
+    map = TVector<long>();
+    for (int i = 0; i < held; ++i) map.Insert(i, 7);
+    Expand({{"VP", 2, 0, 0}, {"n", 1, 1, 1}, {"v", 0, 0, 0}});
+    EXPECT_EQ(Map(map), "10") << held;
+    Expand({{"VP", 3, 0, 0}, {"/o", -1, 0, 0}, {"n", 1, 1, 1}, {"v", 0, 0, 0}});
+    EXPECT_EQ(Map(map), "-110") << held;
+  }
+  // A template of more children than a short list has room for.
+  std::vector<STemplateNode> records{{"VP", 12, 0, 0}};
+  for (int i = 0; i < 12; ++i) records.push_back({"/o", i % 2 == 0 ? 0 : -1, 0, 0});
+  Expand(records);
+  EXPECT_EQ(Map(map), "0-10-10-10-10-10-1");
+  Expand({{"VP", 1, 0, 0}, {"v", 0, 0, 0}});
+  EXPECT_EQ(Map(map), "0");
+}
+
+// A label that fills its record without a 0 byte reads as all its bytes.
+TEST_F(ExpandTest, AnUnterminatedLabelIsReadWhole) {
+  STemplateNode literal{};
+  literal.label[0] = '/';
+  std::memset(literal.label + 1, 'x', sizeof(literal.label) - 1);
+  literal.source = -1;
+  Expand({{"VP", 1, 0, 0}, literal});
+  EXPECT_EQ(WordOf(0).text, std::string(sizeof(literal.label) - 1, 'x').c_str());
 }
 
 TEST_F(ExpandTest, IdentityTemplatesCopyPhrasesAndMergeLeaves) {
