@@ -60,9 +60,14 @@ NV_TRANSFER_RULE(NP_n) {
   return 1;
 }
 
-// NP -> a: an ordinal in digits becomes the numeral "21o" ("21" in a date).
+// NP -> a: an ordinal in digits becomes the numeral "21o" ("21" in a date); "all"
+// that a verb takes as its whole object is "tudo".
 NV_TRANSFER_RULE(NP_a) {
   NV_RULE;
+  if (r.Is("alone", "yes") && r.SourceKey(0) == "all") {
+    r.Expand(kNP_tudo);
+    return 1;
+  }
   CTemplateCopy copy(kNP_a);
   CStr key;
   if (IsDigitNumeral(r, 0, key)) copy.SetWord(0, key, r.Is("date", "yes") ? "" : "o");

@@ -85,6 +85,7 @@ inline constexpr STemplateNode kNP_NP_de_o_n[] = {
 inline constexpr STemplateNode kNP_pn_NP[] = {Head("NP", 2), At("pn", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_aquele_NP[] = {Head("NP", 2), At("/aquele", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_isto[] = {Head("NP", 1), At("/isto", 0)};
+inline constexpr STemplateNode kNP_tudo[] = {Head("NP", 1), At("/tudo", 0)};
 inline constexpr STemplateNode kNP_pn[] = {Head("NP", 1), At("pn", 0)};
 inline constexpr STemplateNode kNP_NP_de_NP[] = {Head("NP", 3), At("NP", 0), At("/de", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_c_NP[] = {Head("NP", 3), At("NP", 0), At("c", 1), At("NP", 2)};

@@ -805,6 +805,8 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP"))
     r.Set(object, "force", "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
+  // Here the object is complete: a bare "all" quantifies nothing ("Selecione tudo").
+  if (r.SourceChildIs(1, "case", "a")) r.Set(object, "alone", "yes");
   // The verb word puts the preposition its Portuguese verb takes before an
   // object ("gostar de", "clicar em").
   r.Set(verb, "object", "yes");
