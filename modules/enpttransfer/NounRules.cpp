@@ -26,6 +26,17 @@ bool IsDigitNumeral(CRule& r, int k, CStr& key) {
   return key.IsDigits() != 0;
 }
 
+// What a quantifier standing before an "of" phrase (source child 0) does with
+// it: agrees with what it counts ("muitos dos arquivos", "yes"), and for "all"
+// and "both" also takes it without "de" ("todos os arquivos", "whole"); null
+// for any other head ("um dos arquivos", "qualquer dos objetos").
+const char* Counting(CRule& r) {
+  if (!r.SourceChildIs(0, "case", "a")) return nullptr;
+  const CStr key = r.SourceChild(0, "a");
+  if (OneOf(key, {"all", "both"})) return "whole";
+  return OneOf(key, {"many", "some", "several", "few"}) ? "yes" : nullptr;
+}
+
 }  // namespace
 
 // NP -> n: a noun that must have an article gets "o", agreeing with it; a label
@@ -82,6 +93,8 @@ NV_TRANSFER_RULE(NP_at_NP) {
   NV_RULE;
   r.Expand(kNP_at_NP);
   r.Link(kVertex, "gender", 1, "gender");
+  // A quantifier before "of" agrees with it: "todos os arquivos".
+  if (!r.Has("number")) r.Link(kVertex, "number", 1, "number");
   r.Link(0, "gender", 1, "gender");
   r.Link(0, "number", 1, "number");
   r.CopyFrom(1, kVertex);
@@ -248,10 +261,15 @@ NV_TRANSFER_RULE(NP_pn) {
 // NP -> NP /of NP
 NV_TRANSFER_RULE(NP_NP_of_NP) {
   NV_RULE;
-  r.Expand(kNP_NP_de_NP);
+  const char* counting = Counting(r);
+  r.Expand(counting != nullptr && counting[0] == 'w' ? kNP_NP_empty_NP : kNP_NP_de_NP);
   LinkGenderNumberUp(r, 0);
   r.CopyFrom(0, kVertex);
   r.CopyFromSource(2, 2);
+  if (counting != nullptr) {
+    r.Link(0, "gender", 2, "gender");
+    r.Link(0, "number", 2, "number");
+  }
   return 1;
 }
 
@@ -337,6 +355,12 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.CopyFromSource(1, 1);
   const CStr head = r.SourceChild(0, "n");
   SetToSense(r, 1, head.IsEmpty() ? r.SourceChild(0, "a") : head);
+  const char* counting = r.SourceChildIs(1, "p", "of") ? Counting(r) : nullptr;
+  if (counting != nullptr) {
+    r.Set(1, "counted", counting);
+    r.Link(0, "gender", 1, "gender");
+    r.Link(0, "number", 1, "number");
+  }
   return 1;
 }
 
