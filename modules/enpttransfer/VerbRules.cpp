@@ -122,6 +122,7 @@ NV_TRANSFER_RULE(VP_v) {
   r.SetAgent(0);
   r.SetFrom(0, kVertex, "object");
   r.SetFrom(0, kVertex, "clitic");
+  r.SetFrom(0, kVertex, "proclitic");
   // "it" and "them" take the gender of the thing an earlier instruction named:
   // "Selecione a janela e feche-a".
   if (r.Is("antecedent_gender", "feminine")) {
@@ -175,7 +176,12 @@ NV_TRANSFER_RULE(VP_VP_pn) {
                                                  r.Is("time", "imperativo"));
   // After an infinitive the pronoun joins the verb too ("pode fechÃ¡-lo").
   const bool infinitive = OneOf(r.Get("time"), {"infinitive", "infinitivo"}) && !r.SourceChildIs(0, "seq", "first");
-  if (clitic != nullptr && (instruction || (infinitive && OneOf(key, {"it", "them", "him", "her"})))) {
+  // "it" after a finite verb of one word is "o" before it ("o Windows o
+  // mostra", "que o contém"), never "ele".
+  const bool finite = !instruction && key == "it" &&
+                      OneOf(r.Get("time"), {"present", "present_simple", "past_tense", "past_simple", "ipresente",
+                                            "ipreteritoperfeito", "ipreteritoimperfeito"});
+  if (clitic != nullptr && (instruction || finite || (infinitive && OneOf(key, {"it", "them", "him", "her"})))) {
     // An instruction takes the pronoun after the verb ("Salve-o", "Remova-os");
     // the verb word writes it.
     r.Expand(kVP_VP_empty);
@@ -183,6 +189,7 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Link(0, "time", kVertex, "time");
     r.Link(0, "v", kVertex, "v");
     r.Set(0, "clitic", clitic);
+    if (finite) r.Set(0, "proclitic", "yes");
     // The thing named before is transferred by now.
     if ((key == "it" || key == "them") && r.Has("antecedent_gender")) r.SetFrom(0, kVertex, "antecedent_gender");
     return 1;

@@ -449,7 +449,9 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   // is the stressed pronoun, joined with it ("Clique nele"). After an
   // infinitive "o" is "lo" and the infinitive loses its "r" ("fechá-lo").
   if (!clitic.IsEmpty()) {
-    if (preposition.IsEmpty() && InfinitiveTakesLo(&verb, clitic)) {
+    if (preposition.IsEmpty() && features->Get("proclitic") == "yes") {
+      verb = clitic + " " + verb;  // after a subject: "o Windows o mostra"
+    } else if (preposition.IsEmpty() && InfinitiveTakesLo(&verb, clitic)) {
       verb += "-l";
       verb += clitic;
     } else if (preposition.IsEmpty()) {

@@ -359,8 +359,9 @@ TEST(PortugueseFinishWordForm, PrepositionBeforeAnObject) {
   EXPECT_EQ(Finish("lembra", "v", "A_r=y A_p=de object=yes agent=3PS"), "lembra-se de");
 }
 
-TEST(PortugueseFinishWordForm, VerbOfSeveralWords) {
-  // Pronouns join the verb, its first word; the preposition follows the last.
+TEST(PortugueseFinishWordForm, WhereThePronounAndPrepositionGo) {
+  // In a verb of several words pronouns join the verb, its first word, and the
+  // preposition follows the last.
   struct Case {
     const char* form;
     const char* features;
@@ -373,6 +374,10 @@ TEST(PortugueseFinishWordForm, VerbOfSeveralWords) {
       {"execute novamente", "clitic=o", "execute-o novamente"},
       {"executar novamente", "clitic=a", "execut\xE1-la novamente"},
       {"lembra bem", "A_r=y agent=3PS A_p=de object=yes", "lembra-se bem de"},
+      // After a subject the pronoun stands before the verb, unless a
+      // preposition takes it.
+      {"mostra", "clitic=o proclitic=yes", "o mostra"},
+      {"clica", "clitic=o proclitic=yes A_p=em object=yes", "clica nele"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.form) + ": " + c.features);
