@@ -841,6 +841,14 @@ NV_TRANSFER_RULE(VP_VP_NP_NP) {
   r.Expand(kVP_VP_NP_NP);
   r.CopyFromSource(2, 2);
   r.CopyFromSource(1, 1);
+  // A quantifier the parse left apart from its noun still agrees with it, and
+  // "all" takes the article ("inclui todos os objetos").
+  if (r.SourceChildIs(1, "case", "a")) {
+    r.Link(1, "gender", 2, "gender");
+    r.Link(1, "number", 2, "number");
+    if (r.SourceChildIs(1, "a", "all") && OneOf(r.SourceChild(2, "first"), {"n", "v", "a"}))
+      r.Set(2, "force", "article");
+  }
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i")) r.Set(1, "force", "article");
   if (r.SourceChildIs(1, "pn", "you")) r.Set(1, "pn", "lhe");
   r.LinkAgent(0);
