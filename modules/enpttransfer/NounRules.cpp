@@ -353,6 +353,11 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.Link(kVertex, "gender", 0, "gender");
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
+  // An adjective after "be" agrees with the subject ("estão prontas para usar").
+  if (r.SourceChildIs(0, "case", "a")) {
+    r.SetFrom(0, kVertex, "number");
+    r.Link(0, "gender", kVertex, "gender");
+  }
   const CStr head = r.SourceChild(0, "n");
   SetToSense(r, 1, head.IsEmpty() ? r.SourceChild(0, "a") : head);
   const char* counting = r.SourceChildIs(1, "p", "of") ? Counting(r) : nullptr;
