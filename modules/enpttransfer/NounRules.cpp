@@ -75,7 +75,7 @@ NV_TRANSFER_RULE(NP_n) {
 // that a verb takes as its whole object is "tudo".
 NV_TRANSFER_RULE(NP_a) {
   NV_RULE;
-  if (r.Is("alone", "yes") && r.SourceKey(0) == "all") {
+  if (r.Is("alone", "yes") && r.SourceKey(0) == "all" && r.SourceChildIs(0, "WordType", "Word")) {
     r.Expand(kNP_tudo);
     return 1;
   }

@@ -85,7 +85,7 @@ inline constexpr STemplateNode kNP_NP_de_o_n[] = {
 inline constexpr STemplateNode kNP_pn_NP[] = {Head("NP", 2), At("pn", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_aquele_NP[] = {Head("NP", 2), At("/aquele", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_isto[] = {Head("NP", 1), At("/isto", 0)};
-inline constexpr STemplateNode kNP_tudo[] = {Head("NP", 1), At("/tudo", 0)};
+inline constexpr STemplateNode kNP_tudo[] = {Head("NP", 2), New("/tudo", 0, 0), At("/", 0)};
 inline constexpr STemplateNode kNP_pn[] = {Head("NP", 1), At("pn", 0)};
 inline constexpr STemplateNode kNP_NP_de_NP[] = {Head("NP", 3), At("NP", 0), At("/de", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_empty_NP[] = {Head("NP", 3), At("NP", 0), At("/", 1), At("NP", 2)};
@@ -218,6 +218,7 @@ inline constexpr STemplateNode kVP_nao_VP_AV[] = {
     Head("VP", 3), New(NV_NAO, 0, 0), At("VP", 0, 0, 1), At("AV", 1)};
 inline constexpr STemplateNode kVP_VP_AV[] = {Head("VP", 2), At("VP", 0), At("AV", 1)};
 inline constexpr STemplateNode kVP_VP_NP[] = {Head("VP", 2), At("VP", 0), At("NP", 1)};
+inline constexpr STemplateNode kVP_VP_de_NP[] = {Head("VP", 3), At("VP", 0), New("/de", 1, 1), At("NP", 1)};
 inline constexpr STemplateNode kVP_nao_VP_NP[] = {
     Head("VP", 3), New(NV_NAO, 0, 0), At("VP", 0, 0, 1), At("NP", 1)};
 inline constexpr STemplateNode kVP_VP_NP_NP[] = {Head("VP", 3), At("VP", 0), At("NP", 1), At("NP", 2)};
@@ -273,10 +274,11 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(5, kS_S_que_S), NV_T(5, kS_S_S), NV_T(6, kS_S_u_S), NV_T(7, kS_S_c_S), NV_T(8, kS_VP_c_S),
     NV_T(9, kS_av_S), NV_T(10, kS_pn_VP), NV_T(11, kS_que_NP_VP), NV_T(11, kS_pn_NP_VP),
     NV_T(12, kS_qual_x_NP_que_S), NV_T(13, kS_VP_S),
-    NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
+    NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(15, kNP_tudo), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
     NV_T(17, kNP_NP_a), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(20, kNP_a_de_NP),
     NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
     NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isto), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
+    NV_T(24, kNP_NP_empty_NP),
     NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),
     NV_T(31, kNP_NP_PP),
@@ -300,10 +302,10 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(49, kVP_empty_NP_AV_VP), NV_T(50, kVP_empty_NP_VP_para_AV), NV_T(50, kVP_empty_NP_AV3_VP2),
     NV_T(51, kVP_NP_x_NP), NV_T(52, kVP_onde_estar_NP), NV_T(52, kVP_aqui_estar_NP),
     NV_T(52, kVP_empty_haver_NP), NV_T(53, kVP_nao_VP_AV),
-    NV_T(53, kVP_VP_AV), NV_T(54, kVP_VP_NP), NV_T(54, kVP_nao_VP_NP), NV_T(55, kVP_VP_NP_NP),
+    NV_T(53, kVP_VP_AV), NV_T(54, kVP_VP_NP), NV_T(54, kVP_nao_VP_NP), NV_T(54, kVP_VP_de_NP), NV_T(55, kVP_VP_NP_NP),
     NV_T(56, kVP_VP_PP), NV_T(57, kVP_porfavor_VP), NV_T(58, kVP_VP_newpara_VP), NV_T(58, kVP_VP_newde_VP), NV_T(58, kVP_VP_newa_VP),
     NV_T(58, kVP_VP_VP), NV_T(59, kVP_VP_c_VP),
-    NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP),
+    NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP), NV_T(60, kPP_empty_NP),
     NV_T(60, kPP_a_NP), NV_T(61, kPP_p_S), NV_T(62, kPP_a_o_HR), NV_T(63, kPP_de_NP_a_NP), NV_T(64, kAV_av),
     NV_T(65, kAV_pn_a), NV_T(66, kAV_pn_av), NV_T(67, kAV_av_AV), NV_T(68, kAV_AV_HR), NV_T(69, kDT_HR_DT),
     NV_T(70, kDT_DT_HR), NV_T(71, kHR_time_empty), NV_T(71, kHR_n_av), NV_T(72, kHR_time_empty_n),

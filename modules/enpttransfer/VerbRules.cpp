@@ -83,6 +83,13 @@ const char* Copula(CRule& r, int sourcePhrase) {
   return r.SourceChildIs(sourcePhrase, "A_e", "y") ? "estar" : "ser";
 }
 
+// Source child k is "the same" and a measure ("the same size", "the same type").
+bool SameMeasure(CRule& r, int k) {
+  return r.SourceChildIs(k, "a", "same") &&
+         OneOf(r.SourceChild(k, "n"), {"size", "type", "kind", "length", "width", "height", "color", "colour",
+                                       "shape", "format"});
+}
+
 // An adjective after "be" agrees with the subject: its gender, and the plural of a
 // plural person.
 void AgreesWithSubject(CRule& r, int sourcePhrase, int phrase) {
@@ -803,6 +810,10 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     r.Expand(kVP_nao_VP_NP);
     verb = 1;
     object = 2;
+  } else if (v == "be" && SameMeasure(r, 1)) {
+    // "are the same size" is "são do mesmo tamanho".
+    r.Expand(kVP_VP_de_NP);
+    object = 2;
   } else {
     r.Expand(kVP_VP_NP);
   }
@@ -812,8 +823,12 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP"))
     r.Set(object, "force", "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
-  // Here the object is complete: a bare "all" quantifies nothing ("Selecione tudo").
-  if (r.SourceChildIs(1, "case", "a")) r.Set(object, "alone", "yes");
+  // A bare "all" that no later object of the parse counts is "tudo"
+  // ("Selecione tudo").
+  if (r.SourceChildIs(1, "case", "a") && !r.Is("counts_more", "yes")) r.Set(object, "alone", "yes");
+  // A bare quantifier object before this one counts it ("inclui todas as
+  // palavras que ...", parsed as "inclui todas" and "palavras que ...").
+  if (r.SourceChildIs(0, "case", "VP NP") && r.SourceChildIs(0, "NP_first", "a")) r.Set(verb, "counts_more", "yes");
   // The verb word puts the preposition its Portuguese verb takes before an
   // object ("gostar de", "clicar em").
   r.Set(verb, "object", "yes");
