@@ -820,7 +820,9 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   r.CopyFromSource(object, 1);
   if (r.Is("antecedent", "wanted")) r.Link(kVertex, "object_gender", object, "gender");
   SetSense(r, object, 1, v);
-  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP"))
+  // A noun object takes the article; a number does not ("retorna 3").
+  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP") &&
+      !r.SourceChildIs(1, "type", "06"))
     r.Set(object, "force", "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
   // A bare "all" that no later object of the parse counts is "tudo"
