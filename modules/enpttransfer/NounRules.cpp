@@ -353,7 +353,7 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.Link(kVertex, "gender", 0, "gender");
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
-  // An adjective after "be" agrees with the subject ("est„o prontas para usar").
+  // An adjective after "be" agrees with the subject ("est√£o prontas para usar").
   if (r.SourceChildIs(0, "case", "a")) {
     r.SetFrom(0, kVertex, "number");
     r.Link(0, "gender", kVertex, "gender");

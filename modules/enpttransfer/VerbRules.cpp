@@ -184,7 +184,7 @@ NV_TRANSFER_RULE(VP_VP_pn) {
   // After an infinitive the pronoun joins the verb too ("pode fech√°-lo").
   const bool infinitive = OneOf(r.Get("time"), {"infinitive", "infinitivo"}) && !r.SourceChildIs(0, "seq", "first");
   // "it" after a finite verb of one word is "o" before it ("o Windows o
-  // mostra", "que o contÈm"), never "ele".
+  // mostra", "que o cont√©m"), never "ele".
   const bool finite = !instruction && key == "it" &&
                       OneOf(r.Get("time"), {"present", "present_simple", "past_tense", "past_simple", "ipresente",
                                             "ipreteritoperfeito", "ipreteritoimperfeito"});
@@ -811,7 +811,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     verb = 1;
     object = 2;
   } else if (v == "be" && SameMeasure(r, 1)) {
-    // "are the same size" is "s„o do mesmo tamanho".
+    // "are the same size" is "s√£o do mesmo tamanho".
     r.Expand(kVP_VP_de_NP);
     object = 2;
   } else {

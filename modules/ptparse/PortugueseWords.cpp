@@ -447,7 +447,7 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   }
   // An object pronoun after an instruction: "Salve-o"; after a preposition it
   // is the stressed pronoun, joined with it ("Clique nele"). After an
-  // infinitive "o" is "lo" and the infinitive loses its "r" ("fechá-lo").
+  // infinitive "o" is "lo" and the infinitive loses its "r" ("fechÃ¡-lo").
   if (!clitic.IsEmpty()) {
     if (preposition.IsEmpty() && features->Get("proclitic") == "yes") {
       verb = clitic + " " + verb;  // after a subject: "o Windows o mostra"
