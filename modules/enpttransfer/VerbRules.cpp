@@ -83,12 +83,12 @@ const char* Copula(CRule& r, int sourcePhrase) {
   return r.SourceChildIs(sourcePhrase, "A_e", "y") ? "estar" : "ser";
 }
 
+// Nouns of a measure two things may share ("the same size").
+constexpr std::initializer_list<const char*> kMeasures = {"size",   "type",   "kind",  "length", "width",
+                                                          "height", "color",  "colour", "shape", "format"};
+
 // Source child k is "the same" and a measure ("the same size", "the same type").
-bool SameMeasure(CRule& r, int k) {
-  return r.SourceChildIs(k, "a", "same") &&
-         OneOf(r.SourceChild(k, "n"), {"size", "type", "kind", "length", "width", "height", "color", "colour",
-                                       "shape", "format"});
-}
+bool SameMeasure(CRule& r, int k) { return r.SourceChildIs(k, "a", "same") && OneOf(r.SourceChild(k, "n"), kMeasures); }
 
 // An adjective after "be" agrees with the subject: its gender, and the plural of a
 // plural person.
@@ -493,14 +493,24 @@ NV_TRANSFER_RULE(VP_x_not) {
 NV_TRANSFER_RULE(VP_x_not_NP) {
   NV_RULE;
   if (r.SourceKey(0) == "be") {
-    // "is not available": "não está disponível", "não é um livro".
-    CTemplateCopy copy(kVP_nao_x_NP);
-    copy.SetWord(1, CStr(Copula(r, 2)));
-    r.Expand(copy.Nodes());
+    // "is not available": "não está disponível", "não é um livro"; "are not
+    // the same" before a measure the parse left after it: "não são do mesmo
+    // tamanho".
+    const bool measure = r.Is("measure_after", "yes") && r.SourceChildIs(2, "a", "same");
+    auto expand = [&r](const auto& nodes) {
+      CTemplateCopy copy(nodes);
+      copy.SetWord(1, CStr(Copula(r, 2)));
+      r.Expand(copy.Nodes());
+    };
+    if (measure)
+      expand(kVP_nao_x_de_NP);
+    else
+      expand(kVP_nao_x_NP);
     r.SetAgent(1);
     r.Set(1, "time", FiniteTense(r, TimeIs(r, "past_simple") ? "ipreteritoimperfeito" : "ipresente"));
-    r.CopyFromSource(2, 2);
-    AgreesWithSubject(r, 2, 2);
+    const int phrase = measure ? 3 : 2;
+    r.CopyFromSource(phrase, 2);
+    AgreesWithSubject(r, 2, phrase);
     return 1;
   }
   r.Expand(kVP_NP_nao_o_x);
@@ -820,9 +830,14 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   r.CopyFromSource(object, 1);
   if (r.Is("antecedent", "wanted")) r.Link(kVertex, "object_gender", object, "gender");
   SetSense(r, object, 1, v);
+  // A measure after "are not the same" belongs to it ("não são do mesmo
+  // tamanho"), as the parse could not tell.
+  const bool measure = r.SourceChildIs(0, "case", "x /not NP") && r.SourceChildIs(1, "case", "n") &&
+                       OneOf(r.SourceChild(1, "n"), kMeasures);
+  if (measure) r.Set(verb, "measure_after", "yes");
   // A noun object takes the article; a number does not ("retorna 3").
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP") &&
-      !r.SourceChildIs(1, "type", "06"))
+      !r.SourceChildIs(1, "type", "06") && !measure)
     r.Set(object, "force", "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
   // A bare "all" that no later object of the parse counts is "tudo"
