@@ -18,15 +18,23 @@ bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.n
 bool WordInRange(const CSentence& s, long word) { return word >= 0 && word < s.words.capacity; }
 
 // What the dictionary hands to the form callback: the module's function and
-// the leaf's features.
+// the leaf's features. A phrase of several words ("clicar duas vezes") is
+// finished once as a whole, after the dictionary has joined it, so that what
+// the module adds after a verb ("em") follows the phrase; the dictionary's
+// calls on its pieces only note that the form is one to finish.
 struct SFormContext {
   FinishWordFormFunc finish;
   CProperties* features;
+  bool whole = false;
+  bool due = false;
 };
 
 void FinishForm(CStr* form, CStr* metaName, void* context) {
   auto* c = static_cast<SFormContext*>(context);
-  c->finish(form, metaName, c->features);
+  if (c->whole)
+    c->due = true;
+  else
+    c->finish(form, metaName, c->features);
 }
 
 // The callback and its context live only for one form: it is removed on every
@@ -158,8 +166,14 @@ void CGenerator::Reinflect(CWord& word, SVertex& leaf) {
   CStr form;
   {
     SFormContext context{tables->FinishWordForm, &leaf.features};
+    IFrameSet* entry = frame->GetFrameSet();
+    context.whole = entry != nullptr && entry->GetKey().Find(' ') >= 0;
     SFormCallbackScope scope(frame, &context);
     form = frame->GetForm(-1, -1, 1, 0);
+    if (context.due && context.finish != nullptr) {
+      CStr name = meta != nullptr ? meta->GetName() : frame->GetName();
+      context.finish(&form, &name, context.features);
+    }
   }
   if (form.IsEmpty()) {
     if (IFrameSet* entry = frame->GetFrameSet()) form = entry->GetKey();

@@ -20,6 +20,7 @@ bool HeadIsNounOrAdjective(CChildren& c, int k) { return c.In(k, "first", {"n", 
 ENPARSE_DEFINE_ACTION(NP_n) {
   CChildren c(parser, children);
   if (!c.Is(0, "seq", "last") && c.In(0, "I_f", {"03", "04"})) return 0;  // a genitive before more words
+  if (c.Is(0, "no_plural", "yes")) return 0;
   CProperties& f = *features;
   f = c[0];
   Put(f, "first", "n");
@@ -120,7 +121,7 @@ ENPARSE_DEFINE_ACTION(NP_a_of_NP) {
 // NP -> n NP: a noun modifying a noun phrase.
 ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1)) return 0;
+  if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, "no_plural", "yes")) return 0;
   CStr type = c.Get(0, "type");
   // A noun with a capital inside the sentence before one in small letters is a
   // label ("the Settings window"), a name too ("the Firefox menu"); the

@@ -165,6 +165,9 @@ void NounProperties(CProperties& f) {
     if (form == "01") {
       f.Set("A_n", "s", 1);
     } else if (form == "02") {
+      // A noun the dictionary keeps singular ("support") has no plural: its
+      // -s form is the verb's ("The program supports ...").
+      if (f.Get("A_n") == "s") f.Set("no_plural", "yes", 1);
       f.Set("A_n", "p", 1);
     } else if (form == "03") {
       f.Set("A_n", "s", 1);

@@ -26,6 +26,17 @@ bool IsDigitNumeral(CRule& r, int k, CStr& key) {
   return key.IsDigits() != 0;
 }
 
+// What a quantifier standing before an "of" phrase (source child 0) does with
+// it: agrees with what it counts ("muitos dos arquivos", "yes"), and for "all"
+// and "both" also takes it without "de" ("todos os arquivos", "whole"); null
+// for any other head ("um dos arquivos", "qualquer dos objetos").
+const char* Counting(CRule& r) {
+  if (!r.SourceChildIs(0, "case", "a")) return nullptr;
+  const CStr key = r.SourceChild(0, "a");
+  if (OneOf(key, {"all", "both"})) return "whole";
+  return OneOf(key, {"many", "some", "several", "few"}) ? "yes" : nullptr;
+}
+
 }  // namespace
 
 // NP -> n: a noun that must have an article gets "o", agreeing with it; a label
@@ -60,9 +71,14 @@ NV_TRANSFER_RULE(NP_n) {
   return 1;
 }
 
-// NP -> a: an ordinal in digits becomes the numeral "21o" ("21" in a date).
+// NP -> a: an ordinal in digits becomes the numeral "21o" ("21" in a date); "all"
+// that a verb takes as its whole object is "tudo".
 NV_TRANSFER_RULE(NP_a) {
   NV_RULE;
+  if (r.Is("alone", "yes") && r.SourceKey(0) == "all" && r.SourceChildIs(0, "WordType", "Word")) {
+    r.Expand(kNP_tudo);
+    return 1;
+  }
   CTemplateCopy copy(kNP_a);
   CStr key;
   if (IsDigitNumeral(r, 0, key)) copy.SetWord(0, key, r.Is("date", "yes") ? "" : "o");
@@ -77,6 +93,8 @@ NV_TRANSFER_RULE(NP_at_NP) {
   NV_RULE;
   r.Expand(kNP_at_NP);
   r.Link(kVertex, "gender", 1, "gender");
+  // A quantifier before "of" agrees with it: "todos os arquivos".
+  if (!r.Has("number")) r.Link(kVertex, "number", 1, "number");
   r.Link(0, "gender", 1, "gender");
   r.Link(0, "number", 1, "number");
   r.CopyFrom(1, kVertex);
@@ -243,10 +261,15 @@ NV_TRANSFER_RULE(NP_pn) {
 // NP -> NP /of NP
 NV_TRANSFER_RULE(NP_NP_of_NP) {
   NV_RULE;
-  r.Expand(kNP_NP_de_NP);
+  const char* counting = Counting(r);
+  r.Expand(counting != nullptr && counting[0] == 'w' ? kNP_NP_empty_NP : kNP_NP_de_NP);
   LinkGenderNumberUp(r, 0);
   r.CopyFrom(0, kVertex);
   r.CopyFromSource(2, 2);
+  if (counting != nullptr) {
+    r.Link(0, "gender", 2, "gender");
+    r.Link(0, "number", 2, "number");
+  }
   return 1;
 }
 
@@ -330,8 +353,19 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.Link(kVertex, "gender", 0, "gender");
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
+  // An adjective after "be" agrees with the subject ("estão prontas para usar").
+  if (r.SourceChildIs(0, "case", "a")) {
+    r.SetFrom(0, kVertex, "number");
+    r.Link(0, "gender", kVertex, "gender");
+  }
   const CStr head = r.SourceChild(0, "n");
   SetToSense(r, 1, head.IsEmpty() ? r.SourceChild(0, "a") : head);
+  const char* counting = r.SourceChildIs(1, "p", "of") ? Counting(r) : nullptr;
+  if (counting != nullptr) {
+    r.Set(1, "counted", counting);
+    r.Link(0, "gender", 1, "gender");
+    r.Link(0, "number", 1, "number");
+  }
   return 1;
 }
 

@@ -69,9 +69,15 @@ NV_TRANSFER_RULE(PP_p_NP) {
     r.Set(1, "gender", "feminine");
     r.Set(1, "number", "plural");
   } else {
-    r.Expand(kPP_p_NP);
+    const CStr counted = r.Get("counted");
+    // What a quantifier counts agrees with it ("todos os arquivos").
+    r.Expand(counted == "whole" ? kPP_empty_NP : kPP_p_NP);
     r.CopyFromSource(1, 1);
     SetSense(r, 1, 1, p);
+    if (!counted.IsEmpty()) {
+      r.Link(kVertex, "gender", 1, "gender");
+      r.Link(kVertex, "number", 1, "number");
+    }
     // A country, place or product takes its article after any preposition
     // ("no Brasil", "no Windows"); one that has none says so in the
     // dictionary (Portugal, the Enter key).

@@ -85,8 +85,10 @@ inline constexpr STemplateNode kNP_NP_de_o_n[] = {
 inline constexpr STemplateNode kNP_pn_NP[] = {Head("NP", 2), At("pn", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_aquele_NP[] = {Head("NP", 2), At("/aquele", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_isto[] = {Head("NP", 1), At("/isto", 0)};
+inline constexpr STemplateNode kNP_tudo[] = {Head("NP", 2), New("/tudo", 0, 0), At("/", 0)};
 inline constexpr STemplateNode kNP_pn[] = {Head("NP", 1), At("pn", 0)};
 inline constexpr STemplateNode kNP_NP_de_NP[] = {Head("NP", 3), At("NP", 0), At("/de", 1), At("NP", 2)};
+inline constexpr STemplateNode kNP_NP_empty_NP[] = {Head("NP", 3), At("NP", 0), At("/", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_c_NP[] = {Head("NP", 3), At("NP", 0), At("c", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_VP[] = {Head("NP", 2), At("NP", 0), At("VP", 1)};
 inline constexpr STemplateNode kNP_pn_S[] = {Head("NP", 2), At("pn", 0), At("S", 1)};
@@ -157,6 +159,8 @@ inline constexpr STemplateNode kVP_NP_nao_o_x[] = {
     Head("VP", 4), At("NP", 2, 2, 0), At(NV_NAO, 1), New("/o", 1, 1), At("x", 0, 0, 1)};
 inline constexpr STemplateNode kVP_nao_x_NP[] = {
     Head("VP", 3), At(NV_NAO, 1, 1, 0), At("x", 0, 0, 1), At("NP", 2)};
+inline constexpr STemplateNode kVP_nao_x_de_NP[] = {
+    Head("VP", 4), At(NV_NAO, 1, 1, 0), At("x", 0, 0, 1), New("/de", 2, 2), At("NP", 2)};
 inline constexpr STemplateNode kVP_NP_nao_VP[] = {Head("VP", 3), At("NP", 2, 2, 0), At(NV_NAO, 1), At("VP", 3)};
 // 45
 inline constexpr STemplateNode kVP_nao_empty_VP[] = {
@@ -216,6 +220,7 @@ inline constexpr STemplateNode kVP_nao_VP_AV[] = {
     Head("VP", 3), New(NV_NAO, 0, 0), At("VP", 0, 0, 1), At("AV", 1)};
 inline constexpr STemplateNode kVP_VP_AV[] = {Head("VP", 2), At("VP", 0), At("AV", 1)};
 inline constexpr STemplateNode kVP_VP_NP[] = {Head("VP", 2), At("VP", 0), At("NP", 1)};
+inline constexpr STemplateNode kVP_VP_de_NP[] = {Head("VP", 3), At("VP", 0), New("/de", 1, 1), At("NP", 1)};
 inline constexpr STemplateNode kVP_nao_VP_NP[] = {
     Head("VP", 3), New(NV_NAO, 0, 0), At("VP", 0, 0, 1), At("NP", 1)};
 inline constexpr STemplateNode kVP_VP_NP_NP[] = {Head("VP", 3), At("VP", 0), At("NP", 1), At("NP", 2)};
@@ -232,6 +237,7 @@ inline constexpr STemplateNode kPP_p_o_NP[] = {Head("PP", 3), At("p", 0), New("/
 inline constexpr STemplateNode kPP_por_NP[] = {Head("PP", 2), At("/por", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_haver_NP[] = {Head("PP", 2), New("/haver", 0, 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_p_NP[] = {Head("PP", 2), At("p", 0), At("NP", 1)};
+inline constexpr STemplateNode kPP_empty_NP[] = {Head("PP", 2), At("/", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_a_NP[] = {Head("PP", 2), At("/a", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_p_S[] = {Head("PP", 2), At("p", 0), At("S", 1)};
 inline constexpr STemplateNode kPP_a_o_HR[] = {Head("PP", 3), New("/a", 0, 0), New("/o", 0, 0), At("HR", 1)};
@@ -270,10 +276,11 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(5, kS_S_que_S), NV_T(5, kS_S_S), NV_T(6, kS_S_u_S), NV_T(7, kS_S_c_S), NV_T(8, kS_VP_c_S),
     NV_T(9, kS_av_S), NV_T(10, kS_pn_VP), NV_T(11, kS_que_NP_VP), NV_T(11, kS_pn_NP_VP),
     NV_T(12, kS_qual_x_NP_que_S), NV_T(13, kS_VP_S),
-    NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
+    NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(15, kNP_tudo), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
     NV_T(17, kNP_NP_a), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(20, kNP_a_de_NP),
     NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
     NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isto), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
+    NV_T(24, kNP_NP_empty_NP),
     NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),
     NV_T(31, kNP_NP_PP),
@@ -288,7 +295,7 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(40, kVP_empty_ter_VP), NV_T(40, kVP_empty_ir_VP), NV_T(40, kVP_estar_ser_VP), NV_T(40, kVP_x_x_VP),
     NV_T(41, kVP_nao_vir_empty_VP), NV_T(41, kVP_nao_empty_ser_VP), NV_T(41, kVP_nao_empty_estar_VP),
     NV_T(41, kVP_nao_empty_ter_VP), NV_T(41, kVP_nao_empty_ir_VP), NV_T(41, kVP_nao_x_x_VP),
-    NV_T(42, kVP_nao_x), NV_T(42, kVP_nao_empty), NV_T(43, kVP_NP_nao_o_x), NV_T(43, kVP_nao_x_NP), NV_T(44, kVP_NP_nao_VP), NV_T(45, kVP_nao_empty_VP),
+    NV_T(42, kVP_nao_x), NV_T(42, kVP_nao_empty), NV_T(43, kVP_NP_nao_o_x), NV_T(43, kVP_nao_x_NP), NV_T(43, kVP_nao_x_de_NP), NV_T(44, kVP_NP_nao_VP), NV_T(45, kVP_nao_empty_VP),
     NV_T(45, kVP_nao_ter_VP), NV_T(45, kVP_nao_poder_VP), NV_T(45, kVP_nao_estar_VP),
     NV_T(45, kVP_nao_x_VP), NV_T(45, kVP_empty_nao_VP), NV_T(46, kVP_empty_AV_nao_VP), NV_T(46, kVP_x_nao_VP_AV),
     NV_T(47, kVP_NP_empty_VP), NV_T(47, kVP_NP_ter_VP), NV_T(47, kVP_NP_estar_VP), NV_T(47, kVP_NP_ser_VP), NV_T(47, kVP_NP_poder_VP), NV_T(47, kVP_NP_x_VP),
@@ -297,10 +304,10 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(49, kVP_empty_NP_AV_VP), NV_T(50, kVP_empty_NP_VP_para_AV), NV_T(50, kVP_empty_NP_AV3_VP2),
     NV_T(51, kVP_NP_x_NP), NV_T(52, kVP_onde_estar_NP), NV_T(52, kVP_aqui_estar_NP),
     NV_T(52, kVP_empty_haver_NP), NV_T(53, kVP_nao_VP_AV),
-    NV_T(53, kVP_VP_AV), NV_T(54, kVP_VP_NP), NV_T(54, kVP_nao_VP_NP), NV_T(55, kVP_VP_NP_NP),
+    NV_T(53, kVP_VP_AV), NV_T(54, kVP_VP_NP), NV_T(54, kVP_nao_VP_NP), NV_T(54, kVP_VP_de_NP), NV_T(55, kVP_VP_NP_NP),
     NV_T(56, kVP_VP_PP), NV_T(57, kVP_porfavor_VP), NV_T(58, kVP_VP_newpara_VP), NV_T(58, kVP_VP_newde_VP), NV_T(58, kVP_VP_newa_VP),
     NV_T(58, kVP_VP_VP), NV_T(59, kVP_VP_c_VP),
-    NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP),
+    NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP), NV_T(60, kPP_empty_NP),
     NV_T(60, kPP_a_NP), NV_T(61, kPP_p_S), NV_T(62, kPP_a_o_HR), NV_T(63, kPP_de_NP_a_NP), NV_T(64, kAV_av),
     NV_T(65, kAV_pn_a), NV_T(66, kAV_pn_av), NV_T(67, kAV_av_AV), NV_T(68, kAV_AV_HR), NV_T(69, kDT_HR_DT),
     NV_T(70, kDT_DT_HR), NV_T(71, kHR_time_empty), NV_T(71, kHR_n_av), NV_T(72, kHR_time_empty_n),

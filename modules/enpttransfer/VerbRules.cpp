@@ -83,6 +83,13 @@ const char* Copula(CRule& r, int sourcePhrase) {
   return r.SourceChildIs(sourcePhrase, "A_e", "y") ? "estar" : "ser";
 }
 
+// Nouns of a measure two things may share ("the same size").
+constexpr std::initializer_list<const char*> kMeasures = {"size",   "type",   "kind",  "length", "width",
+                                                          "height", "color",  "colour", "shape", "format"};
+
+// Source child k is "the same" and a measure ("the same size", "the same type").
+bool SameMeasure(CRule& r, int k) { return r.SourceChildIs(k, "a", "same") && OneOf(r.SourceChild(k, "n"), kMeasures); }
+
 // An adjective after "be" agrees with the subject: its gender, and the plural of a
 // plural person.
 void AgreesWithSubject(CRule& r, int sourcePhrase, int phrase) {
@@ -122,6 +129,7 @@ NV_TRANSFER_RULE(VP_v) {
   r.SetAgent(0);
   r.SetFrom(0, kVertex, "object");
   r.SetFrom(0, kVertex, "clitic");
+  r.SetFrom(0, kVertex, "proclitic");
   // "it" and "them" take the gender of the thing an earlier instruction named:
   // "Selecione a janela e feche-a".
   if (r.Is("antecedent_gender", "feminine")) {
@@ -175,7 +183,12 @@ NV_TRANSFER_RULE(VP_VP_pn) {
                                                  r.Is("time", "imperativo"));
   // After an infinitive the pronoun joins the verb too ("pode fechá-lo").
   const bool infinitive = OneOf(r.Get("time"), {"infinitive", "infinitivo"}) && !r.SourceChildIs(0, "seq", "first");
-  if (clitic != nullptr && (instruction || (infinitive && OneOf(key, {"it", "them", "him", "her"})))) {
+  // "it" after a finite verb of one word is "o" before it ("o Windows o
+  // mostra", "que o contém"), never "ele".
+  const bool finite = !instruction && key == "it" &&
+                      OneOf(r.Get("time"), {"present", "present_simple", "past_tense", "past_simple", "ipresente",
+                                            "ipreteritoperfeito", "ipreteritoimperfeito"});
+  if (clitic != nullptr && (instruction || finite || (infinitive && OneOf(key, {"it", "them", "him", "her"})))) {
     // An instruction takes the pronoun after the verb ("Salve-o", "Remova-os");
     // the verb word writes it.
     r.Expand(kVP_VP_empty);
@@ -183,6 +196,7 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Link(0, "time", kVertex, "time");
     r.Link(0, "v", kVertex, "v");
     r.Set(0, "clitic", clitic);
+    if (finite) r.Set(0, "proclitic", "yes");
     // The thing named before is transferred by now.
     if ((key == "it" || key == "them") && r.Has("antecedent_gender")) r.SetFrom(0, kVertex, "antecedent_gender");
     return 1;
@@ -479,14 +493,24 @@ NV_TRANSFER_RULE(VP_x_not) {
 NV_TRANSFER_RULE(VP_x_not_NP) {
   NV_RULE;
   if (r.SourceKey(0) == "be") {
-    // "is not available": "não está disponível", "não é um livro".
-    CTemplateCopy copy(kVP_nao_x_NP);
-    copy.SetWord(1, CStr(Copula(r, 2)));
-    r.Expand(copy.Nodes());
+    // "is not available": "não está disponível", "não é um livro"; "are not
+    // the same" before a measure the parse left after it: "não são do mesmo
+    // tamanho".
+    const bool measure = r.Is("measure_after", "yes") && r.SourceChildIs(2, "a", "same");
+    auto expand = [&r](const auto& nodes) {
+      CTemplateCopy copy(nodes);
+      copy.SetWord(1, CStr(Copula(r, 2)));
+      r.Expand(copy.Nodes());
+    };
+    if (measure)
+      expand(kVP_nao_x_de_NP);
+    else
+      expand(kVP_nao_x_NP);
     r.SetAgent(1);
     r.Set(1, "time", FiniteTense(r, TimeIs(r, "past_simple") ? "ipreteritoimperfeito" : "ipresente"));
-    r.CopyFromSource(2, 2);
-    AgreesWithSubject(r, 2, 2);
+    const int phrase = measure ? 3 : 2;
+    r.CopyFromSource(phrase, 2);
+    AgreesWithSubject(r, 2, phrase);
     return 1;
   }
   r.Expand(kVP_NP_nao_o_x);
@@ -796,15 +820,32 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     r.Expand(kVP_nao_VP_NP);
     verb = 1;
     object = 2;
+  } else if (v == "be" && SameMeasure(r, 1)) {
+    // "are the same size" is "são do mesmo tamanho".
+    r.Expand(kVP_VP_de_NP);
+    object = 2;
   } else {
     r.Expand(kVP_VP_NP);
   }
   r.CopyFromSource(object, 1);
   if (r.Is("antecedent", "wanted")) r.Link(kVertex, "object_gender", object, "gender");
   SetSense(r, object, 1, v);
-  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP"))
+  // A measure after "are not the same" belongs to it ("não são do mesmo
+  // tamanho"), as the parse could not tell.
+  const bool measure = r.SourceChildIs(0, "case", "x /not NP") && r.SourceChildIs(1, "case", "n") &&
+                       OneOf(r.SourceChild(1, "n"), kMeasures);
+  if (measure) r.Set(verb, "measure_after", "yes");
+  // A noun object takes the article; a number does not ("retorna 3").
+  if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i") && !r.SourceChildIs(0, "case", "VP NP") &&
+      !r.SourceChildIs(1, "type", "06") && !measure)
     r.Set(object, "force", "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
+  // A bare "all" that no later object of the parse counts is "tudo"
+  // ("Selecione tudo").
+  if (r.SourceChildIs(1, "case", "a") && !r.Is("counts_more", "yes")) r.Set(object, "alone", "yes");
+  // A bare quantifier object before this one counts it ("inclui todas as
+  // palavras que ...", parsed as "inclui todas" and "palavras que ...").
+  if (r.SourceChildIs(0, "case", "VP NP") && r.SourceChildIs(0, "NP_first", "a")) r.Set(verb, "counts_more", "yes");
   // The verb word puts the preposition its Portuguese verb takes before an
   // object ("gostar de", "clicar em").
   r.Set(verb, "object", "yes");
@@ -832,6 +873,14 @@ NV_TRANSFER_RULE(VP_VP_NP_NP) {
   r.Expand(kVP_VP_NP_NP);
   r.CopyFromSource(2, 2);
   r.CopyFromSource(1, 1);
+  // A quantifier the parse left apart from its noun still agrees with it, and
+  // "all" takes the article ("inclui todos os objetos").
+  if (r.SourceChildIs(1, "case", "a")) {
+    r.Link(1, "gender", 2, "gender");
+    r.Link(1, "number", 2, "number");
+    if (r.SourceChildIs(1, "a", "all") && OneOf(r.SourceChild(2, "first"), {"n", "v", "a"}))
+      r.Set(2, "force", "article");
+  }
   if (r.SourceChildIs(1, "first", "n") && !r.SourceChildIs(0, "A_t", "i")) r.Set(1, "force", "article");
   if (r.SourceChildIs(1, "pn", "you")) r.Set(1, "pn", "lhe");
   r.LinkAgent(0);

@@ -422,6 +422,11 @@ bool InfinitiveTakesLo(CStr* form, const CStr& clitic) {
 
 void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   if (form == nullptr || metaName == nullptr || features == nullptr || *metaName != "v") return;
+  // A verb of several words ("clicar duas vezes") takes its pronouns on its
+  // first word, the verb, and its preposition after the last.
+  const int blank = form->Find(' ');
+  CStr verb = blank >= 0 ? form->Mid(0, blank) : *form;
+  const CStr rest = blank >= 0 ? form->Mid(blank, form->Length() - blank) : CStr();
   if (features->Get("A_r") == "y") {
     CStr agent = features->Get("agent");
     const char* clitic = "-me";
@@ -429,31 +434,35 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
     else if (agent == "3PS" || agent == "3PP") clitic = "-se";
     else if (agent == "1PP") clitic = "-nos";
     else if (agent == "2PP") clitic = "-vos";
-    *form += clitic;
+    verb += clitic;
   }
   // A verb that takes a preposition before its object ("gosta de", "clique em");
   // the generation joins it with the article that follows ("das", "no").
   const CStr preposition = features->Get("A_p");
   const CStr clitic = features->Get("clitic");
+  CStr after;
   if (!preposition.IsEmpty() && features->Get("object") == "yes" && clitic.IsEmpty()) {
-    *form += " ";
-    *form += preposition;
+    after = " ";
+    after += preposition;
   }
   // An object pronoun after an instruction: "Salve-o"; after a preposition it
   // is the stressed pronoun, joined with it ("Clique nele"). After an
   // infinitive "o" is "lo" and the infinitive loses its "r" ("fechá-lo").
   if (!clitic.IsEmpty()) {
-    if (preposition.IsEmpty() && InfinitiveTakesLo(form, clitic)) {
-      *form += "-l";
-      *form += clitic;
+    if (preposition.IsEmpty() && features->Get("proclitic") == "yes") {
+      verb = clitic + " " + verb;  // after a subject: "o Windows o mostra"
+    } else if (preposition.IsEmpty() && InfinitiveTakesLo(&verb, clitic)) {
+      verb += "-l";
+      verb += clitic;
     } else if (preposition.IsEmpty()) {
-      *form += "-";
-      *form += clitic;
+      verb += "-";
+      verb += clitic;
     } else {
-      *form += " ";
-      *form += Contracted(preposition, StressedPronoun(clitic));
+      after = " ";
+      after += Contracted(preposition, StressedPronoun(clitic));
     }
   }
+  *form = verb + rest + after;
 }
 
 }  // namespace ptparse

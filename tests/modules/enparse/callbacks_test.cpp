@@ -194,6 +194,8 @@ TEST(EnglishWordProperties, FeaturesFromDictionaryCodes) {
       {"noun genitive singular overrides fixed number", "n", {{"A_n", "p"}, {"I_f", "03"}, {"A_g", "m"}},
        {{"A_n", "s"}, {"I_f", "03"}, {"A_g", "m"}, {"genitive", "yes"}, {"gender", "masculine"},
         {"number", "singular"}, {"person", "3PS"}}},
+      {"plural form of a noun kept singular", "n", {{"A_n", "s"}, {"I_f", "02"}},
+       {{"A_n", "p"}, {"I_f", "02"}, {"no_plural", "yes"}, {"number", "plural"}, {"person", "3PP"}}},
       {"noun without codes", "n", {}, {{"person", "3PS"}}},
       {"noun neutral, unknown form", "n", {{"A_g", "n"}, {"I_f", "09"}},
        {{"A_g", "n"}, {"I_f", "09"}, {"gender", "neutral"}, {"person", "3PS"}}},

@@ -359,6 +359,32 @@ TEST(PortugueseFinishWordForm, PrepositionBeforeAnObject) {
   EXPECT_EQ(Finish("lembra", "v", "A_r=y A_p=de object=yes agent=3PS"), "lembra-se de");
 }
 
+TEST(PortugueseFinishWordForm, WhereThePronounAndPrepositionGo) {
+  // In a verb of several words pronouns join the verb, its first word, and the
+  // preposition follows the last.
+  struct Case {
+    const char* form;
+    const char* features;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"clique duas vezes", "A_p=em object=yes", "clique duas vezes em"},
+      {"clique duas vezes", "A_p=em clitic=o object=yes", "clique duas vezes nele"},
+      {"clique duas vezes", "A_p=em", "clique duas vezes"},
+      {"execute novamente", "clitic=o", "execute-o novamente"},
+      {"executar novamente", "clitic=a", "execut\xE1-la novamente"},
+      {"lembra bem", "A_r=y agent=3PS A_p=de object=yes", "lembra-se bem de"},
+      // After a subject the pronoun stands before the verb, unless a
+      // preposition takes it.
+      {"mostra", "clitic=o proclitic=yes", "o mostra"},
+      {"clica", "clitic=o proclitic=yes A_p=em object=yes", "clica nele"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + ": " + c.features);
+    EXPECT_EQ(Finish(c.form, "v", c.features), c.result);
+  }
+}
+
 TEST(PortugueseFinishWordForm, ObjectPronounAfterAnInstruction) {
   // After the verb with a hyphen; after the verb's preposition as the stressed
   // pronoun, joined with it.
