@@ -160,6 +160,15 @@ class TVector {
     return index;
   }
 
+  // Insert at the end, and returns the new element's index. Feature lists are
+  // built by appending on every parse action, so the step that fits the room
+  // the array already has stays inline; only a full array takes Insert's path.
+  int Append(const T& item) {
+    if (items == nullptr || count >= Room(count)) return Insert(count, item);
+    ::new (static_cast<void*>(items + count)) T(item);
+    return count++;
+  }
+
   // Removes n elements at `index` (index + n <= count).
   void Remove(int index, int n = 1) {
     if (n <= 0) return;
