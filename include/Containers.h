@@ -33,6 +33,14 @@ inline void* Allocate(std::size_t size) {
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
+// Grows a block, or makes the first one: most arrays grow from nothing, and a
+// plain allocation costs less than reallocating nothing. Throws on failure,
+// leaving the old block as it was.
+inline void* Grow(void* block, std::size_t size) {
+  void* grown = block == nullptr ? CoTaskMemAlloc(size) : CoTaskMemRealloc(block, size);
+  if (grown == nullptr) throw std::bad_alloc();
+  return grown;
+}
 }  // namespace nvcontainers
 
 #define NV_TASK_ALLOCATED                                                                          \
@@ -236,9 +244,7 @@ class TVector {
     return static_cast<T*>(nvcontainers::Allocate(sizeof(T) * static_cast<std::size_t>(Room(n))));
   }
   static T* GrowRaw(T* array, int n) {
-    void* block = CoTaskMemRealloc(static_cast<void*>(array), sizeof(T) * static_cast<std::size_t>(Room(n)));
-    if (block == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(block);
+    return static_cast<T*>(nvcontainers::Grow(static_cast<void*>(array), sizeof(T) * static_cast<std::size_t>(Room(n))));
   }
   // The array of a vector that went from `oldCount` elements down to `n` (> 0):
   // given back only when it has shrunk to a quarter or less, so that a count
@@ -426,9 +432,7 @@ class TList {
   void Grow() { Grow(growBy); }
   void Grow(int by) {
     int grown = capacity + by;
-    void* block = CoTaskMemRealloc(static_cast<void*>(nodes), sizeof(SNode) * static_cast<std::size_t>(grown));
-    if (block == nullptr) throw std::bad_alloc();
-    nodes = static_cast<SNode*>(block);
+    nodes = static_cast<SNode*>(nvcontainers::Grow(static_cast<void*>(nodes), sizeof(SNode) * static_cast<std::size_t>(grown)));
     ConstructFree(capacity, grown);
     freeHead = capacity;
     capacity = grown;

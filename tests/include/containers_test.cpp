@@ -154,10 +154,17 @@ TEST(Vector, GrowsGeometricallyAndKeepsItsElements) {
 TEST(Vector, FailedGrowAndShrinkLeaveTheVectorValid) {
   Counted::live = 0;
   {
+    // The first array refused: the vector stays empty.
+    TVector<Counted> v;
+    for (bool append : {false, true}) {
+      nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
+      EXPECT_THROW(append ? v.Append(Counted(1)) : v.Insert(0, Counted(1)), std::bad_alloc);
+      EXPECT_EQ(v.count, 0);
+      EXPECT_EQ(v.items, nullptr);
+    }
     // A full array four times the smallest room, so that one more element
     // grows it and cutting it to one element gives the block back.
     const int full = TVector<Counted>::Room(1) * 4;
-    TVector<Counted> v;
     for (int i = 0; i < full; ++i) v.Insert(v.count, Counted(i));
     nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     EXPECT_THROW(v.Insert(0, Counted(7)), std::bad_alloc);
