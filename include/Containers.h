@@ -172,7 +172,8 @@ class TVector {
   // built by appending on every parse action, so the step that fits the room
   // the array already has stays inline; only a full array takes Insert's path.
   int Append(const T& item) {
-    if (items == nullptr || count >= Room(count)) return Insert(count, item);
+    if (items == nullptr) return AppendFirst(item);
+    if (count >= Room(count)) return Insert(count, item);
     ::new (static_cast<void*>(items + count)) T(item);
     return count++;
   }
@@ -215,6 +216,20 @@ class TVector {
   T* items = nullptr;
 
  private:
+  // Most lists are appended to from empty; the first array needs none of the
+  // general insert's care (nothing to shift, `item` cannot be an element).
+  int AppendFirst(const T& item) {
+    T* fresh = AllocRaw(1);
+    try {
+      ::new (static_cast<void*>(fresh)) T(item);
+    } catch (...) {
+      CoTaskMemFree(fresh);
+      throw;
+    }
+    items = fresh;
+    count = 1;
+    return 0;
+  }
   bool Holds(const T* p) const {
     return count > 0 && std::less_equal<const T*>()(items, p) && std::less<const T*>()(p, items + count);
   }
