@@ -168,9 +168,9 @@ class TVector {
     return index;
   }
 
-  // Insert at the end, and returns the new element's index. Feature lists are
-  // built by appending on every parse action, so the step that fits the room
-  // the array already has stays inline; only a full array takes Insert's path.
+  // Inserts at the end and returns the new element's index. Feature lists are
+  // built by appending on every parse action, so a step into room the array
+  // already has stays inline; only a full array takes Insert's path.
   int Append(const T& item) {
     if (items == nullptr) return AppendFirst(item);
     if (count >= Room(count)) return Insert(count, item);

@@ -213,7 +213,7 @@ CStr CStr::Common(const char* text) {
   constexpr std::size_t kLongest = 32, kSlots = 4096, kProbes = 8;
   static std::atomic<SBuffer*> table[kSlots];
   if (text == nullptr || *text == 0) return CStr();
-  // The hash loop has no length bound of its own, which halves its work per
+  // The hash loop has no length bound of its own, which spares a compare per
   // byte: a text too long to share is rare, and its plain copy reads it anyway.
   std::uint32_t hash = 2166136261u;
   const char* end = text;
