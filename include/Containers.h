@@ -33,6 +33,14 @@ inline void* Allocate(std::size_t size) {
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
+// Grows a block, or makes the first one: most arrays grow from nothing, and a
+// plain allocation costs less than reallocating nothing. Throws on failure,
+// leaving the old block as it was.
+inline void* Grow(void* block, std::size_t size) {
+  void* grown = block == nullptr ? CoTaskMemAlloc(size) : CoTaskMemRealloc(block, size);
+  if (grown == nullptr) throw std::bad_alloc();
+  return grown;
+}
 }  // namespace nvcontainers
 
 #define NV_TASK_ALLOCATED                                                                          \
@@ -160,6 +168,16 @@ class TVector {
     return index;
   }
 
+  // Inserts at the end and returns the new element's index. Feature lists are
+  // built by appending on every parse action, so a step into room the array
+  // already has stays inline; only a full array takes Insert's path.
+  int Append(const T& item) {
+    if (items == nullptr) return AppendFirst(item);
+    if (count >= Room(count)) return Insert(count, item);
+    ::new (static_cast<void*>(items + count)) T(item);
+    return count++;
+  }
+
   // Removes n elements at `index` (index + n <= count).
   void Remove(int index, int n = 1) {
     if (n <= 0) return;
@@ -198,6 +216,20 @@ class TVector {
   T* items = nullptr;
 
  private:
+  // Most lists are appended to from empty; the first array needs none of the
+  // general insert's care (nothing to shift, `item` cannot be an element).
+  int AppendFirst(const T& item) {
+    T* fresh = AllocRaw(1);
+    try {
+      ::new (static_cast<void*>(fresh)) T(item);
+    } catch (...) {
+      CoTaskMemFree(fresh);
+      throw;
+    }
+    items = fresh;
+    count = 1;
+    return 0;
+  }
   bool Holds(const T* p) const {
     return count > 0 && std::less_equal<const T*>()(items, p) && std::less<const T*>()(p, items + count);
   }
@@ -227,9 +259,7 @@ class TVector {
     return static_cast<T*>(nvcontainers::Allocate(sizeof(T) * static_cast<std::size_t>(Room(n))));
   }
   static T* GrowRaw(T* array, int n) {
-    void* block = CoTaskMemRealloc(static_cast<void*>(array), sizeof(T) * static_cast<std::size_t>(Room(n)));
-    if (block == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(block);
+    return static_cast<T*>(nvcontainers::Grow(static_cast<void*>(array), sizeof(T) * static_cast<std::size_t>(Room(n))));
   }
   // The array of a vector that went from `oldCount` elements down to `n` (> 0):
   // given back only when it has shrunk to a quarter or less, so that a count
@@ -417,9 +447,7 @@ class TList {
   void Grow() { Grow(growBy); }
   void Grow(int by) {
     int grown = capacity + by;
-    void* block = CoTaskMemRealloc(static_cast<void*>(nodes), sizeof(SNode) * static_cast<std::size_t>(grown));
-    if (block == nullptr) throw std::bad_alloc();
-    nodes = static_cast<SNode*>(block);
+    nodes = static_cast<SNode*>(nvcontainers::Grow(static_cast<void*>(nodes), sizeof(SNode) * static_cast<std::size_t>(grown)));
     ConstructFree(capacity, grown);
     freeHead = capacity;
     capacity = grown;

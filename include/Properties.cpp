@@ -52,19 +52,10 @@ CStr CProperties::Get(const CStr& name) const {
 }
 
 namespace {
-// Appending is most of what feature lists do: it takes the room the array
-// already has (see Room) without the general insert, which may throw only when
-// the array grows.
-int PushBack(TVector<CStr>& list, const CStr& text) {
-  if (list.items == nullptr || list.count >= TVector<CStr>::Room(list.count)) return list.Insert(list.count, text);
-  ::new (static_cast<void*>(list.items + list.count)) CStr(text);
-  return list.count++;
-}
-
 int Append(TVector<CStr>& names, TVector<CStr>& values, const CStr& name, const CStr& value) {
-  int index = PushBack(names, name);
+  int index = names.Append(name);
   try {
-    PushBack(values, value);
+    values.Append(value);
   } catch (...) {
     names.Remove(index, 1);
     throw;

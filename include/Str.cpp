@@ -213,12 +213,13 @@ CStr CStr::Common(const char* text) {
   constexpr std::size_t kLongest = 32, kSlots = 4096, kProbes = 8;
   static std::atomic<SBuffer*> table[kSlots];
   if (text == nullptr || *text == 0) return CStr();
-  std::size_t length = 0;
+  // The hash loop has no length bound of its own, which spares a compare per
+  // byte: a text too long to share is rare, and its plain copy reads it anyway.
   std::uint32_t hash = 2166136261u;
-  for (; text[length] != 0; ++length) {
-    if (length == kLongest) return CStr(text);
-    hash = (hash ^ static_cast<unsigned char>(text[length])) * 16777619u;
-  }
+  const char* end = text;
+  for (; *end != 0; ++end) hash = (hash ^ static_cast<unsigned char>(*end)) * 16777619u;
+  const std::size_t length = static_cast<std::size_t>(end - text);
+  if (length > kLongest) return CStr(text);
   for (std::size_t probe = 0; probe < kProbes; ++probe) {
     std::atomic<SBuffer*>& slot = table[(hash + probe) % kSlots];
     SBuffer* b = slot.load(std::memory_order_acquire);

@@ -86,6 +86,12 @@ TEST(Vector, InsertingItsOwnElementReadsNoFreedMemory) {
   for (int i = 0; i < 20; ++i) v.Insert(0, v.items[v.count - 1]);  // each insert reallocates
   EXPECT_EQ(v.count, 23);
   EXPECT_EQ(Texts(v), std::string(21, 'c').insert(20, "ab"));
+  // Appending an element to a full array: the copy is taken before it moves.
+  TVector<CStr> w = Letters("ab");
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(w.Append(w.items[w.count - 2]), i + 2);
+  std::string alternating;
+  for (int i = 0; i < 21; ++i) alternating += "ab";
+  EXPECT_EQ(Texts(w), alternating);
 }
 
 TEST(Vector, CopiesAreDeepAndSurviveSelfAssignment) {
@@ -127,7 +133,8 @@ TEST(Vector, GrowsGeometricallyAndKeepsItsElements) {
     for (int i = 0; i < 1000; ++i) {
       const bool full = i > 0 && (i & (i - 1)) == 0;
       nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, full || i == 0 ? 0 : 1});
-      v.Insert(v.count, Counted(i));  // within room: the armed failure is not reached
+      // Within room neither way of appending reaches the armed failure.
+      ASSERT_EQ(i % 2 == 0 ? v.Insert(v.count, Counted(i)) : v.Append(Counted(i)), i);
       nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
     }
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(v.items[i].value, i);
@@ -147,10 +154,17 @@ TEST(Vector, GrowsGeometricallyAndKeepsItsElements) {
 TEST(Vector, FailedGrowAndShrinkLeaveTheVectorValid) {
   Counted::live = 0;
   {
+    // The first array refused: the vector stays empty.
+    TVector<Counted> v;
+    for (bool append : {false, true}) {
+      nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
+      EXPECT_THROW(append ? v.Append(Counted(1)) : v.Insert(0, Counted(1)), std::bad_alloc);
+      EXPECT_EQ(v.count, 0);
+      EXPECT_EQ(v.items, nullptr);
+    }
     // A full array four times the smallest room, so that one more element
     // grows it and cutting it to one element gives the block back.
     const int full = TVector<Counted>::Room(1) * 4;
-    TVector<Counted> v;
     for (int i = 0; i < full; ++i) v.Insert(v.count, Counted(i));
     nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
     EXPECT_THROW(v.Insert(0, Counted(7)), std::bad_alloc);

@@ -97,26 +97,37 @@ TEST(Properties, CopiesAreDeepAndAliasingIsSafe) {
   delete heap;
 }
 
-// Names that share first letters, prefixes and lengths find only their own
-// entry, through a literal, a copied text and the shared block alike.
+// Names that share first letters, last letters, prefixes and lengths find only
+// their own entry, through a literal, a text built at run time, a copied text
+// and the shared block alike.
 TEST(Properties, IndexFindsExactNamesOnly) {
   CProperties p;
-  const char* stored[] = {"A_e", "A_st", "A_nc", "n", "num", "number", "nu"};
-  for (int i = 0; i < 7; ++i) ASSERT_EQ(p.Set(stored[i], "v", 0), i);
+  const char* stored[] = {"A_e", "A_st", "A_nc", "n", "num", "number", "nu", "axb", "ayb", "aXYb"};
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(p.Set(stored[i], "v", 0), i);
   struct SCase {
     const char* name;
     int index;
   };
-  const SCase cases[] = {{"A_e", 0}, {"A_st", 1}, {"A_nc", 2}, {"n", 3},  {"num", 4}, {"number", 5},
-                         {"nu", 6},  {"A_", -1},  {"A_s", -1}, {"A_ncx", -1}, {"a_e", -1}, {"numbers", -1},
-                         {"N", -1},  {"", -1}};
+  const SCase cases[] = {{"A_e", 0},  {"A_st", 1},  {"A_nc", 2},    {"n", 3},    {"num", 4},      {"number", 5},
+                         {"nu", 6},   {"axb", 7},   {"ayb", 8},     {"aXYb", 9}, {"A_", -1},      {"A_s", -1},
+                         {"A_ncx", -1}, {"a_e", -1}, {"numbers", -1}, {"N", -1},  {"azb", -1},     {"aXZb", -1},
+                         {"aZYb", -1}, {"", -1}};
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(p.Index(c.name), c.index);
+    EXPECT_EQ(p.Index(std::string(c.name).c_str()), c.index);
     EXPECT_EQ(p.Index(CStr(c.name)), c.index);
     EXPECT_EQ(p.Index(CStr::Common(c.name)), c.index);
+    EXPECT_EQ(p.Has(c.name), c.index >= 0 ? 1 : 0);
+    EXPECT_EQ(p.Get(c.name).IsEmpty(), c.index < 0);
   }
   EXPECT_EQ(p.Index(static_cast<const char*>(nullptr)), -1);
+  // An entry with an empty name answers to "" and to null.
+  EXPECT_EQ(p.Set("", "w", 0), 10);
+  EXPECT_EQ(p.Index(""), 10);
+  EXPECT_EQ(p.Index(static_cast<const char*>(nullptr)), 10);
+  EXPECT_EQ(p.Index(CStr()), 10);
+  EXPECT_STREQ(p.Get("").Text(), "w");
 }
 
 TEST(Properties, AddAppendsWithoutLookingAndRefusesEmptyValues) {

@@ -152,10 +152,13 @@ TEST(Str, CommonTextsShareOneBlock) {
   EXPECT_EQ(S(edited), "Tenses");
   EXPECT_EQ(S(CStr::Common("Tense")), "Tense");
 
-  const std::string longText(100, 'x');
-  CStr a = CStr::Common(longText.c_str()), b = CStr::Common(longText.c_str());
-  EXPECT_EQ(S(a), longText);
-  EXPECT_NE(BlockOf(a), BlockOf(b));
+  // Texts up to 32 bytes are shared, longer ones are plain copies.
+  for (std::size_t length : {31u, 32u, 33u, 100u}) {
+    const std::string text(length, 'x');
+    CStr a = CStr::Common(text.c_str()), b = CStr::Common(text.c_str());
+    EXPECT_EQ(S(a), text);
+    EXPECT_EQ(BlockOf(a) == BlockOf(b), length <= 32) << length;
+  }
   EXPECT_TRUE(CStr::Common("").IsEmpty());
   EXPECT_TRUE(CStr::Common(nullptr).IsEmpty());
 }
