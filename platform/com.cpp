@@ -1,5 +1,6 @@
 #include "platform/com.h"
 
+#include "platform/blockcache.h"
 #include "platform/testhooks.h"
 
 #include <cctype>
@@ -69,15 +70,15 @@ bool GuidFromText(const char* text, GUID* guid) {
 extern "C" {
 void* CoTaskMemAlloc(std::size_t size) {
   if (nvhooks::ShouldFail(nvhooks::kTaskAllocation)) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
+  return blockcache::Allocate(size == 0 ? 1 : size);
 }
 
 void* CoTaskMemRealloc(void* block, std::size_t size) {
   if (nvhooks::ShouldFail(nvhooks::kTaskAllocation)) return nullptr;
-  return std::realloc(block, size == 0 ? 1 : size);
+  return blockcache::Reallocate(block, size == 0 ? 1 : size);
 }
 
-void CoTaskMemFree(void* block) { std::free(block); }
+void CoTaskMemFree(void* block) { blockcache::Release(block); }
 }
 
 ClassFactory::ClassFactory(CreatorFn create, std::atomic<LONG>* locks, void (*changed)(), bool holdsLock)

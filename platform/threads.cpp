@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include "platform/blockcache.h"
+
 #include <cassert>
 #include <condition_variable>
 #include <exception>
@@ -84,6 +86,7 @@ void Serve(std::shared_ptr<CPooledThread::STask> task) {
     // is gone from the list once its holder has let go; counted idle before it
     // too, so a joined task's thread is there for the next one.
     pthread_setname_np(pthread_self(), "nv-idle");
+    blockcache::Trim();
     std::unique_lock<std::mutex> guard(pool.lock);
     const bool keep = pool.idle.size() < static_cast<std::size_t>(kMaxIdle);
     if (keep) pool.idle.push_back(&self);
