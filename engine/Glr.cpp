@@ -354,7 +354,7 @@ int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier,
     RemoveActive(active, below);
     if (std::find(groupItems.begin(), groupItems.end(), below) == groupItems.end()) groupItems.push_back(below);
   }
-  node.predecessors.items = new long[groupItems.size()];
+  node.predecessors.items = TSet<long>::AllocItems(static_cast<int>(groupItems.size()));
   std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
   node.predecessors.count = static_cast<int>(groupItems.size());
   AddActive(active, n);
@@ -580,7 +580,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
           node.state = state;
           node.cost = candidate.cost;
           node.isJoin = p == -2 ? 1 : 0;
-          node.predecessors.items = new long[groupItems.size()];
+          node.predecessors.items = TSet<long>::AllocItems(static_cast<int>(groupItems.size()));
           std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
           node.predecessors.count = static_cast<int>(groupItems.size());
           AppendVertexCopy(node, candidate, n, last);

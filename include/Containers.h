@@ -505,20 +505,20 @@ class TSet {
   TSet(TSet&& other) noexcept
       : count(std::exchange(other.count, 0)), items(std::exchange(other.items, nullptr)) {}
   ~TSet() {
-    if (count > 0) delete[] items;
+    if (count > 0) FreeItems(items);
   }
 
   TSet& operator=(const TSet& other) {
     if (this == &other) return *this;
     T* fresh = CopyOf(other.items, other.count, other.count);
-    if (count > 0) delete[] items;
+    if (count > 0) FreeItems(items);
     items = fresh;
     count = other.count;
     return *this;
   }
   TSet& operator=(TSet&& other) noexcept {
     if (this != &other) {
-      if (count > 0) delete[] items;
+      if (count > 0) FreeItems(items);
       count = std::exchange(other.count, 0);
       items = std::exchange(other.items, nullptr);
     }
@@ -539,14 +539,22 @@ class TSet {
   int Add(const T& item) {
     int found = Find(item);
     if (found >= 0) return found;
+    if constexpr (kPlain) {
+      // Grown in place; a refused block leaves the set as it was.
+      void* block = CoTaskMemRealloc(count > 0 ? items : nullptr, sizeof(T) * static_cast<std::size_t>(count + 1));
+      if (block == nullptr) throw std::bad_alloc();
+      items = static_cast<T*>(block);
+      items[count] = item;  // not one of ours: Find would have returned it
+      return count++;
+    }
     T* fresh = CopyOf(items, count, count + 1);
     try {
       fresh[count] = item;
     } catch (...) {
-      delete[] fresh;
+      FreeItems(fresh);
       throw;
     }
-    if (count > 0) delete[] items;
+    if (count > 0) FreeItems(items);
     items = fresh;
     return count++;
   }
@@ -572,15 +580,36 @@ class TSet {
   int count = 0;
   T* items = nullptr;
 
+  // An array for `items` of `size` elements (uninitialised for plain types);
+  // every array of a set comes from here, so that the set frees it in kind.
+  static T* AllocItems(int size) {
+    if constexpr (kPlain) {
+      return static_cast<T*>(nvcontainers::Allocate(sizeof(T) * static_cast<std::size_t>(size)));
+    } else {
+      return new T[static_cast<std::size_t>(size)];
+    }
+  }
+
  private:
+  // Plain elements live in task blocks, cheap to make and grow per parse node.
+  static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+
+  static void FreeItems(T* array) noexcept {
+    if constexpr (kPlain) {
+      CoTaskMemFree(array);
+    } else {
+      delete[] array;
+    }
+  }
+
   // A new array of `size` elements holding the first n of `source`.
   static T* CopyOf(const T* source, int n, int size) {
     if (size <= 0) return nullptr;
-    T* fresh = new T[static_cast<std::size_t>(size)];
+    T* fresh = AllocItems(size);
     try {
       for (int i = 0; i < n; ++i) fresh[i] = source[i];
     } catch (...) {
-      delete[] fresh;
+      FreeItems(fresh);
       throw;
     }
     return fresh;

@@ -324,6 +324,21 @@ TEST(Set, AddFindIndexAndEquality) {
   wide.Add(0x100000000LL);
   EXPECT_EQ(wide.Find(0), -1);
   EXPECT_EQ(wide.Find(0x100000000LL), 0);
+
+  // A plain set grows in place; a refused block leaves it whole, empty or not.
+  for (TSet<long>* grown : {&other, new TSet<long>()}) {
+    const int before = grown->count;
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 1});
+    EXPECT_THROW(grown->Add(9), std::bad_alloc);
+    nvhooks::Set(nvhooks::FailNext{nvhooks::kTaskAllocation, 0});
+    EXPECT_EQ(grown->count, before);
+    EXPECT_EQ(grown->Find(9), -1);
+    EXPECT_EQ(grown->Add(9), before);
+    TSet<long> copy(*grown);
+    EXPECT_TRUE(copy == *grown);
+    if (grown != &other) delete grown;
+  }
+  EXPECT_EQ(other[2], 9);
 }
 
 TEST(Set, TextsAliasingAndSelfAssignment) {
