@@ -75,4 +75,6 @@ bool BareStateAdjective(CChildren& c, int k) {
          !c.Is(k, "A_nc", "y");
 }
 
+bool BareKeptSingular(CChildren& c, int k) { return c.Is(k, "case", "n") && c.Is(k, "no_plural", "yes"); }
+
 }  // namespace enparse

@@ -39,6 +39,10 @@ class CChildren;
 // Child k is an adjective standing alone inside the sentence only because it
 // names a state ("empty"): the complement of "be", no article's head.
 bool BareStateAdjective(CChildren& c, int k);
+// Child k is the -s form of a noun the dictionary keeps singular ("supports")
+// standing alone: the verb's form, unless what stands before it makes it a
+// noun ("the supports", "its supports", "two supports", "of supports").
+bool BareKeptSingular(CChildren& c, int k);
 
 class CChildren {
  public:

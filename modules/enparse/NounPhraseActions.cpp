@@ -20,7 +20,6 @@ bool HeadIsNounOrAdjective(CChildren& c, int k) { return c.In(k, "first", {"n", 
 ENPARSE_DEFINE_ACTION(NP_n) {
   CChildren c(parser, children);
   if (!c.Is(0, "seq", "last") && c.In(0, "I_f", {"03", "04"})) return 0;  // a genitive before more words
-  if (c.Is(0, "no_plural", "yes")) return 0;
   CProperties& f = *features;
   f = c[0];
   Put(f, "first", "n");
@@ -123,6 +122,7 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, "no_plural", "yes")) return 0;
   CStr type = c.Get(0, "type");
+  if (BareKeptSingular(c, 1) && type != "06") return 0;  // "The program supports", not "2 supports"
   // A noun with a capital inside the sentence before one in small letters is a
   // label ("the Settings window"), a name too ("the Firefox menu"); the
   // transfer places it after the noun.
@@ -146,6 +146,7 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
 ENPARSE_DEFINE_ACTION(NP_pn_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1) || !c.In(0, "A_t", {"ps", "d"}) || BareStateAdjective(c, 1)) return 0;
+  if (BareKeptSingular(c, 1) && OneOf(c.Key(0), {"this", "that"})) return 0;  // "This supports ..."
   CProperties& f = *features;
   f = c[1];
   Put(f, "first", "pn");
@@ -200,6 +201,7 @@ ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
 ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   CChildren c(parser, children);
   if (c.Is(0, "case", "pn NP") && c.Is(2, "case", "pn")) return 0;
+  if (BareKeptSingular(c, 0) || BareKeptSingular(c, 2)) return 0;  // "Displays or hides ..."
   if (c.Is(0, "type", "06") && !c.Is(2, "type", "06")) return 0;
   // Two states ("empty or hidden") join; a state and a noun do not.
   if (BareStateAdjective(c, 0) != (c.Is(2, "case", "a") || BareStateAdjective(c, 2))) return 0;

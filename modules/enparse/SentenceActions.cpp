@@ -29,6 +29,7 @@ ENPARSE_DEFINE_ACTION(S_NP) {
   CChildren c(parser, children);
   // A pronoun alone is no sentence; "Your empty folder" as a heading is.
   if (c.Is(0, "first", "pn") && !c.Is(0, "case", "pn NP")) return 0;
+  if (BareKeptSingular(c, 0)) return 0;  // "Displays" alone is the verb's
   CProperties& f = *features;
   Put(f, "agent", c.Get(0, "person"));
   Put(f, "agent_gender", c.Get(0, "gender"));
@@ -63,6 +64,7 @@ ENPARSE_DEFINE_ACTION(S_VP) {
 ENPARSE_DEFINE_ACTION(S_NP_VP) {
   CChildren c(parser, children);
   if (BareStateAdjective(c, 0)) return 0;  // "Full name" is no subject and verb
+  if (BareKeptSingular(c, 0)) return 0;    // "Displays or hides ..." is an instruction
   if (c.Is(0, "n", "will") && c.Is(0, "case", "n")) return 0;
   if (c.In(1, "case", {"NP VP", "x NP VP"}) || c.Is(1, "time", "gerund")) return 0;
   // A third person singular takes no bare verb ("Press Enter" is no subject and

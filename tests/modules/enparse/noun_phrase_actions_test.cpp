@@ -10,6 +10,8 @@ using namespace enparse_test;
 TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
   const Kid noun = P({{"first", "n"}, {"case", "n"}, {"number", "singular"}, {"person", "3PS"}});
   const Kid article = P({{"first", "at"}, {"case", "at NP"}});
+  // "supports": the plural of a noun the dictionary keeps singular.
+  const Kid keptPlural = P({{"first", "n"}, {"case", "n"}, {"no_plural", "yes"}, {"number", "plural"}});
   RunCases({
       // 14 NP -> n
       {"genitive before more words", 14, {L("dog", {{"I_f", "03"}, {"seq", "first"}})}, false},
@@ -17,6 +19,8 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"genitive as last word", 14, {L("dog", {{"I_f", "03"}, {"seq", "last"}, {"person", "3PS"}})}, true,
        {{"I_f", "03"}, {"person", "3PS"}, {"first", "n"}, {"n", "dog"}, {"case", "n"}}},
       {"plain noun", 14, {L("cat", {{"number", "plural"}})}, true, {{"number", "plural"}, {"n", "cat"}}},
+      {"plural of a kept-singular noun", 14, {L("support", {{"no_plural", "yes"}})}, true,
+       {{"no_plural", "yes"}, {"case", "n"}}},
       // 15 NP -> a
       {"may stand alone", 15, {L("poor", {{"A_st", "y"}})}, true, {{"first", "a"}, {"a", "poor"}, {"case", "a"}}},
       {"numeral", 15, {L("21", {{"A_nc", "y"}})}, true, {{"a", "21"}}},
@@ -26,6 +30,7 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"article before noun", 16, {L("the"), noun}, true,
        {{"first", "at"}, {"number", "singular"}, {"case", "at NP"}}},
       {"article before pronoun", 16, {L("the"), P({{"first", "pn"}})}, false},
+      {"article before a kept-singular plural", 16, {L("the"), keptPlural}, true, {{"case", "at NP"}}},
       // 17 NP -> a NP
       {"no", 17, {L("no"), noun}, true, {{"first", "a"}, {"a", "no"}, {"negative", "yes"}, {"case", "a NP"}}},
       {"all before article", 17, {L("all"), article}, true, {{"a", "all"}, {"negative", ""}}},
@@ -72,6 +77,9 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"noun before a name", 21, {L("doctor"), P({{"first", "n"}, {"type", "03"}})}, false},
       {"title before a name", 21, {L("Mr", {{"type", "11"}}), P({{"first", "n"}, {"type", "03"}})}, true},
       {"before a pronoun", 21, {L("dog"), P({{"first", "pn"}})}, false},
+      {"noun before a kept-singular plural: the verb's form", 21, {L("program"), keptPlural}, false},
+      {"number before a kept-singular plural", 21, {L("2", {{"type", "06"}}), keptPlural}, true, {}, "", {}, 1.0f},
+      {"kept-singular plural before a noun", 21, {L("support", {{"no_plural", "yes"}}), noun}, false},
       // 22 NP -> pn NP
       {"possessive", 22, {L("her", {{"A_t", "ps"}, {"person", "3PS"}, {"I_01", "02"}}), noun}, true,
        {{"first", "pn"}, {"owner", "3PS"}, {"owner_gender", "feminine"}, {"pn", "her"}, {"case", "pn NP"}}},
@@ -82,6 +90,9 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"demonstrative", 22, {L("this", {{"A_t", "d"}, {"person", "3PS"}}), noun}, true,
        {{"pn", "this"}, {"owner", ""}}},
       {"personal pronoun", 22, {L("he", {{"A_t", "p"}}), noun}, false},
+      {"possessive before a kept-singular plural", 22, {L("its", {{"A_t", "ps"}}), keptPlural}, true},
+      {"plural demonstrative before a kept-singular plural", 22, {L("these", {{"A_t", "d"}}), keptPlural}, true},
+      {"singular demonstrative before a kept-singular plural", 22, {L("this", {{"A_t", "d"}}), keptPlural}, false},
       // 23 NP -> pn
       {"personal pronoun", 23,
        {L("he", {{"A_t", "p"}, {"person", "3PS"}, {"seq", "first"}, {"negative", "yes"}, {"owner_gender", "neutral"},
@@ -104,6 +115,8 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"possessive phrase and pronoun", 25, {P({{"case", "pn NP"}}), L("and"), P({{"case", "pn"}})}, false},
       {"number and word", 25, {P({{"type", "06"}}), L("and"), P({{"type", "03"}})}, false},
       {"two numbers", 25, {P({{"type", "06"}}), L("and"), P({{"type", "06"}})}, true, {{"type", "06"}}},
+      {"kept-singular plural or verb", 25, {keptPlural, L("or"), noun}, false},
+      {"noun or kept-singular plural", 25, {noun, L("or"), keptPlural}, false},
       // 26 NP -> NP VP
       {"noun and gerund", 26, {noun, P({{"time", "gerund"}})}, true, {{"first", "n"}, {"case", "NP VP"}}},
       {"noun and present", 26, {noun, P({{"time", "present"}})}, false},

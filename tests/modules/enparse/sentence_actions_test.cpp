@@ -15,6 +15,9 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       {"pronoun head", 0, {P({{"first", "pn"}, {"person", "3PS"}})}, false},
       {"noun head", 0, {P({{"first", "n"}, {"person", "3PP"}, {"gender", "feminine"}})}, true,
        {{"agent", "3PP"}, {"agent_gender", "feminine"}, {"case", "NP"}}},
+      {"kept-singular plural alone", 0, {P({{"first", "n"}, {"case", "n"}, {"no_plural", "yes"}})}, false},
+      {"kept-singular plural after an article", 0, {P({{"first", "at"}, {"case", "at NP"}, {"no_plural", "yes"}})},
+       true},
       // 1 S -> T S
       {"time expression", 1, {P(), P({{"agent", "3PS"}, {"agent_gender", "neutral"}, {"time", "past_tense"},
                                       {"case", "NP VP"}})},
@@ -43,6 +46,9 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       {"clause as verb phrase 2", 3, {P({{"person", "3PS"}}), P({{"case", "NP VP"}})}, false},
       {"the noun will as subject", 3, {P({{"n", "will"}, {"case", "n"}}), P({{"case", "v"}})}, false},
       {"will in a longer subject", 3, {P({{"n", "will"}, {"case", "at NP"}}), P({{"case", "v"}})}, true},
+      {"kept-singular plural as subject", 3, {P({{"case", "n"}, {"no_plural", "yes"}}), P({{"case", "v"}})}, false},
+      {"kept-singular plural after a possessive as subject", 3,
+       {P({{"case", "pn NP"}, {"no_plural", "yes"}}), P({{"case", "v"}})}, true},
       // A third person singular takes no bare verb: "Press Enter" is an instruction.
       {"bare verb after a singular noun", 3,
        {P({{"person", "3PS"}}), P({{"case", "v"}, {"time", "infinitive"}, {"v", "enter"}})}, false},
