@@ -86,7 +86,8 @@ Cache* Open() {
   return c;
 }
 
-void* Take(std::size_t size) {
+// Unused, and so marked, where the cache is off.
+[[maybe_unused]] void* Take(std::size_t size) {
   if (size > kLargestBlock) return nullptr;
   Cache& c = *t_cache;
   unsigned list = ListServing(size);
@@ -113,7 +114,7 @@ bool Push(Cache& c, void* block, unsigned list) {
   std::free(block);
 }
 
-void Keep(void* block, std::size_t usable) {
+[[maybe_unused]] void Keep(void* block, std::size_t usable) {
   if (usable - kSmallestBlock > kLargestBlock - kSmallestBlock) return std::free(block);
   unsigned list = ListHolding(usable);
   if (!Push(*t_cache, block, list)) KeepElsewhere(block, list);
