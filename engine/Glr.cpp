@@ -52,6 +52,15 @@ void Release(TList<T>& list) {
   if (list.capacity > kKeptItems) list = TList<T>(typename TList<T>::SNoNodes{}, 16);
 }
 
+// A new node's predecessors, already distinct, made as one array: growing the
+// set one element at a time copies it on every add.
+void SetPredecessors(SStackNode& node, const std::vector<long>& distinct) {
+  const int n = static_cast<int>(distinct.size());
+  node.predecessors.items = TSet<long>::AllocItems(n);
+  std::copy(distinct.begin(), distinct.end(), node.predecessors.items);
+  node.predecessors.count = n;
+}
+
 }  // namespace
 
 namespace glr {
@@ -347,16 +356,13 @@ int CGlrParser::Shift(int state, TList<long>& group, TList<SFrontier>& frontier,
   leaf.cost = cost;
   glr::LeafProperties(tables, word, lastCounted, first.frame, leaf.features);
 
-  // The set is made in one piece: growing it by one element copies it each time.
   groupItems.clear();
   for (int g = group.head; g >= 0; g = Next(group, g)) {
     int below = frontier[group[g]].node;
     RemoveActive(active, below);
     if (std::find(groupItems.begin(), groupItems.end(), below) == groupItems.end()) groupItems.push_back(below);
   }
-  node.predecessors.items = TSet<long>::AllocItems(static_cast<int>(groupItems.size()));
-  std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
-  node.predecessors.count = static_cast<int>(groupItems.size());
+  SetPredecessors(node, groupItems);
   AddActive(active, n);
   return n;
 }
@@ -580,9 +586,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
           node.state = state;
           node.cost = candidate.cost;
           node.isJoin = p == -2 ? 1 : 0;
-          node.predecessors.items = TSet<long>::AllocItems(static_cast<int>(groupItems.size()));
-          std::copy(groupItems.begin(), groupItems.end(), node.predecessors.items);
-          node.predecessors.count = static_cast<int>(groupItems.size());
+          SetPredecessors(node, groupItems);
           AppendVertexCopy(node, candidate, n, last);
           node.isNew = 1;
           nodeEnd[static_cast<std::size_t>(n)] = nodeEnd[static_cast<std::size_t>(action.node)];

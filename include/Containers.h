@@ -541,9 +541,7 @@ class TSet {
     if (found >= 0) return found;
     if constexpr (kPlain) {
       // Grown in place; a refused block leaves the set as it was.
-      void* block = CoTaskMemRealloc(count > 0 ? items : nullptr, sizeof(T) * static_cast<std::size_t>(count + 1));
-      if (block == nullptr) throw std::bad_alloc();
-      items = static_cast<T*>(block);
+      items = static_cast<T*>(nvcontainers::Grow(count > 0 ? items : nullptr, sizeof(T) * static_cast<std::size_t>(count + 1)));
       items[count] = item;  // not one of ours: Find would have returned it
       return count++;
     }
