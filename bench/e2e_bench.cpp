@@ -542,7 +542,11 @@ void PrintInstructionsPerWord(const std::string& self) {
   double perCall = CountInstructions(self, valgrind, "nv_counted_call", "--nv_count_calls=" + std::to_string(kCalls),
                                      "calls") / kCalls;
   std::printf("instructions/call (in process: open, languages, one sentence, close): %.0f\n", perCall);
-  for (const SPage& page : {SPage{"bench-64k.html", bench}, SPage{"varied-64k.html", varied}}) {
+  // Long sentences of real help text cost more per word than the benchmark's own
+  // short ones: the parser's frontier and the transfer grow with the sentence.
+  const std::string help = ReadFile(std::filesystem::path(NV_SOURCE_DIR) / "bench/pages/long-help.html");
+  for (const SPage& page :
+       {SPage{"bench-64k.html", bench}, SPage{"varied-64k.html", varied}, SPage{"long-help.html", help}}) {
     std::string pageFile = g_root + "/count-" + page.name;
     std::ofstream(pageFile, std::ios::binary) << page.html;
     double instructions =

@@ -1,0 +1,129 @@
+// nvtree: a language worker's look inside the shipped pair. Each line of
+// standard input (UTF-8 English) is translated in process, and its best
+// analysis is printed as a tree of production names with the features asked
+// for (-f time,agent,...), so a wrong translation can be traced to the parse,
+// the actions or the transfer rules. Not installed; run from the build:
+//     build/tests/nvtree [-f feature,feature] < sentences.txt
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/modules/shipped/ShippedPair.h"
+
+namespace {
+
+std::string ToCp1252(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80 || i + 1 >= utf8.size()) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::map<int, std::string> ProductionNames(const std::string& grammar) {
+  std::map<int, std::string> names;
+  std::ifstream in(grammar);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    int number;
+    if (!(s >> number)) continue;
+    std::size_t colon = line.rfind(':');
+    if (colon != std::string::npos) names[number] = line.substr(colon + 2);
+  }
+  return names;
+}
+
+std::string Named(std::string tree, const std::map<int, std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    out += tree[i];
+    if (tree[i] != '(') continue;
+    std::size_t j = i + 1;
+    bool negative = j < tree.size() && tree[j] == '-';
+    std::size_t k = negative ? j + 1 : j;
+    while (k < tree.size() && isdigit(static_cast<unsigned char>(tree[k]))) ++k;
+    if (k == j || (negative && k == j + 1)) continue;
+    int number = std::stoi(tree.substr(j, k - j));
+    auto found = names.find(number);
+    out += number == -2 ? std::string("ROOT") : found != names.end() ? found->second : tree.substr(j, k - j);
+    i = k - 1;
+  }
+  return out;
+}
+
+// The scanner writes accented letters as entities; a reader wants the letters
+// (Latin-1 names, in code order from 0xC0).
+std::string Unescaped(const std::string& html) {
+  static const char* const kNames[] = {
+      "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring", "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",
+      "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",   "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+      "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc", "Uuml",   "Yacute", "THORN",  "szlig"};
+  std::string out;
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    const std::size_t end = html[i] == '&' ? html.find(';', i) : std::string::npos;
+    std::string name = end != std::string::npos && end - i <= 8 ? html.substr(i + 1, end - i - 1) : "";
+    int code = name == "amp" ? '&' : name == "lt" ? '<' : name == "gt" ? '>' : name == "quot" ? '"' : 0;
+    for (int k = 0; code == 0 && !name.empty() && k < 32; ++k) {
+      std::string upper = kNames[k], lower = upper;
+      lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
+      if (name == upper) code = 0xC0 + k;
+      else if (name == lower && k != 31) code = 0xE0 + k;
+    }
+    if (code == 0) {
+      out += html[i];
+      continue;
+    }
+    out += static_cast<char>(code);
+    i = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> features = {"case", "time", "agent", "number"};
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) != "-f") continue;
+    features.clear();
+    std::stringstream list(argv[i + 1]);
+    for (std::string name; std::getline(list, name, ',');) features.push_back(name);
+  }
+  nvtest::TempDir root;
+  std::filesystem::create_directories(root.path() / "platform");
+  setenv("NOLVEX_PLATFORM_ROOT", (root.path() / "platform").c_str(), 1);
+  setenv("NOLVEX_BIN_DIR", NV_TOOL_BIN_DIR, 0);
+  const auto names = ProductionNames(NV_TOOL_SOURCE_DIR "/modules/enparse/english.grammar");
+  nvshipped::ShippedPair pair(NOLVEX_DATA_DIC_DIR);
+  if (!pair.Ready()) {
+    std::fprintf(stderr, "nvtree: the compiled pair or the modules did not load\n");
+    return 1;
+  }
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line.empty()) continue;
+    const std::string text = ToCp1252(line);
+    std::string trees;
+    std::string out = pair.Translate("<p>" + text + "</p>", [&](CParse& p) {
+      if (p.SentenceForTest().root < 0) {
+        if (p.SentenceForTest().words.Count() > 0) trees += "  <no parse>\n";
+        return;
+      }
+      trees += "  " + Named(nvshipped::ShippedPair::Tree(p, p.SentenceForTest().root, features), names) + "\n";
+    });
+    if (out.size() >= 7) out = out.substr(3, out.size() - 7);
+    std::cout << line << "\n" << trees << "  => " << nvshipped::Utf8(Unescaped(out)) << "\n";
+  }
+  return 0;
+}
