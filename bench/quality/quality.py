@@ -122,7 +122,7 @@ def self_translations(folders):
                     if line.startswith("#") or len(cols) < 3:
                         continue
                     en, cls, pt = cols[0].replace("*", ""), cols[1], cols[2].replace("*", "")
-                    if (en, cls) in first:
+                    if (en, cls) in first or cls.startswith("+"):
                         continue
                     first.add((en, cls))
                     if en.lower() == pt.lower() and " " not in en:

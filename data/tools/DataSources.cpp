@@ -207,7 +207,8 @@ void ReadPairs(const fs::path& path, SourceData* data) {
     if (cols.size() < 3 || cols.size() > 5) Fail(where, "a pair line has 3 to 5 columns");
     cols.resize(5, "-");
     const std::string& english = cols[0];
-    const std::string& meta = cols[1];
+    // "+CLASS" marks a further translation kept on purpose; it compiles as CLASS.
+    const std::string meta = cols[1].size() > 1 && cols[1][0] == '+' ? cols[1].substr(1) : cols[1];
     const std::string& portuguese = cols[2];
     data->english.AddTranslation(english, meta, ParseAttributes(cols[4], where), PlainKey(portuguese), where);
     data->portuguese.AddTranslation(portuguese, meta, ParseAttributes(cols[3], where), PlainKey(english), where);

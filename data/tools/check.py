@@ -229,6 +229,25 @@ def check_pt_verb(key, e, f, report):
             return
 
 
+def check_pair_order(en, report):
+    """The engine translates an English word with the first translation of its
+    class; a later line adds one it never picks by itself. Such a line must say
+    that it means to (the "+" mark), so that no sense is lost unnoticed."""
+    for line in en.pair_lines:
+        what = f"{line.key!r} ({line.cls}) {line.translation!r}"
+        if line.repeats is not None:
+            report(line.where, f"{what} repeats {line.repeats}: remove the line "
+                               f"(an attribute it adds belongs on that one)")
+        elif line.first is None and line.further:
+            report(line.where, f"{what} is marked '+{line.cls}' but is the first translation "
+                               f"of its word and class: drop the '+'")
+        elif line.first is not None and not line.further:
+            first, where = line.first
+            report(line.where, f"{what} is shadowed by {first!r} of {where}, the one the engine "
+                               f"uses: mark the line '+{line.cls}' if it is a further sense kept on "
+                               f"purpose; else remove it, or put the right sense first")
+
+
 def check_literals(en, pt, report):
     for key, frames in EN_LITERALS:
         e = en.entries.get(key)
@@ -291,6 +310,7 @@ def run(data_dir):
     check_entries(pt, "pt", report)
     check_cross(en, pt, "English", "Portuguese", report)
     check_cross(pt, en, "Portuguese", "English", report)
+    check_pair_order(en, report)
     check_literals(en, pt, report)
     return report.faults
 

@@ -265,6 +265,7 @@ class Frame:
         self.attrs = {}                   # attribute name -> value name, or "*text"
         self.forms = []                   # [(inflection name, rule name, form)]
         self.translations = []            # [text]
+        self.sources = []                 # where each translation was given
 
     def attr_pairs(self):
         return {k: (None if v.startswith("*") else v) for k, v in self.attrs.items()}
@@ -357,6 +358,7 @@ def parse_frame(text, paradigm, where):
             _require(t[k].strip() != "", where, "empty translation")
             _require(t[k + 1] == "", where, "translation conditions are not used in the shipped data")
             fr.translations.append(t[k])
+            fr.sources.append(where)
     except ValueError as e:
         raise DataError(where, str(e))
     return fr
@@ -378,6 +380,17 @@ def parse_attrs(text, meta, where):
     return out
 
 
+class PairLine:
+    """A pair line as the English side took it. `first` is the (translation,
+    where) that the English word and class already had, `repeats` where the
+    line's own translation was given before; both None for a line that wins."""
+
+    def __init__(self, where, key, cls, translation, further, first, repeats):
+        self.where, self.key, self.cls, self.translation = where, key, cls, translation
+        self.further = further            # marked "+CLASS": a further translation on purpose
+        self.first, self.repeats = first, repeats
+
+
 class Lexicon:
     """The entries of one direction, keyed by plain key, in source order."""
 
@@ -385,6 +398,7 @@ class Lexicon:
         self.paradigm = paradigm
         self.entries = {}
         self.order = []
+        self.pair_lines = []              # [PairLine], for the English side
 
     def entry(self, key, where, create=True):
         plain = plain_key(key)
@@ -407,14 +421,28 @@ class Lexicon:
                     f.attrs[name] = value
                 if translation not in f.translations:
                     f.translations.append(translation)
+                    f.sources.append(where)
                 return f
         meta = self.paradigm.find(meta_name)
         _require(meta is not None, where, f"no meta frame {meta_name!r}")
         f = Frame(meta, where)
         f.attrs.update(attrs)
         f.translations.append(translation)
+        f.sources.append(where)
         e.frames.append(f)
         return f
+
+    def given(self, key, meta_name, translation):
+        """For the frame of `meta_name` of `key`: its first translation with where
+        it was given, and where `translation` was given (None if it was not);
+        (None, None) while the frame has no translation."""
+        e = self.entries.get(plain_key(key))
+        for f in e.frames if e else []:
+            if f.meta.name == meta_name and f.translations:
+                t = f.translations
+                repeats = f.sources[t.index(translation)] if translation in t else None
+                return (t[0], f.sources[0]), repeats
+        return None, None
 
 
 def check_key(key, where):
@@ -465,12 +493,15 @@ def read_lex(path, lexicon, seen_keys):
 
 
 def read_pairs(path, en, pt):
-    """Pair lines: EN TAB CLASS TAB PT [TAB PT-ATTRS [TAB EN-ATTRS]]."""
+    """Pair lines: EN TAB [+]CLASS TAB PT [TAB PT-ATTRS [TAB EN-ATTRS]]; "+" marks a
+    further translation of a word and class that has one already."""
     for where, line in _data_lines(path):
         cols = [c for c in line.split("\t") if c != ""]
         _require(3 <= len(cols) <= 5, where, f"{len(cols)} columns; a pair line has 3 to 5")
         cols += ["-"] * (5 - len(cols))
         ekey, cls, pkey, pattrs, eattrs = cols
+        further = cls.startswith("+")
+        cls = cls[1:] if further else cls
         check_key(ekey, where)
         check_key(plain_key(pkey), where)
         emeta, pmeta = en.paradigm.find(cls), pt.paradigm.find(cls)
@@ -479,6 +510,8 @@ def read_pairs(path, en, pt):
         ea = parse_attrs(eattrs, emeta, where)
         plain_pt = plain_key(pkey)
         plain_en = plain_key(ekey)
+        first, repeats = en.given(ekey, cls, plain_pt)
+        en.pair_lines.append(PairLine(where, plain_en, cls, plain_pt, further, first, repeats))
         en.add_translation(ekey, cls, ea, plain_pt, where)
         pt.add_translation(pkey, cls, pa, plain_en, where)
 
