@@ -8,6 +8,7 @@
 // pair; each --option sets one of the translation object's options.
 
 #include "platform/activation.h"
+#include "platform/remote.h"
 #include "server/Nolvex.h"
 
 #include <cstdio>
@@ -106,7 +107,16 @@ int main(int argc, char** argv) {
   INolvex* nolvex = nullptr;
   HRESULT hr = CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex,
                                 reinterpret_cast<void**>(&nolvex));
-  if (FAILED(hr)) return Fail("starting the translation server", hr);
+  if (FAILED(hr)) {
+    // What holds the server's socket path is named, so the user can clear it.
+    std::string why;
+    if (FAILED(nvremote::CheckSocketPath(nvremote::LocalServerSocketPath(CLSID_Nolvex), &why))) {
+      std::fprintf(stderr, "nolvex-translate: starting the translation server failed: %s (0x%08X)\n", why.c_str(),
+                   static_cast<unsigned>(hr));
+      return 1;
+    }
+    return Fail("starting the translation server", hr);
+  }
   Releaser release{nolvex};
   if (FAILED(hr = nolvex->Open())) return Fail("Open", hr);
   for (const auto& [name, value] : options) {

@@ -520,6 +520,43 @@ TEST_F(RemoteTest, CommandLineClient) {
   EXPECT_EQ(RunProgram(client, {"--from", "zz", in}, 30000, out), 2);
 }
 
+TEST_F(RemoteTest, WhatHoldsTheSocketPathIsNamedAtOnceAndLeftAlone) {
+  const std::string path = nvremote::LocalServerSocketPath(CLSID_Nolvex);
+  TempDir dir;
+  const std::string in = (dir.path() / "page.html").string();
+  const std::string errors = (dir.path() / "errors.txt").string();
+  WriteFile(in, "<p>The dog.</p>");
+  const std::string client = (BinDir() / "nolvex-translate").string();
+  struct Case {
+    const char* what;
+    bool folder;
+  };
+  for (const Case& c : {Case{"is a folder", true}, Case{"is a file", false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.folder) std::filesystem::create_directory(path);
+    else WriteFile(path, "mine");
+    // No server could ever listen there: said at once, not after the wait
+    // for a server to start.
+    HRESULT hr = S_OK;
+    EXPECT_EQ(Create(&hr), nullptr);
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(RunProgram({client, in}, OutputTo("/dev/null", errors)), 1);
+    EXPECT_EQ(ReadFile(errors), "nolvex-translate: starting the translation server failed: " + path + " " + c.what +
+                                    ", not a socket (0x800700B7)\n");
+    // A server started all the same leaves what is there and quits.
+    EXPECT_EQ(RunProgram(ServerProgram(), {"-Embedding"}), 0);
+    EXPECT_EQ(std::filesystem::is_directory(path), c.folder);
+    if (!c.folder) {
+      EXPECT_EQ(ReadFile(path), "mine");
+    }
+    std::filesystem::remove_all(path);
+  }
+  // Once it is cleared, servers start again.
+  INolvex* nolvex = Create();
+  ASSERT_NE(nolvex, nullptr);
+  nolvex->Release();
+}
+
 // ---------------------------------------------------------------------------
 // The version check of a real server against a loopback version page.
 
