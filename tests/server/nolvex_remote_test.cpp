@@ -1,6 +1,8 @@
 // The real Nolvex program across processes: started on demand, jobs in
 // parallel, options, the stop rule, single instance, clients that die, peers
-// that send garbage, and the version check against a loopback version page.
+// that send garbage, writes to a full server, what may hold its socket path,
+// the command-line client's memory, and the version check against a loopback
+// version page.
 
 #include "../support/LoopbackHttpServer.h"
 #include "NolvexFixture.h"
