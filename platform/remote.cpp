@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -373,10 +374,17 @@ int Attach(REFCLSID clsid, const std::string& program, std::uint8_t kind, REFIID
       // The server is going away; the next one is started once it is gone.
       close(fd);
     } else if (errno == ENOENT || errno == ECONNREFUSED) {
-      // Nobody listens. The server started here may still be coming up, however
-      // slowly: another one now would only find it holding the instance lock.
-      // Once it has exited (it found the last one still holding the lock), the
-      // next is started.
+      // Nobody listens. Where something other than a socket holds the path, no
+      // server ever will: that is said at once rather than after the wait.
+      const HRESULT blocked = CheckSocketPath(path, nullptr);
+      if (FAILED(blocked)) {
+        *result = blocked;
+        return -1;
+      }
+      // The server started here may still be coming up, however slowly:
+      // another one now would only find it holding the instance lock. Once it
+      // has exited (it found the last one still holding the lock), the next is
+      // started.
       if (started.Gone()) {
         const pid_t server = StartServer(program);
         if (server < 0) {
@@ -386,7 +394,10 @@ int Attach(REFCLSID clsid, const std::string& program, std::uint8_t kind, REFIID
         started.Watch(server);
       }
     } else {
-      *result = CO_E_SERVER_EXEC_FAILURE;
+      // The path itself is at fault (too long, not to be reached).
+      SetLastErrorFromErrno();
+      const HRESULT blocked = CheckSocketPath(path, nullptr);
+      *result = FAILED(blocked) ? blocked : HResultFromLastError();
       return -1;
     }
     if (Clock::now() >= deadline) {
@@ -574,6 +585,29 @@ std::string LocalServerSocketPath(REFCLSID clsid) {
   return folder + "/" + GuidToText(clsid) + ".sock";
 }
 
+HRESULT CheckSocketPath(const std::string& path, std::string* why) {
+  auto fault = [&](HRESULT code, const char* text) {
+    if (why != nullptr) *why = path + text;
+    return code;
+  };
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+    return fault(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), " is too long for a socket");
+  }
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return S_OK;
+    const int err = errno;
+    const HRESULT code = HRESULT_FROM_WIN32(Win32ErrorFromErrno(err));
+    if (why != nullptr) *why = path + " cannot be reached: " + std::strerror(err);
+    return code;
+  }
+  if (S_ISSOCK(st.st_mode)) return S_OK;
+  const HRESULT taken = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+  if (S_ISDIR(st.st_mode)) return fault(taken, " is a folder, not a socket");
+  if (S_ISREG(st.st_mode)) return fault(taken, " is a file, not a socket");
+  return fault(taken, " is not a socket");
+}
+
 HRESULT GetLocalClassObject(REFCLSID clsid, const std::string& program, REFIID riid, void** ppv) {
   return ComObject<CLocalClassObject>::CreateInstance(riid, ppv, clsid, program);
 }
@@ -629,7 +663,10 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, 
     return fail(HResultFromLastError());
   }
   // The caller holds the program's single-instance lock: a socket left here
-  // belongs to a server that is gone.
+  // belongs to a server that is gone. Anything else is not the server's to
+  // remove.
+  const HRESULT blocked = nvremote::CheckSocketPath(listener->path, nullptr);
+  if (FAILED(blocked)) return fail(blocked);
   unlink(listener->path.c_str());
   if (bind(listener->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener->fd, 64) != 0) {

@@ -82,6 +82,12 @@ void RegisterRemoteInterface(REFIID iid, MakeProxyFn makeProxy, RunStubFn runStu
 // The socket of a local server class.
 std::string LocalServerSocketPath(REFCLSID clsid);
 
+// Whether a server can listen at socket path `path`: S_OK when nothing is there
+// or a socket is. Anything else stays, and no server could ever listen there:
+// the failure's code and, in *why when given, a text that names the path and
+// the fault ("... is a folder, not a socket").
+HRESULT CheckSocketPath(const std::string& path, std::string* why);
+
 // The client's class object of a local server registered as `program`.
 HRESULT GetLocalClassObject(REFCLSID clsid, const std::string& program, REFIID riid, void** ppv);
 

@@ -12,7 +12,9 @@ std::atomic<int> g_failNext[kFailingCount];
 }
 
 namespace {
-std::atomic<DWORD> g_readPause{kDefaultReadPauseMs};
+// Until set in process, the program's environment decides.
+constexpr DWORD kReadPauseUnset = ~DWORD{0};
+std::atomic<DWORD> g_readPause{kReadPauseUnset};
 
 // The switches a plain atomic cannot hold.
 std::mutex g_lock;
@@ -47,7 +49,12 @@ unsigned long Read(const EnvSwitch& env) {
   return env.everyday;
 }
 
-DWORD ReadPauseMs() { return g_readPause.load(); }
+DWORD ReadPauseMs() {
+  const DWORD set = g_readPause.load();
+  if (set != kReadPauseUnset) return set;
+  static const DWORD fromEnvironment = static_cast<DWORD>(Read(kReadPauseMs));
+  return fromEnvironment;
+}
 
 HttpTimeouts CurrentHttpTimeouts() {
   std::lock_guard<std::mutex> hold(g_lock);

@@ -33,11 +33,11 @@ struct FailNext {
   int count;
 };
 
-// How long INolvex::Read pauses when nothing is ready and the engine is busy.
+// How long INolvex::Read pauses when nothing is ready and the engine is busy;
+// until set, the value of kReadPauseMs below.
 struct ReadPause {
   DWORD ms;
 };
-constexpr DWORD kDefaultReadPauseMs = 1000;
 
 // The time-outs of every HTTP call that starts afterwards, on any thread.
 struct HttpTimeouts {
@@ -73,6 +73,9 @@ constexpr EnvSwitch kServerStartMs{"NOLVEX_SERVER_START_MS", 1, 599999, 20000};
 // How often a server looks whether anyone still uses it (ms); it stops after
 // two such looks in a row.
 constexpr EnvSwitch kServerIdleMs{"NOLVEX_SERVER_IDLE_MS", USER_TIMER_MINIMUM, 60000, 2000};
+// How long a server's INolvex::Read pauses when nothing is ready and the engine
+// is busy (ms); read once, at the first such pause.
+constexpr EnvSwitch kReadPauseMs{"NOLVEX_READ_PAUSE_MS", 0, 1000, 1000};
 
 // The variable as a whole number when it is one within the switch's range, else
 // the everyday value.

@@ -40,6 +40,24 @@ class INolvex : public IUnknown {
   ~INolvex() = default;
 };
 
+// Answered by the client's side of a translation object in another process,
+// never by the object itself. While the server's input is full and its worker
+// waits for the output to be read, Write can take nothing more. By default the
+// client's side then reads that output ahead and keeps it for the next Reads,
+// so a caller may write a whole page before it reads, holding the translation
+// meanwhile. SetReadAhead(FALSE) passes E_PENDING on instead, as the object
+// itself answers (nothing of that Write was taken: read, then write again), so
+// a caller that reads as it writes holds no more than it reads.
+inline constexpr IID IID_INolvexFlow{0xDD2CFF7A, 0x52C4, 0x45E9, {0xBA, 0x23, 0x7F, 0xB6, 0xA5, 0x88, 0xA2, 0x98}};
+
+class INolvexFlow : public IUnknown {
+ public:
+  virtual HRESULT SetReadAhead(BOOL on) = 0;
+
+ protected:
+  ~INolvexFlow() = default;
+};
+
 namespace nvnolvex {
 // Makes INolvex callable across processes in this process (its proxy and stub).
 // Every program that includes this header does so before main.

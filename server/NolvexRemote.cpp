@@ -55,13 +55,19 @@ constexpr std::uint32_t kMaxData = nvremote::kMaxFrame - 64;
 // ---------------------------------------------------------------------------
 // Proxy.
 
-class CNolvexProxy : public INolvex {
+class CNolvexProxy : public INolvex, public INolvexFlow {
  public:
   explicit CNolvexProxy(int fd) : fd_(fd) {}
 
   static std::span<const InterfaceEntry> Interfaces() {
-    static constexpr InterfaceEntry table[] = {Entry<CNolvexProxy, INolvex>(IID_INolvex)};
+    static constexpr InterfaceEntry table[] = {Entry<CNolvexProxy, INolvex>(IID_INolvex),
+                                               Entry<CNolvexProxy, INolvexFlow>(IID_INolvexFlow)};
     return table;
+  }
+
+  HRESULT SetReadAhead(BOOL on) override {
+    readAhead_ = on != 0;
+    return S_OK;
   }
 
   HRESULT Open() override { return Simple(kOpen); }
@@ -146,8 +152,11 @@ class CNolvexProxy : public INolvex {
       w.U16(kWrite).Bytes(data + done, n);
       HRESULT hr = Plain(w);
       if (hr == E_PENDING) {
-        // The server's worker waits for its output to be read: read it here,
-        // keep it for the caller's next Reads, and write the piece again.
+        // The server's worker waits for its output to be read. A caller that
+        // reads for itself is told while nothing of its write was taken;
+        // otherwise the output is read here, kept for the caller's next Reads,
+        // and the piece written again.
+        if (!readAhead_ && done == 0) return E_PENDING;
         hr = ReadAhead();
         if (FAILED(hr)) return hr;
         continue;
@@ -317,6 +326,7 @@ class CNolvexProxy : public INolvex {
   }
 
   int fd_;
+  std::atomic<bool> readAhead_{true};
   std::mutex lock_;
   bool broken_ = false;
   std::mutex aheadLock_;

@@ -8,6 +8,7 @@
 // pair; each --option sets one of the translation object's options.
 
 #include "platform/activation.h"
+#include "platform/remote.h"
 #include "server/Nolvex.h"
 
 #include <cstdio>
@@ -106,7 +107,16 @@ int main(int argc, char** argv) {
   INolvex* nolvex = nullptr;
   HRESULT hr = CoCreateInstance(CLSID_Nolvex, nullptr, CLSCTX_LOCAL_SERVER, IID_INolvex,
                                 reinterpret_cast<void**>(&nolvex));
-  if (FAILED(hr)) return Fail("starting the translation server", hr);
+  if (FAILED(hr)) {
+    // What holds the server's socket path is named, so the user can clear it.
+    std::string why;
+    if (FAILED(nvremote::CheckSocketPath(nvremote::LocalServerSocketPath(CLSID_Nolvex), &why))) {
+      std::fprintf(stderr, "nolvex-translate: starting the translation server failed: %s (0x%08X)\n", why.c_str(),
+                   static_cast<unsigned>(hr));
+      return 1;
+    }
+    return Fail("starting the translation server", hr);
+  }
   Releaser release{nolvex};
   if (FAILED(hr = nolvex->Open())) return Fail("Open", hr);
   for (const auto& [name, value] : options) {
@@ -126,37 +136,56 @@ int main(int argc, char** argv) {
     if (FAILED(hr = nolvex->AddUserDictionary(name.c_str()))) return Fail(("dictionary " + name).c_str(), hr);
   }
   if (FAILED(hr = nolvex->BeginTranslation())) return Fail("BeginTranslation", hr);
-  // The page goes in as it is read. While the server's input is full and its
-  // worker waits for output to be read, the proxy reads that output ahead, so
-  // no page is too large.
+  // The page goes in as it is read and the translation out as it comes, so
+  // nothing here grows with the page. While the server's input is full its
+  // worker waits for the output to be read: Write then takes nothing and
+  // answers E_PENDING, output is sure to be ready, and a piece of it is passed
+  // on before the chunk is written again.
+  INolvexFlow* flow = nullptr;
+  if (SUCCEEDED(nolvex->QueryInterface(IID_INolvexFlow, reinterpret_cast<void**>(&flow)))) {
+    flow->SetReadAhead(FALSE);
+    flow->Release();
+  }
   std::vector<char> chunk(1u << 16);
+  std::vector<char> output(1u << 16);
+  // One Read, its bytes to standard output.
+  bool outputFailed = false;
+  auto passOn = [&]() -> HRESULT {
+    DWORD n = static_cast<DWORD>(output.size());
+    HRESULT r = nolvex->Read(output.data(), &n);
+    if (r == S_OK && std::fwrite(output.data(), 1, n, stdout) != n) outputFailed = true;
+    return r;
+  };
   bool ended = false;
-  for (;;) {
+  while (!ended) {
     const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), input);
     if (n == 0) break;
-    hr = nolvex->Write(chunk.data(), static_cast<DWORD>(n));
+    for (;;) {
+      hr = nolvex->Write(chunk.data(), static_cast<DWORD>(n));
+      if (hr != E_PENDING) break;
+      hr = passOn();
+      if (outputFailed) return Fail("writing the output", E_FAIL);
+      if (FAILED(hr) && hr != E_PENDING) return Fail("Read", hr);
+    }
     if (hr == S_FALSE) {
       ended = true;  // the job takes no more input
-      break;
+    } else if (hr != S_OK) {
+      return Fail("Write", hr);
     }
-    if (hr != S_OK) return Fail("Write", hr);
   }
   if (std::ferror(input)) return Fail("reading the page", E_FAIL);
   nolvex->Write("", 0);
-  char buffer[65536];
   for (;;) {
-    DWORD n = sizeof buffer;
-    hr = nolvex->Read(buffer, &n);
+    hr = passOn();
+    if (outputFailed) return Fail("writing the output", E_FAIL);
     if (hr == S_FALSE) break;
-    if (hr == E_PENDING) continue;
-    if (FAILED(hr)) return Fail("Read", hr);
-    if (std::fwrite(buffer, 1, n, stdout) != n) return Fail("writing the output", E_FAIL);
+    if (FAILED(hr) && hr != E_PENDING) return Fail("Read", hr);
   }
   if (ended) {
     std::fprintf(stderr, "nolvex-translate: the translation ended before the whole page was read\n");
     return 1;
   }
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0) return Fail("writing the output", E_FAIL);
   if (FAILED(hr = nolvex->EndTranslation())) return Fail("EndTranslation", hr);
   return 0;
 }

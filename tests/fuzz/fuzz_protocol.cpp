@@ -1,17 +1,30 @@
 // The cross-process protocol, server side: the bytes sent on a connection to a
 // registered local server (after a valid request for an object when the first
-// byte is odd), until the peer has sent all; the server answers, or drops the
-// connection, and serves on.
+// byte is odd; that byte only chooses), until the peer has sent all; the server
+// answers, or drops the connection, and serves on.
+//
+// The server is the real one in this process: the host's class factory, the
+// translation object with its worker and pipes, behind the real stub. Only what
+// lies beyond the object is stood in for: the dictionary service (which answers
+// without files), an installation folder whose one transfer module cannot load
+// (so a job copies its page word by word), and no pause in Read, so a run takes
+// as long as its calls, whatever the machine.
 
+#include "dictionary/Dic.h"
+#include "include/Factory.h"
 #include "platform/activation.h"
 #include "platform/fd.h"
+#include "platform/registry.h"
 #include "platform/remote.h"
+#include "platform/testhooks.h"
+#include "server/Host.h"
 #include "server/Nolvex.h"
 #include "tests/fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <sys/socket.h>
@@ -20,99 +33,48 @@
 
 namespace {
 
-// Answers every call: texts and sizes filled, searches that end at once.
-class CFakeNolvex final : public INolvex {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_INolvex) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<INolvex*>(this);
-    return S_OK;
+void RegisterStubDictionary() {
+  HKEY key = nullptr;
+  const std::string path = "CLSID\\" + GuidToText(CLSID_Dic) + "\\InprocServer32";
+  const char* module = NV_FUZZ_STUBDIC_PATH;
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+          ERROR_SUCCESS ||
+      RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module),
+                     static_cast<DWORD>(std::strlen(module) + 1)) != ERROR_SUCCESS) {
+    std::abort();
   }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT Open() override { return S_OK; }
-  HRESULT Close() override { return S_OK; }
-  HRESULT EnumLanguagePairs(HANDLE* iterator, BYTE* source, BYTE* target) override {
-    *source = 0x09;
-    *target = 0x16;
-    *iterator = *iterator == nullptr ? reinterpret_cast<HANDLE>(this) : nullptr;
-    return *iterator != nullptr ? S_OK : S_FALSE;
-  }
-  HRESULT SetLanguages(WORD, WORD) override { return S_OK; }
-  HRESULT SetOption(const char*, const char*) override { return S_OK; }
-  HRESULT GetOption(const char*, char* buffer, DWORD* size) override { return Answer(buffer, size); }
-  HRESULT EnumUserDictionaries(HANDLE* iterator, BYTE, BYTE, char* buffer, DWORD* size) override {
-    *iterator = *iterator == nullptr ? reinterpret_cast<HANDLE>(this) : nullptr;
-    return Answer(buffer, size);
-  }
-  HRESULT AddUserDictionary(const char*) override { return S_OK; }
-  HRESULT RemoveUserDictionary(const char*) override { return S_OK; }
-  HRESULT BeginTranslation() override { return S_OK; }
-  HRESULT EndTranslation() override { return S_OK; }
-  HRESULT Write(const char*, DWORD) override { return S_OK; }
-  HRESULT Read(char* buffer, DWORD* length) override {
-    DWORD n = *length < 5 ? *length : 5;
-    std::memcpy(buffer, "<p>x<", n);
-    *length = n;
-    return n != 0 ? S_OK : S_FALSE;
-  }
-  HRESULT WriteText(const char*, DWORD) override { return S_OK; }
-  HRESULT ReadText(char* buffer, DWORD* size, BOOL* more) override {
-    *more = 0;
-    return Answer(buffer, size);
-  }
+  RegCloseKey(key);
+}
 
- private:
-  static HRESULT Answer(char* buffer, DWORD* size) {
-    static const char kText[] = "yes";
-    if (buffer == nullptr || *size < sizeof kText) {
-      *size = sizeof kText;
-      return static_cast<HRESULT>(0x80070018);
-    }
-    std::memcpy(buffer, kText, sizeof kText);
-    *size = sizeof kText;
-    return S_OK;
-  }
-};
-
-class CFakeFactory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return object_.QueryInterface(riid, ppv); }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-
- private:
-  CFakeNolvex object_;
-};
-
-// Registered for the whole run and revoked at exit, as a server does.
+// Registered for the whole run and revoked at exit, as the server program does.
 class CServer {
  public:
   CServer() {
-    setenv("XDG_RUNTIME_DIR", nvfuzz::Folder().c_str(), 1);
-    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) ||
-        FAILED(CoRegisterClassObject(CLSID_Nolvex, &factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_))) {
+    const std::string& folder = nvfuzz::Folder();
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("NOLVEX_PLATFORM_ROOT", (folder + "/platform").c_str(), 1);
+    std::filesystem::create_directories(folder + "/install/bin");
+    nvfuzz::WriteBytes(folder + "/install/bin/T0916.DLL", "", 0);
+    nvserver::g_dirRoot = (folder + "/install").c_str();
+    nvserver::g_dicUser = (folder + "/install/user/").c_str();
+    nvhooks::Set(nvhooks::ReadPause{0});
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) std::abort();
+    RegisterStubDictionary();
+    factory_ = NewModuleFactory();
+    if (factory_ == nullptr ||
+        FAILED(CoRegisterClassObject(CLSID_Nolvex, factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_))) {
       std::abort();
     }
     path_ = nvremote::LocalServerSocketPath(CLSID_Nolvex);
   }
-  ~CServer() { CoRevokeClassObject(cookie_); }
+  ~CServer() {
+    CoRevokeClassObject(cookie_);
+    factory_->Release();
+  }
   const std::string& path() const { return path_; }
 
  private:
-  CFakeFactory factory_;
+  IClassFactory* factory_ = nullptr;
   DWORD cookie_ = 0;
   std::string path_;
 };
@@ -128,6 +90,7 @@ std::string CreateRequest() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
   static const CServer server;
   const std::string& path = server.path();
   sockaddr_un address{};
@@ -142,9 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   });
   const std::string request = CreateRequest();
-  if (size == 0 || (data[0] & 1) == 0 || nvplatform::WriteAll(fd, request.data(), request.size())) {
-    nvplatform::WriteAll(fd, data, size);
+  if ((data[0] & 1) == 0 || nvplatform::WriteAll(fd, request.data(), request.size())) {
+    nvplatform::WriteAll(fd, data + 1, size - 1);
   }
+  // The server ends the object (its job, its worker) once the peer has gone,
+  // and only then closes the connection, so each run ends with its object.
   shutdown(fd, SHUT_WR);
   reader.join();
   close(fd);

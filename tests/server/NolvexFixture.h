@@ -9,6 +9,7 @@
 #include "platform/activation.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/testhooks.h"
 #include "dictionary/Dic.h"
 #include "server/Nolvex.h"
 
@@ -47,6 +48,29 @@ inline int RunProgram(const std::string& program, std::vector<std::string> args,
 }
 
 inline std::string ServerProgram() { return (BinDir() / "Nolvex").string(); }
+
+// A switch of the programs this test starts, set while it lives and then put
+// back as it was; a server already running keeps the value it started with.
+class ProgramSwitch {
+ public:
+  ProgramSwitch(const nvhooks::EnvSwitch& which, unsigned long value) : name_(which.name) {
+    const char* old = std::getenv(name_);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name_, std::to_string(value).c_str(), 1);
+  }
+  ~ProgramSwitch() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+  ProgramSwitch(const ProgramSwitch&) = delete;
+  ProgramSwitch& operator=(const ProgramSwitch&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
 
 // Registers the stand-in dictionary as "Zarvek.Nolvex.Dic" in this test's registry.
 inline void RegisterStubDictionary() {

@@ -1,6 +1,8 @@
 // The real Nolvex program across processes: started on demand, jobs in
 // parallel, options, the stop rule, single instance, clients that die, peers
-// that send garbage, and the version check against a loopback version page.
+// that send garbage, writes to a full server, what may hold its socket path,
+// the command-line client's memory, and the version check against a loopback
+// version page.
 
 #include "../support/LoopbackHttpServer.h"
 #include "NolvexFixture.h"
@@ -518,6 +520,167 @@ TEST_F(RemoteTest, CommandLineClient) {
   EXPECT_EQ(RunProgram(client, {"--dict", "../x", in}, 30000, out), 1);
   EXPECT_EQ(RunProgram(client, {"--option", "MimeType=text", in}, 30000, out), 1);
   EXPECT_EQ(RunProgram(client, {"--from", "zz", in}, 30000, out), 2);
+}
+
+// A page of about `size` bytes, nearly all of it one comment, which the server
+// copies as fast as it reads: pages beyond what the server's pipes hold go
+// through in moments.
+std::string CommentPage(std::size_t size) {
+  std::string page = "<html><body><p>The dog sleeps.</p>\n<!--";
+  page.append(size, 'x');
+  return page + "-->\n<p>The cat runs.</p></body></html>\n";
+}
+
+TEST_F(RemoteTest, AWriteThatTheServerCannotTakeIsReadAheadOrAnsweredPending) {
+  // More than the server's input and output hold together: its worker then
+  // waits for the output to be read while the input is full.
+  const std::string page = CommentPage(24u << 20);
+  for (const bool readAhead : {true, false}) {
+    SCOPED_TRACE(readAhead ? "read ahead" : "pending");
+    INolvex* nolvex = CreateOpen();
+    ASSERT_NE(nolvex, nullptr);
+    INolvexFlow* flow = nullptr;
+    ASSERT_EQ(nolvex->QueryInterface(IID_INolvexFlow, reinterpret_cast<void**>(&flow)), S_OK);
+    EXPECT_EQ(flow->SetReadAhead(readAhead ? TRUE : FALSE), S_OK);
+    flow->Release();
+    ASSERT_EQ(nolvex->BeginTranslation(), S_OK);
+    std::string out;
+    std::vector<char> buffer(1u << 16);
+    auto read = [&] {
+      DWORD n = static_cast<DWORD>(buffer.size());
+      const HRESULT hr = nolvex->Read(buffer.data(), &n);
+      if (hr == S_OK) out.append(buffer.data(), n);
+      return hr;
+    };
+    int pending = 0;
+    for (std::size_t at = 0; at < page.size();) {
+      const DWORD n = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), page.size() - at));
+      const HRESULT hr = nolvex->Write(page.data() + at, n);
+      if (hr == E_PENDING) {
+        // Nothing was taken, and output waits to be read.
+        ++pending;
+        ASSERT_EQ(read(), S_OK);
+        continue;
+      }
+      ASSERT_EQ(hr, S_OK);
+      at += n;
+    }
+    EXPECT_EQ(pending != 0, !readAhead) << pending;
+    ASSERT_EQ(nolvex->Write("", 0), S_OK);
+    HRESULT hr;
+    while ((hr = read()) == S_OK) {
+    }
+    EXPECT_EQ(hr, S_FALSE);
+    EXPECT_TRUE(out == page) << out.size() << " bytes of " << page.size();
+    EXPECT_EQ(nolvex->EndTranslation(), S_OK);
+    EXPECT_EQ(nolvex->Close(), S_OK);
+    EXPECT_EQ(nolvex->Release(), 0u);
+  }
+}
+
+TEST_F(RemoteTest, WhatHoldsTheSocketPathIsNamedAtOnceAndLeftAlone) {
+  const std::string path = nvremote::LocalServerSocketPath(CLSID_Nolvex);
+  TempDir dir;
+  const std::string in = (dir.path() / "page.html").string();
+  const std::string errors = (dir.path() / "errors.txt").string();
+  WriteFile(in, "<p>The dog.</p>");
+  const std::string client = (BinDir() / "nolvex-translate").string();
+  struct Case {
+    const char* what;
+    bool folder;
+  };
+  for (const Case& c : {Case{"is a folder", true}, Case{"is a file", false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.folder) std::filesystem::create_directory(path);
+    else WriteFile(path, "mine");
+    // No server could ever listen there: said at once, not after the wait
+    // for a server to start.
+    HRESULT hr = S_OK;
+    EXPECT_EQ(Create(&hr), nullptr);
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(RunProgram({client, in}, OutputTo("/dev/null", errors)), 1);
+    EXPECT_EQ(ReadFile(errors), "nolvex-translate: starting the translation server failed: " + path + " " + c.what +
+                                    ", not a socket (0x800700B7)\n");
+    // A server started all the same leaves what is there and quits.
+    EXPECT_EQ(RunProgram(ServerProgram(), {"-Embedding"}), 0);
+    EXPECT_EQ(std::filesystem::is_directory(path), c.folder);
+    if (!c.folder) {
+      EXPECT_EQ(ReadFile(path), "mine");
+    }
+    std::filesystem::remove_all(path);
+  }
+  // Once it is cleared, servers start again.
+  INolvex* nolvex = Create();
+  ASSERT_NE(nolvex, nullptr);
+  nolvex->Release();
+}
+
+// The command-line client with an installation that translates: the build's
+// language modules and the stand-in dictionary.
+class ClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    root_ = new TempDir();
+    std::filesystem::create_directories(root_->path() / "bin");
+    for (const char* module : {"P09.DLL", "P16.DLL", "T0916.DLL"}) {
+      std::filesystem::copy_file(BinDir() / module, root_->path() / "bin" / module);
+    }
+    ASSERT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
+    ASSERT_EQ(RunProgram((BinDir() / "nvsettings-seed").string(),
+                         {"DirRoot=" + root_->str(), "Version=2.0.0.327", "DicUser=" + root_->str() + "/user"}),
+              0);
+    RegisterStubDictionary();
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+    CoUninitialize();
+  }
+  void TearDown() override { ExpectServerStops(); }
+
+  // The client's exit status on `page`; its output in *out, its peak memory in *peakKb.
+  static int Run(const std::string& page, std::string* out, long* peakKb) {
+    const std::string in = (root_->path() / "page.html").string();
+    const std::string translated = (root_->path() / "out.html").string();
+    WriteFile(in, page);
+    ProgramRun how = OutputTo(translated);
+    how.peakMemoryKb = peakKb;
+    // The address sanitizer keeps freed memory aside for a while; what the
+    // client itself holds is what is measured.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    how.environment["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+    const int status = RunProgram({(BinDir() / "nolvex-translate").string(), in}, how);
+    *out = ReadFile(translated);
+    return status;
+  }
+
+  static TempDir* root_;
+};
+TempDir* ClientTest::root_ = nullptr;
+
+TEST_F(ClientTest, StreamsAPageFarLargerThanTheServerHoldsInLittleMemory) {
+  // The server's input and output hold some 20 MB between them.
+  const std::size_t kLarge = 48u << 20;
+  std::string smallOut, largeOut;
+  long smallKb = 0, largeKb = 0;
+  ASSERT_EQ(Run(CommentPage(1000), &smallOut, &smallKb), 0);
+  ASSERT_EQ(Run(CommentPage(kLarge), &largeOut, &largeKb), 0);
+  // The whole translation, the comment as it was.
+  auto comment = [](const std::string& out) {
+    const std::size_t open = out.find("<!--");
+    const std::size_t close = out.find("-->", open);
+    return std::make_pair(open, close == std::string::npos ? close : close - open - 4);
+  };
+  const auto [smallAt, smallLength] = comment(smallOut);
+  const auto [largeAt, largeLength] = comment(largeOut);
+  ASSERT_EQ(smallLength, 1000u);
+  ASSERT_EQ(largeLength, kLarge);
+  EXPECT_EQ(largeOut.find_first_not_of('x', largeAt + 4), largeAt + 4 + kLarge);
+  EXPECT_EQ(largeOut.substr(0, largeAt) + largeOut.substr(largeAt + 4 + kLarge),
+            smallOut.substr(0, smallAt) + smallOut.substr(smallAt + 4 + 1000));
+  // What the client holds does not grow with the page.
+  EXPECT_LT(largeKb - smallKb, 8 * 1024) << smallKb << " kB for a small page, " << largeKb << " kB for 48 MB";
 }
 
 // ---------------------------------------------------------------------------

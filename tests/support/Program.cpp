@@ -3,10 +3,15 @@
 #include "tests/support/Timing.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -15,6 +20,22 @@ namespace nvtest {
 int RunProgram(const std::vector<std::string>& command, const ProgramRun& how) {
   if (command.empty()) return -1;
   std::vector<std::string> args = command;
+  // Measured through the small runner, which writes the peak to a file.
+  struct PeakFile {
+    std::string path;
+    ~PeakFile() {
+      if (!path.empty()) std::remove(path.c_str());
+    }
+  } peakFile;
+  if (how.peakMemoryKb != nullptr) {
+    *how.peakMemoryKb = -1;
+    std::string path = (std::filesystem::temp_directory_path() / "nvtest-peak-XXXXXX").string();
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return -1;
+    close(fd);
+    peakFile.path = path;
+    args.insert(args.begin(), {NV_TEST_PEAK_RUNNER, path});
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -51,6 +72,10 @@ int RunProgram(const std::vector<std::string>& command, const ProgramRun& how) {
     }
   } else if (waitpid(pid, &status, 0) != pid) {
     return -1;
+  }
+  if (how.peakMemoryKb != nullptr) {
+    std::ifstream peak(peakFile.path);
+    if (!(peak >> *how.peakMemoryKb)) *how.peakMemoryKb = -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

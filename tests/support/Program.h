@@ -18,6 +18,9 @@ struct ProgramRun {
   // Gives up on the program after Scaled(limitMs) and ends it; 0 waits however
   // long (ctest's own limit ends a test that hangs).
   int limitMs = 0;
+  // When given, gets the program's peak resident memory in kB (its own, and
+  // that of any child it waited for); -1 when it could not be measured.
+  long* peakMemoryKb = nullptr;
 };
 
 // Standard output (and error, when given) to files.
