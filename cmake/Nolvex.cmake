@@ -22,9 +22,23 @@ function(nolvex_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# What an installation holds is declared through the two helpers below, so that
+# nolvex_installation (the target the demo and the tests that install build)
+# builds exactly that and no test or benchmark.
+add_custom_target(nolvex_installation)
+
 # nolvex_install(TARGET...)
 # Deliverables go to bin/ of the installation folder, as they lie in bin/ of the
 # build; the installed copies find each other through $ORIGIN alone.
 function(nolvex_install)
   install(TARGETS ${ARGN} RUNTIME DESTINATION bin LIBRARY DESTINATION bin)
+  add_dependencies(nolvex_installation ${ARGN})
+endfunction()
+
+# nolvex_install_files(MADE_BY TARGET DESTINATION DIR FILES a b)
+# Files the build writes (MADE_BY is the target that writes them), installed.
+function(nolvex_install_files)
+  cmake_parse_arguments(F "" "MADE_BY;DESTINATION" "FILES" ${ARGN})
+  install(FILES ${F_FILES} DESTINATION ${F_DESTINATION})
+  add_dependencies(nolvex_installation ${F_MADE_BY})
 endfunction()

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 page=$(realpath "${1:-data/examples/welcome.html}")
-scripts/setup.sh build
+# Only what the installation holds: the tests and benchmarks wait for scripts/test.sh.
+NOLVEX_BUILD_TARGET=nolvex_installation scripts/setup.sh build
 scripts/install.sh build install
 echo "== $page, translated from English (09) into Portuguese (16):"
 install/bin/nolvex-translate --from 09 --to 16 "$page"

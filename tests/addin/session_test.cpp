@@ -6,7 +6,9 @@
 #include "../support/LoopbackHttpServer.h"
 #include "version.h"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace nvtest {
 namespace {
@@ -144,6 +146,42 @@ TEST_F(SessionTest, AnAnnouncedUpgradeBlinksInTheToolbarAndGoes) {
   expected += "(the toolbar has no timer running)\n";
   EXPECT_EQ(Browse(commands), expected);
   nolvex->Release();
+}
+
+// The build's nvbrowser -i with nothing registered: what a person types to find
+// their way needs no installation.
+TEST(SessionCommandsTest, HelpListsTheCommandsTheSessionKnows) {
+  TempDir dir;
+  int runs = 0;
+  auto browse = [&](const std::string& commands) {
+    const std::string in = dir.str() + "/commands" + std::to_string(runs) + ".txt";
+    const std::string out = dir.str() + "/shown" + std::to_string(runs++) + ".txt";
+    WriteFile(in, commands);
+    EXPECT_EQ(RunProgram("/bin/sh", {"-c", "exec \"$0\" -i < \"$1\" > \"$2\" 2>/dev/null",
+                                     (BinDir() / "nvbrowser").string(), in, out},
+                         kHangGuardMs),
+              0);
+    return ReadFile(out);
+  };
+  std::vector<std::string> listed;
+  std::istringstream help(browse("help\nquit\n"));
+  for (std::string line; std::getline(help, line);) {
+    std::string word;
+    std::istringstream(line) >> word;
+    listed.push_back(word);
+  }
+  for (const char* needed : {"go", "toolbar", "click", "menu", "pick", "tip", "wait", "ok", "page", "help", "quit"}) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), needed), listed.end()) << needed;
+  }
+  // Each command listed is one the session knows; a word it does not know points at help.
+  std::string commands;
+  for (const std::string& word : listed) {
+    if (word != "quit") commands += word + "\n";
+  }
+  const std::string shown = browse(commands + "frobnicate\nquit\n");
+  const std::string unknown = "(unknown command";
+  EXPECT_EQ(shown.find(unknown), shown.rfind(unknown)) << shown;
+  EXPECT_NE(shown.find("(unknown command: frobnicate; help lists the commands)\n"), std::string::npos) << shown;
 }
 
 }  // namespace

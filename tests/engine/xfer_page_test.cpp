@@ -52,10 +52,10 @@ TEST_F(PageTest, APageComesBackTranslatedWithItsMarkup) {
       "<p>the dog and <i>the cat</i> run!</p><p>Zorg <a href=\"x.html\">zzz</a> runs.</p>"
       "<p>The <b>dogs</b> <i>run</i> .</p><p>the dog sees <b>the house</b> .</p></body></html>";
   EXPECT_EQ(TranslatePage(page),
-            "<html><head><title>O cao</title></head><body>\n"
-            "<p>O <b>cao</b> ve a casa.</p>\n"
-            "<p>o cao <i>do gato</i> corre!</p><p>Zorg <a href=\"x.html\">zzz</a> corre.</p>"
-            "<p>Os <b>caos</b> <i>correm</i> .</p><p>o cao ve <b>a casa</b> .</p></body></html>");
+            "<html><head><title>Zo brak</title></head><body>\n"
+            "<p>Zo <b>brak</b> vizi za dunta.</p>\n"
+            "<p>zo brak <i>kazo felko</i> kori!</p><p>Zorg <a href=\"x.html\">zzz</a> kori.</p>"
+            "<p>Zos <b>braks</b> <i>korim</i> .</p><p>zo brak vizi <b>za dunta</b> .</p></body></html>");
 }
 
 TEST_F(PageTest, WhatIsNotTranslatedComesOutAsItCameIn) {
@@ -66,8 +66,8 @@ TEST_F(PageTest, WhatIsNotTranslatedComesOutAsItCameIn) {
       "<div>the dog sees &quot;the <b>cat</b>&quot; .<br>xyz  abc<!-- c --> zzz.<script>the dog</script>"
       "<ul><li>the dog</li><li>New York</li></ul><img alt=\"the dog\" src=a.png>the bird runs very .</div>";
   EXPECT_EQ(TranslatePage(page),
-            "<div>o cao ve &quot;the <b>cat</b>&quot; .<br>xyz  abc<!-- c --> zzz.<script>the dog</script>"
-            "<ul><li>o cao</li><li>Nova Iorque</li></ul><img alt=\"o cao\" src=a.png>o passaro corre muito .</div>");
+            "<div>zo brak vizi &quot;the <b>cat</b>&quot; .<br>xyz  abc<!-- c --> zzz.<script>the dog</script>"
+            "<ul><li>zo brak</li><li>Nuva Yorka</li></ul><img alt=\"zo brak\" src=a.png>zo pipex kori takka .</div>");
 }
 
 TEST_F(PageTest, APageWithoutTranslatableTextIsUnchanged) {

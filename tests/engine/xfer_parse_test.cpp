@@ -15,20 +15,20 @@ struct SCase {
 TEST_F(XferTest, SentencesAreTranslated) {
   const SCase cases[] = {
       // Words translated, re-inflected, recased; the end word copied.
-      {"The dog runs .", "O cao corre .|"},
-      {"THE DOG RUNS .", "O CAO CORRE .|"},
-      {"New York sees the house .", "Nova Iorque ve a casa .|"},
+      {"The dog runs .", "Zo brak kori .|"},
+      {"THE DOG RUNS .", "ZO BRAK KORI .|"},
+      {"New York sees the house .", "Nuva Yorka vizi za dunta .|"},
       // Number from the subject's noun through the verb phrase to the verb.
-      {"The dogs run .", "Os caos correm .|"},
+      {"The dogs run .", "Zos braks korim .|"},
       // The determiner's gender waits for its phrase's, which its noun sets: at
       // the end of the sentence (the object) as well as at its start.
-      {"the dog sees the house .", "o cao ve a casa .|"},
-      {"the house sees the dog .", "a casa ve o cao .|"},
+      {"the dog sees the house .", "zo brak vizi za dunta .|"},
+      {"the house sees the dog .", "za dunta vizi zo brak .|"},
       // A literal word in place of a source word, joined with its neighbour.
-      {"the dog and the cat run .", "o cao do gato corre .|"},
-      {"the dog and the house run .", "o cao da casa corre .|"},
+      {"the dog and the cat run .", "zo brak kazo felko kori .|"},
+      {"the dog and the house run .", "zo brak kaza dunta kori .|"},
       // Two sentences, the marks split off by the module.
-      {"the dog runs. the cat runs!", "o cao corre.| o gato corre!|"},
+      {"the dog runs. the cat runs!", "zo brak kori.| zo felko kori!|"},
   };
   for (const SCase& c : cases) EXPECT_EQ(Translate(c.in), c.out) << c.in;
   EXPECT_EQ(LiveObjects(), 0);
@@ -37,17 +37,17 @@ TEST_F(XferTest, SentencesAreTranslated) {
 TEST_F(XferTest, NoSourceWordIsLost) {
   const SCase cases[] = {
       // A translation that the target dictionary lacks is written as text.
-      {"the bird runs .", "o passaro corre .|"},
+      {"the bird runs .", "zo pipex kori .|"},
       // A word class the target lacks keeps the translation, not the English.
-      {"the dog runs very .", "o cao corre muito .|"},
+      {"the dog runs very .", "zo brak kori takka .|"},
       // A word the dictionary does not know is written as it stood, in the
       // middle of a sentence and as its last word without an end mark.
-      {"the dog zzz runs .", "o cao zzz corre .|"},
-      {"the dog runs zzz", "o cao corre zzz|"},
+      {"the dog zzz runs .", "zo brak zzz kori .|"},
+      {"the dog runs zzz", "zo brak kori zzz|"},
       // Groups: a quoted sentence translated on its own, a linked word of
       // unknown parts copied.
-      {"the dog sees \" the cat \" .", "o cao ve \" o gato \" .|"},
-      {"the dog runs well ~- ~known .", "o cao corre well-known .|"},
+      {"the dog sees \" the cat \" .", "zo brak vizi \" zo felko \" .|"},
+      {"the dog runs well ~- ~known .", "zo brak kori well-known .|"},
       // Too little known to parse: written as read.
       {"xyz abc zzz .", "xyz abc zzz .|"},
   };
@@ -110,7 +110,7 @@ TEST_F(XferTest, AnUnparsedSentenceIsCopied) {
   EXPECT_NE(group.subSentence, WordAt(source.View().Words(), 1).subSentence);
   EXPECT_GE(group.subSentence->root, 0);
   target.GenerateOutput();
-  EXPECT_EQ(scanner.written, "xyz \" o gato \" zzz .|");
+  EXPECT_EQ(scanner.written, "xyz \" zo felko \" zzz .|");
 }
 
 }  // namespace

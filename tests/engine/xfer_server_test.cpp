@@ -58,9 +58,9 @@ TEST_F(ServerXferTest, APageGoesInAndItsTranslationComesOut) {
       "<p>the dog and <i>the cat</i> run!</p><p>Zorg <a href=\"x.html\">zzz</a> runs.</p>"
       "<form><input type=submit></form><p>Lorem ipsum &amp; <em>dolor</em>.</p></body></html>";
   const std::string expected =
-      "<html><head><title>O cao</title></head><body>\n"
-      "<p>O <b>cao</b> ve a casa.</p>\n"
-      "<p>o cao <i>do gato</i> corre!</p><p>Zorg <a href=\"x.html\">zzz</a> corre.</p>"
+      "<html><head><title>Zo brak</title></head><body>\n"
+      "<p>Zo <b>brak</b> vizi za dunta.</p>\n"
+      "<p>zo brak <i>kazo felko</i> kori!</p><p>Zorg <a href=\"x.html\">zzz</a> kori.</p>"
       "<form><input type=submit></form><p>Lorem ipsum &amp; <em>dolor</em>.</p></body></html>";
   // Whole, and in chunks that cut words and tags.
   for (std::size_t chunk : {std::size_t{8188}, std::size_t{7}}) {
@@ -75,7 +75,7 @@ TEST_F(ServerXferTest, ALongPageKeepsEveryWord) {
   std::string expected = page;
   for (int i = 0; i < 300; ++i) {
     page += "<p>The dogs run. the house sees the cat " + std::to_string(i) + " zzz!</p>\n";
-    expected += "<p>Os caos correm. a casa ve o gato " + std::to_string(i) + " zzz!</p>\n";
+    expected += "<p>Zos braks korim. za dunta vizi zo felko " + std::to_string(i) + " zzz!</p>\n";
   }
   page += "</body></html>";
   expected += "</body></html>";

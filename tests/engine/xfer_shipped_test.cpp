@@ -67,14 +67,14 @@ HRESULT WriteEntries(IDic* dic, BYTE language, const SEntry (&entries)[N]) {
 const SEntry kEnglish[] = {
     {"the", "at", "o"},       {"a", "at", "um"},       {"old", "a", "velho"},    {"small", "a", "pequeno"},
     {"man", "n", "homem"},    {"house", "n", "casa"},  {"river", "n", "rio"},    {"book", "n", "livro"},
-    {"live", "v", "viver"},   {"read", "v", "ler"},    {"by", "p", "por"},       {"in", "p", "em"},
-    {"every", "a", "cada"},   {".", "$", ""},
+    {"live", "v", "viver"},   {"write", "v", "escrever"}, {"near", "p", "perto de"}, {"in", "p", "em"},
+    {".", "$", ""},
 };
 const SEntry kPortuguese[] = {
     {"o", "at", ""},          {"um", "at", ""},        {"velho", "a", ""},       {"pequeno", "a", ""},
     {"homem", "n", "", "g", "m"}, {"casa", "n", "", "g", "f"}, {"rio", "n", "", "g", "m"}, {"livro", "n", "", "g", "m"},
-    {"viver", "v", ""},       {"ler", "v", ""},        {"por", "p", ""},         {"em", "p", ""},
-    {"cada", "a", ""},        {".", "$", ""},
+    {"viver", "v", ""},       {"escrever", "v", ""},   {"perto de", "p", ""},    {"em", "p", ""},
+    {".", "$", ""},
 };
 
 TEST(ShippedModules, TranslateThroughTheEngine) {
@@ -108,12 +108,12 @@ TEST(ShippedModules, TranslateThroughTheEngine) {
     ASSERT_EQ(source.LoadLanguageModules(dic, 0x09, 0, 0), S_OK);
     ASSERT_EQ(target.LoadLanguageModules(dic, 0x16, 0x09, 0), S_OK);
     CFakeScanner scanner(CFakeScanner::Words(
-        "The old man lives in a small house by the river . He reads a book every morning . the houses ."));
+        "The old man lives in the small house near the river . The man writes a book in Zorvik . the houses ."));
     TranslatePage(source, target, scanner);
-    // Agreement, contraction and placement from the shipped rules; the words this
-    // dictionary lacks ("He", "morning") stay as they stood.
+    // Agreement, contraction and placement from the shipped rules; a word this
+    // dictionary lacks ("Zorvik") stays as it stood.
     EXPECT_EQ(scanner.written,
-              "O homem velho vive em uma casa pequena pelo rio .| He le um livro morning cada .| as casas .|");
+              "O homem velho vive na casa pequena perto do rio .| O homem escreve um livro em Zorvik .| as casas .|");
   }
   dic->Close();
   dic->Release();

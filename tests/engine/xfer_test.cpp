@@ -368,15 +368,15 @@ class ExpandTest : public XferTest {
 };
 
 TEST_F(ExpandTest, NewWordsAndTranslations) {
-  Expand({{"VP", 2, 0, 0}, {"/o", -1, 0, 0}, {"v", 0, 0, 0}});
+  Expand({{"VP", 2, 0, 0}, {"/zo", -1, 0, 0}, {"v", 0, 0, 0}});
   EXPECT_EQ(Target().lhs, target.SymbolIndex("VP"));
   EXPECT_EQ(Target().rule, -1);
   ASSERT_EQ(Target().children.Count(), 2);
   EXPECT_EQ(Map(map), "-10");
-  // "o": a new target word from the dictionary, with the call's formatting.
+  // "zo": a new target word from the dictionary, with the call's formatting.
   ASSERT_NE(Child(0).frame, nullptr);
   EXPECT_EQ(MetaName(Child(0).frame), "d");
-  EXPECT_EQ(Child(0).frame->GetFrameSet()->GetKey(), "o");
+  EXPECT_EQ(Child(0).frame->GetFrameSet()->GetKey(), "zo");
   EXPECT_EQ(Child(0).spaceBefore, 1);
   EXPECT_EQ(Child(0).attrs[Child(0).attrs.head].tags[0], "b");
   EXPECT_EQ(Child(0).features.Get("WordType"), "Word");
@@ -385,7 +385,7 @@ TEST_F(ExpandTest, NewWordsAndTranslations) {
   EXPECT_TRUE(WordOf(0).text.IsEmpty());
   // The verb's translation, with the formatting of source child 0.
   ASSERT_NE(Child(1).frame, nullptr);
-  EXPECT_EQ(Child(1).frame->GetFrameSet()->GetKey(), "ve");
+  EXPECT_EQ(Child(1).frame->GetFrameSet()->GetKey(), "vizi");
   EXPECT_EQ(Child(1).spaceBefore, Best(vp->children[0]).spaceBefore);
 }
 
@@ -393,13 +393,13 @@ TEST_F(ExpandTest, AWordAddedBesideAnotherTakesNoneOfItsMarkup) {
   CWord& sees = const_cast<CWord&>(WordAt(source.SentenceForTest().words, 2));
   sees.innerAttributes = attrs;
   sees.hasInner = 1;
-  // "o" beside the verb it takes its surface from: added, no tags of its own.
-  Expand({{"VP", 2, 0, 0}, {"/o", -1, 0, 0}, {"v", 0, 0, 0}});
+  // "zo" beside the verb it takes its surface from: added, no tags of its own.
+  Expand({{"VP", 2, 0, 0}, {"/zo", -1, 0, 0}, {"v", 0, 0, 0}});
   EXPECT_EQ(WordOf(0).hasInner, 0);
   EXPECT_EQ(WordOf(0).innerAttributes.Count(), 0);
   EXPECT_EQ(WordOf(1).hasInner, 1);
-  // "o" in place of the verb, which no record translates: it stands for it.
-  Expand({{"VP", 1, 0, 0}, {"/o", -1, 0, 0}});
+  // "zo" in place of the verb, which no record translates: it stands for it.
+  Expand({{"VP", 1, 0, 0}, {"/zo", -1, 0, 0}});
   ASSERT_EQ(WordOf(0).hasInner, 1);
   EXPECT_EQ(WordOf(0).innerAttributes[WordOf(0).innerAttributes.head].tags[0], "b");
 }
@@ -412,7 +412,7 @@ TEST_F(ExpandTest, FormattingHandedInPlaceSurvivesNewNodes) {
   Target().attrs = attrs;
   Target().spaceBefore = 1;
   target.ExpandTemplate(vp, &Target(), &Target().attrs, 1, &map,
-                        std::vector<STemplateNode>{{"VP", 2, 0, 0}, {"/o", -1, 0, 0}, {"v", 0, 0, 0}}.data(), 0);
+                        std::vector<STemplateNode>{{"VP", 2, 0, 0}, {"/zo", -1, 0, 0}, {"v", 0, 0, 0}}.data(), 0);
   ASSERT_EQ(Target().children.Count(), 2);
   for (const CTextAttr* a : {&Target().attrs, &Child(0).attrs, &WordOf(0).attributes}) {
     ASSERT_EQ(a->Count(), 1);
@@ -477,12 +477,12 @@ TEST_F(ExpandTest, TheMapIsTheTemplatesWhateverItHeld) {
     for (int i = 0; i < held; ++i) map.Insert(i, 7);
     Expand({{"VP", 2, 0, 0}, {"n", 1, 1, 1}, {"v", 0, 0, 0}});
     EXPECT_EQ(Map(map), "10") << held;
-    Expand({{"VP", 3, 0, 0}, {"/o", -1, 0, 0}, {"n", 1, 1, 1}, {"v", 0, 0, 0}});
+    Expand({{"VP", 3, 0, 0}, {"/zo", -1, 0, 0}, {"n", 1, 1, 1}, {"v", 0, 0, 0}});
     EXPECT_EQ(Map(map), "-110") << held;
   }
   // A template of more children than a short list has room for.
   std::vector<STemplateNode> records{{"VP", 12, 0, 0}};
-  for (int i = 0; i < 12; ++i) records.push_back({"/o", i % 2 == 0 ? 0 : -1, 0, 0});
+  for (int i = 0; i < 12; ++i) records.push_back({"/zo", i % 2 == 0 ? 0 : -1, 0, 0});
   Expand(records);
   EXPECT_EQ(Map(map), "0-10-10-10-10-10-1");
   Expand({{"VP", 1, 0, 0}, {"v", 0, 0, 0}});
@@ -528,31 +528,31 @@ SVertex* LeafOf(CSentence& t, const char* key) {
 TEST_F(XferTest, FormsGoThroughTheModuleAndTheCallbackGoes) {
   scanner.script = CFakeScanner::Words("the dogs run .");
   ASSERT_TRUE(TransferNext());
-  SVertex* dog = LeafOf(target.SentenceForTest(), "cao");
+  SVertex* dog = LeafOf(target.SentenceForTest(), "brak");
   ASSERT_NE(dog, nullptr);
   dog->features.Set("mark", "yes", 1);
   target.GenerateOutput();
-  EXPECT_EQ(scanner.written, "os caos* correm .|");
+  EXPECT_EQ(scanner.written, "zos braks* korim .|");
   EXPECT_EQ(target.SentenceForTest().words[dog->word].category, "n");
   // The frame no longer calls back into the module with this leaf's features.
-  EXPECT_EQ(dog->frame->GetForm(0, 1, 1, 0), "caos");
+  EXPECT_EQ(dog->frame->GetForm(0, 1, 1, 0), "braks");
 }
 
 TEST_F(XferTest, OmittedAndEmptyLeaves) {
   scanner.script = CFakeScanner::Words("The dog runs .");
   ASSERT_TRUE(TransferNext());
-  SVertex* article = LeafOf(target.SentenceForTest(), "o");
+  SVertex* article = LeafOf(target.SentenceForTest(), "zo");
   ASSERT_NE(article, nullptr);
   article->features.Set("omit", "yes", 1);  // keeps the empty text transfer gave it
   target.GenerateOutput();
   // The first word written takes the left-out first word's place: no blank before it.
-  EXPECT_EQ(scanner.written, "Cao corre .|");
+  EXPECT_EQ(scanner.written, "Brak kori .|");
 }
 
 TEST_F(XferTest, LinkedWords) {
-  EXPECT_EQ(Translate("the dog ~- ~cat runs ."), "o cao-gato corre .|");
+  EXPECT_EQ(Translate("the dog ~- ~cat runs ."), "zo brak-felko kori .|");
   // The last part of a group read as its end mark keeps its link.
-  EXPECT_EQ(Translate("the dog runs ~- ~."), "o cao corre-.|");
+  EXPECT_EQ(Translate("the dog runs ~- ~."), "zo brak kori-.|");
   scanner.script = CFakeScanner::Words("the dog runs well ~- ~known .");
   scanner.next = 0;
   scanner.written.clear();
@@ -569,7 +569,7 @@ TEST_F(XferTest, LinkedWords) {
     }
   ASSERT_TRUE(found) << Tree(t, t.root) << " " << Show(t) << " end " << t.endWord;
   target.GenerateOutput();
-  EXPECT_EQ(scanner.written, "o cao corre well known .|");
+  EXPECT_EQ(scanner.written, "zo brak kori well known .|");
 }
 
 }  // namespace
@@ -673,7 +673,7 @@ TEST_F(LeafTest, AnAddedWordIsInCapitalsOnlyAmidCapitals) {
 TEST_F(LeafTest, RunsOverAPhraseFollowItsPiecesIntoTheTranslation) {
   // "Click <a>here</a>" read as one phrase, translated as "clique aqui".
   Generate({Leaf("clique aqui", {{{}, 5}, {{{"a", 1}}, -1}}, false, "Click here"),
-            Leaf("incrivel", {{{}, 1}, {{{"b", 2}}, 6}, {{}, -1}}, false, "unbelievable")});
+            Leaf("incr\xedvel", {{{}, 1}, {{{"b", 2}}, 6}, {{}, -1}}, false, "unbelievable")});
   const CSentence& t = target.SentenceForTest();
   const CTextAttr& phrase = t.words[t.words.head].innerAttributes;
   EXPECT_EQ(phrase[phrase.head].last, 6) << "the blank stays with the first piece";
@@ -703,17 +703,17 @@ TEST_F(XferTest, JoinWordsSeesTheNeighbouringPieces) {
     t.nodes[n].vertices.Insert(0, v);
     return n;
   };
-  int a = leaf("muito de");
-  int b = leaf("o gato");
-  int c = leaf("de");
-  int d = leaf("a");
+  int a = leaf("takka ka");
+  int b = leaf("zo felko");
+  int c = leaf("ka");
+  int d = leaf("za");
   t.root = t.nodes.Add();
   t.nodes[t.root] = SStackNode();
   SVertex top;
   for (int n : {a, b, c, d}) top.children.Insert(top.children.Count(), n);
   t.nodes[t.root].vertices.Insert(0, top);
   target.GenerateOutput();
-  EXPECT_EQ(scanner.written, " muito  do gato da|");
+  EXPECT_EQ(scanner.written, " takka  kazo felko kaza|");
 }
 
 // Each leaf's text takes its case class; a capitalised one changes its first
@@ -725,11 +725,11 @@ TEST_F(XferTest, CaseClassesOfLeaves) {
     const char* written;
   };
   const Case cases[] = {
-      {"clicar com o botao direito", CStr::CASE_CAPITALISED, "Clicar com o botao direito"},
+      {"clicar com o bot\xe3o direito", CStr::CASE_CAPITALISED, "Clicar com o bot\xe3o direito"},
       {"LibreOffice", CStr::CASE_CAPITALISED, "LibreOffice"},
       {"Estados Unidos", CStr::CASE_CAPITALISED, "Estados Unidos"},
       {"ARQUIVO de Texto", CStr::CASE_LOWER, "arquivo de texto"},
-      {"barra de titulo", CStr::CASE_UPPER, "BARRA DE TITULO"},
+      {"barra de t\xedtulo", CStr::CASE_UPPER, "BARRA DE T\xcdTULO"},
       {"MoUse", CStr::CASE_MIXED, "MoUse"},
   };
   for (const Case& c : cases) {

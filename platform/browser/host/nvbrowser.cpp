@@ -4,17 +4,8 @@
 // registered MIME filters and writes the page the user would see.
 //
 //   nvbrowser [-t] [-c 1,100,8188] [-r readsize] [-o out.html] page...
-//   nvbrowser -i    a person's commands, one a line, from the standard input:
-//     go URL                   navigate to a page (or an about: address) and show it
-//     toolbar                  the toolbar's buttons: id, state, text or tooltip
-//     click BUTTON             click a button, by its id, text or tooltip
-//     menu BUTTON              look at a button's menu (and close it)
-//     pick BUTTON ITEM[|SUB]   pick an item of a button's menu by its text
-//     tip BUTTON               hover over a button: its tooltip
-//     wait                     wait until the toolbar's timer has run once
-//     ok | dialog              close the open dialog, or show it again
-//     page | urls              the page shown, the addresses the window was asked to open
-//     quit
+//   nvbrowser -i    a person's commands, one a line, from the standard input
+//                   (kCommands below; "help" lists them)
 //
 // Like a browser's window thread, the program runs a message loop: timers tick
 // and dialogs stay open while it waits for the next command, which a reader
@@ -131,6 +122,31 @@ void PrintDialog(const mfc::Dialog& dialog) {
   Say("  [OK]");
 }
 
+// The commands of a session, as "help" shows them.
+struct CommandHelp {
+  const char* usage;
+  const char* what;
+};
+constexpr CommandHelp kCommands[] = {
+    {"go URL", "navigate to a page (or an about: address) and show it"},
+    {"toolbar", "the toolbar's buttons: id, state, text or tooltip"},
+    {"click BUTTON", "click a button, by its id, text or tooltip"},
+    {"menu BUTTON", "look at a button's menu (and close it)"},
+    {"pick BUTTON ITEM[|SUB]", "pick an item of a button's menu by its text"},
+    {"tip BUTTON", "hover over a button: its tooltip"},
+    {"wait", "wait until the toolbar's timer has run once"},
+    {"ok", "close the open dialog"},
+    {"dialog", "show the open dialog again"},
+    {"page", "the page shown"},
+    {"urls", "the addresses the window was asked to open"},
+    {"help", "these commands"},
+    {"quit", "end the session"},
+};
+
+void PrintHelp() {
+  for (const CommandHelp& c : kCommands) std::printf("  %-24s %s\n", c.usage, c.what);
+}
+
 // The program's posted messages: a line the reader read, and the input's end.
 constexpr UINT WM_NV_LINE = WM_USER + 0x100;
 constexpr UINT WM_NV_END = WM_USER + 0x101;
@@ -229,6 +245,8 @@ class Session {
       }
       if (command == "dialog") {
         PrintDialog(dialog);
+      } else if (command == "help") {
+        PrintHelp();
       } else if (!command.empty() && command[0] != '#') {
         Say("(\"" + dialog.caption + "\" is open: ok closes it)");
       }
@@ -336,14 +354,16 @@ class Session {
       else Pick(button, items);
     } else if (word == "wait") {
       WaitForTimer();
-    } else if (word == "ok") {
+    } else if (word == "ok" || word == "dialog") {
       Say("(no dialog is open)");
     } else if (word == "page") {
       ShowPage(window_.lastPage());
     } else if (word == "urls") {
       for (const std::string& call : window_.calls()) Say(call);
+    } else if (word == "help") {
+      PrintHelp();
     } else {
-      Say("(unknown command: " + word + ")");
+      Say("(unknown command: " + word + "; help lists the commands)");
     }
     if (word == "click" || word == "pick") ShowWhatOpened(calls);
     ShowMessageBoxes(stdout);
@@ -398,7 +418,8 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc && !interactive) {
-    std::fprintf(stderr, "usage: nvbrowser [-t] [-c sizes] [-r readsize] [-o out.html] page...\n       nvbrowser -i\n");
+    std::fprintf(stderr, "usage: nvbrowser [-t] [-c sizes] [-r readsize] [-o out.html] page...\n"
+                 "       nvbrowser -i    (commands from the standard input; help lists them)\n");
     return 2;
   }
   CoInitialize(nullptr);
