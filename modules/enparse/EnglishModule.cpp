@@ -13,11 +13,12 @@ namespace {
 
 // In the grammar's production order, from its production names.
 constexpr RuleAction kRuleActions[] = {
-#define ENPARSE_ACTION(number, name) ENPARSE_ACTION_OF(name),
+#define ENPARSE_ACTION(number, name, action) action,
     ENGLISH_PRODUCTIONS(ENPARSE_ACTION)
 #undef ENPARSE_ACTION
 };
 static_assert(std::size(kRuleActions) == enparse_tables::ruleCount);
+static_assert(std::size(kRuleActions) == english::kProductionCount);
 
 }  // namespace
 }  // namespace enparse

@@ -4,23 +4,19 @@
 // in production order.
 
 #include "engine/ParseShared.h"
-#include "modules/enpttransfer/EnglishProductions.h"
+#include "modules/enparse/EnglishGrammar.h"
 
 namespace enpttransfer {
 
 // The English productions by name; a rule defined under any other name does not
 // compile.
-enum class Production : int {
-#define NV_PRODUCTION(number, name) name = number,
-  ENGLISH_PRODUCTIONS(NV_PRODUCTION)
-#undef NV_PRODUCTION
-};
+using english::Production;
 
 #define NV_TRANSFER_RULE_SIGNATURE(name)                                                \
   int name(IParse* source, IParse* target, SVertex* sourceVertex, SVertex* targetVertex, \
            CTextAttr* attrs, int spaceBefore, TVector<long>* map)
 
-#define NV_DECLARE_TRANSFER_RULE(number, name) NV_TRANSFER_RULE_SIGNATURE(name);
+#define NV_DECLARE_TRANSFER_RULE(number, name, action) NV_TRANSFER_RULE_SIGNATURE(name);
 ENGLISH_PRODUCTIONS(NV_DECLARE_TRANSFER_RULE)
 #undef NV_DECLARE_TRANSFER_RULE
 
@@ -29,9 +25,7 @@ ENGLISH_PRODUCTIONS(NV_DECLARE_TRANSFER_RULE)
   static_assert(static_cast<int>(Production::name) >= 0); \
   NV_TRANSFER_RULE_SIGNATURE(name)
 
-#define NV_COUNT_PRODUCTION(number, name) +1
-inline constexpr int kEnglishProductionCount = 0 ENGLISH_PRODUCTIONS(NV_COUNT_PRODUCTION);
-#undef NV_COUNT_PRODUCTION
+inline constexpr int kEnglishProductionCount = english::kProductionCount;
 
 // Every rule, indexed by English production.
 extern const TransferRule kTransferRules[kEnglishProductionCount];
