@@ -652,6 +652,7 @@ std::vector<Feature> ReadFeatures(std::istream& in, const std::string& source) {
       std::string line = text.substr(first + 1);
       if (!line.empty() && line[0] == ' ') line.erase(0, 1);
       while (!line.empty() && IsBlank(line.back())) line.pop_back();
+      if (continuing) comment.clear();  // a new comment after features
       comment += (comment.empty() ? "" : "\n") + line;
       continuing = false;
       continue;
@@ -685,7 +686,6 @@ std::vector<Feature> ReadFeatures(std::istream& in, const std::string& source) {
     feature.values = values;
     feature.comment = comment;
     features.push_back(std::move(feature));
-    comment.clear();
     continuing = true;
   }
   if (in.bad()) throw Error(source + ": read error");
@@ -741,15 +741,16 @@ void WriteContract(std::ostream& out, const Grammar& g, const std::vector<Featur
       << "// the list does not declare does not compile.\n"
       << "struct Grammar;\n"
       << "using Feature = grammar::FeatureName<Grammar>;\n";
+  // Features under one comment follow it together.
+  const Feature* previous = nullptr;
   for (const Feature& feature : features) {
-    out << "\n";
-    std::istringstream lines(feature.comment);
-    std::string line;
-    bool firstLine = true;
-    while (std::getline(lines, line)) {
-      out << "// " << (firstLine ? feature.name + ": " : "") << line << "\n";
-      firstLine = false;
+    if (previous == nullptr || feature.comment != previous->comment) {
+      out << "\n";
+      std::istringstream lines(feature.comment);
+      std::string line;
+      while (std::getline(lines, line)) out << "// " << line << "\n";
     }
+    previous = &feature;
     WriteWrapped(out, "// ", "Values: " + feature.values, 80);
     out << "inline constexpr Feature " << feature.codeName << "{" << CString(feature.name)
         << "};\n";

@@ -64,7 +64,8 @@ struct Feature {
 //   # <what it says, one or more comment lines right above the feature>
 //   <name> <values...>
 //     <more values on lines that start with blanks>
-// A blank line ends a comment that belongs to no feature. Every feature has a
+// Features on the lines that follow one comment share it; a blank line ends a
+// comment, one that belongs to no feature included. Every feature has a
 // comment; names are letters, digits and "_", and are unique; "case" is not one,
 // as the grammar's productions give it. The code name is
 // "k" and the name's "_"-separated parts each with a capital ("kAgentGender"),

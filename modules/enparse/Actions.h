@@ -10,12 +10,6 @@ namespace enparse {
 
 using english::Production;
 
-// A production that runs another's action ("same action as" in the grammar)
-// declares that one again, which changes nothing.
-#define ENPARSE_ACTION(number, name, action)                                           \
-  int action(IParse* parser, CProperties* features, TVector<SStackNode*>* children, \
-             float* weight);
-ENGLISH_PRODUCTIONS(ENPARSE_ACTION)
-#undef ENPARSE_ACTION
+ENGLISH_PRODUCTIONS(NV_DECLARE_RULE_ACTION)
 
 }  // namespace enparse

@@ -136,7 +136,7 @@ TEST(TableGenerator, WritesTheContractOfNamedProductionsAndFeatures) {
   std::istringstream list(
       "# A list of features.\n\n"
       "# The tense,\n#  said twice.\ntime present\n   past  gerund\n"
-      "# Where it stands.\nA_t 01\n");
+      "# Where it stands.\nA_t 01\nA_v 02 03\n\n# Alone.\nv_be yes\n");
   std::vector<tablegen::Feature> features = tablegen::ReadFeatures(list, "test.features");
   std::ostringstream out;
   tablegen::WriteContract(out, g, features, {"test", "TEST_PRODUCTIONS", "test.grammar", "test.features"});
@@ -174,13 +174,18 @@ TEST(TableGenerator, WritesTheContractOfNamedProductionsAndFeatures) {
             "// the list does not declare does not compile.\n"
             "struct Grammar;\n"
             "using Feature = grammar::FeatureName<Grammar>;\n\n"
-            "// time: The tense,\n"
+            "// The tense,\n"
             "//  said twice.\n"
             "// Values: present past gerund\n"
             "inline constexpr Feature kTime{\"time\"};\n\n"
-            "// A_t: Where it stands.\n"
+            "// Where it stands.\n"
             "// Values: 01\n"
-            "inline constexpr Feature kA_t{\"A_t\"};\n\n"
+            "inline constexpr Feature kA_t{\"A_t\"};\n"
+            "// Values: 02 03\n"
+            "inline constexpr Feature kA_v{\"A_v\"};\n\n"
+            "// Alone.\n"
+            "// Values: yes\n"
+            "inline constexpr Feature kVBe{\"v_be\"};\n\n"
             "}  // namespace test\n\n"
             "// X(number, name, action) for each production, in production order.\n"
             "#define TEST_PRODUCTIONS(X) \\\n"
