@@ -5,6 +5,7 @@
 
 #include "engine/ParseShared.h"
 #include "modules/enparse/EnglishGrammar.h"
+#include "modules/enpttransfer/RuleContext.h"
 
 namespace enpttransfer {
 
@@ -20,10 +21,17 @@ using english::Production;
 ENGLISH_PRODUCTIONS(NV_DECLARE_TRANSFER_RULE)
 #undef NV_DECLARE_TRANSFER_RULE
 
-// Opens a rule's definition.
-#define NV_TRANSFER_RULE(name)                               \
-  static_assert(static_cast<int>(Production::name) >= 0); \
-  NV_TRANSFER_RULE_SIGNATURE(name)
+// Opens a rule's definition: the body works on `CRule& r`, the rule's view of the
+// source and target vertices, and always builds the target vertex.
+#define NV_TRANSFER_RULE(name)                                                        \
+  static_assert(static_cast<int>(Production::name) >= 0);                          \
+  static void Transfer_##name(CRule& r);                                           \
+  NV_TRANSFER_RULE_SIGNATURE(name) {                                               \
+    CRule r(source, target, sourceVertex, targetVertex, attrs, spaceBefore, map);  \
+    Transfer_##name(r);                                                            \
+    return 1;                                                                      \
+  }                                                                                \
+  static void Transfer_##name([[maybe_unused]] CRule& r)
 
 inline constexpr int kEnglishProductionCount = english::kProductionCount;
 
