@@ -25,15 +25,30 @@ std::string Where(const std::string& source, int line) {
   return source + ":" + std::to_string(line) + ": ";
 }
 
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Words separated by blanks, up to a "#" that starts a word; a word that starts
+// with a double quote runs to the next one, blanks included, quotes kept.
 std::vector<std::string> Tokens(const std::string& line) {
   std::vector<std::string> out;
-  std::istringstream words(line);
-  std::string word;
-  while (words >> word) {
-    if (word[0] == '#') break;
-    out.push_back(word);
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i == line.size() || line[i] == '#') break;
+    const std::size_t start = i;
+    if (line[i] == '"') {
+      const std::size_t close = line.find('"', i + 1);
+      i = close == std::string::npos ? line.size() : close + 1;
+    } else {
+      while (i < line.size() && !IsBlank(line[i])) ++i;
+    }
+    out.push_back(line.substr(start, i - start));
   }
   return out;
+}
+
+bool IsQuoted(const std::string& token) {
+  return token.size() >= 2 && token.front() == '"' && token.back() == '"';
 }
 
 bool ParseInt(const std::string& text, int& value) {
@@ -86,6 +101,13 @@ std::string Spelling(const Grammar& g, const Production& p) {
     for (char c : g.symbols[symbol])
       if (std::isalnum(static_cast<unsigned char>(c))) out += c;
   }
+  return out;
+}
+
+// "a /of NP": the right-hand symbols joined by single blanks.
+std::string RightSide(const Grammar& g, const Production& p) {
+  std::string out;
+  for (int symbol : p.rhs) out += (out.empty() ? "" : " ") + g.symbols[symbol];
   return out;
 }
 
@@ -270,6 +292,12 @@ Grammar ReadGrammar(std::istream& in, const std::string& source) {
     std::vector<std::string> tokens;
   };
   std::vector<Pending> lines;
+  struct Shared {
+    int line;
+    int production;
+    std::string action;
+  };
+  std::vector<Shared> shared;
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
     std::vector<std::string> tokens = Tokens(text);
@@ -316,11 +344,26 @@ Grammar ReadGrammar(std::istream& in, const std::string& source) {
     if (!ParseInt(t[0], number) || number != static_cast<int>(g.productions.size()))
       throw Error(Where(source, line.line) + "production number " +
                   std::to_string(g.productions.size()) + " expected, found " + t[0]);
-    std::size_t end = t.size();
+    std::size_t end = std::find(t.begin(), t.end(), ":") - t.begin();
     Production p;
-    if (end >= 2 && t[end - 2] == ":") {
-      p.name = t[end - 1];
-      end -= 2;
+    if (end < t.size()) {
+      // After the name: [reads "<text>"] [same action as <name>].
+      const std::vector<std::string> columns(t.begin() + end + 1, t.end());
+      const std::size_t n = columns.size();
+      std::size_t i = 0;
+      if (i < n) p.name = columns[i++];
+      if (i + 1 < n && columns[i] == "reads" && IsQuoted(columns[i + 1])) {
+        p.readsAs = columns[i + 1].substr(1, columns[i + 1].size() - 2);
+        if (p.readsAs.empty()) throw Error(Where(source, line.line) + "empty \"reads\" text");
+        i += 2;
+      }
+      if (i + 3 < n && columns[i] == "same" && columns[i + 1] == "action" && columns[i + 2] == "as") {
+        shared.push_back({line.line, static_cast<int>(g.productions.size()), columns[i + 3]});
+        i += 4;
+      }
+      if (p.name.empty() || i != n)
+        throw Error(Where(source, line.line) +
+                    "expected after \":\": <name> [reads \"<text>\"] [same action as <name>]");
     }
     if (end < 5 || t[3] != "->")
       throw Error(Where(source, line.line) +
@@ -336,9 +379,27 @@ Grammar ReadGrammar(std::istream& in, const std::string& source) {
     if (!p.name.empty() && p.name != Spelling(g, p))
       throw Error(Where(source, line.line) + "production " + t[0] + " is named " + p.name +
                   ", not " + Spelling(g, p));
+    p.action = static_cast<int>(g.productions.size());
+    if (!p.readsAs.empty() && p.readsAs == RightSide(g, p))
+      throw Error(Where(source, line.line) + "production " + t[0] +
+                  " reads as its own right-hand side");
     g.productions.push_back(std::move(p));
   }
   if (g.productions.empty()) throw Error(source + ": no productions");
+  for (const Shared& share : shared) {
+    auto named = std::find_if(g.productions.begin(), g.productions.end(),
+                              [&](const Production& p) { return p.name == share.action; });
+    const int target = static_cast<int>(named - g.productions.begin());
+    if (named == g.productions.end() || target == share.production)
+      throw Error(Where(source, share.line) + "no other production is named " + share.action);
+    g.productions[share.production].action = target;
+  }
+  // Only after all are known: a production whose action another runs runs its own.
+  for (const Shared& share : shared)
+    if (g.productions[g.productions[share.production].action].action !=
+        g.productions[share.production].action)
+      throw Error(Where(source, share.line) + share.action +
+                  " runs another's action itself; name that one");
   if (g.productions.size() > static_cast<std::size_t>(kMaxArgument))
     throw Error(source + ": too many productions");
 
@@ -524,16 +585,183 @@ void WriteSource(std::ostream& out, const Grammar& g, const Tables& tables,
       << "}  // namespace " << names.nameSpace << "\n";
 }
 
-void WriteProductions(std::ostream& out, const Grammar& g, const std::string& macro,
-                      const std::string& grammarName) {
+std::string CaseText(const Grammar& g, const Production& p) {
+  return p.readsAs.empty() ? RightSide(g, p) : p.readsAs;
+}
+
+namespace {
+
+bool IsFeatureName(const std::string& name) {
+  if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])) || name.back() == '_' ||
+      name.find("__") != std::string::npos)
+    return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+// "agent_gender" is kAgentGender, "NP_first" kNPFirst; a dictionary code ("A_t")
+// keeps its spelling, kA_t.
+std::string CodeName(const std::string& name) {
+  if (name.size() > 2 && std::isupper(static_cast<unsigned char>(name[0])) && name[1] == '_')
+    return "k" + name;
+  std::string out = "k";
+  bool capital = true;
+  for (char c : name) {
+    if (c == '_') {
+      capital = true;
+      continue;
+    }
+    out += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    capital = false;
+  }
+  return out;
+}
+
+// `text` as comment lines of at most `width` characters after the prefix.
+void WriteWrapped(std::ostream& out, const std::string& prefix, const std::string& text,
+                  std::size_t width) {
+  std::istringstream words(text);
+  std::string word, line;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out << prefix << line << "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out << prefix << line << "\n";
+}
+
+}  // namespace
+
+std::vector<Feature> ReadFeatures(std::istream& in, const std::string& source) {
+  std::vector<Feature> features;
+  std::set<std::string> names, codeNames;
+  std::string comment;
+  bool continuing = false;  // the line before declared a feature or continued one
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+      comment.clear();
+      continuing = false;
+      continue;
+    }
+    if (text[first] == '#') {
+      std::string line = text.substr(first + 1);
+      if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+      while (!line.empty() && IsBlank(line.back())) line.pop_back();
+      if (continuing) comment.clear();  // a new comment after features
+      comment += (comment.empty() ? "" : "\n") + line;
+      continuing = false;
+      continue;
+    }
+    std::istringstream words(text);
+    std::string word, values;
+    if (first > 0) {
+      if (!continuing) throw Error(Where(source, number) + "values that continue no feature");
+      while (words >> word) values += " " + word;
+      features.back().values += values;
+      continue;
+    }
+    Feature feature;
+    words >> feature.name;
+    while (words >> word) values += (values.empty() ? "" : " ") + word;
+    if (!IsFeatureName(feature.name))
+      throw Error(Where(source, number) + "not a feature name: " + feature.name);
+    if (comment.empty())
+      throw Error(Where(source, number) + "feature " + feature.name +
+                  " has no comment above it");
+    if (values.empty())
+      throw Error(Where(source, number) + "feature " + feature.name + " lists no values");
+    if (feature.name == "case")
+      throw Error(Where(source, number) + "\"case\" is the grammar's: its productions give it");
+    feature.codeName = CodeName(feature.name);
+    if (!names.insert(feature.name).second)
+      throw Error(Where(source, number) + "feature declared twice: " + feature.name);
+    if (!codeNames.insert(feature.codeName).second)
+      throw Error(Where(source, number) + "feature " + feature.name + " is named " +
+                  feature.codeName + " in the code, as another is");
+    feature.values = values;
+    feature.comment = comment;
+    features.push_back(std::move(feature));
+    continuing = true;
+  }
+  if (in.bad()) throw Error(source + ": read error");
+  if (features.empty()) throw Error(source + ": no features");
+  return features;
+}
+
+void WriteContract(std::ostream& out, const Grammar& g, const std::vector<Feature>& features,
+                   const ContractNames& names) {
   if (g.productions.front().name.empty())
-    throw Error(grammarName + ": the productions carry no names");
-  out << "// Generated from " << grammarName << " by nvtablegen; do not edit.\n"
-      << "// X(number, name) for each production, in production order.\n"
+    throw Error(names.grammarName + ": the productions carry no names");
+  const std::size_t count = g.productions.size();
+  out << "// Generated from " << names.grammarName << " and " << names.featuresName
+      << " by nvtablegen; do not edit.\n"
       << "#pragma once\n\n"
-      << "#define " << macro << "(X)";
-  for (std::size_t p = 0; p < g.productions.size(); ++p)
-    out << " \\\n  X(" << p << ", " << g.productions[p].name << ")";
+      << "#include \"modules/GrammarContract.h\"\n\n"
+      << "namespace " << names.nameSpace << " {\n\n";
+
+  out << "// The grammar's productions, by the names its lines give them.\n"
+      << "enum class Production : int {\n";
+  for (std::size_t p = 0; p < count; ++p) {
+    const Production& prod = g.productions[p];
+    out << "  " << prod.name << " = " << p << ",  // " << g.symbols[prod.lhs] << " ->";
+    for (int symbol : prod.rhs) out << " " << g.symbols[symbol];
+    out << "\n";
+  }
+  out << "};\n"
+      << "inline constexpr int kProductionCount = " << count << ";\n\n";
+
+  out << "// The \"case\" text a phrase of each production carries: its right-hand side,\n"
+      << "// or what the grammar line says it reads as.\n"
+      << "inline constexpr const char* kCaseTexts[kProductionCount] = {\n";
+  for (std::size_t p = 0; p < count; ++p)
+    out << "    " << CString(CaseText(g, g.productions[p])) << ",  // " << g.productions[p].name
+        << "\n";
+  out << "};\n"
+      << "constexpr const char* CaseText(Production p) { return kCaseTexts[static_cast<int>(p)]; "
+         "}\n\n";
+
+  out << "// The production whose rule action each production runs.\n"
+      << "inline constexpr Production kActions[kProductionCount] = {\n";
+  for (std::size_t p = 0; p < count; ++p)
+    out << "    Production::" << g.productions[g.productions[p].action].name << ",\n";
+  out << "};\n"
+      << "constexpr Production ActionOf(Production p) { return kActions[static_cast<int>(p)]; }"
+         "\n\n";
+
+  out << "// The feature a phrase keeps its \"case\" text in. The code reads and writes it\n"
+      << "// only through a Production, never as a text.\n"
+      << "inline constexpr const char kCaseFeature[] = \"case\";\n\n";
+
+  out << "// The features of the grammar's phrases. Only these names exist, so a feature\n"
+      << "// the list does not declare does not compile.\n"
+      << "struct Grammar;\n"
+      << "using Feature = grammar::FeatureName<Grammar>;\n";
+  // Features under one comment follow it together.
+  const Feature* previous = nullptr;
+  for (const Feature& feature : features) {
+    if (previous == nullptr || feature.comment != previous->comment) {
+      out << "\n";
+      std::istringstream lines(feature.comment);
+      std::string line;
+      while (std::getline(lines, line)) out << "// " << line << "\n";
+    }
+    previous = &feature;
+    WriteWrapped(out, "// ", "Values: " + feature.values, 80);
+    out << "inline constexpr Feature " << feature.codeName << "{" << CString(feature.name)
+        << "};\n";
+  }
+  out << "\n}  // namespace " << names.nameSpace << "\n\n";
+
+  out << "// X(number, name, action) for each production, in production order.\n"
+      << "#define " << names.macro << "(X)";
+  for (std::size_t p = 0; p < count; ++p)
+    out << " \\\n  X(" << p << ", " << g.productions[p].name << ", "
+        << g.productions[g.productions[p].action].name << ")";
   out << "\n";
 }
 

@@ -23,6 +23,8 @@ struct Production {
   float weight = 0.0f;
   std::string weightText;  // as written, for messages
   std::string name;        // empty in a grammar that names none
+  std::string readsAs;     // the "case" text it gives its phrase, when not its right side
+  int action = -1;         // the production whose action it runs: its own unless shared
 };
 
 struct Grammar {
@@ -35,13 +37,41 @@ struct Grammar {
 //   symbols
 //     $ S NP ...                      (names in index order, any line breaks)
 //   productions
-//     <index> <weight> <lhs> -> <rhs symbols...> [: <name>]
+//     <index> <weight> <lhs> -> <rhs symbols...> [: <name> [reads "<text>"]
+//                                                   [same action as <name>]]
 // "#" at the start of a token begins a comment to the end of the line. A grammar
 // names every production or none; a name spells its production (lhs, then each
 // right-hand symbol without its non-alphanumerics, joined by "_"), so two names
-// cannot trade places unnoticed.
+// cannot trade places unnoticed. "reads" gives the "case" text of a production
+// whose phrase reads as something other than its right-hand side; "same action
+// as" names a production whose rule action this one runs, itself running its own.
 // `source` names the input in messages.
 Grammar ReadGrammar(std::istream& in, const std::string& source);
+
+// The "case" text a phrase of production p carries: its "reads" text, else its
+// right-hand symbols joined by single blanks ("a /of NP").
+std::string CaseText(const Grammar& grammar, const Production& p);
+
+// One feature a grammar's phrases carry, as its feature list declares it.
+struct Feature {
+  std::string name;      // as stored ("agent_gender")
+  std::string codeName;  // as the code names it ("kAgentGender")
+  std::string values;    // what it takes, as written
+  std::string comment;   // what it says, as written above it
+};
+
+// Text form, one feature per line:
+//   # <what it says, one or more comment lines right above the feature>
+//   <name> <values...>
+//     <more values on lines that start with blanks>
+// Features on the lines that follow one comment share it; a blank line ends a
+// comment, one that belongs to no feature included. Every feature has a
+// comment; names are letters, digits and "_", and are unique; "case" is not one,
+// as the grammar's productions give it. The code name is
+// "k" and the name's "_"-separated parts each with a capital ("kAgentGender"),
+// but a dictionary code (one capital, "_", the code: "A_t") keeps its spelling
+// ("kA_t").
+std::vector<Feature> ReadFeatures(std::istream& in, const std::string& source);
 
 // Cell encoding shared with the engine: kind in the low byte, signed 16-bit
 // argument in the high 16 bits.
@@ -81,10 +111,18 @@ void WriteHeader(std::ostream& out, const Grammar& grammar, const Tables& tables
 void WriteSource(std::ostream& out, const Grammar& grammar, const Tables& tables,
                  const Names& names);
 
-// The X-macro <macro>(X) expanding to X(number, name) per production in order, from
-// which a module declares and lists its actions. Throws Error if the grammar names
-// no production.
-void WriteProductions(std::ostream& out, const Grammar& grammar, const std::string& macro,
-                      const std::string& grammarName);
+// What the code that works on a grammar's phrases names from it, in C++ namespace
+// `names.nameSpace`: the productions by name, the "case" text of each, the
+// action each runs, the features; and the X-macro <macro>(X) expanding to
+// X(number, name, action) per production in order, from which a module declares
+// and lists its actions. Throws Error if the grammar names no production.
+struct ContractNames {
+  std::string nameSpace;     // C++ namespace of the names
+  std::string macro;         // name of the X-macro
+  std::string grammarName;   // for the banner
+  std::string featuresName;  // for the banner
+};
+void WriteContract(std::ostream& out, const Grammar& grammar,
+                   const std::vector<Feature>& features, const ContractNames& names);
 
 }  // namespace tablegen

@@ -1,7 +1,8 @@
-// nvtablegen: writes a grammar module's parse tables as C++ source, or the list of
-// its named productions that the module's actions are declared from.
+// nvtablegen: writes a grammar module's parse tables as C++ source, or the contract
+// header the code that works on its phrases takes its names from (productions,
+// "case" texts, actions, features).
 //   nvtablegen <grammar> <header out> <source out> <namespace> <header as included>
-//   nvtablegen --productions <grammar> <header out> <macro>
+//   nvtablegen --contract <grammar> <features> <header out> <namespace> <macro>
 // Fails (exit 1, outputs untouched) on a malformed grammar or an inconsistent table,
 // so a bad grammar stops the build.
 
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/tablegen/GrammarTables.h"
 
@@ -35,23 +37,33 @@ tablegen::Grammar Read(const std::filesystem::path& grammarPath) {
   return tablegen::ReadGrammar(in, grammarPath.string());
 }
 
+std::vector<tablegen::Feature> ReadFeatures(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw tablegen::Error("cannot open " + path.string());
+  return tablegen::ReadFeatures(in, path.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool productions = argc == 5 && std::string(argv[1]) == "--productions";
-  if (argc != 6 && !productions) {
+  const bool contract = argc == 7 && std::string(argv[1]) == "--contract";
+  if (argc != 6 && !contract) {
     std::cerr << "usage: nvtablegen <grammar> <header out> <source out> <namespace> "
                  "<header as included>\n"
-                 "       nvtablegen --productions <grammar> <header out> <macro>\n";
+                 "       nvtablegen --contract <grammar> <features> <header out> <namespace> "
+                 "<macro>\n";
     return 2;
   }
   try {
-    if (productions) {
-      const std::filesystem::path grammarPath = argv[2];
+    if (contract) {
+      const std::filesystem::path grammarPath = argv[2], featuresPath = argv[3];
+      tablegen::Grammar grammar = Read(grammarPath);
+      std::vector<tablegen::Feature> features = ReadFeatures(featuresPath);
       std::ostringstream header;
-      tablegen::WriteProductions(header, Read(grammarPath), argv[4],
-                                 grammarPath.filename().string());
-      WriteFileAtomically(argv[3], header.str());
+      tablegen::WriteContract(header, grammar, features,
+                              {argv[5], argv[6], grammarPath.filename().string(),
+                               featuresPath.filename().string()});
+      WriteFileAtomically(argv[4], header.str());
       return 0;
     }
     const std::filesystem::path grammarPath = argv[1];

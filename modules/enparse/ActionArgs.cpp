@@ -48,7 +48,7 @@ CStr CChildren::Word(int k) {
 
 bool CChildren::IsCapitalisedInside(int k) {
   SStackNode* node = Node(k);
-  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr || Is(k, "seq", "first")) return false;
+  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr || Is(k, kSeq, "first")) return false;
   SVertex* vertex = &node->vertices[0];
   const CStr* text = nullptr;
   if (vertex->word >= 0)
@@ -71,10 +71,10 @@ CStr CChildren::LastWord() {
 }
 
 bool BareStateAdjective(CChildren& c, int k) {
-  return c.Is(k, "first", "a") && c.Is(k, "A_e", "y") && !c.Is(k, "seq", "last") && !c.Is(k, "A_st", "y") &&
-         !c.Is(k, "A_nc", "y");
+  return c.Is(k, kFirst, "a") && c.Is(k, kA_e, "y") && !c.Is(k, kSeq, "last") && !c.Is(k, kA_st, "y") &&
+         !c.Is(k, kA_nc, "y");
 }
 
-bool BareKeptSingular(CChildren& c, int k) { return c.Is(k, "case", "n") && c.Is(k, "no_plural", "yes"); }
+bool BareKeptSingular(CChildren& c, int k) { return c.Is(k, Production::NP_n) && c.Is(k, kNoPlural, "yes"); }
 
 }  // namespace enparse

@@ -3,15 +3,21 @@
 // dictionary keys and texts of terminal children, and the sentence's last word.
 // A child without an analysis (no node, no vertex, no features, no frame) reads
 // as empty everywhere, and what an action sets on such a child goes to a scratch
-// list that is emptied before every later read.
+// list that is emptied before every later read. Features and productions are
+// named from the grammar's generated contract, never by a text.
 
 #include <initializer_list>
 
 #include "engine/ParseShared.h"
 #include "include/Properties.h"
 #include "include/Str.h"
+#include "modules/enparse/EnglishGrammar.h"
 
 namespace enparse {
+
+using namespace english;
+using grammar::kAccept;
+using grammar::kReject;
 
 // True when `value` is one of the texts.
 inline bool OneOf(const CStr& value, std::initializer_list<const char*> texts) {
@@ -22,18 +28,21 @@ inline bool OneOf(const CStr& value, std::initializer_list<const char*> texts) {
 
 // Sets `name` to a copy of `value` (shared, not duplicated); an empty value stores
 // nothing, an existing entry is overwritten.
-inline void Put(CProperties& features, const char* name, const CStr& value) {
+inline void Put(CProperties& features, Feature name, const CStr& value) {
   if (value.IsEmpty()) return;
-  int i = features.Index(name);
+  int i = features.Index(name.Text());
   if (i >= 0)
     features.values[i] = value;
   else
-    features.Add(CStr::Common(name), value);
+    features.Add(CStr::Common(name.Text()), value);
 }
 
-inline void Put(CProperties& features, const char* name, const char* value) {
-  features.Set(name, value, 1);
+inline void Put(CProperties& features, Feature name, const char* value) {
+  features.Set(name.Text(), value, 1);
 }
+
+// Records that the phrase reads as production p: its "case" text.
+inline void PutCase(CProperties& features, Production p) { features.Set(kCaseFeature, CaseText(p), 1); }
 
 class CChildren;
 // Child k is an adjective standing alone inside the sentence only because it
@@ -52,16 +61,32 @@ class CChildren {
 
   // The feature list of child k's best vertex, changed in place by a Set.
   CProperties& operator[](int k);
-  CStr Get(int k, const char* name) { return (*this)[k].Get(name); }
-  bool Is(int k, const char* name, const char* value) {
+  CStr Get(int k, Feature name) { return (*this)[k].Get(name.Text()); }
+  bool Is(int k, Feature name, const char* value) {
     const CStr* found = Find(k, name);
     return found != nullptr ? *found == value : CStr() == value;
   }
-  bool Has(int k, const char* name) { return (*this)[k].Has(name) != 0; }
-  bool In(int k, const char* name, std::initializer_list<const char*> texts) {
+  bool Has(int k, Feature name) { return (*this)[k].Has(name.Text()) != 0; }
+  bool In(int k, Feature name, std::initializer_list<const char*> texts) {
     const CStr* found = Find(k, name);
     return found != nullptr ? OneOf(*found, texts) : OneOf(CStr(), texts);
   }
+
+  // Child k reads as production p: its "case" is p's. A phrase whose production
+  // records none carries the case of the child it was copied from.
+  bool Is(int k, Production p) {
+    const CStr* found = Find(k, kCaseFeature);
+    return found != nullptr && *found == CaseText(p);
+  }
+  bool In(int k, std::initializer_list<Production> productions) {
+    const CStr* found = Find(k, kCaseFeature);
+    if (found == nullptr) return false;
+    for (Production p : productions)
+      if (*found == CaseText(p)) return true;
+    return false;
+  }
+  // Child k is a verb phrase an auxiliary opens (VP -> x ...).
+  bool OpensWithAuxiliary(int k) { return (*this)[k].Get(kCaseFeature).StartsWith("x", 1) >= 0; }
 
   // The dictionary key of the entry that owns the frame of the first vertex of
   // child k (a terminal).
@@ -81,6 +106,7 @@ class CChildren {
   static constexpr int kCached = 4;  // the longest right-hand side
 
   // The value Get would copy, for a comparison made at once; null when none.
+  const CStr* Find(int k, Feature name) { return Find(k, name.Text()); }
   const CStr* Find(int k, const char* name) {
     CProperties& features = (*this)[k];
     int i = features.Index(name);

@@ -4,7 +4,5 @@
 #include "modules/enparse/ActionArgs.h"
 #include "modules/enparse/Actions.h"
 
-#define ENPARSE_DEFINE_ACTION(name)                                                            \
-  static_assert(static_cast<int>(Production::name) >= 0);                                      \
-  int name([[maybe_unused]] IParse* parser, [[maybe_unused]] CProperties* features,          \
-           [[maybe_unused]] TVector<SStackNode*>* children, [[maybe_unused]] float* weight)
+// Opens the action of a production of the English grammar.
+#define ENPARSE_DEFINE_ACTION(name) NV_DEFINE_RULE_ACTION(english, name)

@@ -12,12 +12,9 @@ namespace enparse {
 namespace {
 
 // In the grammar's production order, from its production names.
-constexpr RuleAction kRuleActions[] = {
-#define ENPARSE_ACTION(number, name) ENPARSE_ACTION_OF(name),
-    ENGLISH_PRODUCTIONS(ENPARSE_ACTION)
-#undef ENPARSE_ACTION
-};
+constexpr RuleAction kRuleActions[] = {ENGLISH_PRODUCTIONS(NV_LIST_RULE_ACTION)};
 static_assert(std::size(kRuleActions) == enparse_tables::ruleCount);
+static_assert(std::size(kRuleActions) == english::kProductionCount);
 
 }  // namespace
 }  // namespace enparse

@@ -8,24 +8,24 @@ namespace {
 
 // The shapes of a noun phrase that an adjective may stand before.
 bool TakesAdjective(CChildren& c, int k) {
-  if (c.Is(k, "first", "pn") && c.Is(k, "type", "p")) return false;  // a personal pronoun
-  return c.In(k, "case", {"n", "n NP", "a NP", "at NP", "pn"});
+  if (c.Is(k, kFirst, "pn") && c.Is(k, kType, "p")) return false;  // a personal pronoun
+  return c.In(k, {Production::NP_n, Production::NP_n_NP, Production::NP_a_NP, Production::NP_at_NP, Production::NP_pn});
 }
 
-bool HeadIsNounOrAdjective(CChildren& c, int k) { return c.In(k, "first", {"n", "a"}); }
+bool HeadIsNounOrAdjective(CChildren& c, int k) { return c.In(k, kFirst, {"n", "a"}); }
 
 }  // namespace
 
 // NP -> n
 ENPARSE_DEFINE_ACTION(NP_n) {
   CChildren c(parser, children);
-  if (!c.Is(0, "seq", "last") && c.In(0, "I_f", {"03", "04"})) return 0;  // a genitive before more words
+  if (!c.Is(0, kSeq, "last") && c.In(0, kI_f, {"03", "04"})) return kReject;  // a genitive before more words
   CProperties& f = *features;
   f = c[0];
-  Put(f, "first", "n");
-  Put(f, "n", c.Key(0));
-  Put(f, "case", "n");
-  return 1;
+  Put(f, kFirst, "n");
+  Put(f, kN, c.Key(0));
+  PutCase(f, Production::NP_n);
+  return kAccept;
 }
 
 // NP -> a
@@ -33,16 +33,16 @@ ENPARSE_DEFINE_ACTION(NP_a) {
   CChildren c(parser, children);
   // An adjective of a state ("empty", "available") stands after "be" anywhere
   // in the sentence: "If the paragraph is empty, ...".
-  if (!c.Is(0, "A_st", "y") && !c.Is(0, "seq", "last") && !c.Is(0, "A_nc", "y") && !c.Is(0, "A_e", "y")) return 0;
+  if (!c.Is(0, kA_st, "y") && !c.Is(0, kSeq, "last") && !c.Is(0, kA_nc, "y") && !c.Is(0, kA_e, "y")) return kReject;
   // A word of a verb and an adjective written with a capital inside the
   // sentence is a label, read as the verb ("click Open").
-  if (c.IsCapitalisedInside(0) && c.EntryHas(0, "v")) return 0;
+  if (c.IsCapitalisedInside(0) && c.EntryHas(0, "v")) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "first", "a");
-  Put(f, "a", c.Key(0));
-  Put(f, "case", "a");
-  return 1;
+  Put(f, kFirst, "a");
+  Put(f, kA, c.Key(0));
+  PutCase(f, Production::NP_a);
+  return kAccept;
 }
 
 // NP -> at NP
@@ -50,134 +50,134 @@ ENPARSE_DEFINE_ACTION(NP_at_NP) {
   CChildren c(parser, children);
   // A repeated article ("the the dog") still makes a noun phrase, so that the
   // rest of the sentence keeps its analysis.
-  if ((!HeadIsNounOrAdjective(c, 1) && !c.Is(1, "first", "at")) || BareStateAdjective(c, 1)) return 0;
+  if ((!HeadIsNounOrAdjective(c, 1) && !c.Is(1, kFirst, "at")) || BareStateAdjective(c, 1)) return kReject;
   CProperties& f = *features;
   f = c[1];
-  Put(f, "first", "at");
-  Put(f, "case", "at NP");
-  return 1;
+  Put(f, kFirst, "at");
+  PutCase(f, Production::NP_at_NP);
+  return kAccept;
 }
 
 // NP -> a NP
 ENPARSE_DEFINE_ACTION(NP_a_NP) {
   CChildren c(parser, children);
   CStr key = c.Key(0);
-  if (!c.In(1, "first", {"n", "a", "pn"}) && key != "all") return 0;
-  if (!TakesAdjective(c, 1)) return 0;
+  if (!c.In(1, kFirst, {"n", "a", "pn"}) && key != "all") return kReject;
+  if (!TakesAdjective(c, 1)) return kReject;
   CProperties& f = *features;
   f = c[1];
-  Put(f, "first", "a");
-  Put(f, "a", key);
-  if (key == "no") Put(f, "negative", "yes");
-  Put(f, "case", "a NP");
-  return 1;
+  Put(f, kFirst, "a");
+  Put(f, kA, key);
+  if (key == "no") Put(f, kNegative, "yes");
+  PutCase(f, Production::NP_a_NP);
+  return kAccept;
 }
 
 // NP -> av a NP
 ENPARSE_DEFINE_ACTION(NP_av_a_NP) {
   CChildren c(parser, children);
   CStr key = c.Key(1);
-  CStr adverbType = c.Get(0, "A_t");
-  bool degree = adverbType == "01" && c.In(2, "first", {"n", "a", "pn"});
-  if (!degree && key != "all" && adverbType != "02") return 0;
+  CStr adverbType = c.Get(0, kA_t);
+  bool degree = adverbType == "01" && c.In(2, kFirst, {"n", "a", "pn"});
+  if (!degree && key != "all" && adverbType != "02") return kReject;
   // "in all languages": a word that is also a preposition begins a phrase of its own.
-  if (!degree && key == "all" && c.EntryHas(0, "p")) return 0;
-  if (!TakesAdjective(c, 2)) return 0;
+  if (!degree && key == "all" && c.EntryHas(0, "p")) return kReject;
+  if (!TakesAdjective(c, 2)) return kReject;
   CProperties& f = *features;
   f = c[2];
-  Put(f, "first", "a");
-  Put(f, "a", key);
-  if (key == "no") Put(f, "negative", "yes");
-  Put(f, "case", "a NP");
-  return 1;
+  Put(f, kFirst, "a");
+  Put(f, kA, key);
+  if (key == "no") Put(f, kNegative, "yes");
+  PutCase(f, Production::NP_av_a_NP);
+  return kAccept;
 }
 
 // NP -> v NP: a past form used as an adjective, or a verb that labels something
 // on the screen ("the Save button").
 ENPARSE_DEFINE_ACTION(NP_v_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1)) return 0;
-  const bool label = c.Is(0, "time", "infinitive") && c.IsCapitalisedInside(0);
-  if ((!label && !c.In(0, "time", {"past_tense", "past_participle"})) || c.Is(1, "type", "06")) return 0;
+  if (!HeadIsNounOrAdjective(c, 1)) return kReject;
+  const bool label = c.Is(0, kTime, "infinitive") && c.IsCapitalisedInside(0);
+  if ((!label && !c.In(0, kTime, {"past_tense", "past_participle"})) || c.Is(1, kType, "06")) return kReject;
   CProperties& f = *features;
   f = c[1];
-  Put(f, "first", "a");
-  Put(f, "case", "v NP");
-  return 1;
+  Put(f, kFirst, "a");
+  PutCase(f, Production::NP_v_NP);
+  return kAccept;
 }
 
 // NP -> a /of NP
 ENPARSE_DEFINE_ACTION(NP_a_of_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 2)) return 0;
+  if (!HeadIsNounOrAdjective(c, 2)) return kReject;
   CProperties& f = *features;
   f = c[2];
-  Put(f, "first", "a");
-  Put(f, "case", "a /of NP");
-  return 1;
+  Put(f, kFirst, "a");
+  PutCase(f, Production::NP_a_of_NP);
+  return kAccept;
 }
 
 // NP -> n NP: a noun modifying a noun phrase.
 ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, "no_plural", "yes")) return 0;
-  CStr type = c.Get(0, "type");
-  if (BareKeptSingular(c, 1) && type != "06") return 0;  // "The program supports", not "2 supports"
+  if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, kNoPlural, "yes")) return kReject;
+  CStr type = c.Get(0, kType);
+  if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
   // A noun with a capital inside the sentence before one in small letters is a
   // label ("the Settings window"), a name too ("the Firefox menu"); the
   // transfer places it after the noun.
   const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
-                     !c.Is(1, "type", "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !c.Is(0, "genitive", "yes")) return 0;
-  if (c.Is(1, "type", "03") && type != "03" && type != "11") return 0;
-  if (label) Put(c[0], "label", "yes");
+                     !c.Is(1, kType, "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !c.Is(0, kGenitive, "yes")) return kReject;
+  if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
+  if (label) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = c[1];
-  Put(f, "first", "n");
+  Put(f, kFirst, "n");
   if (type == "06")
     *weight = 1.0f;
   else if (type == "04")
     *weight = 1.5f;
-  Put(f, "case", "n NP");
-  return 1;
+  PutCase(f, Production::NP_n_NP);
+  return kAccept;
 }
 
 // NP -> pn NP: a possessive or demonstrative pronoun before a noun phrase.
 ENPARSE_DEFINE_ACTION(NP_pn_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1) || !c.In(0, "A_t", {"ps", "d"}) || BareStateAdjective(c, 1)) return 0;
-  if (BareKeptSingular(c, 1) && OneOf(c.Key(0), {"this", "that"})) return 0;  // "This supports ..."
+  if (!HeadIsNounOrAdjective(c, 1) || !c.In(0, kA_t, {"ps", "d"}) || BareStateAdjective(c, 1)) return kReject;
+  if (BareKeptSingular(c, 1) && OneOf(c.Key(0), {"this", "that"})) return kReject;  // "This supports ..."
   CProperties& f = *features;
   f = c[1];
-  Put(f, "first", "pn");
-  if (c.Is(0, "A_t", "ps")) {
-    Put(f, "owner", c.Get(0, "person"));
-    if (c.Has(0, "I_01")) {
-      CStr owner = c.Get(0, "I_01");
-      Put(f, "owner_gender", owner == "01" ? "masculine" : owner == "02" ? "feminine" : "neutral");
+  Put(f, kFirst, "pn");
+  if (c.Is(0, kA_t, "ps")) {
+    Put(f, kOwner, c.Get(0, kPerson));
+    if (c.Has(0, kI_01)) {
+      CStr owner = c.Get(0, kI_01);
+      Put(f, kOwnerGender, owner == "01" ? "masculine" : owner == "02" ? "feminine" : "neutral");
     }
   }
-  Put(f, "pn", c.Key(0));
-  Put(f, "case", "pn NP");
-  return 1;
+  Put(f, kPn, c.Key(0));
+  PutCase(f, Production::NP_pn_NP);
+  return kAccept;
 }
 
 // NP -> pn
 ENPARSE_DEFINE_ACTION(NP_pn) {
   CChildren c(parser, children);
-  if (c.In(0, "A_t", {"ps", "i", "q"})) return 0;
+  if (c.In(0, kA_t, {"ps", "i", "q"})) return kReject;
   CStr key = c.Key(0);
   CProperties& f = *features;
-  Put(f, "first", "pn");
-  Put(f, "seq", c.Get(0, "seq"));
-  Put(f, "type", c.Get(0, "A_t"));
-  Put(f, "person", c.Get(0, "person"));
-  Put(f, "owner_gender", c.Get(0, "owner_gender"));
-  Put(f, "negative", c.Get(0, "negative"));
-  if (key == "this") Put(f, "this", "yes");
-  Put(f, "pn", key);
-  Put(f, "case", "pn");
-  return 1;
+  Put(f, kFirst, "pn");
+  Put(f, kSeq, c.Get(0, kSeq));
+  Put(f, kType, c.Get(0, kA_t));
+  Put(f, kPerson, c.Get(0, kPerson));
+  Put(f, kOwnerGender, c.Get(0, kOwnerGender));
+  Put(f, kNegative, c.Get(0, kNegative));
+  if (key == "this") Put(f, kThis, "yes");
+  Put(f, kPn, key);
+  PutCase(f, Production::NP_pn);
+  return kAccept;
 }
 
 // NP -> NP /of NP: a head without gender or number of its own ("all", "one")
@@ -185,102 +185,102 @@ ENPARSE_DEFINE_ACTION(NP_pn) {
 // says nothing ("the number of rows").
 ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   CChildren c(parser, children);
-  if (BareStateAdjective(c, 0)) return 0;
+  if (BareStateAdjective(c, 0)) return kReject;
   CProperties& head = c[0];
-  if (!c.Is(0, "first", "n")) {
-    if (!head.Has("gender") && c.Has(2, "gender")) Put(head, "gender", c.Get(2, "gender"));
-    if (!head.Has("number") && c.Has(2, "number")) Put(head, "number", c.Get(2, "number"));
+  if (!c.Is(0, kFirst, "n")) {
+    if (!Has(head, kGender) && c.Has(2, kGender)) Put(head, kGender, c.Get(2, kGender));
+    if (!Has(head, kNumber) && c.Has(2, kNumber)) Put(head, kNumber, c.Get(2, kNumber));
   }
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "NP /of NP");
-  return 1;
+  PutCase(f, Production::NP_NP_of_NP);
+  return kAccept;
 }
 
 // NP -> NP c NP
 ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   CChildren c(parser, children);
-  if (c.Is(0, "case", "pn NP") && c.Is(2, "case", "pn")) return 0;
-  if (BareKeptSingular(c, 0) || BareKeptSingular(c, 2)) return 0;  // "Displays or hides ..."
-  if (c.Is(0, "type", "06") && !c.Is(2, "type", "06")) return 0;
+  if (c.Is(0, Production::NP_pn_NP) && c.Is(2, Production::NP_pn)) return kReject;
+  if (BareKeptSingular(c, 0) || BareKeptSingular(c, 2)) return kReject;  // "Displays or hides ..."
+  if (c.Is(0, kType, "06") && !c.Is(2, kType, "06")) return kReject;
   // Two states ("empty or hidden") join; a state and a noun do not.
-  if (BareStateAdjective(c, 0) != (c.Is(2, "case", "a") || BareStateAdjective(c, 2))) return 0;
+  if (BareStateAdjective(c, 0) != (c.Is(2, Production::NP_a) || BareStateAdjective(c, 2))) return kReject;
   CProperties& f = *features;
-  CStr left = c.Get(0, "person");
-  CStr right = c.Get(2, "person");
+  CStr left = c.Get(0, kPerson);
+  CStr right = c.Get(2, kPerson);
   if (c.Key(1) == "or")
-    Put(f, "person", right);
+    Put(f, kPerson, right);
   else if (OneOf(left, {"1PS", "1PP"}) || OneOf(right, {"1PS", "1PP"}))
-    Put(f, "person", "1PP");
+    Put(f, kPerson, "1PP");
   else if (OneOf(left, {"2PS", "2PP"}) || OneOf(right, {"2PS", "2PP"}))
-    Put(f, "person", "2PP");
+    Put(f, kPerson, "2PP");
   else
-    Put(f, "person", "3PP");
-  Put(f, "type", c.Get(0, "type"));
-  Put(f, "case", "NP c NP");
-  return 1;
+    Put(f, kPerson, "3PP");
+  Put(f, kType, c.Get(0, kType));
+  PutCase(f, Production::NP_NP_c_NP);
+  return kAccept;
 }
 
 // NP -> NP VP: a noun phrase followed by a gerund.
 ENPARSE_DEFINE_ACTION(NP_NP_VP) {
   CChildren c(parser, children);
-  if (!c.In(0, "first", {"n", "a", "at"}) || !c.Is(1, "time", "gerund")) return 0;
+  if (!c.In(0, kFirst, {"n", "a", "at"}) || !c.Is(1, kTime, "gerund")) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "NP VP");
-  return 1;
+  PutCase(f, Production::NP_NP_VP);
+  return kAccept;
 }
 
 // NP -> pn S
 ENPARSE_DEFINE_ACTION(NP_pn_S) {
   CChildren c(parser, children);
-  if (c.Key(0) != "who") return 0;
+  if (c.Key(0) != "who") return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "pn S");
-  return 1;
+  PutCase(f, Production::NP_pn_S);
+  return kAccept;
 }
 
 // NP -> NP pn VP: a relative clause.
 ENPARSE_DEFINE_ACTION(NP_NP_pn_VP) {
   CChildren c(parser, children);
-  if (!OneOf(c.Key(1), {"that", "who", "which"})) return 0;
+  if (!OneOf(c.Key(1), {"that", "who", "which"})) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "NP pn VP");
-  return 1;
+  PutCase(f, Production::NP_NP_pn_VP);
+  return kAccept;
 }
 
 // NP -> NP pn S
 ENPARSE_DEFINE_ACTION(NP_NP_pn_S) {
   CChildren c(parser, children);
   CStr key = c.Key(1);
-  if ((key != "whose" && key != "that") || !c.Is(2, "case", "NP VP")) return 0;
+  if ((key != "whose" && key != "that") || !c.Is(2, Production::S_NP_VP)) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "pn", key);
-  Put(f, "case", "NP pn S");
-  return 1;
+  Put(f, kPn, key);
+  PutCase(f, Production::NP_NP_pn_S);
+  return kAccept;
 }
 
 // NP -> av a
 ENPARSE_DEFINE_ACTION(NP_av_a) {
   CChildren c(parser, children);
-  if (!c.Is(0, "A_t", "01")) return 0;
+  if (!c.Is(0, kA_t, "01")) return kReject;
   CProperties& f = *features;
   f = c[1];
-  Put(f, "case", "av a");
-  return 1;
+  PutCase(f, Production::NP_av_a);
+  return kAccept;
 }
 
 // NP -> NP PP
 ENPARSE_DEFINE_ACTION(NP_NP_PP) {
   CChildren c(parser, children);
-  if (c.Is(1, "p", "at")) return 0;
+  if (c.Is(1, kP, "at")) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "NP PP");
-  return 1;
+  PutCase(f, Production::NP_NP_PP);
+  return kAccept;
 }
 
 }  // namespace enparse

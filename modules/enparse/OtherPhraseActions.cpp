@@ -9,7 +9,7 @@ namespace enparse {
 namespace {
 
 // A number token: a number ("06") or another token such as "3:05" ("08").
-bool IsClockNumber(CChildren& c, int k) { return c.In(k, "A_t", {"08", "06"}); }
+bool IsClockNumber(CChildren& c, int k) { return c.In(k, kA_t, {"08", "06"}); }
 
 bool IsMeridian(CChildren& c, int k) { return OneOf(c.Word(k), {"am", "pm"}); }
 
@@ -18,10 +18,10 @@ bool IsMeridian(CChildren& c, int k) { return OneOf(c.Word(k), {"am", "pm"}); }
 // PP -> p NP
 ENPARSE_DEFINE_ACTION(PP_p_NP) {
   CChildren c(parser, children);
-  Put(*features, "p", c.Key(0));
+  Put(*features, kP, c.Key(0));
   // A day, month or time unit says when, not where: "é na segunda-feira".
-  if (c.In(1, "type", {"04", "05", "12"})) Put(*features, "when_np", "yes");
-  return 1;
+  if (c.In(1, kType, {"04", "05", "12"})) Put(*features, kWhenNp, "yes");
+  return kAccept;
 }
 
 // PP -> p S: a clause after "until", and a purpose after "to" ("To open the
@@ -29,58 +29,58 @@ ENPARSE_DEFINE_ACTION(PP_p_NP) {
 ENPARSE_DEFINE_ACTION(PP_p_S) {
   CChildren c(parser, children);
   CStr key = c.Key(0);
-  const bool purpose = key == "to" && c.Is(1, "case", "VP") && c.Is(1, "time", "infinitive");
-  if (key != "until" && !purpose) return 0;
-  Put(*features, "p", key);
-  return 1;
+  const bool purpose = key == "to" && c.Is(1, Production::S_VP) && c.Is(1, kTime, "infinitive");
+  if (key != "until" && !purpose) return kReject;
+  Put(*features, kP, key);
+  return kAccept;
 }
 
 // PP -> /at HR
-ENPARSE_DEFINE_ACTION(PP_at_HR) { return 1; }
+ENPARSE_DEFINE_ACTION(PP_at_HR) { return kAccept; }
 
 // PP -> p NP p NP: "from ... to ...".
 ENPARSE_DEFINE_ACTION(PP_p_NP_p_NP) {
   CChildren c(parser, children);
-  return c.Key(0) == "from" && c.Key(2) == "to" ? 1 : 0;
+  return c.Key(0) == "from" && c.Key(2) == "to" ? kAccept : kReject;
 }
 
 // AV -> av; a lone "not" is never an adverb phrase.
 ENPARSE_DEFINE_ACTION(AV_av) {
   CChildren c(parser, children);
   CStr key = c.Key(0);
-  if (key == "not") return 0;
+  if (key == "not") return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "av", key);
-  Put(f, "case", "av");
-  return 1;
+  Put(f, kAv, key);
+  PutCase(f, Production::AV_av);
+  return kAccept;
 }
 
 // AV -> pn a
 ENPARSE_DEFINE_ACTION(AV_pn_a) {
   CChildren c(parser, children);
-  if (!c.Is(0, "type", "q")) return 0;
+  if (!c.Is(0, kType, "q")) return kReject;
   *features = c[1];
-  return 1;
+  return kAccept;
 }
 
 // AV -> pn av
 ENPARSE_DEFINE_ACTION(AV_pn_av) {
   CChildren c(parser, children);
-  if (!c.Is(0, "type", "q")) return 0;
+  if (!c.Is(0, kType, "q")) return kReject;
   *features = c[1];
-  return 1;
+  return kAccept;
 }
 
 // AV -> av AV: the new phrase carries the leading adverb's features.
 ENPARSE_DEFINE_ACTION(AV_av_AV) {
   CChildren c(parser, children);
-  if (!c.In(1, "case", {"av", "av AV", "AV HR"})) return 0;
+  if (!c.In(1, {Production::AV_av, Production::AV_av_AV, Production::AV_AV_HR})) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "av", c.Key(0));
-  Put(f, "case", "av AV");
-  return 1;
+  Put(f, kAv, c.Key(0));
+  PutCase(f, Production::AV_av_AV);
+  return kAccept;
 }
 
 // AV -> AV HR
@@ -88,42 +88,42 @@ ENPARSE_DEFINE_ACTION(AV_AV_HR) {
   CChildren c(parser, children);
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "AV HR");
-  return 1;
+  PutCase(f, Production::AV_AV_HR);
+  return kAccept;
 }
 
 // DT -> HR DT and DT -> DT HR
-ENPARSE_DEFINE_ACTION(DT_HR_DT) { return 1; }
+ENPARSE_DEFINE_ACTION(DT_HR_DT) { return kAccept; }
 
 // HR -> n av: "10 pm".
 ENPARSE_DEFINE_ACTION(HR_n_av) {
   CChildren c(parser, children);
-  return IsClockNumber(c, 0) && IsMeridian(c, 1) ? 1 : 0;
+  return IsClockNumber(c, 0) && IsMeridian(c, 1) ? kAccept : kReject;
 }
 
 // HR -> n av n: "10 pm EST".
 ENPARSE_DEFINE_ACTION(HR_n_av_n) {
   CChildren c(parser, children);
-  if (!IsClockNumber(c, 0) || !IsMeridian(c, 1)) return 0;
-  return OneOf(c.Word(2), {"est", "pst", "cst", "gmt", "et", "pt"}) ? 1 : 0;
+  if (!IsClockNumber(c, 0) || !IsMeridian(c, 1)) return kReject;
+  return OneOf(c.Word(2), {"est", "pst", "cst", "gmt", "et", "pt"}) ? kAccept : kReject;
 }
 
 // HR -> n /o'clock
 ENPARSE_DEFINE_ACTION(HR_n_oclock) {
   CChildren c(parser, children);
-  return c.Is(0, "A_t", "06") ? 1 : 0;
+  return c.Is(0, kA_t, "06") ? kAccept : kReject;
 }
 
 // DT -> n n: a month and a number.
 ENPARSE_DEFINE_ACTION(DT_n_n) {
   CChildren c(parser, children);
-  return c.Is(0, "A_t", "04") && c.Is(1, "A_t", "06") ? 1 : 0;
+  return c.Is(0, kA_t, "04") && c.Is(1, kA_t, "06") ? kAccept : kReject;
 }
 
 // T -> NP: a time unit opening the sentence.
 ENPARSE_DEFINE_ACTION(T_NP) {
   CChildren c(parser, children);
-  return c.Is(0, "type", "12") ? 1 : 0;
+  return c.Is(0, kType, "12") ? kAccept : kReject;
 }
 
 }  // namespace enparse

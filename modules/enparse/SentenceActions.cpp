@@ -8,18 +8,18 @@ namespace {
 
 // The subject's person, its gender and the tense, taken from child k.
 void TakeAgentAndTime(CProperties& f, CChildren& c, int k) {
-  Put(f, "agent", c.Get(k, "agent"));
-  Put(f, "agent_gender", c.Get(k, "agent_gender"));
-  Put(f, "time", c.Get(k, "time"));
+  Put(f, kAgent, c.Get(k, kAgent));
+  Put(f, kAgentGender, c.Get(k, kAgentGender));
+  Put(f, kTime, c.Get(k, kTime));
 }
 
 // A right-hand sentence without a subject of its own shares the left one's.
 void ShareHiddenAgent(CChildren& c) {
-  if (!c.Is(2, "agent_hidden", "yes")) return;
+  if (!c.Is(2, kAgentHidden, "yes")) return;
   CProperties& right = c[2];
-  Put(right, "agent", c.Get(0, "agent"));
-  Put(right, "agent_gender", c.Get(0, "agent_gender"));
-  Put(right, "time", c.Get(0, "time"));
+  Put(right, kAgent, c.Get(0, kAgent));
+  Put(right, kAgentGender, c.Get(0, kAgentGender));
+  Put(right, kTime, c.Get(0, kTime));
 }
 
 }  // namespace
@@ -28,13 +28,13 @@ void ShareHiddenAgent(CChildren& c) {
 ENPARSE_DEFINE_ACTION(S_NP) {
   CChildren c(parser, children);
   // A pronoun alone is no sentence; "Your empty folder" as a heading is.
-  if (c.Is(0, "first", "pn") && !c.Is(0, "case", "pn NP")) return 0;
-  if (BareKeptSingular(c, 0)) return 0;  // "Displays" alone is the verb's
+  if (c.Is(0, kFirst, "pn") && !c.Is(0, Production::NP_pn_NP)) return kReject;
+  if (BareKeptSingular(c, 0)) return kReject;  // "Displays" alone is the verb's
   CProperties& f = *features;
-  Put(f, "agent", c.Get(0, "person"));
-  Put(f, "agent_gender", c.Get(0, "gender"));
-  Put(f, "case", "NP");
-  return 1;
+  Put(f, kAgent, c.Get(0, kPerson));
+  Put(f, kAgentGender, c.Get(0, kGender));
+  PutCase(f, Production::S_NP);
+  return kAccept;
 }
 
 // S -> T S
@@ -42,71 +42,71 @@ ENPARSE_DEFINE_ACTION(S_T_S) {
   CChildren c(parser, children);
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 1);
-  Put(f, "case", "NP S");
-  return 1;
+  PutCase(f, Production::S_T_S);
+  return kAccept;
 }
 
 // S -> VP
 ENPARSE_DEFINE_ACTION(S_VP) {
   CChildren c(parser, children);
   CProperties& f = *features;
-  Put(f, "agent", c.Get(0, "agent"));
-  Put(f, "agent_gender", c.Get(0, "agent_gender"));
-  Put(f, "agent_hidden", "yes");
-  Put(f, "time", c.Get(0, "time"));
-  Put(f, "object_pn", c.Get(0, "object_pn"));
-  if (c.Is(0, "case", "x VP")) *weight = 1.0f;
-  Put(f, "case", "VP");
-  return 1;
+  Put(f, kAgent, c.Get(0, kAgent));
+  Put(f, kAgentGender, c.Get(0, kAgentGender));
+  Put(f, kAgentHidden, "yes");
+  Put(f, kTime, c.Get(0, kTime));
+  Put(f, kObjectPn, c.Get(0, kObjectPn));
+  if (c.Is(0, Production::VP_x_VP)) *weight = 1.0f;
+  PutCase(f, Production::S_VP);
+  return kAccept;
 }
 
 // S -> NP VP
 ENPARSE_DEFINE_ACTION(S_NP_VP) {
   CChildren c(parser, children);
-  if (BareStateAdjective(c, 0)) return 0;  // "Full name" is no subject and verb
-  if (BareKeptSingular(c, 0)) return 0;    // "Displays or hides ..." is an instruction
-  if (c.Is(0, "n", "will") && c.Is(0, "case", "n")) return 0;
-  if (c.In(1, "case", {"NP VP", "x NP VP"}) || c.Is(1, "time", "gerund")) return 0;
+  if (BareStateAdjective(c, 0)) return kReject;  // "Full name" is no subject and verb
+  if (BareKeptSingular(c, 0)) return kReject;    // "Displays or hides ..." is an instruction
+  if (c.Is(0, kN, "will") && c.Is(0, Production::NP_n)) return kReject;
+  if (c.In(1, {Production::S_NP_VP, Production::VP_x_NP_VP}) || c.Is(1, kTime, "gerund")) return kReject;
   // A third person singular takes no bare verb ("Press Enter" is no subject and
   // verb but an instruction). The bare form is the verb read without inflection
   // (its "time" may already read "present" from an earlier candidate); an
   // auxiliary's chain names its own time.
-  if (c.Is(0, "person", "3PS") && c.In(1, "time", {"infinitive", "present"}) && !c.Has(1, "A_m") &&
-      !c.Has(1, "I_p") && !c.Has(1, "I_pt") && c.Get(1, "case").StartsWith("x", 1) < 0)
-    return 0;
+  if (c.Is(0, kPerson, "3PS") && c.In(1, kTime, {"infinitive", "present"}) && !c.Has(1, kA_m) &&
+      !c.Has(1, kI_p) && !c.Has(1, kI_pt) && !c.OpensWithAuxiliary(1))
+    return kReject;
 
   CProperties& verb = c[1];
-  if (c.Has(0, "person"))
-    Put(verb, "agent", c.Get(0, "person"));
-  else if (c.Has(0, "number"))
-    Put(verb, "agent", c.Is(0, "number", "plural") ? "3PP" : "3PS");
-  Put(verb, "agent_gender", c.Get(0, "gender"));
-  if (verb.Get("time") == "infinitive") Put(verb, "time", "present");
+  if (c.Has(0, kPerson))
+    Put(verb, kAgent, c.Get(0, kPerson));
+  else if (c.Has(0, kNumber))
+    Put(verb, kAgent, c.Is(0, kNumber, "plural") ? "3PP" : "3PS");
+  Put(verb, kAgentGender, c.Get(0, kGender));
+  if (Get(verb, kTime) == "infinitive") Put(verb, kTime, "present");
 
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 1);
-  Put(f, "v", c.Get(1, "v"));
-  Put(f, "case", "NP VP");
-  return 1;
+  Put(f, kV, c.Get(1, kV));
+  PutCase(f, Production::S_NP_VP);
+  return kAccept;
 }
 
 // S -> PP
 ENPARSE_DEFINE_ACTION(S_PP) {
-  Put(*features, "case", "PP");
-  return 1;
+  PutCase(*features, Production::S_PP);
+  return kAccept;
 }
 
 // S -> S S
 ENPARSE_DEFINE_ACTION(S_S_S) {
   CChildren c(parser, children);
-  if (!c.In(0, "case", {"NP VP", "av S", "S S"}) &&
-      !(c.Is(0, "case", "VP") && c.Is(1, "case", "pn NP VP")))
-    return 0;
+  if (!c.In(0, {Production::S_NP_VP, Production::S_AV_S, Production::S_S_S}) &&
+      !(c.Is(0, Production::S_VP) && c.Is(1, Production::S_pn_NP_VP)))
+    return kReject;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   TakeAgentAndTime(f, c, 1);
-  Put(f, "case", "S S");
-  return 1;
+  PutCase(f, Production::S_S_S);
+  return kAccept;
 }
 
 // S -> S u S
@@ -114,8 +114,8 @@ ENPARSE_DEFINE_ACTION(S_S_u_S) {
   CChildren c(parser, children);
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
-  Put(f, "case", "S u S");
-  return 1;
+  PutCase(f, Production::S_S_u_S);
+  return kAccept;
 }
 
 // S -> S c S
@@ -124,8 +124,8 @@ ENPARSE_DEFINE_ACTION(S_S_c_S) {
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
-  Put(f, "case", "S c S");
-  return 1;
+  PutCase(f, Production::S_S_c_S);
+  return kAccept;
 }
 
 // S -> VP c S
@@ -134,83 +134,83 @@ ENPARSE_DEFINE_ACTION(S_VP_c_S) {
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
-  Put(f, "case", "VP c S");
-  return 1;
+  PutCase(f, Production::S_VP_c_S);
+  return kAccept;
 }
 
 // S -> AV S
 ENPARSE_DEFINE_ACTION(S_AV_S) {
   CChildren c(parser, children);
-  if (!c.Is(0, "case", "av")) return 0;
-  if (!c.In(1, "case", {"NP VP", "S S", "pn VP", "VP"})) return 0;
-  if (!c.In(0, "av", {"what", "so", "when", "where", "if", "how", "why", "then", "but"})) return 0;
+  if (!c.Is(0, Production::AV_av)) return kReject;
+  if (!c.In(1, {Production::S_NP_VP, Production::S_S_S, Production::S_pn_VP, Production::S_VP})) return kReject;
+  if (!c.In(0, kAv, {"what", "so", "when", "where", "if", "how", "why", "then", "but"})) return kReject;
   // "where" opens a question built with an auxiliary ("Where did you put ...");
   // before a bare verb it is the adverb of "Where is ..." (VP -> av x NP).
-  if (c.Is(0, "av", "where") && c.In(1, "time", {"", "present", "past_tense", "past_participle", "infinitive", "gerund"}))
-    return 0;
+  if (c.Is(0, kAv, "where") && c.In(1, kTime, {"", "present", "past_tense", "past_participle", "infinitive", "gerund"}))
+    return kReject;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 1);
   // The transfer reads the leading adverb: an "if" clause takes its mood from
   // the clause beside it.
-  Put(f, "av", c.Get(0, "av"));
-  Put(f, "case", "av S");
-  return 1;
+  Put(f, kAv, c.Get(0, kAv));
+  PutCase(f, Production::S_AV_S);
+  return kAccept;
 }
 
 // S -> pn VP
 ENPARSE_DEFINE_ACTION(S_pn_VP) {
   CChildren c(parser, children);
-  CStr type = c.Get(0, "A_t");
-  if (type != "p" && type != "i") return 0;
-  if (type == "p" && c.In(1, "case", {"NP VP", "x NP VP"})) return 0;
+  CStr type = c.Get(0, kA_t);
+  if (type != "p" && type != "i") return kReject;
+  if (type == "p" && c.In(1, {Production::S_NP_VP, Production::VP_x_NP_VP})) return kReject;
 
   CProperties& f = *features;
-  Put(f, "first", "pn");
+  Put(f, kFirst, "pn");
   CProperties& verb = c[1];
-  if (!verb.Has("time")) Put(verb, "time", "present");
-  Put(verb, "agent", c.Get(0, "person"));
+  if (!Has(verb, kTime)) Put(verb, kTime, "present");
+  Put(verb, kAgent, c.Get(0, kPerson));
   TakeAgentAndTime(f, c, 1);
-  Put(f, "pn", c.Key(0));
-  Put(f, "case", "pn VP");
-  return 1;
+  Put(f, kPn, c.Key(0));
+  PutCase(f, Production::S_pn_VP);
+  return kAccept;
 }
 
 // S -> pn NP VP
 ENPARSE_DEFINE_ACTION(S_pn_NP_VP) {
   CChildren c(parser, children);
-  if (!c.Is(0, "A_t", "i")) return 0;
+  if (!c.Is(0, kA_t, "i")) return kReject;
   CProperties& f = *features;
-  if (c.Key(0) == "what") Put(f, "question", "what");
-  Put(f, "first", "pn");
+  if (c.Key(0) == "what") Put(f, kQuestion, "what");
+  Put(f, kFirst, "pn");
   CProperties& verb = c[2];
-  if (!verb.Has("time")) Put(verb, "time", "present");
+  if (!Has(verb, kTime)) Put(verb, kTime, "present");
   TakeAgentAndTime(f, c, 2);
-  Put(f, "case", "pn NP VP");
-  return 1;
+  PutCase(f, Production::S_pn_NP_VP);
+  return kAccept;
 }
 
 // S -> pn x NP S: only a question that opens with "what".
 ENPARSE_DEFINE_ACTION(S_pn_x_NP_S) {
   CChildren c(parser, children);
-  if (!c.Is(0, "A_t", "i") || !c.Is(0, "seq", "first") || c.LastWord() != "?") return 0;
-  if (c.Key(0) != "what") return 0;
+  if (!c.Is(0, kA_t, "i") || !c.Is(0, kSeq, "first") || c.LastWord() != "?") return kReject;
+  if (c.Key(0) != "what") return kReject;
   CProperties& f = *features;
-  Put(f, "first", "pn");
-  Put(f, "agent", c.Get(2, "person"));
-  Put(f, "agent_gender", c.Get(2, "gender"));
-  Put(f, "time", c.Get(1, "time"));
-  Put(f, "case", "pn x NP S");
-  return 1;
+  Put(f, kFirst, "pn");
+  Put(f, kAgent, c.Get(2, kPerson));
+  Put(f, kAgentGender, c.Get(2, kGender));
+  Put(f, kTime, c.Get(1, kTime));
+  PutCase(f, Production::S_pn_x_NP_S);
+  return kAccept;
 }
 
 // S -> VP S
 ENPARSE_DEFINE_ACTION(S_VP_S) {
   CChildren c(parser, children);
-  if (!c.Is(0, "case", "x NP VP") || !c.In(1, "case", {"pn VP", "av S"})) return 0;
+  if (!c.Is(0, Production::VP_x_NP_VP) || !c.In(1, {Production::S_pn_VP, Production::S_AV_S})) return kReject;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
-  Put(f, "case", "VP S");
-  return 1;
+  PutCase(f, Production::S_VP_S);
+  return kAccept;
 }
 
 }  // namespace enparse

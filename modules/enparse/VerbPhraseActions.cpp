@@ -9,16 +9,8 @@ namespace enparse {
 
 namespace {
 
-constexpr int kReject = 0;
-constexpr int kAccept = 1;
-
 bool IsPresent(const CStr& time) { return time == "infinitive" || time == "present"; }
 bool IsPast(const CStr& time) { return time == "past_tense" || time == "past_participle"; }
-
-// Verb phrases an auxiliary may stand before, by production.
-bool VerbCase(CChildren& c, int k, std::initializer_list<const char*> cases) {
-  return c.In(k, "case", cases);
-}
 
 // "have" + "be" as a past participle + a gerund, "be" + "going to", "will" + "be" or
 // "have": the second auxiliary is child `second`, the verb phrase child `verb`.
@@ -26,33 +18,33 @@ bool VerbCase(CChildren& c, int k, std::initializer_list<const char*> cases) {
 int ChainOfTwo(CProperties& f, CChildren& c, int second, int verb, const char* presentPerfect,
                const char* pastPerfect) {
   CStr key = c.Key(0);
-  CStr time = c.Get(0, "time");
+  CStr time = c.Get(0, kTime);
   CStr secondKey = c.Key(second);
-  CStr secondTime = c.Get(second, "time");
+  CStr secondTime = c.Get(second, kTime);
   if (key == "have") {
-    if (secondKey != "be" || secondTime != "past_participle" || !c.Is(verb, "time", "gerund")) return kReject;
+    if (secondKey != "be" || secondTime != "past_participle" || !c.Is(verb, kTime, "gerund")) return kReject;
     if (IsPresent(time)) {
-      Put(f, "time", presentPerfect);
+      Put(f, kTime, presentPerfect);
       return kAccept;
     }
     if (IsPast(time)) {
-      Put(f, "time", pastPerfect);
+      Put(f, kTime, pastPerfect);
       return kAccept;
     }
     return kReject;
   }
   if (key == "be") {
     if (secondKey != "going to") return kReject;
-    Put(f, "time", "future_goingto");
+    Put(f, kTime, "future_goingto");
     return kAccept;
   }
   if (key == "will") {
     if (secondKey == "be" && secondTime == "infinitive") {
-      Put(f, "time", c.Is(verb, "time", "gerund") ? "future_continuous" : "future_will");
+      Put(f, kTime, c.Is(verb, kTime, "gerund") ? "future_continuous" : "future_will");
       return kAccept;
     }
     if (secondKey == "have" && secondTime == "infinitive") {
-      Put(f, "time", "future_perfect");
+      Put(f, kTime, "future_perfect");
       return kAccept;
     }
   }
@@ -62,15 +54,15 @@ int ChainOfTwo(CProperties& f, CChildren& c, int second, int verb, const char* p
 // Productions 42-44: an auxiliary before "not" at the end of the clause.
 int NegatedAuxiliary(CProperties& f, CChildren& c, bool pastSimple) {
   CStr key = c.Key(0);
-  CStr time = c.Get(0, "time");
+  CStr time = c.Get(0, kTime);
   if (key == "have")
-    Put(f, "time", IsPast(time) ? "past_perfect" : "present_perfect");
+    Put(f, kTime, IsPast(time) ? "past_perfect" : "present_perfect");
   else if (key == "be" || key == "do")
-    Put(f, "time", pastSimple && time == "past_tense" ? "past_simple" : "present_simple");
+    Put(f, kTime, pastSimple && time == "past_tense" ? "past_simple" : "present_simple");
   else if (key == "will" || key == "shall")
-    Put(f, "time", "future_will");
+    Put(f, kTime, "future_will");
   else if (key == "can")
-    Put(f, "time", "permition");
+    Put(f, kTime, "permition");
   else
     return kReject;
   return kAccept;
@@ -78,14 +70,14 @@ int NegatedAuxiliary(CProperties& f, CChildren& c, bool pastSimple) {
 
 // The subject of production 52 is the noun phrase after the verb.
 void AgentOfNounPhrase(CProperties& f, CChildren& c, int k) {
-  Put(f, "agent_gender", c.Get(k, "gender"));
-  CStr number = c.Get(k, "number");
+  Put(f, kAgentGender, c.Get(k, kGender));
+  CStr number = c.Get(k, kNumber);
   if (number == "singular")
-    Put(f, "agent", "3PS");
+    Put(f, kAgent, "3PS");
   else if (number == "plural")
-    Put(f, "agent", "3PP");
+    Put(f, kAgent, "3PP");
   else
-    Put(f, "agent", c.Get(k, "person"));
+    Put(f, kAgent, c.Get(k, kPerson));
 }
 
 }  // namespace
@@ -95,12 +87,12 @@ ENPARSE_DEFINE_ACTION(VP_v) {
   CChildren c(parser, children);
   CStr key = c.Key(0);
   // "Do" opening a question is the auxiliary, never the verb.
-  if (key == "do" && c.Is(0, "seq", "first") && c.LastWord() == "?") return kReject;
-  if (key == "be") Put(c[0], "v_be", "yes");
+  if (key == "do" && c.Is(0, kSeq, "first") && c.LastWord() == "?") return kReject;
+  if (key == "be") Put(c[0], kVBe, "yes");
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "v");
-  Put(f, "v", key);
+  PutCase(f, Production::VP_v);
+  Put(f, kV, key);
   return kAccept;
 }
 
@@ -109,8 +101,8 @@ ENPARSE_DEFINE_ACTION(VP_AV_VP) {
   CChildren c(parser, children);
   CProperties& f = *features;
   f = c[1];
-  Put(f, "av", c.Get(0, "av"));
-  Put(f, "case", "AV VP");
+  Put(f, kAv, c.Get(0, kAv));
+  PutCase(f, Production::VP_AV_VP);
   return kAccept;
 }
 
@@ -118,68 +110,70 @@ ENPARSE_DEFINE_ACTION(VP_AV_VP) {
 ENPARSE_DEFINE_ACTION(VP_VP_pn) {
   CChildren c(parser, children);
   // After "need to sell" the pronoun is the infinitive's object.
-  if (!c.Is(0, "case", "v") || c.Has(0, "to_verb")) return kReject;
-  if (!c.In(1, "A_t", {"r", "d"}) && c.Key(1) != "it") return kReject;
+  if (!c.Is(0, Production::VP_v) || c.Has(0, kToVerb)) return kReject;
+  if (!c.In(1, kA_t, {"r", "d"}) && c.Key(1) != "it") return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "VP pn");
-  if (OneOf(c.Key(1), {"it", "them"})) Put(f, "object_pn", c.Key(1));
+  PutCase(f, Production::VP_VP_pn);
+  if (OneOf(c.Key(1), {"it", "them"})) Put(f, kObjectPn, c.Key(1));
   return kAccept;
 }
 
 // VP -> v DT
 ENPARSE_DEFINE_ACTION(VP_v_DT) {
   CChildren c(parser, children);
-  Put(*features, "v", c.Key(0));
+  Put(*features, kV, c.Key(0));
   return kAccept;
 }
 
 // VP -> x VP
 ENPARSE_DEFINE_ACTION(VP_x_VP) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 1, {"v", "AV VP", "VP NP", "VP PP", "VP pn"})) return kReject;
+  if (!c.In(1,
+            {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_PP, Production::VP_VP_pn}))
+    return kReject;
   CProperties& f = *features;
   f = c[1];
-  Put(f, "case", "x VP");
-  f.Remove("av");
+  PutCase(f, Production::VP_x_VP);
+  Remove(f, kAv);
 
   CStr key = c.Key(0);
-  CStr time = c.Get(0, "time");
-  CStr verbTime = c.Get(1, "time");
+  CStr time = c.Get(0, kTime);
+  CStr verbTime = c.Get(1, kTime);
   if (key == "be") {
     if (time == "present")
-      Put(f, "time", "present_continuous");
+      Put(f, kTime, "present_continuous");
     else if (time == "past_tense")
-      Put(f, "time", "past_continuous");
+      Put(f, kTime, "past_continuous");
     else
       return kReject;
     // A bare verb after "be" is the adjective of the same word ("is open"): it
     // reads as the participle, like the passive.
-    if (verbTime != "gerund") Put(f, "time_case", "2");
+    if (verbTime != "gerund") Put(f, kTimeCase, "2");
   } else if (key == "can") {
     if (verbTime != "infinitive") return kAccept;  // the verb phrase's own time stays
     if (time == "infinitive")
-      Put(f, "time", "permission");
+      Put(f, kTime, "permission");
     else if (IsPast(time))
-      Put(f, "time", "permission_polite");
+      Put(f, kTime, "permission_polite");
   } else if (key == "have") {
     if (IsPresent(time))
-      Put(f, "time", "present_perfect_simple");
+      Put(f, kTime, "present_perfect_simple");
     else if (IsPast(time))
-      Put(f, "time", "past_perfect_simple");
+      Put(f, kTime, "past_perfect_simple");
     else
       return kReject;
-    CStr verb = c.Get(1, "v");
+    CStr verb = c.Get(1, kV);
     if (verb == "be")
-      Put(f, "time_case", "been");
+      Put(f, kTimeCase, "been");
     else if (verb == "go")
-      Put(f, "time_case", "gone");
+      Put(f, kTimeCase, "gone");
   } else if (key == "will" || key == "shall") {
-    Put(f, "time", "future_will");
+    Put(f, kTime, "future_will");
   } else if (key == "would") {
-    Put(f, "time", "possible_future");
+    Put(f, kTime, "possible_future");
   } else {
-    Put(f, "time", "infinitive");
+    Put(f, kTime, "infinitive");
   }
   return kAccept;
 }
@@ -187,129 +181,133 @@ ENPARSE_DEFINE_ACTION(VP_x_VP) {
 // VP -> x AV VP
 ENPARSE_DEFINE_ACTION(VP_x_AV_VP) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 2, {"v", "VP NP", "VP pn"}) || c.Is(1, "av", "not")) return kReject;
+  if (!c.In(2, {Production::VP_v, Production::VP_VP_NP, Production::VP_VP_pn}) || c.Is(1, kAv, "not")) return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
-  CStr time = c.Get(0, "time");
+  CStr time = c.Get(0, kTime);
   if (key == "be") {
     if (IsPresent(time))
-      Put(f, "time", "present_simple");
+      Put(f, kTime, "present_simple");
     else if (IsPast(time))
-      Put(f, "time", "past_simple");
+      Put(f, kTime, "past_simple");
     else
       return kReject;
   } else if (key == "have") {
     if (IsPresent(time))
-      Put(f, "time", "present_perfect_simple");
+      Put(f, kTime, "present_perfect_simple");
     else if (IsPast(time))
-      Put(f, "time", "past_perfect_simple");
+      Put(f, kTime, "past_perfect_simple");
     else
       return kReject;
-    if (c.Is(2, "v", "be")) Put(f, "time_case", "been");
+    if (c.Is(2, kV, "be")) Put(f, kTimeCase, "been");
   } else if (key == "will" || key == "shall") {
-    Put(f, "time", "future_will");
+    Put(f, kTime, "future_will");
   } else {
     return kReject;
   }
-  Put(f, "case", "x AV VP");
+  PutCase(f, Production::VP_x_AV_VP);
   return kAccept;
 }
 
 // VP -> x VP AV: "have" + a past form + "already".
 ENPARSE_DEFINE_ACTION(VP_x_VP_AV) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 1, {"v", "AV VP", "VP NP", "VP pn"}) || c.Is(2, "av", "when")) return kReject;
-  if (c.Key(0) != "have" || !IsPast(c.Get(1, "time"))) return kReject;
-  if (!c.Is(2, "av", "already")) return kReject;
-  CStr time = c.Get(0, "time");
+  if (!c.In(1, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn}) ||
+      c.Is(2, kAv, "when"))
+    return kReject;
+  if (c.Key(0) != "have" || !IsPast(c.Get(1, kTime))) return kReject;
+  if (!c.Is(2, kAv, "already")) return kReject;
+  CStr time = c.Get(0, kTime);
   CProperties& f = *features;
   if (IsPresent(time))
-    Put(f, "time", "present_perfect_simple");
+    Put(f, kTime, "present_perfect_simple");
   else if (IsPast(time))
-    Put(f, "time", "past_perfect_simple");
+    Put(f, kTime, "past_perfect_simple");
   else
     return kReject;
-  Put(f, "case", "x VP AV");
+  PutCase(f, Production::VP_x_VP_AV);
   return kAccept;
 }
 
 // VP -> VP p VP: "to" before a second verb phrase.
 ENPARSE_DEFINE_ACTION(VP_VP_p_VP) {
   CChildren c(parser, children);
-  if (c.Is(0, "case", "VP PP") || c.Key(1) != "to") return kReject;
+  if (c.Is(0, Production::VP_VP_PP) || c.Key(1) != "to") return kReject;
   CProperties& f = *features;
   f = c[2];
-  Put(f, "time", c.Get(0, "time"));
-  Put(f, "to_verb", "yes");
+  Put(f, kTime, c.Get(0, kTime));
+  Put(f, kToVerb, "yes");
   return kAccept;
 }
 
 // VP -> x x VP
 ENPARSE_DEFINE_ACTION(VP_x_x_VP) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 2, {"v", "AV VP", "VP NP", "VP pn", "VP PP"})) return kReject;
+  if (!c.In(2,
+            {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_VP_PP}))
+    return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
-  CStr time = c.Get(0, "time");
+  CStr time = c.Get(0, kTime);
   CStr secondKey = c.Key(1);
-  CStr secondTime = c.Get(1, "time");
-  CStr verbTime = c.Get(2, "time");
+  CStr secondTime = c.Get(1, kTime);
+  CStr verbTime = c.Get(2, kTime);
   if (key == "have") {
     if (secondKey != "be" || secondTime != "past_participle") return kReject;
     if (IsPresent(time))
-      Put(f, "time", verbTime == "gerund" ? "present_perfect_continous" : "present_perfect_simple");
+      Put(f, kTime, verbTime == "gerund" ? "present_perfect_continous" : "present_perfect_simple");
     else if (IsPast(time))
-      Put(f, "time", verbTime == "gerund" ? "past_perfect_continous" : "past_perfect_simple");
+      Put(f, kTime, verbTime == "gerund" ? "past_perfect_continous" : "past_perfect_simple");
     else
       return kReject;
   } else if (key == "be") {
     if (secondKey == "going to")
-      Put(f, "time", time == "past_tense" ? "future_goingto_past" : "future_goingto");
+      Put(f, kTime, time == "past_tense" ? "future_goingto_past" : "future_goingto");
     else if (secondKey == "be" && secondTime == "gerund")
-      Put(f, "time", "present_continuous");
+      Put(f, kTime, "present_continuous");
     else
       return kReject;
   } else if (key == "would") {
     // "would have" + participle: the conditional perfect ("teria ido").
     if (secondKey != "have" || secondTime != "infinitive" || !IsPast(verbTime)) return kReject;
-    Put(f, "time", "conditional_perfect");
+    Put(f, kTime, "conditional_perfect");
   } else if (key == "will") {
     if (secondKey == "be" && secondTime == "infinitive") {
       if (verbTime == "gerund")
-        Put(f, "time", "future_continuous");
+        Put(f, kTime, "future_continuous");
       else if (IsPast(verbTime))
-        Put(f, "time", "future_will2");
+        Put(f, kTime, "future_will2");
       else
-        Put(f, "time", "future_will");
+        Put(f, kTime, "future_will");
     } else if (secondKey == "have" && secondTime == "infinitive") {
-      Put(f, "time", "future_perfect");
+      Put(f, kTime, "future_perfect");
     } else {
       return kReject;
     }
   } else {
     return kReject;  // "shall" included
   }
-  Put(f, "case", "x x VP");
+  PutCase(f, Production::VP_x_x_VP);
   return kAccept;
 }
 
 // VP -> x /not x VP
 ENPARSE_DEFINE_ACTION(VP_x_not_x_VP) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 3, {"v", "AV VP"})) return kReject;
+  if (!c.In(3, {Production::VP_v, Production::VP_AV_VP})) return kReject;
   CProperties& f = *features;
   if (ChainOfTwo(f, c, 2, 3, "present_perfect_continous", "past_perfect_continous") == kReject) return kReject;
-  Put(f, "case", "x /not x VP");
+  PutCase(f, Production::VP_x_not_x_VP);
   return kAccept;
 }
 
 // VP -> x /not
 ENPARSE_DEFINE_ACTION(VP_x_not) {
   CChildren c(parser, children);
-  if (!c.Is(1, "seq", "last")) return kReject;
+  if (!c.Is(1, kSeq, "last")) return kReject;
   CProperties& f = *features;
   if (NegatedAuxiliary(f, c, false) == kReject) return kReject;
-  Put(f, "case", "x /not");
+  PutCase(f, Production::VP_x_not);
   return kAccept;
 }
 
@@ -318,10 +316,10 @@ ENPARSE_DEFINE_ACTION(VP_x_not_NP) {
   CChildren c(parser, children);
   // After "be" the noun phrase or adjective may take a phrase after it ("not
   // available in all languages", "not part of the standard").
-  if (!c.Is(2, "seq", "last") && !c.Is(2, "case", "a") && c.Key(0) != "be") return kReject;
+  if (!c.Is(2, kSeq, "last") && !c.Is(2, Production::NP_a) && c.Key(0) != "be") return kReject;
   CProperties& f = *features;
   if (NegatedAuxiliary(f, c, true) == kReject) return kReject;
-  Put(f, "case", "x /not NP");
+  PutCase(f, Production::VP_x_not_NP);
   return kAccept;
 }
 
@@ -331,62 +329,62 @@ ENPARSE_DEFINE_ACTION(VP_x_not_NP_VP) {
   if (BareStateAdjective(c, 2)) return kReject;  // the subject of an auxiliary
   CProperties& f = *features;
   if (NegatedAuxiliary(f, c, true) == kReject) return kReject;
-  Put(f, "case", "x /not NP VP");
+  PutCase(f, Production::VP_x_not_NP_VP);
   return kAccept;
 }
 
 // VP -> x /not VP
 ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 2, {"v", "AV VP", "VP NP", "VP pn"})) return kReject;
+  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn})) return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
-  CStr time = c.Get(0, "time");
-  CStr verbTime = c.Get(2, "time");
+  CStr time = c.Get(0, kTime);
+  CStr verbTime = c.Get(2, kTime);
   if (key == "be") {
     if (time == "present" && verbTime == "gerund")
-      Put(f, "time", "present_continuous");
+      Put(f, kTime, "present_continuous");
     else if (time == "past_tense" && verbTime == "gerund")
-      Put(f, "time", "past_continuous");
+      Put(f, kTime, "past_continuous");
     // A participle: the state or the passive, as without "not".
     if (verbTime != "gerund" && IsPast(verbTime) && (time == "present" || time == "past_tense")) {
-      Put(f, "time", time == "present" ? "present_continuous" : "past_continuous");
-      Put(f, "time_case", "2");
+      Put(f, kTime, time == "present" ? "present_continuous" : "past_continuous");
+      Put(f, kTimeCase, "2");
     }
   } else if (key == "do") {
     if (IsPresent(time))
-      Put(f, "time", "present_simple");
+      Put(f, kTime, "present_simple");
     else if (time == "past_tense")
-      Put(f, "time", "past_simple");
+      Put(f, kTime, "past_simple");
   } else if (key == "have") {
     if (IsPresent(time))
-      Put(f, "time", "present_perfect_simple");
+      Put(f, kTime, "present_perfect_simple");
     else if (IsPast(time))
-      Put(f, "time", "past_perfect_simple");
+      Put(f, kTime, "past_perfect_simple");
     else
       return kReject;
   } else if (key == "will" || key == "shall") {
-    Put(f, "time", "future_will");
+    Put(f, kTime, "future_will");
   } else if (key == "would") {
-    Put(f, "time", "possible_future");
+    Put(f, kTime, "possible_future");
   } else if (key == "can") {
-    Put(f, "time", "ability");
+    Put(f, kTime, "ability");
   } else {
-    Put(f, "time", "infinitive");
+    Put(f, kTime, "infinitive");
   }
-  Put(f, "case", "x /not VP");
-  Put(f, "v", c.Get(2, "v"));
+  PutCase(f, Production::VP_x_not_VP);
+  Put(f, kV, c.Get(2, kV));
   return kAccept;
 }
 
 // VP -> x /not VP AV: "have not ... yet".
 ENPARSE_DEFINE_ACTION(VP_x_not_VP_AV) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 2, {"v", "AV VP", "VP NP"}) || c.Is(2, "av", "when")) return kReject;
-  if (c.Key(0) != "have" || !c.Is(3, "av", "yet")) return kReject;
+  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP}) || c.Is(2, kAv, "when")) return kReject;
+  if (c.Key(0) != "have" || !c.Is(3, kAv, "yet")) return kReject;
   CProperties& f = *features;
-  Put(f, "time", "present_perfect_simple");
-  Put(f, "case", "x /not VP AV");
+  Put(f, kTime, "present_perfect_simple");
+  PutCase(f, Production::VP_x_not_VP_AV);
   return kAccept;
 }
 
@@ -394,11 +392,13 @@ ENPARSE_DEFINE_ACTION(VP_x_not_VP_AV) {
 ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
   CChildren c(parser, children);
   if (BareStateAdjective(c, 1)) return kReject;
-  if (!VerbCase(c, 2, {"v", "AV VP", "VP NP", "VP pn", "x VP"})) return kReject;
+  if (!c.In(2,
+            {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_x_VP}))
+    return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
-  CStr time = c.Get(0, "time");
-  CStr verbTime = c.Get(2, "time");
+  CStr time = c.Get(0, kTime);
+  CStr verbTime = c.Get(2, kTime);
   // The "be" and "do" rows put "agent" right after "time", before "A_t".
   const char* timeName = nullptr;
   bool agentFirst = false;
@@ -436,13 +436,13 @@ ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
   } else {
     timeName = "infinitive";
   }
-  if (timeName != nullptr) Put(f, "time", timeName);
-  if (agentFirst) Put(f, "agent", c.Get(1, "person"));
-  if (passive) Put(f, "time_case", "2");
-  Put(f, "A_t", c.Get(2, "A_t"));
-  Put(f, "agent", c.Get(1, "person"));
-  Put(f, "agent_gender", c.Get(1, "gender"));
-  Put(f, "case", "x NP VP");
+  if (timeName != nullptr) Put(f, kTime, timeName);
+  if (agentFirst) Put(f, kAgent, c.Get(1, kPerson));
+  if (passive) Put(f, kTimeCase, "2");
+  Put(f, kA_t, c.Get(2, kA_t));
+  Put(f, kAgent, c.Get(1, kPerson));
+  Put(f, kAgentGender, c.Get(1, kGender));
+  PutCase(f, Production::VP_x_NP_VP);
   return kAccept;
 }
 
@@ -450,45 +450,47 @@ ENPARSE_DEFINE_ACTION(VP_x_NP_VP) {
 ENPARSE_DEFINE_ACTION(VP_x_NP_x_VP) {
   CChildren c(parser, children);
   if (BareStateAdjective(c, 1)) return kReject;
-  if (!VerbCase(c, 3, {"v", "AV VP", "VP NP", "VP pn"})) return kReject;
+  if (!c.In(3, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn})) return kReject;
   CProperties& f = *features;
   if (ChainOfTwo(f, c, 2, 3, "present_perfect_continuous", "past_perfect_continuous") == kReject) return kReject;
-  Put(f, "case", "x NP x VP");
+  PutCase(f, Production::VP_x_NP_x_VP);
   return kAccept;
 }
 
 // VP -> x NP AV VP: "have ... ever/never".
 ENPARSE_DEFINE_ACTION(VP_x_NP_AV_VP) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 3, {"v", "AV VP"}) || c.Key(0) != "have" || !c.In(2, "av", {"ever", "never"})) return kReject;
+  if (!c.In(3, {Production::VP_v, Production::VP_AV_VP}) || c.Key(0) != "have" || !c.In(2, kAv, {"ever", "never"}))
+    return kReject;
   CProperties& f = *features;
-  Put(f, "time", "present_perfect_simple");
-  Put(f, "case", "x NP AV VP");
+  Put(f, kTime, "present_perfect_simple");
+  PutCase(f, Production::VP_x_NP_AV_VP);
   return kAccept;
 }
 
 // VP -> x NP VP AV
 ENPARSE_DEFINE_ACTION(VP_x_NP_VP_AV) {
   CChildren c(parser, children);
-  if (!VerbCase(c, 2, {"v", "AV VP", "VP NP", "VP pn"}) || c.Is(2, "av", "when") || c.Key(0) != "have")
+  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn}) ||
+      c.Is(2, kAv, "when") || c.Key(0) != "have")
     return kReject;
   CProperties& f = *features;
-  Put(f, "time", "present_perfect_simple");
-  Put(f, "case", "x NP VP AV");
+  Put(f, kTime, "present_perfect_simple");
+  PutCase(f, Production::VP_x_NP_VP_AV);
   return kAccept;
 }
 
 // VP -> x NP NP: "Is it a book?"
 ENPARSE_DEFINE_ACTION(VP_x_NP_NP) {
   CChildren c(parser, children);
-  if (c.LastWord() != "?" || !c.Is(0, "seq", "first") || c.Key(0) != "be") return kReject;
+  if (c.LastWord() != "?" || !c.Is(0, kSeq, "first") || c.Key(0) != "be") return kReject;
   CProperties& f = *features;
-  CStr time = c.Get(0, "time");
+  CStr time = c.Get(0, kTime);
   if (time == "present" || time == "past_tense") {
-    Put(f, "time", time == "present" ? "present_simple" : "past_simple");
-    Put(f, "agent", c.Get(1, "person"));
+    Put(f, kTime, time == "present" ? "present_simple" : "past_simple");
+    Put(f, kAgent, c.Get(1, kPerson));
   }
-  Put(f, "case", "x NP NP");
+  PutCase(f, Production::VP_x_NP_NP);
   return kAccept;
 }
 
@@ -498,79 +500,78 @@ ENPARSE_DEFINE_ACTION(VP_av_x_NP) {
   CProperties& f = *features;
   CStr key = c.Key(0);
   CStr verbKey = c.Key(1);
-  CStr verbTime = c.Get(1, "time");
+  CStr verbTime = c.Get(1, kTime);
   if (key == "where") {
     if (verbKey != "be") return kReject;
     if (verbTime == "present") {
-      Put(f, "time", "present_continuous");
+      Put(f, kTime, "present_continuous");
       AgentOfNounPhrase(f, c, 2);
     }
   } else if (key == "there" || key == "here") {
     if (verbKey != "be" || verbTime != "present") return kReject;
     // "there is" presents a thing, never a bare adjective ("... lives here is old").
-    if (c.Is(2, "first", "a")) return kReject;
-    Put(f, "time", "av_present_simple");
+    if (c.Is(2, kFirst, "a")) return kReject;
+    Put(f, kTime, "av_present_simple");
     AgentOfNounPhrase(f, c, 2);
   } else {
     return kReject;
   }
-  Put(f, "case", "av x NP");
+  PutCase(f, Production::VP_av_x_NP);
   return kAccept;
 }
 
 // VP -> VP AV
 ENPARSE_DEFINE_ACTION(VP_VP_AV) {
   CChildren c(parser, children);
-  if (c.Is(0, "case", "VP c VP") || c.In(1, "av", {"when", "no", "how"})) return kReject;
+  if (c.Is(0, Production::VP_VP_c_VP) || c.In(1, kAv, {"when", "no", "how"})) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "A_t", "i");
+  Put(f, kA_t, "i");
   return kAccept;
 }
 
 // VP -> VP NP: the object.
 ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   CChildren c(parser, children);
-  if (c.Is(1, "this", "yes")) return kReject;
-  if (c.Is(0, "A_t", "i") && !c.Is(1, "type", "12")) return kReject;
-  if (c.Is(0, "NP_first", "pn") || c.Is(0, "NP_type", "06")) return kReject;
-  CStr verbCase = c.Get(0, "case");
-  if (verbCase == "VP NP" && (c.Is(0, "v_be", "yes") || c.Is(1, "case", "at NP"))) return kReject;
+  if (c.Is(1, kThis, "yes")) return kReject;
+  if (c.Is(0, kA_t, "i") && !c.Is(1, kType, "12")) return kReject;
+  if (c.Is(0, kNPFirst, "pn") || c.Is(0, kNPType, "06")) return kReject;
+  const bool hasObject = c.Is(0, Production::VP_VP_NP);
+  if (hasObject && (c.Is(0, kVBe, "yes") || c.Is(1, Production::NP_at_NP))) return kReject;
   // A bare noun after a verb phrase that already has an object is the head of a
   // compound with the noun before it ("change the keyboard layout", "in the
   // Settings window"), not a second object; two objects are VP -> VP NP NP.
-  if ((verbCase == "VP NP" || c.Has(0, "NP_first")) && c.In(1, "case", {"n", "n NP"})) return kReject;
+  if ((hasObject || c.Has(0, kNPFirst)) && c.In(1, {Production::NP_n, Production::NP_n_NP})) return kReject;
   // After verbs joined by "and" the object is the last verb's ("select the file
   // and click Open").
-  if (verbCase == "VP c VP") return kReject;
+  if (c.Is(0, Production::VP_VP_c_VP)) return kReject;
   // "all" before more words is their quantifier, not an object of its own.
-  if (verbCase == "VP NP" && c.Is(0, "NP_first", "a") && c.Is(1, "first", "a")) return kReject;
-  if (OneOf(verbCase, {"VP NP NP", "VP VP", "VP PP", "VP pn"})) return kReject;
-  if (BareStateAdjective(c, 1) && !c.In(0, "v", {"be", "become", "remain", "stay", "seem"})) return kReject;
+  if (hasObject && c.Is(0, kNPFirst, "a") && c.Is(1, kFirst, "a")) return kReject;
+  if (c.In(0, {Production::VP_VP_NP_NP, Production::VP_VP_VP, Production::VP_VP_PP, Production::VP_VP_pn}))
+    return kReject;
+  if (BareStateAdjective(c, 1) && !c.In(0, kV, {"be", "become", "remain", "stay", "seem"})) return kReject;
   // An object pronoun right after the verb is VP -> VP pn, which places it.
-  if (verbCase == "v" && c.Is(1, "case", "pn") && c.In(1, "pn", {"it", "them", "him", "her", "me", "us"}))
+  if (c.Is(0, Production::VP_v) && c.Is(1, Production::NP_pn) && c.In(1, kPn, {"it", "them", "him", "her", "me", "us"}))
     return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "VP NP");
-  Put(f, "NP_first", c.Get(1, "first"));
-  Put(f, "NP_type", c.Get(1, "type"));
+  PutCase(f, Production::VP_VP_NP);
+  Put(f, kNPFirst, c.Get(1, kFirst));
+  Put(f, kNPType, c.Get(1, kType));
   return kAccept;
 }
 
 // VP -> VP NP NP: two objects.
 ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   CChildren c(parser, children);
-  if (c.Is(1, "this", "yes") || c.Is(0, "A_t", "i")) return kReject;
-  if (c.In(0, "case", {"VP NP", "VP pn", "VP NP NP"})) return kReject;
+  if (c.Is(1, kThis, "yes") || c.Is(0, kA_t, "i")) return kReject;
+  if (c.In(0, {Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_VP_NP_NP})) return kReject;
   if (BareStateAdjective(c, 1) || BareStateAdjective(c, 2)) return kReject;
-  CStr first = c.Get(1, "case");
-  CStr second = c.Get(2, "case");
-  if (first == "NP c NP" || second == "NP c NP" || second == "pn") return kReject;
-  if (first == "pn" && c.Is(1, "type", "d") && second == "n") return kReject;
+  if (c.Is(1, Production::NP_NP_c_NP) || c.In(2, {Production::NP_NP_c_NP, Production::NP_pn})) return kReject;
+  if (c.Is(1, Production::NP_pn) && c.Is(1, kType, "d") && c.Is(2, Production::NP_n)) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "VP NP NP");
+  PutCase(f, Production::VP_VP_NP_NP);
   return kAccept;
 }
 
@@ -579,12 +580,12 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   CChildren c(parser, children);
   // An "of" phrase after an object belongs to the object ("press one of the
   // keys").
-  if (c.Is(0, "case", "VP NP") && c.Is(1, "p", "of")) return kReject;
+  if (c.Is(0, Production::VP_VP_NP) && c.Is(1, kP, "of")) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "VP PP");
+  PutCase(f, Production::VP_VP_PP);
   // The transfer tells a passive of motion ("moved to ...") by the preposition.
-  Put(f, "p", c.Get(1, "p"));
+  Put(f, kP, c.Get(1, kP));
   return kAccept;
 }
 
@@ -598,28 +599,28 @@ ENPARSE_DEFINE_ACTION(VP_please_VP) {
 // VP -> VP VP
 ENPARSE_DEFINE_ACTION(VP_VP_VP) {
   CChildren c(parser, children);
-  if (c.In(0, "case", {"VP NP", "VP pn", "VP NP NP"})) return kReject;
-  if (!c.In(1, "case", {"v", "AV VP", "x VP", "VP NP"})) return kReject;
+  if (c.In(0, {Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_VP_NP_NP})) return kReject;
+  if (!c.In(1, {Production::VP_v, Production::VP_AV_VP, Production::VP_x_VP, Production::VP_VP_NP})) return kReject;
   // A verb written with a capital inside the sentence is the label the first
   // verb acts on ("click Open").
-  const bool label = c.Is(1, "case", "v") && c.Is(1, "time", "infinitive") && c.IsCapitalisedInside(1);
-  if (!label && !c.In(1, "time", {"past_tense", "past_participle", "gerund", "future_will"})) return kReject;
+  const bool label = c.Is(1, Production::VP_v) && c.Is(1, kTime, "infinitive") && c.IsCapitalisedInside(1);
+  if (!label && !c.In(1, kTime, {"past_tense", "past_participle", "gerund", "future_will"})) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "VP VP");
+  PutCase(f, Production::VP_VP_VP);
   return kAccept;
 }
 
 // VP -> VP c VP: two verb phrases of one time (or of none).
 ENPARSE_DEFINE_ACTION(VP_VP_c_VP) {
   CChildren c(parser, children);
-  CStr left = c.Get(0, "time");
-  CStr right = c.Get(2, "time");
+  CStr left = c.Get(0, kTime);
+  CStr right = c.Get(2, kTime);
   auto plain = [](const CStr& time) { return time.IsEmpty() || IsPresent(time); };
   if (left != right && (!plain(left) || !plain(right))) return kReject;
   CProperties& f = *features;
   f = c[0];
-  Put(f, "case", "VP c VP");
+  PutCase(f, Production::VP_VP_c_VP);
   return kAccept;
 }
 

@@ -4,8 +4,11 @@
 
 #include "dictionary/Dic.h"
 #include "include/Strs.h"
+#include "modules/enparse/EnglishGrammar.h"
 
 namespace enparse {
+
+using namespace english;
 
 const char kBrackets[] = ",(){}[]<>\"'`\xB4\x91\x92\x93\x94\xA0";
 const char kJoiners[] = "-/&'`\xB4\x91\x92";
@@ -160,83 +163,88 @@ const char* PersonOfCode(const CStr& code) {
 }
 
 void NounProperties(CProperties& f) {
-  if (f.Has("I_f")) {
-    CStr form = f.Get("I_f");
+  if (Has(f, kI_f)) {
+    CStr form = Get(f, kI_f);
     if (form == "01") {
-      f.Set("A_n", "s", 1);
+      Set(f, kA_n, "s");
     } else if (form == "02") {
       // A noun the dictionary keeps singular ("support") has no plural: its
       // -s form is the verb's ("The program supports ...").
-      if (f.Get("A_n") == "s") f.Set("no_plural", "yes", 1);
-      f.Set("A_n", "p", 1);
+      if (Get(f, kA_n) == "s") Set(f, kNoPlural, "yes");
+      Set(f, kA_n, "p");
     } else if (form == "03") {
-      f.Set("A_n", "s", 1);
-      f.Set("genitive", "yes", 1);
+      Set(f, kA_n, "s");
+      Set(f, kGenitive, "yes");
     } else if (form == "04") {
-      f.Set("A_n", "p", 1);
-      f.Set("genitive", "yes", 1);
+      Set(f, kA_n, "p");
+      Set(f, kGenitive, "yes");
     }
   }
-  CStr gender = f.Get("A_g");
+  CStr gender = Get(f, kA_g);
   if (gender == "m")
-    f.Set("gender", "masculine", 1);
+    Set(f, kGender, "masculine");
   else if (gender == "f")
-    f.Set("gender", "feminine", 1);
+    Set(f, kGender, "feminine");
   else if (gender == "n")
-    f.Set("gender", "neutral", 1);
-  CStr number = f.Get("A_n");
+    Set(f, kGender, "neutral");
+  CStr number = Get(f, kA_n);
   if (number == "s") {
-    f.Set("number", "singular", 1);
-    f.Set("person", "3PS", 1);
+    Set(f, kNumber, "singular");
+    Set(f, kPerson, "3PS");
   } else if (number == "p") {
-    f.Set("number", "plural", 1);
-    f.Set("person", "3PP", 1);
+    Set(f, kNumber, "plural");
+    Set(f, kPerson, "3PP");
   } else {
-    f.Set("person", "3PS", 1);
+    Set(f, kPerson, "3PS");
   }
-  if (f.Has("A_t")) f.Set(CStr("type"), f.Get("A_t"), 1);
+  if (Has(f, kA_t)) Set(f, kType, Get(f, kA_t));
 }
 
 void VerbProperties(CProperties& f) {
   // Form code, the inflection that carries the person, the time they name.
-  static constexpr const char* kTimes[][3] = {{"p", "I_p", "present"},
-                                              {"pt", "I_pt", "past_tense"},
-                                              {"pp", "I_pp", "past_participle"},
-                                              {"g", "I_g", "gerund"}};
+  struct STime {
+    const char* form;
+    Feature inflection;
+    const char* time;
+  };
+  static constexpr STime kTimes[] = {{"p", kI_p, "present"},
+                                     {"pt", kI_pt, "past_tense"},
+                                     {"pp", kI_pp, "past_participle"},
+                                     {"g", kI_g, "gerund"}};
   CStr code;
-  if (f.Has("A_m")) {
-    CStr form = f.Get("A_m");
-    for (const auto& time : kTimes) {
-      if (form != time[0]) continue;
-      f.Set("time", time[2], 1);
-      code = f.Get(time[1]);
+  if (Has(f, kA_m)) {
+    CStr form = Get(f, kA_m);
+    for (const STime& time : kTimes) {
+      if (form != time.form) continue;
+      Set(f, kTime, time.time);
+      code = Get(f, time.inflection);
       break;
     }
-    if (f.Has("A_pe")) code = f.Get("A_pe");
+    if (Has(f, kA_pe)) code = Get(f, kA_pe);
   } else {
     bool found = false;
-    for (const auto& time : kTimes) {
-      int i = f.Index(time[1]);
+    for (const STime& time : kTimes) {
+      int i = f.Index(time.inflection.Text());
       if (i < 0) continue;
       code = f.values[i];
-      f.Set("time", time[2], 1);
+      Set(f, kTime, time.time);
       found = true;
       break;
     }
-    if (!found) f.Set("time", "infinitive", 1);
+    if (!found) Set(f, kTime, "infinitive");
   }
-  if (const char* agent = PersonOfCode(code)) f.Set("agent", agent, 1);
+  if (const char* agent = PersonOfCode(code)) Set(f, kAgent, agent);
 }
 
 void PronounProperties(CProperties& f) {
-  f.Set(CStr("type"), f.Get("A_t"), 1);
-  if (f.Get("A_n") == "y") f.Set("negative", "yes", 1);
-  if (f.Has("A_pe")) {
-    if (const char* person = PersonOfCode(f.Get("A_pe"))) f.Set("person", person, 1);
+  Set(f, kType, Get(f, kA_t));
+  if (Get(f, kA_n) == "y") Set(f, kNegative, "yes");
+  if (Has(f, kA_pe)) {
+    if (const char* person = PersonOfCode(Get(f, kA_pe))) Set(f, kPerson, person);
   }
-  if (f.Has("I_01")) {
-    CStr owner = f.Get("I_01");
-    f.Set("owner_gender", owner == "01" ? "masculine" : owner == "02" ? "feminine" : "neutral", 1);
+  if (Has(f, kI_01)) {
+    CStr owner = Get(f, kI_01);
+    Set(f, kOwnerGender, owner == "01" ? "masculine" : owner == "02" ? "feminine" : "neutral");
   }
 }
 
@@ -272,8 +280,8 @@ void WordProperties(CStr* metaName, CProperties* features) {
     VerbProperties(*features);
   else if (name == "pn")
     PronounProperties(*features);
-  else if (name == "a" && features->Get("I_f") == ">av")
-    features->Set("as", "adverb", 1);
+  else if (name == "a" && Get(*features, kI_f) == ">av")
+    Set(*features, kAs, "adverb");
 }
 
 void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* value) {
@@ -282,18 +290,18 @@ void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* valu
   const CProperties& f = *features;
   if (name == "n") {
     *key = "f";
-    *value = f.Get("number") == "plural" ? "02" : "01";
+    *value = Get(f, kNumber) == "plural" ? "02" : "01";
   } else if (name == "v") {
-    if (f.Get("time") != "imperative") return;
+    if (Get(f, kTime) != "imperative") return;
     *key = "i";
     *value = "02";
   } else if (name == "pn") {
-    if (f.Get("A_t") != "ps" || f.Get("owner") != "3PS") return;
-    CStr owner = f.Get("owner_gender");
+    if (Get(f, kA_t) != "ps" || Get(f, kOwner) != "3PS") return;
+    CStr owner = Get(f, kOwnerGender);
     *key = "01";
     *value = owner == "masculine" ? "01" : owner == "feminine" ? "02" : "03";
   } else if (name == "a") {
-    if (f.Get("as") != "adverb") return;
+    if (Get(f, kAs) != "adverb") return;
     *key = "f";
     *value = ">av";
   }

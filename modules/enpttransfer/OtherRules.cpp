@@ -11,8 +11,6 @@ namespace enpttransfer {
 
 using namespace templates;
 
-#define NV_RULE CRule r(source, target, sourceVertex, targetVertex, attrs, spaceBefore, map)
-
 namespace {
 
 // Digits, ":" and "." alone: what CTime reads to the end ("3", "10:15", "7:30:15.5").
@@ -36,82 +34,75 @@ bool IsClockTime(const CStr& word) {
 // PP -> p NP: the Portuguese preposition and article follow the English
 // preposition and the kind of noun.
 NV_TRANSFER_RULE(PP_p_NP) {
-  NV_RULE;
-  const CStr p = r.Source("p");
-  const CStr type = r.SourceChild(1, "type");
-  const CStr nounCase = r.SourceChild(1, "case");
+  const CStr p = r.Source(en::kP);
+  const CStr type = r.SourceChild(1, en::kType);
+  const bool pronoun = r.SourceChildIs(1, Production::NP_pn);
+  const bool noun = r.SourceChildIs(1, Production::NP_n);
   if (p == "on" && type == "05") {
     r.Expand(kPP_p_o_NP);
     r.CopyFromSource(2, 1);
-    r.Link(1, "gender", 2, "gender");
-    r.Link(1, "number", 2, "number");
+    r.Link(1, pt::kGender, 2, pt::kGender);
+    r.Link(1, pt::kNumber, 2, pt::kNumber);
   } else if (p == "for" && (OneOf(type, {"10", "06"}) ||
-                            (OneOf(type, {"12", "04"}) && r.SourceChildIs(1, "first", "at")))) {
+                            (OneOf(type, {"12", "04"}) && r.SourceChildIs(1, en::kFirst, "at")))) {
     r.Expand(kPP_por_NP);
     r.CopyFromSource(1, 1);
   } else if (p == "for" && OneOf(type, {"12", "04"})) {
     r.Expand(kPP_haver_NP);
-    r.Set(0, "time", "ipresente");
-    r.Set(0, "agent", "3PS");
+    r.Set(0, pt::kTime, "ipresente");
+    r.Set(0, pt::kAgent, "3PS");
     r.CopyFromSource(1, 1);
-  } else if (p == "to" && (type == "02" || nounCase == "pn")) {
+  } else if (p == "to" && (type == "02" || pronoun)) {
     r.Expand(kPP_a_NP);
     r.CopyFromSource(1, 1);
-    r.Set(1, "force", "article");
-  } else if (p == "to" && r.Is("to", "a")) {
+    r.Set(1, pt::kForce, "article");
+  } else if (p == "to" && r.Is(pt::kTo, "a")) {
     r.Expand(kPP_a_NP);
     r.CopyFromSource(1, 1);
-  } else if (p == "at" && nounCase == "n" &&
-             (type == "06" || (type == "08" && IsClockTime(r.SourceChild(1, "n"))))) {
+  } else if (p == "at" && noun &&
+             (type == "06" || (type == "08" && IsClockTime(r.SourceChild(1, en::kN))))) {
     r.Expand(kPP_a_NP);
     r.CopyFromSource(1, 1);
-    r.Set(1, "force", "article");
-    r.Set(1, "gender", "feminine");
-    r.Set(1, "number", "plural");
+    r.Set(1, pt::kForce, "article");
+    r.Set(1, pt::kGender, "feminine");
+    r.Set(1, pt::kNumber, "plural");
   } else {
-    const CStr counted = r.Get("counted");
+    const CStr counted = r.Get(pt::kCounted);
     // What a quantifier counts agrees with it ("todos os arquivos").
     r.Expand(counted == "whole" ? kPP_empty_NP : kPP_p_NP);
     r.CopyFromSource(1, 1);
     SetSense(r, 1, 1, p);
     if (!counted.IsEmpty()) {
-      r.Link(kVertex, "gender", 1, "gender");
-      r.Link(kVertex, "number", 1, "number");
+      r.Link(kVertex, pt::kGender, 1, pt::kGender);
+      r.Link(kVertex, pt::kNumber, 1, pt::kNumber);
     }
     // A country, place or product takes its article after any preposition
     // ("no Brasil", "no Windows"); one that has none says so in the
     // dictionary (Portugal, the Enter key).
-    if ((type == "02" || type == "03") && nounCase == "n") r.Set(1, "force", "article");
+    if ((type == "02" || type == "03") && noun) r.Set(1, pt::kForce, "article");
   }
-  return 1;
 }
 
 // PP -> p S
 NV_TRANSFER_RULE(PP_p_S) {
-  NV_RULE;
   r.Expand(kPP_p_S);
   r.CopyFromSource(1, 1);
-  if ((r.ChildIs(1, "time", "present") && r.Is("time", "future_will")) || r.ChildIs(1, "time", "infinitive"))
-    r.Set(1, "time", "infinitivo");
-  return 1;
+  if ((r.ChildIs(1, pt::kTime, "present") && r.Is(pt::kTime, "future_will")) || r.ChildIs(1, pt::kTime, "infinitive"))
+    r.Set(1, pt::kTime, "infinitivo");
 }
 
 // PP -> /at HR: "a" and the feminine plural article ("as horas").
 NV_TRANSFER_RULE(PP_at_HR) {
-  NV_RULE;
   r.Expand(kPP_a_o_HR);
-  r.Set(1, "number", "plural");
-  r.Set(1, "gender", "feminine");
-  return 1;
+  r.Set(1, pt::kNumber, "plural");
+  r.Set(1, pt::kGender, "feminine");
 }
 
 // PP -> p NP p NP: "from ... to ..." is "de ... a ...".
 NV_TRANSFER_RULE(PP_p_NP_p_NP) {
-  NV_RULE;
   r.Expand(kPP_de_NP_a_NP);
   r.CopyFromSource(1, 1);
   r.CopyFromSource(3, 3);
-  return 1;
 }
 
 namespace {
@@ -120,11 +111,11 @@ namespace {
 template <int N>
 void ExpandAdverb(CRule& r, const STemplateNode (&nodes)[N]) {
   CTemplateCopy copy(nodes);
-  const CStr forced = r.Get("av");
-  if (!forced.IsEmpty() && forced != r.Source("av")) copy.SetWord(0, forced);
+  const CStr forced = r.Get(pt::kAv);
+  if (!forced.IsEmpty() && forced != r.Source(en::kAv)) copy.SetWord(0, forced);
   r.Expand(copy.Nodes());
   r.CopyFromSourceVertex(0);
-  r.Remove(0, "av");
+  r.Remove(0, pt::kAv);
 }
 
 // HR -> n av [n]: the clock time, rewritten in 24-hour style, takes the place of
@@ -150,94 +141,70 @@ void ExpandClockTime(CRule& r, const STemplateNode (&nodes)[N], const STemplateN
 
 // AV -> av
 NV_TRANSFER_RULE(AV_av) {
-  NV_RULE;
   ExpandAdverb(r, kAV_av);
-  return 1;
 }
 
 // AV -> pn a
 NV_TRANSFER_RULE(AV_pn_a) {
-  NV_RULE;
   r.Expand(kAV_pn_a);
   r.CopyFromSourceVertex(1);
-  return 1;
 }
 
 // AV -> pn av
 NV_TRANSFER_RULE(AV_pn_av) {
-  NV_RULE;
   r.Expand(kAV_pn_av);
   r.CopyFromSourceVertex(1);
-  return 1;
 }
 
 // AV -> av AV
 NV_TRANSFER_RULE(AV_av_AV) {
-  NV_RULE;
   ExpandAdverb(r, kAV_av_AV);
-  if (r.Is("omit_not", "yes")) r.Set(0, "omit", "yes");
-  return 1;
+  if (r.Is(pt::kOmitNot, "yes")) r.Set(0, pt::kOmit, "yes");
 }
 
 // AV -> AV HR
 NV_TRANSFER_RULE(AV_AV_HR) {
-  NV_RULE;
   r.Expand(kAV_AV_HR);
   r.CopyFrom(0, kVertex);
   r.CopyFromSource(1, 1);
-  return 1;
 }
 
 // DT -> HR DT
 NV_TRANSFER_RULE(DT_HR_DT) {
-  NV_RULE;
   r.Expand(kDT_HR_DT);
-  return 1;
 }
 
 // DT -> DT HR
 NV_TRANSFER_RULE(DT_DT_HR) {
-  NV_RULE;
   r.Expand(kDT_DT_HR);
-  return 1;
 }
 
 // HR -> n av: "3:05 pm" is "15:05".
 NV_TRANSFER_RULE(HR_n_av) {
-  NV_RULE;
   ExpandClockTime(r, kHR_time_empty, kHR_n_av);
-  return 1;
 }
 
 // HR -> n av n: the time-zone word keeps its translation.
 NV_TRANSFER_RULE(HR_n_av_n) {
-  NV_RULE;
   ExpandClockTime(r, kHR_time_empty_n, kHR_n_av_n);
-  return 1;
 }
 
 // HR -> n /o'clock: "5 horas".
 NV_TRANSFER_RULE(HR_n_oclock) {
-  NV_RULE;
   r.Expand(kHR_n_horas);
-  return 1;
 }
 
 // DT -> n n: the day number, "de", the month.
 NV_TRANSFER_RULE(DT_n_n) {
-  NV_RULE;
   r.Expand(kDT_n_de_n);
-  return 1;
 }
 
 // T -> NP
 NV_TRANSFER_RULE(T_NP) {
-  NV_RULE;
   r.Expand(kT_T);
-  r.SetFromSource(0, 0, "person");
-  r.SetFromSource(0, 0, "number");
-  r.SetFromSource(0, 0, "gender");
-  return 1;
+  r.SetFromSource(0, pt::kPerson, 0, en::kPerson);
+  r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
+  r.SetFromSource(0, pt::kGender, 0, en::kGender);
 }
 
 }  // namespace enpttransfer

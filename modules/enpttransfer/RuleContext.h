@@ -6,6 +6,10 @@
 // Target children are numbered by their position at the time of the call, so after a
 // move the numbers follow the new order. A child the engine cannot hand out (a node
 // without analysis) reads as empty and ignores what is set on it.
+//
+// The source side is read by English feature names (en::), the target side read and
+// written by Portuguese ones (pt::), both from the grammars' generated contracts, so
+// a feature read from the wrong side, or misspelt, does not compile.
 
 #include <cstring>
 #include <initializer_list>
@@ -13,8 +17,14 @@
 #include "engine/ParseShared.h"
 #include "include/Properties.h"
 #include "include/Str.h"
+#include "modules/enparse/EnglishGrammar.h"
+#include "modules/ptparse/PortugueseGrammar.h"
 
 namespace enpttransfer {
+
+namespace en = english;
+namespace pt = portuguese;
+using english::Production;
 
 // The vertex itself, where a child index is expected.
 inline constexpr int kVertex = -1;
@@ -37,18 +47,23 @@ class CRule {
 
   // --- the source side ---------------------------------------------------
   CProperties& SourceVertex() { return sourceVertex_->features; }
-  CStr Source(const char* name) const { return sourceVertex_->features.Get(name); }
-  bool SourceIs(const char* name, const char* value) const { return Source(name) == value; }
-  CStr SourceChild(int k, const char* name) {
-    const CProperties* features = source_->GetChildProperties(sourceVertex_, k);
-    return features != nullptr ? features->Get(name) : CStr();
-  }
-  bool SourceChildIs(int k, const char* name, const char* value) {
+  CStr Source(en::Feature name) const { return sourceVertex_->features.Get(name.Text()); }
+  bool SourceIs(en::Feature name, const char* value) const { return Source(name) == value; }
+  CStr SourceChild(int k, en::Feature name) { return SourceChild(k, name.Text()); }
+  bool SourceChildIs(int k, en::Feature name, const char* value) {
     return SourceChild(k, name) == value;
   }
-  bool SourceChildHas(int k, const char* name) {
+  bool SourceChildHas(int k, en::Feature name) {
     const CProperties* features = source_->GetChildProperties(sourceVertex_, k);
-    return features != nullptr && features->Has(name) != 0;
+    return features != nullptr && features->Has(name.Text()) != 0;
+  }
+  // Source child k reads as English production p: its "case" is p's.
+  bool SourceChildIs(int k, Production p) { return SourceChild(k, en::kCaseFeature) == en::CaseText(p); }
+  bool SourceChildIn(int k, std::initializer_list<Production> productions) {
+    const CStr shape = SourceChild(k, en::kCaseFeature);
+    for (Production p : productions)
+      if (shape == en::CaseText(p)) return true;
+    return false;
   }
   // The dictionary key of source child k's frame (a terminal with a frame).
   CStr SourceKey(int k) {
@@ -65,14 +80,14 @@ class CRule {
   // Source child k (a terminal) is written with a capital inside the sentence:
   // a name, or the label of something on the screen ("the Save button").
   bool SourceCapitalisedInside(int k) {
-    return !SourceChildIs(k, "seq", "first") && SourceWord(k).CaseClass() == CStr::CASE_CAPITALISED;
+    return !SourceChildIs(k, en::kSeq, "first") && SourceWord(k).CaseClass() == CStr::CASE_CAPITALISED;
   }
 
   // --- the target side ---------------------------------------------------
   CProperties& Vertex() { return vertex_->features; }
-  CStr Get(const char* name) const { return vertex_->features.Get(name); }
-  bool Is(const char* name, const char* value) const { return Get(name) == value; }
-  bool Has(const char* name) const { return vertex_->features.Has(name) != 0; }
+  CStr Get(pt::Feature name) const { return grammar::Get(vertex_->features, name); }
+  bool Is(pt::Feature name, const char* value) const { return Get(name) == value; }
+  bool Has(pt::Feature name) const { return grammar::Has(vertex_->features, name); }
 
   void Expand(const STemplateNode* nodes) {
     target_->ExpandTemplate(sourceVertex_, vertex_, attrs_, spaceBefore_, map_, nodes, 0);
@@ -82,14 +97,14 @@ class CRule {
   CProperties* Child(int k) {
     return k == kVertex ? &vertex_->features : target_->GetChildProperties(vertex_, k);
   }
-  CStr ChildGet(int k, const char* name) {
+  CStr ChildGet(int k, pt::Feature name) {
     const CProperties* features = Child(k);
-    return features != nullptr ? features->Get(name) : CStr();
+    return features != nullptr ? grammar::Get(*features, name) : CStr();
   }
-  bool ChildIs(int k, const char* name, const char* value) { return ChildGet(k, name) == value; }
-  bool ChildHas(int k, const char* name) {
+  bool ChildIs(int k, pt::Feature name, const char* value) { return ChildGet(k, name) == value; }
+  bool ChildHas(int k, pt::Feature name) {
     const CProperties* features = Child(k);
-    return features != nullptr && features->Has(name) != 0;
+    return features != nullptr && grammar::Has(*features, name);
   }
 
   // child k := source child s (every feature).
@@ -122,47 +137,52 @@ class CRule {
   }
 
   // Sets one value now, overwriting; an empty value stores nothing.
-  void Set(int k, const char* name, const char* value) {
-    if (CProperties* features = Child(k)) features->Set(name, value, 1);
+  void Set(int k, pt::Feature name, const char* value) {
+    if (CProperties* features = Child(k)) features->Set(name.Text(), value, 1);
   }
-  void Set(int k, const char* name, const CStr& value) {
+  void Set(int k, pt::Feature name, const CStr& value) {
     if (value.IsEmpty()) return;
-    if (CProperties* features = Child(k)) features->Set(CStr::Common(name), value, 1);
+    if (CProperties* features = Child(k)) features->Set(CStr::Common(name.Text()), value, 1);
   }
   // child k.name = target child (or vertex) j's value of the same name.
-  void SetFrom(int k, int j, const char* name) { Set(k, name, ChildGet(j, name)); }
-  // child k.name = source child s's (the source vertex's for kVertex).
-  void SetFromSource(int k, int s, const char* name) {
-    Set(k, name, s == kVertex ? Source(name) : SourceChild(s, name));
+  void SetFrom(int k, int j, pt::Feature name) { Set(k, name, ChildGet(j, name)); }
+  // child k.name = source child s's (the source vertex's for kVertex) `from`.
+  void SetFromSource(int k, pt::Feature name, int s, en::Feature from) {
+    Set(k, name, s == kVertex ? Source(from) : SourceChild(s, from));
   }
-  void Remove(int k, const char* name) {
-    if (CProperties* features = Child(k)) features->Remove(name);
+  void Remove(int k, pt::Feature name) {
+    if (CProperties* features = Child(k)) grammar::Remove(*features, name);
   }
 
   // A deferred copy: to.toName <= from.fromName, applied by the engine once the
   // source end has the feature.
-  void Link(int to, const char* toName, int from, const char* fromName) {
-    target_->LinkProperty(vertex_, to, toName, from, fromName);
+  void Link(int to, pt::Feature toName, int from, pt::Feature fromName) {
+    target_->LinkProperty(vertex_, to, toName.Text(), from, fromName.Text());
   }
   // to.agent <= from.agent and to.agent_gender <= from.agent_gender.
   void LinkAgent(int to, int from = kVertex) {
-    Link(to, "agent", from, "agent");
-    Link(to, "agent_gender", from, "agent_gender");
+    Link(to, pt::kAgent, from, pt::kAgent);
+    Link(to, pt::kAgentGender, from, pt::kAgentGender);
   }
   // to.agent <= from.person and to.agent_gender <= from.gender.
   void LinkAgentFromPerson(int to, int from) {
-    Link(to, "agent", from, "person");
-    Link(to, "agent_gender", from, "gender");
+    Link(to, pt::kAgent, from, pt::kPerson);
+    Link(to, pt::kAgentGender, from, pt::kGender);
   }
   // child k.agent and child k.agent_gender = the vertex's, now.
   void SetAgent(int k) {
-    SetFrom(k, kVertex, "agent");
-    SetFrom(k, kVertex, "agent_gender");
+    SetFrom(k, kVertex, pt::kAgent);
+    SetFrom(k, kVertex, pt::kAgentGender);
   }
 
   void Move(int from, int to) { target_->MoveChild(vertex_, map_, from, to); }
 
  private:
+  CStr SourceChild(int k, const char* name) {
+    const CProperties* features = source_->GetChildProperties(sourceVertex_, k);
+    return features != nullptr ? features->Get(name) : CStr();
+  }
+
   IParse* source_;
   IParse* target_;
   SVertex* sourceVertex_;
@@ -174,7 +194,7 @@ class CRule {
 
 // Source child k ends in "it" or "them" as an object ("... and close it"): the
 // pronoun takes the gender of an object named before it.
-inline bool PronounObject(CRule& r, int k) { return OneOf(r.SourceChild(k, "object_pn"), {"it", "them"}); }
+inline bool PronounObject(CRule& r, int k) { return OneOf(r.SourceChild(k, en::kObjectPn), {"it", "them"}); }
 
 // A template copied for one call, so that the rule may change a label without
 // touching the module's static data.

@@ -4,34 +4,36 @@
 // in production order.
 
 #include "engine/ParseShared.h"
-#include "modules/enpttransfer/EnglishProductions.h"
+#include "modules/enparse/EnglishGrammar.h"
+#include "modules/enpttransfer/RuleContext.h"
 
 namespace enpttransfer {
 
 // The English productions by name; a rule defined under any other name does not
 // compile.
-enum class Production : int {
-#define NV_PRODUCTION(number, name) name = number,
-  ENGLISH_PRODUCTIONS(NV_PRODUCTION)
-#undef NV_PRODUCTION
-};
+using english::Production;
 
 #define NV_TRANSFER_RULE_SIGNATURE(name)                                                \
   int name(IParse* source, IParse* target, SVertex* sourceVertex, SVertex* targetVertex, \
            CTextAttr* attrs, int spaceBefore, TVector<long>* map)
 
-#define NV_DECLARE_TRANSFER_RULE(number, name) NV_TRANSFER_RULE_SIGNATURE(name);
+#define NV_DECLARE_TRANSFER_RULE(number, name, action) NV_TRANSFER_RULE_SIGNATURE(name);
 ENGLISH_PRODUCTIONS(NV_DECLARE_TRANSFER_RULE)
 #undef NV_DECLARE_TRANSFER_RULE
 
-// Opens a rule's definition.
-#define NV_TRANSFER_RULE(name)                               \
-  static_assert(static_cast<int>(Production::name) >= 0); \
-  NV_TRANSFER_RULE_SIGNATURE(name)
+// Opens a rule's definition: the body works on `CRule& r`, the rule's view of the
+// source and target vertices, and always builds the target vertex.
+#define NV_TRANSFER_RULE(name)                                                        \
+  static_assert(static_cast<int>(Production::name) >= 0);                          \
+  static void Transfer_##name(CRule& r);                                           \
+  NV_TRANSFER_RULE_SIGNATURE(name) {                                               \
+    CRule r(source, target, sourceVertex, targetVertex, attrs, spaceBefore, map);  \
+    Transfer_##name(r);                                                            \
+    return 1;                                                                      \
+  }                                                                                \
+  static void Transfer_##name([[maybe_unused]] CRule& r)
 
-#define NV_COUNT_PRODUCTION(number, name) +1
-inline constexpr int kEnglishProductionCount = 0 ENGLISH_PRODUCTIONS(NV_COUNT_PRODUCTION);
-#undef NV_COUNT_PRODUCTION
+inline constexpr int kEnglishProductionCount = english::kProductionCount;
 
 // Every rule, indexed by English production.
 extern const TransferRule kTransferRules[kEnglishProductionCount];

@@ -23,10 +23,10 @@ inline constexpr SSense kSenses[] = {
 // Gives target child k (made from source child s, a noun phrase) the sense its
 // noun takes beside `beside`, if the table has one.
 inline void SetSense(CRule& r, int k, int s, const CStr& beside) {
-  const CStr noun = r.SourceChild(s, "n");
+  const CStr noun = r.SourceChild(s, en::kN);
   for (const SSense& sense : kSenses)
     if (beside == sense.beside && noun == sense.noun) {
-      r.Set(k, "sense", sense.word);
+      r.Set(k, pt::kSense, sense.word);
       return;
     }
 }
@@ -42,7 +42,7 @@ inline constexpr const char* kToIsA[] = {"go", "come", "connect", "give", "add",
 inline void SetToSense(CRule& r, int k, const CStr& head) {
   for (const char* word : kToIsA)
     if (head == word) {
-      r.Set(k, "to", "a");
+      r.Set(k, pt::kTo, "a");
       return;
     }
 }

@@ -8,81 +8,69 @@ namespace enpttransfer {
 
 using namespace templates;
 
-#define NV_RULE CRule r(source, target, sourceVertex, targetVertex, attrs, spaceBefore, map)
-
 // S -> NP
 NV_TRANSFER_RULE(S_NP) {
-  NV_RULE;
   r.Expand(kS_NP);
-  r.Link(kVertex, "agent", 0, "person");
-  r.Link(kVertex, "agent_gender", 0, "gender");
+  r.Link(kVertex, pt::kAgent, 0, pt::kPerson);
+  r.Link(kVertex, pt::kAgentGender, 0, pt::kGender);
   r.CopyFromSource(0, 0);
-  r.Remove(0, "first");
-  return 1;
+  r.Remove(0, pt::kFirst);
 }
 
 // S -> T S
 NV_TRANSFER_RULE(S_T_S) {
-  NV_RULE;
   r.Expand(kS_T_S);
   r.LinkAgent(1);
-  r.Link(1, "time", kVertex, "time");
-  return 1;
+  r.Link(1, pt::kTime, kVertex, pt::kTime);
 }
 
 // S -> VP: a gerund clause inside a sentence reads "de" + infinitive.
 NV_TRANSFER_RULE(S_VP) {
-  NV_RULE;
-  const bool first = r.SourceChildIs(0, "seq", "first");
-  if (r.SourceIs("time", "gerund") && !first) {
+  const bool first = r.SourceChildIs(0, en::kSeq, "first");
+  if (r.SourceIs(en::kTime, "gerund") && !first) {
     r.Expand(kS_de_VP);
     r.LinkAgent(1);
-    r.Set(1, "time", "infinitivo");
-    return 1;
+    r.Set(1, pt::kTime, "infinitivo");
+    return;
   }
   r.Expand(kS_VP);
   r.LinkAgent(0);
-  if (r.Has("antecedent_gender")) r.SetFrom(0, kVertex, "antecedent_gender");
-  if (first && OneOf(r.Source("time"), {"past_tense", "past_participle"}))
-    r.Set(0, "time", "participio");
+  if (r.Has(pt::kAntecedentGender)) r.SetFrom(0, kVertex, pt::kAntecedentGender);
+  if (first && OneOf(r.Source(en::kTime), {"past_tense", "past_participle"}))
+    r.Set(0, pt::kTime, "participio");
   else
-    r.Link(0, "time", kVertex, "time");
-  return 1;
+    r.Link(0, pt::kTime, kVertex, pt::kTime);
 }
 
 // S -> NP VP: the subject's person and gender reach the verb. The subject "it"
 // is left out, as Portuguese does ("Está aberto", "Chove").
 NV_TRANSFER_RULE(S_NP_VP) {
-  NV_RULE;
   r.Expand(kS_NP_VP);
-  r.SetFromSource(0, 0, "number");
-  r.SetFromSource(0, 0, "gender");
-  r.SetFromSource(0, 0, "person");
-  if (r.SourceChildIs(0, "case", "pn") && r.SourceChildIs(0, "pn", "it")) r.Set(0, "omit", "yes");
+  r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
+  r.SetFromSource(0, pt::kGender, 0, en::kGender);
+  r.SetFromSource(0, pt::kPerson, 0, en::kPerson);
+  if (r.SourceChildIs(0, Production::NP_pn) && r.SourceChildIs(0, en::kPn, "it")) r.Set(0, pt::kOmit, "yes");
   // A product or place as subject takes its article too ("O Excel abre").
-  if (r.SourceChildIs(0, "case", "n") && OneOf(r.SourceChild(0, "type"), {"02", "03"})) r.Set(0, "force", "article");
-  const bool hadTime = r.Has("time");
-  CStr time = hadTime ? r.Get("time") : r.SourceChild(1, "time");
+  if (r.SourceChildIs(0, Production::NP_n) && OneOf(r.SourceChild(0, en::kType), {"02", "03"}))
+    r.Set(0, pt::kForce, "article");
+  const bool hadTime = r.Has(pt::kTime);
+  CStr time = hadTime ? r.Get(pt::kTime) : r.SourceChild(1, en::kTime);
   if (time == "present") time = "ipresente";
-  r.Set(1, "time", time);
-  if (!hadTime) r.Link(kVertex, "time", 1, "time");
+  r.Set(1, pt::kTime, time);
+  if (!hadTime) r.Link(kVertex, pt::kTime, 1, pt::kTime);
   r.LinkAgentFromPerson(kVertex, 0);
   r.LinkAgentFromPerson(1, 0);
-  return 1;
 }
 
 // S -> PP
 NV_TRANSFER_RULE(S_PP) {
-  NV_RULE;
   r.Expand(kS_PP);
-  return 1;
 }
 
 // S -> S S: a subject-and-verb clause after another is joined with "que".
 NV_TRANSFER_RULE(S_S_S) {
-  NV_RULE;
   int second = 1;
-  if (r.SourceChildIs(1, "case", "NP VP") && !r.Is("when", "yes")) {
+  if (r.SourceChildIs(1, Production::S_NP_VP) && !r.Is(pt::kWhen, "yes")) {
     r.Expand(kS_S_que_S);
     second = 2;
   } else {
@@ -91,14 +79,13 @@ NV_TRANSFER_RULE(S_S_S) {
   r.CopyFromSource(0, 0);
   r.CopyFromSource(second, 1);
   r.LinkAgent(second, 0);
-  if (OneOf(r.SourceChild(0, "time"), {"future_will", "future_will2"}) &&
-      OneOf(r.SourceChild(1, "time"), {"present", "infinitive"}))
-    r.Set(second, "time", "sfuturo");
+  if (OneOf(r.SourceChild(0, en::kTime), {"future_will", "future_will2"}) &&
+      OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}))
+    r.Set(second, pt::kTime, "sfuturo");
   else
-    r.Link(second, "time", 0, "time");
+    r.Link(second, pt::kTime, 0, pt::kTime);
   r.LinkAgent(kVertex, 0);
-  r.Link(kVertex, "time", 0, "time");
-  return 1;
+  r.Link(kVertex, pt::kTime, 0, pt::kTime);
 }
 
 namespace {
@@ -108,7 +95,8 @@ namespace {
 // beside a present ("se chover"); null where the indicative stays.
 const char* IfClauseTense(const CStr& mainTime, const CStr& ifTime) {
   if (OneOf(mainTime, {"possible_future", "future_would", "conditional_perfect"})) return "spreteritoimperfeito";
-  if (OneOf(mainTime, {"future_will", "future_will2"}) || OneOf(ifTime, {"present", "present_simple", "present_continuous"}))
+  if (OneOf(mainTime, {"future_will", "future_will2"}) ||
+      OneOf(ifTime, {"present", "present_simple", "present_continuous"}))
     return "sfuturo";
   return nullptr;
 }
@@ -117,19 +105,17 @@ const char* IfClauseTense(const CStr& mainTime, const CStr& ifTime) {
 
 // S -> S u S: a leading "if" clause takes its mood from the main clause.
 NV_TRANSFER_RULE(S_S_u_S) {
-  NV_RULE;
   r.Expand(kS_S_u_S);
   r.LinkAgent(kVertex, 0);
-  r.Link(kVertex, "time", 0, "time");
-  if (r.SourceChildIs(0, "case", "av S") && r.SourceChildIs(0, "av", "if"))
-    if (const char* tense = IfClauseTense(r.SourceChild(2, "time"), r.SourceChild(0, "time")))
-      r.Set(0, "time", tense);
+  r.Link(kVertex, pt::kTime, 0, pt::kTime);
+  if (r.SourceChildIs(0, Production::S_AV_S) && r.SourceChildIs(0, en::kAv, "if"))
+    if (const char* tense = IfClauseTense(r.SourceChild(2, en::kTime), r.SourceChild(0, en::kTime)))
+      r.Set(0, pt::kTime, tense);
   // A verb without subject after a comma is an instruction: "Na caixa Tipo,
   // selecione o índice" (after the dash of a menu path it is a label).
-  if (r.SourceChildIs(2, "agent_hidden", "yes") && !r.SourceChildHas(2, "agent") &&
-      OneOf(r.SourceChild(2, "time"), {"infinitive", "present"}) && r.SourceWord(1) == ",")
-    r.Set(2, "time", "imperativo");
-  return 1;
+  if (r.SourceChildIs(2, en::kAgentHidden, "yes") && !r.SourceChildHas(2, en::kAgent) &&
+      OneOf(r.SourceChild(2, en::kTime), {"infinitive", "present"}) && r.SourceWord(1) == ",")
+    r.Set(2, pt::kTime, "imperativo");
 }
 
 namespace {
@@ -139,122 +125,109 @@ namespace {
 void Conjoined(CRule& r, const STemplateNode* nodes) {
   r.Expand(nodes);
   r.LinkAgent(kVertex, 0);
-  if (r.ChildHas(0, "time"))
-    r.Link(kVertex, "time", 0, "time");
+  if (r.ChildHas(0, pt::kTime))
+    r.Link(kVertex, pt::kTime, 0, pt::kTime);
   else
-    r.Link(0, "time", kVertex, "time");
+    r.Link(0, pt::kTime, kVertex, pt::kTime);
   r.LinkAgent(2, 0);
   if (PronounObject(r, 2)) {
-    r.Set(0, "antecedent", "wanted");
-    r.Link(2, "antecedent_gender", 0, "object_gender");
+    r.Set(0, pt::kAntecedent, "wanted");
+    r.Link(2, pt::kAntecedentGender, 0, pt::kObjectGender);
   }
   // Two instructions: the second is in the imperative too ("Selecione o
   // arquivo e clique em Abrir").
-  const bool instructions = (r.SourceChildIs(0, "seq", "first") || r.SourceChildIs(0, "agent_hidden", "yes")) &&
-                            !r.SourceChildHas(0, "agent") && r.SourceChildIs(2, "agent_hidden", "yes") &&
-                            OneOf(r.SourceChild(0, "time"), {"infinitive", "present"});
-  const char* tense = r.SourceWord(1) == "if" ? IfClauseTense(r.SourceChild(0, "time"), r.SourceChild(2, "time")) : nullptr;
+  const bool instructions = (r.SourceChildIs(0, en::kSeq, "first") || r.SourceChildIs(0, en::kAgentHidden, "yes")) &&
+                            !r.SourceChildHas(0, en::kAgent) && r.SourceChildIs(2, en::kAgentHidden, "yes") &&
+                            OneOf(r.SourceChild(0, en::kTime), {"infinitive", "present"});
+  const char* tense =
+      r.SourceWord(1) == "if" ? IfClauseTense(r.SourceChild(0, en::kTime), r.SourceChild(2, en::kTime)) : nullptr;
   if (tense != nullptr)
-    r.Set(2, "time", tense);
+    r.Set(2, pt::kTime, tense);
   else if (instructions)
-    r.Set(2, "time", "imperativo");
+    r.Set(2, pt::kTime, "imperativo");
   else
-    r.Link(2, "time", 0, "time");
+    r.Link(2, pt::kTime, 0, pt::kTime);
 }
 
 }  // namespace
 
 NV_TRANSFER_RULE(S_S_c_S) {
-  NV_RULE;
   Conjoined(r, kS_S_c_S);
-  return 1;
 }
 
 NV_TRANSFER_RULE(S_VP_c_S) {
-  NV_RULE;
   Conjoined(r, kS_VP_c_S);
-  return 1;
 }
 
 // S -> AV S: after "but" and "when" a past or present sentence takes a fixed tense.
 NV_TRANSFER_RULE(S_AV_S) {
-  NV_RULE;
-  const CStr av = r.SourceChild(0, "av");
+  const CStr av = r.SourceChild(0, en::kAv);
   r.Expand(kS_av_S);
   r.LinkAgent(kVertex, 1);
   const char* tense = nullptr;
   if (av == "but" || av == "when") {
-    const CStr time = r.SourceChild(1, "time");
+    const CStr time = r.SourceChild(1, en::kTime);
     if (time == "past_tense")
-      tense = r.SourceChildIs(1, "v", "be") ? "ipreteritoimperfeito" : "ipreteritoperfeito";
+      tense = r.SourceChildIs(1, en::kV, "be") ? "ipreteritoimperfeito" : "ipreteritoperfeito";
     else if (time == "present_simple")
       tense = "ipresente";
   }
   // "then" before a verb without subject goes on with an instruction ("e então
   // clique").
-  if (av == "then" && r.SourceChildIs(1, "case", "VP") && r.SourceChildIs(1, "time", "infinitive") &&
-      !r.SourceChildHas(1, "agent"))
+  if (av == "then" && r.SourceChildIs(1, Production::S_VP) && r.SourceChildIs(1, en::kTime, "infinitive") &&
+      !r.SourceChildHas(1, en::kAgent))
     tense = "imperativo";
   if (tense != nullptr) {
-    r.Set(1, "time", tense);
-    r.Set(kVertex, "time", tense);
-  } else if (r.Has("time")) {
-    r.Link(1, "time", kVertex, "time");
+    r.Set(1, pt::kTime, tense);
+    r.Set(kVertex, pt::kTime, tense);
+  } else if (r.Has(pt::kTime)) {
+    r.Link(1, pt::kTime, kVertex, pt::kTime);
   } else {
-    r.Link(kVertex, "time", 1, "time");
+    r.Link(kVertex, pt::kTime, 1, pt::kTime);
   }
-  if (av == "when") r.Set(1, "when", "yes");
-  return 1;
+  if (av == "when") r.Set(1, pt::kWhen, "yes");
 }
 
 // S -> pn VP
 NV_TRANSFER_RULE(S_pn_VP) {
-  NV_RULE;
   r.Expand(kS_pn_VP);
   r.CopyFromSource(0, 0);
-  if (OneOf(r.Get("time"), {"infinitive", "present"})) r.Set(kVertex, "time", "ipresente");
-  if (r.SourceChildIs(0, "A_t", "i")) {
-    r.SetFromSource(1, 1, "agent");
-    r.SetFromSource(1, 1, "agent_gender");
-    r.SetFromSource(1, 1, "time");
+  if (OneOf(r.Get(pt::kTime), {"infinitive", "present"})) r.Set(kVertex, pt::kTime, "ipresente");
+  if (r.SourceChildIs(0, en::kA_t, "i")) {
+    r.SetFromSource(1, pt::kAgent, 1, en::kAgent);
+    r.SetFromSource(1, pt::kAgentGender, 1, en::kAgentGender);
+    r.SetFromSource(1, pt::kTime, 1, en::kTime);
   } else {
-    r.Link(1, "agent", kVertex, "person");
-    r.Link(1, "agent_gender", kVertex, "gender");
-    r.Link(1, "time", kVertex, "time");
+    r.Link(1, pt::kAgent, kVertex, pt::kPerson);
+    r.Link(1, pt::kAgentGender, kVertex, pt::kGender);
+    r.Link(1, pt::kTime, kVertex, pt::kTime);
   }
-  return 1;
 }
 
 // S -> pn NP VP: "what" becomes "que".
 NV_TRANSFER_RULE(S_pn_NP_VP) {
-  NV_RULE;
-  r.Expand(r.SourceIs("question", "what") ? kS_que_NP_VP : kS_pn_NP_VP);
+  r.Expand(r.SourceIs(en::kQuestion, "what") ? kS_que_NP_VP : kS_pn_NP_VP);
   r.LinkAgentFromPerson(kVertex, 2);
-  r.Link(kVertex, "time", 2, "time");
+  r.Link(kVertex, pt::kTime, 2, pt::kTime);
   r.CopyFromSource(1, 1);
   r.CopyFromSource(2, 2);
-  return 1;
 }
 
 // S -> pn x NP S: "qual" ... "que".
 NV_TRANSFER_RULE(S_pn_x_NP_S) {
-  NV_RULE;
   r.Expand(kS_qual_x_NP_que_S);
   r.LinkAgentFromPerson(kVertex, 2);
-  r.Link(kVertex, "time", 1, "time");
+  r.Link(kVertex, pt::kTime, 1, pt::kTime);
   r.CopyFromSource(1, 1);
   r.CopyFromSource(2, 2);
-  if (r.ChildIs(1, "time", "present")) r.Set(1, "time", "ipresente");
-  return 1;
+  if (r.ChildIs(1, pt::kTime, "present")) r.Set(1, pt::kTime, "ipresente");
 }
 
 // S -> VP S
 NV_TRANSFER_RULE(S_VP_S) {
-  NV_RULE;
   r.Expand(kS_VP_S);
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
-  return 1;
 }
 
 }  // namespace enpttransfer

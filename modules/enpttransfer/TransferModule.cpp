@@ -9,7 +9,7 @@
 namespace enpttransfer {
 
 const TransferRule kTransferRules[kEnglishProductionCount] = {
-#define NV_LIST_TRANSFER_RULE(number, name) name,
+#define NV_LIST_TRANSFER_RULE(number, name, action) name,
     ENGLISH_PRODUCTIONS(NV_LIST_TRANSFER_RULE)
 #undef NV_LIST_TRANSFER_RULE
 };

@@ -3,6 +3,11 @@
 #include "include/Properties.h"
 
 namespace ptparse {
+
+using namespace portuguese;
+using grammar::kAccept;
+using grammar::kReject;
+
 namespace {
 
 using Children = TVector<SStackNode*>;
@@ -29,37 +34,40 @@ class CChildFeatures {
 };
 
 bool FirstIs(const CProperties& f, const char* a, const char* b, const char* c = nullptr) {
-  CStr first = f.Get("first");
+  CStr first = Get(f, kFirst);
   return first == a || first == b || (c != nullptr && first == c);
 }
 
-// S -> NP, S -> VP, S -> PP, NP -> NP /e NP, VP -> v NP, PP -> p NP.
-int AcceptOnly(IParse*, CProperties*, Children*, float*) { return 1; }
+}  // namespace
+
+// S -> NP, and every production whose line runs this action: S -> VP, S -> PP,
+// NP -> NP /e NP, VP -> v NP, PP -> p NP. Accepts as it stands.
+NV_DEFINE_RULE_ACTION(portuguese, S_NP) { return kAccept; }
 
 // S -> NP VP: the subject gives the verb phrase its agent.
-int SentenceNpVp(IParse* parser, CProperties*, Children* children, float*) {
+NV_DEFINE_RULE_ACTION(portuguese, S_NP_VP) {
   CChildFeatures child(parser, children);
   CProperties& subject = child[0];
   CProperties& verb = child[1];
-  CStr person = subject.Get("person");
+  CStr person = Get(subject, kPerson);
   if (!person.IsEmpty()) {
-    verb.Set("agent", person.Text(), 1);
+    Set(verb, kAgent, person.Text());
   } else {
-    CStr number = subject.Get("number");
-    if (!number.IsEmpty()) verb.Set("agent", number == "plural" ? "3PP" : "3PS", 1);
+    CStr number = Get(subject, kNumber);
+    if (!number.IsEmpty()) Set(verb, kAgent, number == "plural" ? "3PP" : "3PS");
   }
-  CStr gender = subject.Get("gender");
-  verb.Set("agent_gender", gender.Text(), 1);
-  return 1;
+  CStr gender = Get(subject, kGender);
+  Set(verb, kAgentGender, gender.Text());
+  return kAccept;
 }
 
 // NP -> n and NP -> n a: gender and number of the noun, spelling out the
 // noun's form code on the leaf first.
-void NounHead(IParse* parser, CProperties* features, Children* children) {
+NV_DEFINE_RULE_ACTION(portuguese, NP_n) {
   CChildFeatures child(parser, children);
-  features->Set("first", "n", 1);
+  Set(*features, kFirst, "n");
   CProperties& noun = child[0];
-  CStr form = noun.Get("I_f");
+  CStr form = Get(noun, kI_f);
   if (!form.IsEmpty()) {
     const char* gender = nullptr;
     const char* number = nullptr;
@@ -68,68 +76,56 @@ void NounHead(IParse* parser, CProperties* features, Children* children) {
     else if (form == "03") gender = "f", number = "s";
     else if (form == "04") gender = "f", number = "p";
     if (gender != nullptr) {
-      noun.Set("A_g", gender, 1);
-      noun.Set("A_n", number, 1);
+      Set(noun, kA_g, gender);
+      Set(noun, kA_n, number);
     }
   }
-  CStr gender = noun.Get("A_g");
-  if (gender == "m") features->Set("gender", "masculine", 1);
-  else if (gender == "f") features->Set("gender", "feminine", 1);
-  CStr number = noun.Get("A_n");
-  if (number == "s") features->Set("number", "singular", 1);
-  else if (number == "p") features->Set("number", "plural", 1);
-}
-int NounAlone(IParse* parser, CProperties* features, Children* children, float*) {
-  NounHead(parser, features, children);
-  return 1;
-}
-int NounAdjective(IParse* parser, CProperties* features, Children* children, float*) {
-  NounHead(parser, features, children);
-  return 1;
+  CStr gender = Get(noun, kA_g);
+  if (gender == "m") Set(*features, kGender, "masculine");
+  else if (gender == "f") Set(*features, kGender, "feminine");
+  CStr number = Get(noun, kA_n);
+  if (number == "s") Set(*features, kNumber, "singular");
+  else if (number == "p") Set(*features, kNumber, "plural");
+  return kAccept;
 }
 
 // NP -> NP a and NP -> NP u NP: the first noun phrase stands for the whole.
-int NounPhraseAdjective(IParse* parser, CProperties* features, Children* children, float*) {
+NV_DEFINE_RULE_ACTION(portuguese, NP_NP_a) {
   CChildFeatures child(parser, children);
   *features = child[0];
-  return 1;
-}
-int NounPhraseSeparator(IParse* parser, CProperties* features, Children* children, float*) {
-  CChildFeatures child(parser, children);
-  *features = child[0];
-  return 1;
+  return kAccept;
 }
 
 // NP -> a NP: only adjectives placed before the noun, and not before an article.
-int AdjectiveNounPhrase(IParse* parser, CProperties* features, Children* children, float*) {
+NV_DEFINE_RULE_ACTION(portuguese, NP_a_NP) {
   CChildFeatures child(parser, children);
   const CProperties& adjective = child[0];
   const CProperties& phrase = child[1];
-  if (adjective.Get("A_p") != "a" || !FirstIs(phrase, "n", "a")) return 0;
+  if (Get(adjective, kA_p) != "a" || !FirstIs(phrase, "n", "a")) return kReject;
   *features = phrase;
-  features->Set("first", "a", 1);
-  return 1;
+  Set(*features, kFirst, "a");
+  return kAccept;
 }
 
 // NP -> at NP: one article, in front of everything else.
-int ArticleNounPhrase(IParse* parser, CProperties* features, Children* children, float*) {
+NV_DEFINE_RULE_ACTION(portuguese, NP_at_NP) {
   CChildFeatures child(parser, children);
   const CProperties& phrase = child[1];
-  if (!FirstIs(phrase, "n", "a", "pn")) return 0;
+  if (!FirstIs(phrase, "n", "a", "pn")) return kReject;
   *features = phrase;
-  features->Set("first", "at", 1);
-  return 1;
+  Set(*features, kFirst, "at");
+  return kAccept;
 }
 
 // NP -> pn NP: a possessive names the owner.
-int PronounNounPhrase(IParse* parser, CProperties* features, Children* children, float*) {
+NV_DEFINE_RULE_ACTION(portuguese, NP_pn_NP) {
   CChildFeatures child(parser, children);
   const CProperties& pronoun = child[0];
   const CProperties& phrase = child[1];
-  if (!FirstIs(phrase, "n", "a") || pronoun.Get("A_t") != "ps") return 0;
+  if (!FirstIs(phrase, "n", "a") || Get(pronoun, kA_t) != "ps") return kReject;
   *features = phrase;
-  features->Set("first", "pn", 1);
-  CStr owner = pronoun.Get("A_01");
+  Set(*features, kFirst, "pn");
+  CStr owner = Get(pronoun, kA_01);
   const char* person = nullptr;
   if (owner == "01") person = "1PS";
   else if (owner == "02") person = "2PS";
@@ -137,53 +133,34 @@ int PronounNounPhrase(IParse* parser, CProperties* features, Children* children,
   else if (owner == "04") person = "1PP";
   else if (owner == "05") person = "2PP";
   else if (owner == "06") person = "3PP";
-  if (person != nullptr) features->Set("owner", person, 1);
-  return 1;
+  if (person != nullptr) Set(*features, kOwner, person);
+  return kAccept;
 }
 
 // NP -> NP /de NP: the head phrase, its missing gender and number taken from
 // child 1 (the word "de").
-int NounPhraseDe(IParse* parser, CProperties* features, Children* children, float*) {
+NV_DEFINE_RULE_ACTION(portuguese, NP_NP_de_NP) {
   CChildFeatures child(parser, children);
   CProperties& head = child[0];
   const CProperties& de = child[1];
-  if (!head.Has("gender")) {
-    CStr gender = de.Get("gender");
-    head.Set("gender", gender.Text(), 1);
+  if (!Has(head, kGender)) {
+    CStr gender = Get(de, kGender);
+    Set(head, kGender, gender.Text());
   }
-  if (!head.Has("number")) {
-    CStr number = de.Get("number");
-    head.Set("number", number.Text(), 1);
+  if (!Has(head, kNumber)) {
+    CStr number = Get(de, kNumber);
+    Set(head, kNumber, number.Text());
   }
   *features = head;
-  return 1;
+  return kAccept;
 }
 
 // VP -> v: only intransitive verbs stand alone.
-int VerbAlone(IParse* parser, CProperties*, Children* children, float*) {
+NV_DEFINE_RULE_ACTION(portuguese, VP_v) {
   CChildFeatures child(parser, children);
-  return child[0].Get("A_t") == "i" ? 1 : 0;
+  return Get(child[0], kA_t) == "i" ? kAccept : kReject;
 }
 
-}  // namespace
-
-const RuleAction kRuleActions[kRuleCount] = {
-    AcceptOnly,           // 0  S -> NP
-    AcceptOnly,           // 1  S -> VP
-    SentenceNpVp,         // 2  S -> NP VP
-    AcceptOnly,           // 3  S -> PP
-    NounAlone,            // 4  NP -> n
-    NounAdjective,        // 5  NP -> n a
-    NounPhraseAdjective,  // 6  NP -> NP a
-    AdjectiveNounPhrase,  // 7  NP -> a NP
-    ArticleNounPhrase,    // 8  NP -> at NP
-    PronounNounPhrase,    // 9  NP -> pn NP
-    NounPhraseDe,         // 10 NP -> NP /de NP
-    NounPhraseSeparator,  // 11 NP -> NP u NP
-    AcceptOnly,           // 12 NP -> NP /e NP
-    VerbAlone,            // 13 VP -> v
-    AcceptOnly,           // 14 VP -> v NP
-    AcceptOnly,           // 15 PP -> p NP
-};
+const RuleAction kRuleActions[kRuleCount] = {PORTUGUESE_PRODUCTIONS(NV_LIST_RULE_ACTION)};
 
 }  // namespace ptparse

@@ -5,8 +5,12 @@
 #include <utility>
 
 #include "dictionary/Dic.h"
+#include "modules/ptparse/PortugueseGrammar.h"
 
 namespace ptparse {
+
+using namespace portuguese;
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -81,10 +85,10 @@ constexpr const char* kTenseNames[kTenseCount + 1] = {
     "gerundio",
     "imperativonegativo",
 };
-// The verb's inflection codes "I_01".."I_15" as leaves carry them.
-constexpr const char* kInflectionFeatures[kTenseCount + 1] = {
-    nullptr, "I_01", "I_02", "I_03", "I_04", "I_05", "I_06", "I_07", "I_08",
-    "I_09",  "I_10", "I_11", "I_12", "I_13", "I_14", "I_15"};
+// The verb's inflections of tenses 1..15 as leaves carry them.
+constexpr Feature kInflectionFeatures[kTenseCount] = {kI_01, kI_02, kI_03, kI_04, kI_05,
+                                                      kI_06, kI_07, kI_08, kI_09, kI_10,
+                                                      kI_11, kI_12, kI_13, kI_14, kI_15};
 // Person codes "01".."06" as agents.
 constexpr const char* kAgents[7] = {nullptr, "1PS", "2PS", "3PS", "1PP", "2PP", "3PP"};
 
@@ -119,14 +123,14 @@ const char* GenderNumberCode(bool feminine, bool plural) {
   return plural ? "02" : "01";
 }
 bool IsFeminine(const CProperties& f) {
-  return f.Get("gender") == "feminine" || f.Get("A_g") == "f";
+  return Get(f, kGender) == "feminine" || Get(f, kA_g) == "f";
 }
-bool IsPlural(const CProperties& f) { return f.Get("number") == "plural" || f.Get("A_n") == "p"; }
+bool IsPlural(const CProperties& f) { return Get(f, kNumber) == "plural" || Get(f, kA_n) == "p"; }
 
 // "I_f" of a noun or adjective form spelled out as "A_g" and "A_n", then those
 // as "gender" and "number".
 void NominalFeatures(CProperties& f) {
-  CStr form = f.Get("I_f");
+  CStr form = Get(f, kI_f);
   if (!form.IsEmpty()) {
     const char* gender = nullptr;
     const char* number = nullptr;
@@ -135,29 +139,29 @@ void NominalFeatures(CProperties& f) {
     else if (form == "03") gender = "f", number = "s";
     else if (form == "04") gender = "f", number = "p";
     if (gender != nullptr) {
-      f.Set("A_g", gender, 1);
-      f.Set("A_n", number, 1);
+      Set(f, kA_g, gender);
+      Set(f, kA_n, number);
     }
   }
-  CStr gender = f.Get("A_g");
-  if (gender == "m") f.Set("gender", "masculine", 1);
-  else if (gender == "f") f.Set("gender", "feminine", 1);
-  CStr number = f.Get("A_n");
-  if (number == "s") f.Set("number", "singular", 1);
-  else if (number == "p") f.Set("number", "plural", 1);
+  CStr gender = Get(f, kA_g);
+  if (gender == "m") Set(f, kGender, "masculine");
+  else if (gender == "f") Set(f, kGender, "feminine");
+  CStr number = Get(f, kA_n);
+  if (number == "s") Set(f, kNumber, "singular");
+  else if (number == "p") Set(f, kNumber, "plural");
 }
 
 void VerbFeatures(CProperties& f) {
   CStr person;
-  if (f.Has("A_m")) {
-    int tense = CodeNumber(f.Get("A_m"), kTenseCount);
-    if (tense != 0) f.Set("time", kTenseNames[tense], 1);
-    person = f.Get("A_01");
+  if (Has(f, kA_m)) {
+    int tense = CodeNumber(Get(f, kA_m), kTenseCount);
+    if (tense != 0) Set(f, kTime, kTenseNames[tense]);
+    person = Get(f, kA_01);
   } else {
     for (int tense = 1; tense <= kTenseCount; ++tense) {
-      int i = f.Index(kInflectionFeatures[tense]);
+      int i = f.Index(kInflectionFeatures[tense - 1].Text());
       if (i < 0) continue;
-      f.Set("time", kTenseNames[tense], 1);
+      Set(f, kTime, kTenseNames[tense]);
       person = f.values[i];
       // A participle agrees in gender and number, not person: singular forms
       // read as third singular, plural ones as third plural.
@@ -166,7 +170,7 @@ void VerbFeatures(CProperties& f) {
     }
   }
   int p = CodeNumber(person, 6);
-  if (p != 0) f.Set("agent", kAgents[p], 1);
+  if (p != 0) Set(f, kAgent, kAgents[p]);
 }
 
 // A new entry of one frame for an unknown word; null when the dictionary gives
@@ -263,13 +267,13 @@ void WordProperties(CStr* metaName, CProperties* features) {
   CProperties& f = *features;
   if (*metaName == "n") {
     NominalFeatures(f);
-    CStr type = f.Get("A_t");
-    if (!type.IsEmpty()) f.Set("type", type.Text(), 1);
+    CStr type = Get(f, kA_t);
+    if (!type.IsEmpty()) Set(f, kType, type.Text());
   } else if (IsVerbClass(*metaName)) {
     VerbFeatures(f);
   } else if (*metaName == "a") {
-    if (f.Get("I_f") == ">av") {
-      f.Set("as", "adverb", 1);
+    if (Get(f, kI_f) == ">av") {
+      Set(f, kAs, "adverb");
       return;
     }
     NominalFeatures(f);
@@ -284,16 +288,16 @@ void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* valu
     *value = CStr::Common(GenderNumberCode(IsFeminine(f), IsPlural(f)));
   } else if (*metaName == "a") {
     *key = CStr::Common("f");
-    *value = CStr::Common(f.Get("as") == "adverb" ? ">av" : GenderNumberCode(IsFeminine(f), IsPlural(f)));
+    *value = CStr::Common(Get(f, kAs) == "adverb" ? ">av" : GenderNumberCode(IsFeminine(f), IsPlural(f)));
   } else if (IsVerbClass(*metaName)) {
     // You (singular and plural) take the third person's forms.
-    CStr agent = f.Get("agent");
+    CStr agent = Get(f, kAgent);
     const char* person = "03";
     if (agent == "1PS") person = "01";
     else if (agent == "1PP") person = "04";
     else if (agent == "2PP" || agent == "3PP") person = "06";
 
-    int tense = TenseNumber(f.Get("time"));
+    int tense = TenseNumber(Get(f, kTime));
     if (tense == 0 || tense == kInfinitivo) {
       *key = CStr::Common(kCodes[kInfinitivo]);
       *value = CStr::Common("00");
@@ -303,17 +307,17 @@ void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* valu
     } else if (tense == kParticipio) {
       bool plural = IsOneOf(agent, {"1PP", "2PP", "3PP"});
       *key = CStr::Common(kCodes[kParticipio]);
-      if (f.Get("agent_gender") == "feminine") *value = CStr::Common(plural ? "04" : "01");
+      if (Get(f, kAgentGender) == "feminine") *value = CStr::Common(plural ? "04" : "01");
       else *value = CStr::Common(plural ? "02" : "00");
     } else {
       *key = CStr::Common(kCodes[tense]);
       *value = CStr::Common(person);
     }
   } else if (*metaName == "pn") {
-    CStr type = f.Get("A_t");
+    CStr type = Get(f, kA_t);
     if (type == "ps") *key = CStr::Common("01");
     else if (type == "d") *key = CStr::Common("02");
-    CStr person = f.Get("person");
+    CStr person = Get(f, kPerson);
     bool plural = person.IsEmpty() ? IsPlural(f) : person.EndsWith("PP", 1) >= 0;
     *value = CStr::Common(GenderNumberCode(IsFeminine(f), plural));
   }
@@ -427,8 +431,8 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   const int blank = form->Find(' ');
   CStr verb = blank >= 0 ? form->Mid(0, blank) : *form;
   const CStr rest = blank >= 0 ? form->Mid(blank, form->Length() - blank) : CStr();
-  if (features->Get("A_r") == "y") {
-    CStr agent = features->Get("agent");
+  if (Get(*features, kA_r) == "y") {
+    CStr agent = Get(*features, kAgent);
     const char* clitic = "-me";
     if (agent == "2PS") clitic = "-te";
     else if (agent == "3PS" || agent == "3PP") clitic = "-se";
@@ -438,10 +442,10 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   }
   // A verb that takes a preposition before its object ("gosta de", "clique em");
   // the generation joins it with the article that follows ("das", "no").
-  const CStr preposition = features->Get("A_p");
-  const CStr clitic = features->Get("clitic");
+  const CStr preposition = Get(*features, kA_p);
+  const CStr clitic = Get(*features, kClitic);
   CStr after;
-  if (!preposition.IsEmpty() && features->Get("object") == "yes" && clitic.IsEmpty()) {
+  if (!preposition.IsEmpty() && Get(*features, kObject) == "yes" && clitic.IsEmpty()) {
     after = " ";
     after += preposition;
   }
@@ -449,7 +453,7 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   // is the stressed pronoun, joined with it ("Clique nele"). After an
   // infinitive "o" is "lo" and the infinitive loses its "r" ("fechá-lo").
   if (!clitic.IsEmpty()) {
-    if (preposition.IsEmpty() && features->Get("proclitic") == "yes") {
+    if (preposition.IsEmpty() && Get(*features, kProclitic) == "yes") {
       verb = clitic + " " + verb;  // after a subject: "o Windows o mostra"
     } else if (preposition.IsEmpty() && InfinitiveTakesLo(&verb, clitic)) {
       verb += "-l";

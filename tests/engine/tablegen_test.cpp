@@ -1,5 +1,6 @@
 // The table generator: same output on every run, refusal of malformed grammars and
-// of tables that break the cell rules, and the list of named productions.
+// of tables that break the cell rules, and the contract of named productions and
+// features.
 
 #include <gtest/gtest.h>
 
@@ -119,32 +120,145 @@ TEST(TableGenerator, RefusesMalformedGrammars) {
   EXPECT_EQ(g.productions[1].rhs, (std::vector<int>{1, 2}));
 }
 
-// Named productions give the list the modules declare their actions from.
-TEST(TableGenerator, ListsNamedProductions) {
+// The grammar's names, "reads" texts and shared actions, and the feature list, give
+// the contract header the modules take their names from.
+TEST(TableGenerator, WritesTheContractOfNamedProductionsAndFeatures) {
   tablegen::Grammar g = Read(
       "symbols\n $ S NP /o'clock n\nproductions\n"
-      " 0 1 S -> NP /o'clock : S_NP_oclock\n 1 1 NP -> n : NP_n  # nouns\n");
+      " 0 1 S -> NP /o'clock : S_NP_oclock reads \"NP at\"\n"
+      " 1 1 NP -> n : NP_n  # nouns\n"
+      " 2 1 NP -> n n : NP_n_n same action as NP_n\n");
   EXPECT_EQ(g.productions[0].rhs, (std::vector<int>{2, 3}));
   EXPECT_EQ(g.productions[1].name, "NP_n");
+  EXPECT_EQ(tablegen::CaseText(g, g.productions[0]), "NP at");
+  EXPECT_EQ(tablegen::CaseText(g, g.productions[2]), "n n");
+  EXPECT_EQ(g.productions[2].action, 1);
+  std::istringstream list(
+      "# A list of features.\n\n"
+      "# The tense,\n#  said twice.\ntime present\n   past  gerund\n"
+      "# Where it stands.\nA_t 01\nA_v 02 03\n\n# Alone.\nv_be yes\n");
+  std::vector<tablegen::Feature> features = tablegen::ReadFeatures(list, "test.features");
   std::ostringstream out;
-  tablegen::WriteProductions(out, g, "TEST_PRODUCTIONS", "test.grammar");
+  tablegen::WriteContract(out, g, features, {"test", "TEST_PRODUCTIONS", "test.grammar", "test.features"});
   EXPECT_EQ(out.str(),
-            "// Generated from test.grammar by nvtablegen; do not edit.\n"
-            "// X(number, name) for each production, in production order.\n"
+            "// Generated from test.grammar and test.features by nvtablegen; do not edit.\n"
             "#pragma once\n\n"
+            "#include \"modules/GrammarContract.h\"\n\n"
+            "namespace test {\n\n"
+            "// The grammar's productions, by the names its lines give them.\n"
+            "enum class Production : int {\n"
+            "  S_NP_oclock = 0,  // S -> NP /o'clock\n"
+            "  NP_n = 1,  // NP -> n\n"
+            "  NP_n_n = 2,  // NP -> n n\n"
+            "};\n"
+            "inline constexpr int kProductionCount = 3;\n\n"
+            "// The \"case\" text a phrase of each production carries: its right-hand side,\n"
+            "// or what the grammar line says it reads as.\n"
+            "inline constexpr const char* kCaseTexts[kProductionCount] = {\n"
+            "    \"NP at\",  // S_NP_oclock\n"
+            "    \"n\",  // NP_n\n"
+            "    \"n n\",  // NP_n_n\n"
+            "};\n"
+            "constexpr const char* CaseText(Production p) { return kCaseTexts[static_cast<int>(p)]; }\n\n"
+            "// The production whose rule action each production runs.\n"
+            "inline constexpr Production kActions[kProductionCount] = {\n"
+            "    Production::S_NP_oclock,\n"
+            "    Production::NP_n,\n"
+            "    Production::NP_n,\n"
+            "};\n"
+            "constexpr Production ActionOf(Production p) { return kActions[static_cast<int>(p)]; }\n\n"
+            "// The feature a phrase keeps its \"case\" text in. The code reads and writes it\n"
+            "// only through a Production, never as a text.\n"
+            "inline constexpr const char kCaseFeature[] = \"case\";\n\n"
+            "// The features of the grammar's phrases. Only these names exist, so a feature\n"
+            "// the list does not declare does not compile.\n"
+            "struct Grammar;\n"
+            "using Feature = grammar::FeatureName<Grammar>;\n\n"
+            "// The tense,\n"
+            "//  said twice.\n"
+            "// Values: present past gerund\n"
+            "inline constexpr Feature kTime{\"time\"};\n\n"
+            "// Where it stands.\n"
+            "// Values: 01\n"
+            "inline constexpr Feature kA_t{\"A_t\"};\n"
+            "// Values: 02 03\n"
+            "inline constexpr Feature kA_v{\"A_v\"};\n\n"
+            "// Alone.\n"
+            "// Values: yes\n"
+            "inline constexpr Feature kVBe{\"v_be\"};\n\n"
+            "}  // namespace test\n\n"
+            "// X(number, name, action) for each production, in production order.\n"
             "#define TEST_PRODUCTIONS(X) \\\n"
-            "  X(0, S_NP_oclock) \\\n"
-            "  X(1, NP_n)\n");
+            "  X(0, S_NP_oclock, S_NP_oclock) \\\n"
+            "  X(1, NP_n, NP_n) \\\n"
+            "  X(2, NP_n_n, NP_n)\n");
 
-  // A grammar without names has no list to give.
+  // A grammar without names has no contract to give.
   std::ostringstream none;
-  EXPECT_THROW(tablegen::WriteProductions(none, Read("symbols\n $ S n\nproductions\n 0 1 S -> n\n"),
-                                          "TEST_PRODUCTIONS", "test.grammar"),
+  EXPECT_THROW(tablegen::WriteContract(none, Read("symbols\n $ S n\nproductions\n 0 1 S -> n\n"),
+                                       features, {"test", "TEST_PRODUCTIONS", "test.grammar",
+                                                  "test.features"}),
                tablegen::Error);
 }
 
+// What a name column may say, and what it may not.
+TEST(TableGenerator, RefusesMalformedNameColumns) {
+  const char* const bad[] = {
+      "0 1 S -> n : S_n reads \"n\"",                       // reads as its right side
+      "0 1 S -> n : S_n reads \"\"",                        // empty text
+      "0 1 S -> n : S_n reads n",                           // text unquoted
+      "0 1 S -> n : S_n reads \"n m",                       // quote unclosed
+      "0 1 S -> n : S_n same action as S_n",                // its own
+      "0 1 S -> n : S_n same action as S_m",                // no such production
+      "0 1 S -> n : S_n same action",                       // no name
+      "0 1 S -> n : S_n tail",                              // an unknown column
+      "0 1 S -> n : S_n same action as S_m reads \"m\"\n 1 1 S -> m : S_m",  // columns out of order
+      "0 1 S -> n : S_n same action as S_n_n\n 1 1 S -> n n : S_n_n same action as S_m\n"
+      " 2 1 S -> m : S_m",                                  // a chain of shares
+  };
+  for (const char* line : bad) {
+    const std::string text = std::string("symbols\n $ S n m\nproductions\n ") + line + "\n";
+    EXPECT_THROW(Read(text.c_str()), tablegen::Error) << line;
+  }
+  tablegen::Grammar g = Read(
+      "symbols\n $ S n m\nproductions\n"
+      " 0 1 S -> n : S_n reads \"n m\" same action as S_m  # a comment\n 1 1 S -> m : S_m\n");
+  EXPECT_EQ(g.productions[0].readsAs, "n m");
+  EXPECT_EQ(g.productions[0].action, 1);
+  EXPECT_EQ(g.productions[1].action, 1);
+}
+
+// A feature list with a feature the code could not name, or that says nothing of
+// it, is refused.
+TEST(TableGenerator, RefusesMalformedFeatureLists) {
+  const char* const bad[] = {
+      "time present\n",                           // no comment
+      "# The tense.\ntime\n",                     // no values
+      "# The tense.\ntime present\n# Again.\ntime past\n",  // declared twice
+      "# A.\nagent_gender m\n# B.\nagentGender m\n",        // one code name
+      "# A.\nagent-gender m\n",                   // not a name
+      "# A.\n_agent m\n",                          // not a name
+      "# A.\nagent__gender m\n",                   // not a name
+      "# A.\n  present past\n",                    // values of no feature
+      "# A.\ntime present\n\n  past\n",            // values after a blank line
+      "# Nothing declared.\n",                     // no features
+      "# The shape.\ncase n\n",                    // the grammar's own
+  };
+  for (const char* text : bad) {
+    std::istringstream in(text);
+    EXPECT_THROW(tablegen::ReadFeatures(in, "test.features"), tablegen::Error) << text;
+  }
+  std::istringstream in("# The subject.\nagent_gender m f\n# Its type.\nNP_first n\n# Code.\nI_01 01\n");
+  std::vector<tablegen::Feature> features = tablegen::ReadFeatures(in, "test.features");
+  ASSERT_EQ(features.size(), 3u);
+  EXPECT_EQ(features[0].codeName, "kAgentGender");
+  EXPECT_EQ(features[1].codeName, "kNPFirst");
+  EXPECT_EQ(features[2].codeName, "kI_01");
+  EXPECT_EQ(features[0].values, "m f");
+}
+
 // Two names traded in the shipped English grammar stop the build: neither the
-// tables nor the list of actions are written.
+// tables nor the contract are written.
 TEST(TableGenerator, RefusesTradedNamesInTheEnglishGrammar) {
   nvtest::TempDir dir;
   std::string text = nvtest::ReadFile(NOLVEX_EN_GRAMMAR);
@@ -157,16 +271,18 @@ TEST(TableGenerator, RefusesTradedNamesInTheEnglishGrammar) {
   fs::path grammar = dir.path() / "traded.grammar";
   nvtest::WriteFile(grammar, text);
   fs::path header = dir.path() / "t.h", source = dir.path() / "t.cpp";
-  EXPECT_EQ(RunGenerator({"--productions", grammar.string(), header.string(), "EN"}), 1);
+  EXPECT_EQ(RunGenerator({"--contract", grammar.string(), NOLVEX_EN_FEATURES, header.string(), "english",
+                          "ENGLISH_PRODUCTIONS"}),
+            1);
   EXPECT_EQ(RunGenerator({grammar.string(), header.string(), source.string(), "ns", "t.h"}), 1);
   EXPECT_FALSE(fs::exists(header));
   EXPECT_FALSE(fs::exists(source));
 
-  // Untouched, the same grammar lists the build's own productions.
-  EXPECT_EQ(RunGenerator({"--productions", NOLVEX_EN_GRAMMAR, header.string(),
+  // Untouched, the same grammar gives the build's own contract.
+  EXPECT_EQ(RunGenerator({"--contract", NOLVEX_EN_GRAMMAR, NOLVEX_EN_FEATURES, header.string(), "english",
                           "ENGLISH_PRODUCTIONS"}),
             0);
-  EXPECT_EQ(nvtest::ReadFile(header), nvtest::ReadFile(NOLVEX_EN_PRODUCTIONS));
+  EXPECT_EQ(nvtest::ReadFile(header), nvtest::ReadFile(NOLVEX_EN_CONTRACT));
 }
 
 // The checks that stop the build: a table that is not what the rule produces, in any

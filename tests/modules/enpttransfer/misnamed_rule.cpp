@@ -6,6 +6,6 @@
 
 namespace enpttransfer {
 
-NV_TRANSFER_RULE(S_VP_NP) { return 1; }
+NV_TRANSFER_RULE(S_VP_NP) {}
 
 }  // namespace enpttransfer

@@ -39,8 +39,10 @@ std::map<int, std::string> ProductionNames(const std::string& grammar) {
     std::istringstream s(line);
     int number;
     if (!(s >> number)) continue;
-    std::size_t colon = line.rfind(':');
-    if (colon != std::string::npos) names[number] = line.substr(colon + 2);
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream name(line.substr(colon + 1));
+    name >> names[number];
   }
   return names;
 }
