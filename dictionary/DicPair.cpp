@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "dictionary/DicConstants.h"
@@ -40,9 +41,10 @@ class Claim {
 
   bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
   bool missing() const { return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND; }
-  bool busy() const { return error_ == ERROR_SHARING_VIOLATION; }
+  // Neither held nor missing: held by a running save (S_OK: nothing to do
+  // now), or the failure that keeps the file from being looked at.
+  HRESULT unclaimed() const { return error_ == ERROR_SHARING_VIOLATION ? S_OK : HRESULT_FROM_WIN32(error_); }
   HANDLE handle() const { return handle_; }
-  HRESULT failure() const { return HRESULT_FROM_WIN32(error_); }
 
  private:
   HANDLE handle_;
@@ -98,9 +100,10 @@ HRESULT RemoveEmptyPair(const PairPaths& pair) {
   if (first == Size::kFilled || second == Size::kFilled || (first == Size::kMissing && second == Size::kMissing))
     return S_OK;
   Claim a(pair.first), b(pair.second);
-  if (a.busy() || b.busy()) return S_OK;  // the maker still runs
-  for (const Claim* held : {&a, &b})
-    if (held->held() && GetFileSize(held->handle(), nullptr) != 0) return S_OK;
+  for (const Claim* file : {&a, &b}) {
+    if (!file->held() && !file->missing()) return file->unclaimed();  // held: the maker still runs
+    if (file->held() && GetFileSize(file->handle(), nullptr) != 0) return S_OK;
+  }
   HRESULT hr = b.held() ? Remove(pair.second) : S_OK;
   if (SUCCEEDED(hr) && a.held()) hr = Remove(pair.first);
   return hr;
@@ -111,20 +114,18 @@ HRESULT RecoverSides(const PairPaths& pair) {
   const std::string firstSide = PairSideFile(pair.first), secondSide = PairSideFile(pair.second);
   {
     Claim first(firstSide);
-    if (first.busy()) return S_OK;
     if (first.held()) {
       // The save never took effect. The second side file goes first, so that
       // a stop in between leaves what is found here again.
       Claim second(secondSide);
-      if (second.busy()) return S_OK;
+      if (!second.held() && !second.missing()) return second.unclaimed();
       HRESULT hr = second.held() ? Remove(secondSide) : S_OK;
       if (SUCCEEDED(hr) && second.held()) hr = FlushFolder(secondSide);
       return SUCCEEDED(hr) ? Remove(firstSide) : hr;
     }
-    if (!first.missing()) return first.failure();
+    if (!first.missing()) return first.unclaimed();
   }
   Claim second(secondSide);
-  if (second.busy()) return S_OK;
   if (second.held()) {
     // The save took effect: its second file is put in place. A side file that
     // does not belong to the first file cannot finish any save.
@@ -132,7 +133,7 @@ HRESULT RecoverSides(const PairPaths& pair) {
     if (!ReplaceFileAtomic(secondSide.c_str(), pair.second.c_str())) return LastErrorResult();
     return FlushFolder(pair.second);
   }
-  return second.missing() ? S_OK : second.failure();
+  return second.missing() ? S_OK : second.unclaimed();
 }
 
 }  // namespace

@@ -265,6 +265,45 @@ TEST_F(PairSaveTest, AFailingStepLeavesTheOldPairOrTheNewOneAndASecondSaveWorks)
   ExpectOneStepTakesEffect(states, 8);
 }
 
+// A translation that opens the pair while it is being saved finds it in use,
+// and the look it takes undoes nothing of the save, whichever step it is at.
+TEST_F(PairSaveTest, AnOpenDuringASaveLeavesTheSaveAlone) {
+  for (int pauseAt = 1;; ++pauseAt) {
+    ASSERT_LT(pauseAt, 200) << "the save never finished";
+    RestoreOldPair();
+    IDic* dic = dictest::World::NewDic();
+    DicFileInfo info{nullptr, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(dic->Open(0x09, 0x16, "Mine", DIC_MODE_EDIT, &info), S_OK);
+    Edit(dic);
+    IDic* reader = dictest::World::NewDic();
+    ASSERT_EQ(reader->Open(0x09, 0x16, "", DIC_MODE_SYSTEM, nullptr), S_OK);
+    int seen = 0;
+    bool paused = false;
+    nvhooks::Set(nvhooks::FileChanges{[&](nvhooks::FileChange) -> DWORD {
+      if (paused || ++seen != pauseAt) return 0;
+      paused = true;
+      const std::set<std::string> before = UserFiles();
+      EXPECT_EQ(reader->AddUserDictionary("Mine"), HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)) << pauseAt;
+      IDic* editor = dictest::World::NewDic();
+      DicFileInfo none{nullptr, nullptr, nullptr, nullptr, nullptr};
+      EXPECT_EQ(editor->Open(0x09, 0x16, "Mine", DIC_MODE_EDIT, &none), HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION))
+          << pauseAt;
+      editor->Release();
+      EXPECT_EQ(UserFiles(), before) << pauseAt;
+      return 0;
+    }});
+    EXPECT_EQ(dic->Save(&info), S_OK) << pauseAt;
+    nvhooks::Set(nvhooks::FileChanges{});
+    dic->Close();
+    dic->Release();
+    EXPECT_EQ(reader->AddUserDictionary("Mine"), S_OK) << pauseAt;
+    EXPECT_EQ(Holds(reader), "new") << pauseAt;
+    reader->Release();
+    EXPECT_EQ(UserFiles(), kPairFiles) << pauseAt;
+    if (!paused) break;
+  }
+}
+
 TEST_F(PairSaveTest, AReadOnlyFileIsRefusedAndEveryFileKeepsItsMode) {
   struct Case {
     const char* file;
