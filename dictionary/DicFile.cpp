@@ -495,18 +495,16 @@ HRESULT CDicFile::Close() {
   return S_OK;
 }
 
-HRESULT CDicFile::Save(DicFileInfo* info) {
-  if (mode == kClosed) return NV_E_NOTOPEN;
-  if (mode == kReadOnly) return NV_E_READONLY;
+HRESULT CDicFile::Build(DicFileInfo* info, std::unique_ptr<BYTE[]>& file, std::size_t& size) const {
   std::size_t tableBytes = std::size_t(count) * 4;
   std::uint64_t total = std::uint64_t(kDicHeaderSize) + 2 * tableBytes + poolSize;
   if (total > kMaxFileSize) return E_OUTOFMEMORY;
-  std::unique_ptr<BYTE[]> file;
   try {
     file = std::make_unique_for_overwrite<BYTE[]>(total);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  size = total;
   BYTE* b = file.get();
   std::memset(b, 0, kDicHeaderSize);
   const char* texts[3] = {};
@@ -540,7 +538,40 @@ HRESULT CDicFile::Save(DicFileInfo* info) {
     out += n;
   }
   Write32(b, Crc32Of(b + 4, total - 4));
-  HRESULT hr = SaveFileAtomically(path.Text(), b, total, &handle, GENERIC_READ | GENERIC_WRITE, 0);
+  return S_OK;
+}
+
+HRESULT CDicFile::Save(DicFileInfo* info) {
+  if (mode == kClosed) return NV_E_NOTOPEN;
+  if (mode == kReadOnly || IsReadOnlyFile(path.Text())) return NV_E_READONLY;
+  std::unique_ptr<BYTE[]> file;
+  std::size_t total = 0;
+  HRESULT hr = Build(info, file, total);
+  if (SUCCEEDED(hr)) hr = SaveFileAtomically(path.Text(), file.get(), total, &handle, GENERIC_READ | GENERIC_WRITE, 0);
+  if (SUCCEEDED(hr)) saved = 1;
+  return hr;
+}
+
+HRESULT CDicFile::WriteNext(DicFileInfo* info, const char* side, NextFile& next) const {
+  if (mode == kClosed) return NV_E_NOTOPEN;
+  if (mode == kReadOnly) return NV_E_READONLY;
+  std::unique_ptr<BYTE[]> file;
+  std::size_t total = 0;
+  HRESULT hr = Build(info, file, total);
+  if (FAILED(hr)) return hr;
+  // Header and tables apart: the file is written as the layout lists it.
+  const std::size_t tableBytes = std::size_t(count) * 4;
+  const BYTE* b = file.get();
+  const Piece pieces[4] = {{b, kDicHeaderSize},
+                           {b + kDicHeaderSize, tableBytes},
+                           {b + kDicHeaderSize + tableBytes, tableBytes},
+                           {b + kDicHeaderSize + 2 * tableBytes, poolSize}};
+  return next.Write(path.Text(), side, pieces, GENERIC_READ | GENERIC_WRITE, 0);
+}
+
+HRESULT CDicFile::PutInPlace(NextFile& next) {
+  if (mode == kClosed) return NV_E_NOTOPEN;
+  HRESULT hr = next.PutInPlace(&handle);
   if (SUCCEEDED(hr)) saved = 1;
   return hr;
 }

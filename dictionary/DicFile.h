@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "dictionary/FileVersion.h"
@@ -35,6 +36,7 @@ struct DicFileInfo {
 
 namespace nvdic {
 struct DicImage;
+class NextFile;
 
 // The dictionary service's one lock: it guards the shared image cache.
 std::mutex& DicServiceLock();
@@ -59,6 +61,10 @@ class CDicFile {
   HRESULT Open(const CStr& path, const CStr& name, DicFileInfo* info, BYTE mode);
   HRESULT Close();
   HRESULT Save(DicFileInfo* info);
+  // Save in two steps, for files saved as one: the new content written and
+  // flushed into `next` under the side name `side`, then put in place.
+  HRESULT WriteNext(DicFileInfo* info, const char* side, nvdic::NextFile& next) const;
+  HRESULT PutInPlace(nvdic::NextFile& next);
 
   int Count() const { return count; }
   CStr GetName() const { return name; }
@@ -89,6 +95,8 @@ class CDicFile {
   HRESULT InitEmpty();
   HRESULT LoadShared(DicFileInfo* info);
   HRESULT LoadPrivate(DicFileInfo* info);
+  // What Save writes: the whole file in `out`, `total` bytes long.
+  HRESULT Build(DicFileInfo* info, std::unique_ptr<BYTE[]>& out, std::size_t& total) const;
   void FreeTables() noexcept;
   int Search(const char* key, bool* found) const;
   DWORD Offset(int i) const;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "dictionary/DicModule.h"
 #include "dictionary/DicNames.h"
+#include "dictionary/DicPair.h"
 #include "dictionary/DicShell.h"
 #include "dictionary/Entries.h"
 #include "platform/files.h"
@@ -64,6 +64,9 @@ bool PlainNames(const CStrs* names) {
     if (!nvdic::IsPlainDictionaryName((*names)[i])) return false;
   return true;
 }
+
+// Makes the pair whole, whatever stopped its last save (see DicPair.h).
+HRESULT Recover(const CStr& name, BYTE a, BYTE b) { return nvdic::RecoverPair(nvdic::UserPairPaths(name, a, b)); }
 
 template <class F>
 auto Guarded(F&& body, decltype(body()) failure) -> decltype(body()) {
@@ -159,13 +162,16 @@ HRESULT CDic::RenameUserDictionary(const char* oldName, const char* newName, BYT
   if (!nvdic::IsPlainDictionaryName(oldName) || !nvdic::IsPlainDictionaryName(newName)) return E_INVALIDARG;
   return Guarded(
       [&]() -> HRESULT {
+        // A save left half done would not follow the files to their new name.
+        HRESULT hr = Recover(oldName, l1, l2);
+        if (FAILED(hr)) return hr;
         std::string from1 = Path(oldName, l1, l2), to1 = Path(newName, l1, l2);
         std::string from2 = Path(oldName, l2, l1), to2 = Path(newName, l2, l1);
         SetLastError(0);
         if (!MoveFileA(from1.c_str(), to1.c_str())) return HResultFromLastError();
         SetLastError(0);
         if (!MoveFileA(from2.c_str(), to2.c_str())) {
-          HRESULT hr = HResultFromLastError();
+          hr = HResultFromLastError();
           MoveFileA(to1.c_str(), from1.c_str());
           return hr;
         }
@@ -180,6 +186,8 @@ HRESULT CDic::CopyUserDictionaries(CStrs* names, BYTE l1, BYTE l2) {
       [&]() -> HRESULT {
         for (int i = 0; i < names->Count(); ++i) {
           const CStr& name = (*names)[i];
+          HRESULT recovered = Recover(name, l1, l2);
+          if (FAILED(recovered)) return recovered;
           // The copy lies beside the original, so its name always collides: both
           // files of the pair get one fresh name, so the copy stays a pair.
           CStr fresh;
@@ -205,6 +213,9 @@ HRESULT CDic::DeleteUserDictionaries(CStrs* names, BYTE l1, BYTE l2) {
       [&]() -> HRESULT {
         HRESULT first = S_OK;
         for (int i = 0; i < names->Count(); ++i) {
+          // No side file of a stopped save stays behind.
+          HRESULT recovered = Recover((*names)[i], l1, l2);
+          if (FAILED(recovered) && SUCCEEDED(first)) first = recovered;
           for (const std::string& path : {Path((*names)[i], l1, l2), Path((*names)[i], l2, l1)}) {
             HRESULT hr = nvdic::MoveToTrash(path);
             if (FAILED(hr) && SUCCEEDED(first)) first = hr;
@@ -222,30 +233,39 @@ HRESULT CDic::Open(BYTE sourceLanguage, BYTE targetLanguage, const char* name, B
   if (forward.GetMode() != 0 || backward.GetMode() != 0) return NV_E_ALREADYOPEN;
   return Guarded(
       [&]() -> HRESULT {
-        DicFileInfo none{nullptr, nullptr, nullptr, nullptr, nullptr};
-        SYSTEMTIME a{}, b{};
-        DicFileInfo forwardInfo = info != nullptr ? *info : none;
-        DicFileInfo backwardInfo = forwardInfo;
-        forwardInfo.stamp = &a;
-        backwardInfo.stamp = &b;
-        HRESULT hr = forward.Open(sourceLanguage, targetLanguage, &forwardInfo, mode, name, &backward);
-        if (FAILED(hr)) return hr;
-        hr = backward.Open(targetLanguage, sourceLanguage, &backwardInfo, mode, name, &forward);
-        if (FAILED(hr)) {
-          forward.Close();
-          return hr;
-        }
-        if (mode != DIC_MODE_NEW && !SameStamp(a, b)) {
-          forward.Close();
-          backward.Close();
-          return NV_E_STAMPMISMATCH;
-        }
-        if (info != nullptr && info->stamp != nullptr) *info->stamp = a;
-        source = sourceLanguage;
-        target = targetLanguage;
-        return S_OK;
+        const bool user =
+            (mode == DIC_MODE_NEW || mode == DIC_MODE_EDIT) && name != nullptr && nvdic::IsPlainDictionaryName(name);
+        HRESULT recovered = user ? Recover(name, sourceLanguage, targetLanguage) : S_OK;
+        HRESULT hr = OpenBoth(sourceLanguage, targetLanguage, name, mode, info);
+        // A pair that could not be made whole fails for that reason.
+        return FAILED(hr) && FAILED(recovered) ? recovered : hr;
       },
       E_OUTOFMEMORY);
+}
+
+HRESULT CDic::OpenBoth(BYTE sourceLanguage, BYTE targetLanguage, const char* name, BYTE mode, DicFileInfo* info) {
+  DicFileInfo none{nullptr, nullptr, nullptr, nullptr, nullptr};
+  SYSTEMTIME a{}, b{};
+  DicFileInfo forwardInfo = info != nullptr ? *info : none;
+  DicFileInfo backwardInfo = forwardInfo;
+  forwardInfo.stamp = &a;
+  backwardInfo.stamp = &b;
+  HRESULT hr = forward.Open(sourceLanguage, targetLanguage, &forwardInfo, mode, name, &backward);
+  if (FAILED(hr)) return hr;
+  hr = backward.Open(targetLanguage, sourceLanguage, &backwardInfo, mode, name, &forward);
+  if (FAILED(hr)) {
+    forward.Close();
+    return hr;
+  }
+  if (mode != DIC_MODE_NEW && !SameStamp(a, b)) {
+    forward.Close();
+    backward.Close();
+    return NV_E_STAMPMISMATCH;
+  }
+  if (info != nullptr && info->stamp != nullptr) *info->stamp = a;
+  source = sourceLanguage;
+  target = targetLanguage;
+  return S_OK;
 }
 
 HRESULT CDic::AddUserDictionary(const char* name) {
@@ -253,24 +273,30 @@ HRESULT CDic::AddUserDictionary(const char* name) {
   if (!nvdic::IsPlainDictionaryName(name)) return E_INVALIDARG;
   return Guarded(
       [&]() -> HRESULT {
-        SYSTEMTIME a{}, b{};
-        DicFileInfo forwardInfo{nullptr, nullptr, nullptr, nullptr, &a};
-        DicFileInfo backwardInfo{nullptr, nullptr, nullptr, nullptr, &b};
-        HRESULT hr = forward.AddUserDictionary(name, &forwardInfo);
-        if (FAILED(hr)) return hr;
-        hr = backward.AddUserDictionary(name, &backwardInfo);
-        if (FAILED(hr)) {
-          forward.DropFirstFile();
-          return hr;
-        }
-        if (!SameStamp(a, b)) {
-          forward.DropFirstFile();
-          backward.DropFirstFile();
-          return NV_E_STAMPMISMATCH;
-        }
-        return S_OK;
+        HRESULT recovered = forward.GetMode() == DIC_MODE_SYSTEM ? Recover(name, source, target) : S_OK;
+        HRESULT hr = AddBoth(name);
+        return FAILED(hr) && FAILED(recovered) ? recovered : hr;
       },
       E_OUTOFMEMORY);
+}
+
+HRESULT CDic::AddBoth(const char* name) {
+  SYSTEMTIME a{}, b{};
+  DicFileInfo forwardInfo{nullptr, nullptr, nullptr, nullptr, &a};
+  DicFileInfo backwardInfo{nullptr, nullptr, nullptr, nullptr, &b};
+  HRESULT hr = forward.AddUserDictionary(name, &forwardInfo);
+  if (FAILED(hr)) return hr;
+  hr = backward.AddUserDictionary(name, &backwardInfo);
+  if (FAILED(hr)) {
+    forward.DropFirstFile();
+    return hr;
+  }
+  if (!SameStamp(a, b)) {
+    forward.DropFirstFile();
+    backward.DropFirstFile();
+    return NV_E_STAMPMISMATCH;
+  }
+  return S_OK;
 }
 
 HRESULT CDic::RemoveUserDictionary(const char* name) {
@@ -289,20 +315,9 @@ HRESULT CDic::Save(DicFileInfo* info) {
         nvdic::GetLocalTime(&now);
         DicFileInfo stamped = info != nullptr ? *info : DicFileInfo{nullptr, nullptr, nullptr, nullptr, nullptr};
         stamped.stamp = &now;
-        // The forward file's old content stays reachable under a second name until
-        // both files are written, so a failing backward save can put it back and
-        // the old pair stays whole (same stamps).
-        std::string path = forward.TopPath().Text();
-        std::string backup = path + "." + std::to_string(::getpid()) + ".bak";
-        ::unlink(backup.c_str());
-        bool kept = ::link(path.c_str(), backup.c_str()) == 0;
-        if (!kept && errno != ENOENT) return E_FAIL;
-        HRESULT hr = forward.Save(&stamped);
-        if (SUCCEEDED(hr)) {
-          hr = backward.Save(&stamped);
-          if (FAILED(hr) && kept && !ReplaceFileAtomic(backup.c_str(), path.c_str())) hr = HResultFromLastError();
-        }
-        if (kept) ::unlink(backup.c_str());
+        // Both files or neither: the pair's first file is the lower source's.
+        const bool forwardFirst = source < target;
+        HRESULT hr = nvdic::SavePair(forwardFirst ? forward : backward, forwardFirst ? backward : forward, &stamped);
         if (SUCCEEDED(hr) && info != nullptr && info->stamp != nullptr) *info->stamp = now;
         return hr;
       },

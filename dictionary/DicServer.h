@@ -42,6 +42,8 @@ class CDic : public IDic {
 
  private:
   CDicObject* Direction(BYTE language);
+  HRESULT OpenBoth(BYTE sourceLanguage, BYTE targetLanguage, const char* name, BYTE mode, DicFileInfo* info);
+  HRESULT AddBoth(const char* name);
 
   BYTE source;
   BYTE target;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/kernel.h"
+#include "platform/testhooks.h"
 
 using nvplatform::KernelObject;
 using nvplatform::ObjectFromHandle;
@@ -125,6 +126,14 @@ void SetPathError(int err, const char* path) {
 void SetErrnoError(int err) {
   DWORD error = Win32ErrorFromErrno(err);
   SetLastError(error != 0 ? error : ERROR_INVALID_FUNCTION);
+}
+
+// A test may refuse any change on disk, or stop its process there.
+bool MayChange(nvhooks::FileChange what) {
+  DWORD refused = nvhooks::AskFileChange(what);
+  if (refused == 0) return true;
+  SetLastError(refused);
+  return false;
 }
 
 bool CheckPath(const char* path) {
@@ -303,6 +312,7 @@ HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* /*secu
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  if (disposition != OPEN_EXISTING && !MayChange(nvhooks::FileChange::kCreate)) return INVALID_HANDLE_VALUE;
   const int common = O_CLOEXEC | O_NOCTTY;
   bool created = false;
   int fd = OpenForCreate(path, (write ? O_RDWR : O_RDONLY) | common, disposition, &created);
@@ -380,6 +390,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, v
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (!MayChange(nvhooks::FileChange::kWrite)) return FALSE;
   const auto* bytes = static_cast<const char*>(buffer);
   DWORD done = 0;
   while (done < toWrite) {
@@ -441,6 +452,7 @@ BOOL SetEndOfFile(HANDLE file) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (!MayChange(nvhooks::FileChange::kSetEnd)) return FALSE;
   off_t at = lseek(f->fd(), 0, SEEK_CUR);
   if (at < 0 || ftruncate(f->fd(), at) != 0) {
     SetErrnoError(errno);
@@ -466,8 +478,28 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 BOOL FlushFileBuffers(HANDLE file) {
   FileObject* f = FileFromHandle(file);
   if (f == nullptr) return FALSE;
+  if (!MayChange(nvhooks::FileChange::kFlush)) return FALSE;
   if (fsync(f->fd()) != 0) {
     SetErrnoError(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FlushFolderOf(const char* path) {
+  if (!CheckPath(path)) return FALSE;
+  if (!MayChange(nvhooks::FileChange::kFlushFolder)) return FALSE;
+  std::string folder = ParentOf(path);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetPathError(errno, folder.c_str());
+    return FALSE;
+  }
+  int err = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  // Some file systems cannot flush a folder: their names need no flush.
+  if (err != 0 && err != EINVAL && err != EROFS) {
+    SetErrnoError(err);
     return FALSE;
   }
   return TRUE;
@@ -501,7 +533,7 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 BOOL MoveFileA(const char* from, const char* to) {
-  if (!CheckPath(from) || !CheckPath(to)) return FALSE;
+  if (!CheckPath(from) || !CheckPath(to) || !MayChange(nvhooks::FileChange::kRename)) return FALSE;
   DeleteAccess guard(from);
   if (!guard.granted()) {
     SetLastError(ERROR_SHARING_VIOLATION);
@@ -548,7 +580,7 @@ BOOL MoveFileA(const char* from, const char* to) {
 }
 
 BOOL ReplaceFileAtomic(const char* from, const char* to) {
-  if (!CheckPath(from) || !CheckPath(to)) return FALSE;
+  if (!CheckPath(from) || !CheckPath(to) || !MayChange(nvhooks::FileChange::kRename)) return FALSE;
   if (rename(from, to) != 0) {
     int err = errno;
     struct stat st {};
@@ -560,7 +592,7 @@ BOOL ReplaceFileAtomic(const char* from, const char* to) {
 }
 
 BOOL DeleteFileA(const char* path) {
-  if (!CheckPath(path)) return FALSE;
+  if (!CheckPath(path) || !MayChange(nvhooks::FileChange::kDelete)) return FALSE;
   DeleteAccess guard(path);
   if (!guard.granted()) {
     SetLastError(ERROR_SHARING_VIOLATION);
@@ -574,12 +606,12 @@ BOOL DeleteFileA(const char* path) {
 }
 
 BOOL CopyFileA(const char* from, const char* to, BOOL failIfExists) {
-  if (!CheckPath(from) || !CheckPath(to)) return FALSE;
+  if (!CheckPath(from) || !CheckPath(to) || !MayChange(nvhooks::FileChange::kCreate)) return FALSE;
   return CopyIntoPlace(from, to, !failIfExists) ? TRUE : FALSE;
 }
 
 BOOL CreateDirectoryA(const char* path, void* /*security*/) {
-  if (!CheckPath(path)) return FALSE;
+  if (!CheckPath(path) || !MayChange(nvhooks::FileChange::kFolder)) return FALSE;
   if (mkdir(path, 0777) != 0) {
     if (errno == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
     else SetPathError(errno, path);
@@ -589,7 +621,7 @@ BOOL CreateDirectoryA(const char* path, void* /*security*/) {
 }
 
 BOOL RemoveDirectoryA(const char* path) {
-  if (!CheckPath(path)) return FALSE;
+  if (!CheckPath(path) || !MayChange(nvhooks::FileChange::kFolder)) return FALSE;
   if (rmdir(path) != 0) {
     SetPathError(errno == EEXIST ? ENOTEMPTY : errno, path);
     return FALSE;

@@ -39,6 +39,9 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
 BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 BOOL FlushFileBuffers(HANDLE file);
+// Makes the names in the folder holding `path` durable, as FlushFileBuffers does
+// a file's data: a rename or a delete in it survives a crash from then on.
+BOOL FlushFolderOf(const char* path);
 // A second handle to the same open file; both share one position.
 HANDLE DuplicateFileHandle(HANDLE file, DWORD access);
 // Closes any handle of the stand-in layer (files, events, mutexes, find handles).

@@ -20,6 +20,9 @@ std::atomic<DWORD> g_readPause{kReadPauseUnset};
 std::mutex g_lock;
 HttpTimeouts g_httpTimeouts = kDefaultHttpTimeouts;
 std::function<LONG(const char* path)> g_registryDelete;
+std::function<DWORD(FileChange what)> g_fileChanges;
+// Every file write asks: the lock is taken only while a question is set.
+std::atomic<bool> g_fileChangesSet{false};
 
 struct Setter {
   void operator()(const FailNext& fail) const {
@@ -33,6 +36,11 @@ struct Setter {
   void operator()(RegistryDelete& hook) const {
     std::lock_guard<std::mutex> hold(g_lock);
     g_registryDelete = std::move(hook.ask);
+  }
+  void operator()(FileChanges& hook) const {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_fileChangesSet = static_cast<bool>(hook.ask);
+    g_fileChanges = std::move(hook.ask);
   }
 };
 }  // namespace
@@ -64,6 +72,16 @@ HttpTimeouts CurrentHttpTimeouts() {
 std::function<LONG(const char* path)> RegistryDeleteAsk() {
   std::lock_guard<std::mutex> hold(g_lock);
   return g_registryDelete;
+}
+
+DWORD AskFileChange(FileChange what) {
+  if (!g_fileChangesSet.load(std::memory_order_relaxed)) return 0;
+  std::function<DWORD(FileChange)> ask;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    ask = g_fileChanges;
+  }
+  return ask ? ask(what) : 0;
 }
 
 }  // namespace nvhooks

@@ -55,7 +55,25 @@ struct RegistryDelete {
   std::function<LONG(const char* path)> ask;
 };
 
-using Hook = std::variant<FailNext, ReadPause, HttpTimeouts, RegistryDelete>;
+// Asked before each change the file layer makes on disk, with its kind; a
+// nonzero answer fails that call with it and nothing is done (a full disk, an
+// I/O error). A test may also stop its own process there, to leave the disk as
+// a kill at that point would. Empty: nothing is asked.
+enum class FileChange {
+  kCreate,  // an open that may create or truncate a file
+  kWrite,
+  kSetEnd,
+  kFlush,        // a file's data made durable
+  kFlushFolder,  // a folder's names made durable
+  kRename,
+  kDelete,
+  kFolder,  // a folder made or removed
+};
+struct FileChanges {
+  std::function<DWORD(FileChange what)> ask;
+};
+
+using Hook = std::variant<FailNext, ReadPause, HttpTimeouts, RegistryDelete, FileChanges>;
 
 // Sets one switch until it is set again.
 void Set(Hook hook);
@@ -102,5 +120,7 @@ DWORD ReadPauseMs();
 HttpTimeouts CurrentHttpTimeouts();
 // The registry's question before a deletion (empty when none is set).
 std::function<LONG(const char* path)> RegistryDeleteAsk();
+// The answer to the file layer's question before a change: 0 lets it go ahead.
+DWORD AskFileChange(FileChange what);
 
 }  // namespace nvhooks

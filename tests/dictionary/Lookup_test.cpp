@@ -11,6 +11,7 @@
 #include "dictionary/DicFile.h"
 #include "dictionary/Entries.h"
 #include "dictionary/SharedEntries.h"
+#include "platform/testhooks.h"
 #include "tests/dictionary/DicWorld.h"
 
 namespace {
@@ -380,20 +381,26 @@ TEST_F(EditTest, SaveWritesOneStampIntoBothFiles) {
 
 TEST_F(EditTest, AFailedBackwardSaveLeavesTheOldPairWhole) {
   fs::path forward = world.user.path() / "Mine.09_16.dic";
-  fs::path backward = world.user.path() / "Mine.16_09.dic";
   std::string before = nvtest::ReadFile(forward);
   IFrameSet* e = dic->NewFrameSet(0x09);
   e->SetKey("boat", 1);
   dictest::AddFrame(e, {"n", {}, {"barco"}});
   ASSERT_EQ(dic->SaveEntry(0x09, e), S_OK);
   e->Release();
-  // The backward file cannot be replaced: a folder stands in its place.
-  fs::remove(backward);
-  fs::create_directories(backward / "blocker");
-  EXPECT_TRUE(FAILED(dic->Save(nullptr)));
+  // The backward file, written second, cannot be made: the disk is full.
+  int creates = 0;
+  nvhooks::Set(nvhooks::FileChanges{[&creates](nvhooks::FileChange change) -> DWORD {
+    return change == nvhooks::FileChange::kCreate && ++creates == 2 ? ERROR_DISK_FULL : 0;
+  }});
+  EXPECT_EQ(dic->Save(nullptr), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+  nvhooks::Set(nvhooks::FileChanges{});
   EXPECT_EQ(nvtest::ReadFile(forward), before);
-  for (const auto& item : fs::directory_iterator(world.user.path()))
-    EXPECT_EQ(item.path().extension() == ".bak", false) << item.path();
+  std::set<std::string> files;
+  for (const auto& item : fs::directory_iterator(world.user.path())) files.insert(item.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"Mine.09_16.dic", "Mine.16_09.dic"}));
+  // The edit is kept, and saved once the disk has room.
+  EXPECT_EQ(dic->Save(nullptr), S_OK);
+  EXPECT_EQ(FirstTranslation(dic, "barco", 0x16), "boat");
 }
 
 TEST_F(EditTest, DamagedEntriesAreErrorsForThemselves) {
