@@ -75,6 +75,7 @@ ETag TagOf(const std::string& name) {
              : Is(name, "option") ? ETag::kOption
              : Is(name, "iframe") ? ETag::kIframe
                                   : ETag::kOther;
+    case 8: return Is(name, "textarea") ? ETag::kTextarea : ETag::kOther;
     default: return ETag::kOther;
   }
 }

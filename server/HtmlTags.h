@@ -14,6 +14,7 @@ enum class ETag : unsigned char {
   kScript,
   kStyle,
   kPre,
+  kTextarea,
   kOption,
   kInput,
   kMeta,

@@ -119,8 +119,8 @@ SToken Plain(SToken::EKind kind, std::string text) {
   return t;
 }
 
-// A page as text, tags, comments and the raw contents of scripts, styles and
-// preformatted blocks, read as the translator reads them.
+// A page as text, tags, comments and the raw contents of scripts, styles,
+// preformatted blocks and form texts, read as the translator reads them.
 std::vector<SToken> Tokens(const std::string& page) {
   std::vector<SToken> tokens;
   std::string text;
@@ -181,7 +181,7 @@ std::vector<SToken> Tokens(const std::string& page) {
     tag.text = page.substr(i, j - i);
     tokens.push_back(tag);
     i = j;
-    if (!tag.closing && (tag.name == "script" || tag.name == "style" || tag.name == "pre")) {
+    if (!tag.closing && (tag.name == "script" || tag.name == "style" || tag.name == "pre" || tag.name == "textarea")) {
       const std::string end = "</" + tag.name;
       const std::size_t at = Lower(page).find(end, i);
       const std::size_t stop = at == std::string::npos ? n : at;
@@ -474,6 +474,39 @@ TEST(ReportedPages, ComeOutWhole) {
   const std::vector<std::string> paragraphs = nvtest::Paragraphs(out);
   ASSERT_EQ(paragraphs.size(), std::size(cases)) << out;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
+}
+
+// Icons in bold or linked text after a translated title, a form's text, and
+// scripts and styles whose closing tags hold a blank: the markup comes out as
+// it went in, the form's text untranslated, the text after a script or a
+// style translated, and inline tags moved with their words keep their names.
+TEST(ReportedPages, IconsFormTextAndScriptEndsComeOutWhole) {
+  ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
+  const std::string head = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+  const std::string tail = "</body></html>\n";
+  const std::string page =
+      head +
+      "<ul><li title=\"Save the file\"><strong><i class=\"fa fa-save\"></i> Save the file</strong></li>\n"
+      "<li><a href=\"open.html\"><b><span class=\"icon\"></span> Open the folder</b></a></li></ul>\n"
+      "<form><textarea name=\"note\" rows=\"2\">Write  your <b>message</b> here.</textarea></form>\n"
+      "<script>var done = \"</scripts>\";</script >\n"
+      "<p>The <B>red</B> car is big.</p>\n"
+      "<style>p { color: red }</STYLE >\n"
+      "<p>Open the <I CLASS=\"x\">big</I> file.</p>\n" +
+      tail;
+  const std::string expected =
+      head +
+      "<ul><li title=\"Salve o arquivo\"><strong><i class=\"fa fa-save\"></i> Salve o arquivo</strong></li>\n"
+      "<li><a href=\"open.html\"><b><span class=\"icon\"></span> Abra a pasta</b></a></li></ul>\n"
+      "<form><textarea name=\"note\" rows=\"2\">Write  your <b>message</b> here.</textarea></form>\n"
+      "<script>var done = \"</scripts>\";</script >\n"
+      "<p>O carro <B>vermelho</B> \xC3\xA9 grande.</p>\n"
+      "<style>p { color: red }</STYLE >\n"
+      "<p>Abra o arquivo <I CLASS=\"x\">grande</I>.</p>\n" +
+      tail;
+  int status = 0;
+  EXPECT_EQ(Installation::build->Translate(page, &status), expected);
+  EXPECT_EQ(status, 0) << "nolvex-translate failed";
 }
 
 }  // namespace
