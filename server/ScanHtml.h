@@ -217,6 +217,7 @@ class CScanHtml : public CScan {
   std::string writtenName;  // an inline tag's name as the page wrote it
   std::string tagWork;
   html::ETag tagKind = html::ETag::kOther;
+  html::EContent tagContent = html::EContent::kText;
   html::EAttribute attributeKind = html::EAttribute::kOther;
   char quote = 0;  // the quote around the current value, 0: none
   std::size_t headStart = 0;   // where the pending tag starts in `captured`

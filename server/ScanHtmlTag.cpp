@@ -33,6 +33,7 @@ bool CScanHtml::ReadTagName() {
   valueFlushed = false;
   tagName.clear();
   tagKind = ETag::kOther;
+  tagContent = EContent::kText;
   attributeName.clear();
   attributeKind = EAttribute::kOther;
   attributeValue.clear();
@@ -69,12 +70,14 @@ bool CScanHtml::ReadTagName() {
     }
     if (!GetChar(c)) break;
   }
-  tagKind = TagOf(name);
-  if (!IsInlineTag(name)) return false;
+  const STag& tag = TagOf(name);
+  tagKind = tag.kind;
+  tagContent = tag.content;
+  if (!tag.isInline) return false;
   // A closing tag that closes nothing open is copied where it stands.
   if (closingTag) return FindOpenTag() >= 0;
   // Keys and commands are copied as written, with their markup.
-  if (tagKind == ETag::kData) return false;
+  if (tagContent == EContent::kElement) return false;
   // A tag that moves with its words is written with the name the page gave
   // it, which is what was read last.
   writtenName.assign(captured, captured.size() - name.size(), name.size());
@@ -392,15 +395,12 @@ void CScanHtml::AddFormValue() {
 }
 
 void CScanHtml::CopyContent(bool selfClosing) {
-  switch (tagKind) {
-    case ETag::kScript:
-    case ETag::kStyle:
-    case ETag::kPre:
-    case ETag::kTextarea: CopyToTag(false); break;
-    case ETag::kData:
+  switch (tagContent) {
+    case EContent::kRaw: CopyToTag(false); break;
+    case EContent::kElement:
       if (!selfClosing) CopyElement();
       break;
-    default: break;
+    case EContent::kText: break;
   }
 }
 

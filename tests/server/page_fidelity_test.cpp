@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/Installed.h"
@@ -22,15 +24,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kInlineTags[] = {"a",    "abbr",   "abbrev", "acronym", "au",    "b",      "banner", "bdo", "big",
-                                   "blink", "cite",  "code",   "del",     "dfn",   "em",     "fn",     "font", "i",
-                                   "ins",  "kbd",    "lang",   "note",    "person", "q",     "s",      "samp", "small",
-                                   "span", "strike", "strong", "sub",     "sup",   "tt",     "u",      "var"};
-const char* const kDataTags[] = {"kbd", "code", "samp", "var"};
+// What the translator takes a tag for: the scanner's own table.
+struct STagRow {
+  const char* name;
+  bool isInline;
+  bool raw;   // its content copied as written up to its closing tag
+  bool data;  // keys and commands: copied as written with their markup
+};
+constexpr STagRow kTags[] = {
+#define NV_HTML_TAG(name, kind, flow, content) \
+  {name, std::string_view(#flow) == "Inline", std::string_view(#content) == "Raw", std::string_view(#content) == "Element"},
+#include "server/HtmlTags.def"
+};
 
-template <std::size_t N>
-bool OneOf(const std::string& name, const char* const (&names)[N]) {
-  return std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; }) != std::end(names);
+bool TagIs(const std::string& name, bool STagRow::*property) {
+  return std::any_of(std::begin(kTags), std::end(kTags), [&](const STagRow& t) { return t.*property && name == t.name; });
 }
 
 std::string Lower(std::string text) {
@@ -181,7 +189,7 @@ std::vector<SToken> Tokens(const std::string& page) {
     tag.text = page.substr(i, j - i);
     tokens.push_back(tag);
     i = j;
-    if (!tag.closing && (tag.name == "script" || tag.name == "style" || tag.name == "pre" || tag.name == "textarea")) {
+    if (!tag.closing && TagIs(tag.name, &STagRow::raw)) {
       const std::string end = "</" + tag.name;
       const std::size_t at = Lower(page).find(end, i);
       const std::size_t stop = at == std::string::npos ? n : at;
@@ -193,7 +201,7 @@ std::vector<SToken> Tokens(const std::string& page) {
   return tokens;
 }
 
-bool IsInline(const SToken& t) { return t.kind == SToken::kTag && OneOf(t.name, kInlineTags); }
+bool IsInline(const SToken& t) { return t.kind == SToken::kTag && TagIs(t.name, &STagRow::isInline); }
 
 // A tag as compared: its name and attributes, the texts the translator
 // translates masked.
@@ -286,7 +294,7 @@ SShape Shape(const std::vector<SToken>& tokens) {
     SBlock& block = shape.blocks.back();
     const SOpen& o = open[k];
     block.elements.push_back(HasText(o.text) ? o.signature + "{text}" : o.signature);
-    if (OneOf(o.name, kDataTags)) block.data.push_back(o.signature + o.text);
+    if (TagIs(o.name, &STagRow::data)) block.data.push_back(o.signature + o.text);
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
   };
   for (const SToken& t : tokens) {
