@@ -121,11 +121,10 @@ void Translate(CScanWord& word, int n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The first two bytes choose the cut, the rest is the page.
+  // The last two bytes choose the cut, the rest is the page.
   std::size_t cut = 0;
   if (size >= 2) {
-    cut = data[0] | static_cast<std::size_t>(data[1]) << 8;
-    data += 2;
+    cut = data[size - 2] | static_cast<std::size_t>(data[size - 1]) << 8;
     size -= 2;
   }
   const std::string page(reinterpret_cast<const char*>(data), size);
