@@ -105,7 +105,11 @@ int DecodeReference(const char* s, std::size_t n, std::size_t& used) {
       if (value < 0x110000) value = value * (hex ? 16 : 10) + static_cast<unsigned long>(d);
       ++i;
     }
-    if (i == digits) return kNoReference;
+    if (i == digits) {
+      // "&#" without a digit names no character: kept as the page wrote it.
+      used = i < n && s[i] == ';' ? i + 1 : i;
+      return kVerbatim;
+    }
     if (i < n && s[i] == ';') ++i;
     used = i;
     int b = value < 0x100 ? static_cast<int>(value) : ByteOfUnicode(value);

@@ -14,8 +14,8 @@ constexpr int kNoReference = -2;  // no reference at all: the '&' is text
 
 // What follows an '&' in s[0..n): the byte of a reference to a character of
 // the text, kVerbatim for a reference to any other character (or to a name
-// this system does not know), kNoReference when it is no reference; `used`
-// counts the characters the reference takes.
+// this system does not know, or "#" without a digit), kNoReference when it is
+// no reference; `used` counts the characters the reference takes.
 int DecodeReference(const char* s, std::size_t n, std::size_t& used);
 
 // The name a byte is written with ("amp", "#150", "eacute"), or nullptr for

@@ -1,22 +1,59 @@
-// The name tables. Tags and attributes the scanner acts on are told apart by
-// length first and then compared whole, which beats a search for the few
-// names a page repeats most; the larger tables are sorted for binary search.
+// The name tables. A tag is found by its name packed into one number in a
+// table sorted at compile time from HtmlTags.def, which beats comparing texts
+// for the few names a page repeats most; attributes the scanner acts on are
+// told apart by length first and then compared whole, and the larger
+// attribute table is sorted for binary search.
 #include "server/HtmlTags.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
-#include <vector>
 
 namespace html {
 namespace {
 
-const char* const InlineTagTable[] = {
-    "a",     "abbr",  "abbrev", "acronym", "au",     "b",     "banner", "bdo", "big", "blink", "cite", "code",
-    "del",   "dfn",   "em",     "fn",      "font",   "i",     "ins",    "kbd", "lang", "note", "person", "q",
-    "s",     "samp",  "small",  "span",    "strike", "strong", "sub",   "sup", "tt",  "u",     "var"};
+// A name of at most eight characters as one number. Leading 0 bytes vanish in
+// it, so a row also keeps its name's length.
+constexpr std::uint64_t Packed(std::string_view name) {
+  std::uint64_t v = 0;
+  for (char c : name) v = (v << 8) | static_cast<unsigned char>(c);
+  return v;
+}
+
+enum class EFlow : unsigned char { kBreak, kInline };
+
+struct STagRow {
+  std::uint64_t packed;
+  std::size_t length;
+  STag tag;
+};
+
+constexpr STagRow Row(std::string_view name, ETag kind, EFlow flow, EContent content) {
+  return {Packed(name), name.size(), {kind, flow == EFlow::kInline, content}};
+}
+
+constexpr auto kTagRows = [] {
+  std::array rows = {
+#define NV_HTML_TAG(name, kind, flow, content) Row(name, ETag::k##kind, EFlow::k##flow, EContent::k##content),
+#include "server/HtmlTags.def"
+  };
+  std::sort(rows.begin(), rows.end(), [](const STagRow& a, const STagRow& b) { return a.packed < b.packed; });
+  return rows;
+}();
+
+constexpr bool TagRowsSound() {
+  std::size_t inlineCount = 0;
+  for (std::size_t i = 0; i < kTagRows.size(); ++i) {
+    if (kTagRows[i].length == 0 || kTagRows[i].length > 8) return false;
+    if (i != 0 && kTagRows[i - 1].packed == kTagRows[i].packed) return false;
+    if (kTagRows[i].tag.isInline) ++inlineCount;
+  }
+  return inlineCount == 35;
+}
+static_assert(TagRowsSound(), "a tag name is empty, longer than eight characters or listed twice, or the inline names are not 35");
 
 struct SAttribute {
   const char* name;
@@ -42,41 +79,15 @@ inline bool Is(const std::string& name, const char (&text)[N]) {
   return name.size() == N - 1 && std::memcmp(name.data(), text, N - 1) == 0;
 }
 
-// A name of at most eight characters as one number, for quick lookups.
-std::uint64_t Packed(std::string_view name) {
-  std::uint64_t v = 0;
-  for (char c : name) v = (v << 8) | static_cast<unsigned char>(c);
-  return v;
-}
-
 }  // namespace
 
-ETag TagOf(const std::string& name) {
-  switch (name.size()) {
-    case 1: return name[0] == 'a' ? ETag::kA : ETag::kOther;
-    case 3:
-      return Is(name, "!--")                     ? ETag::kComment
-             : Is(name, "pre")                   ? ETag::kPre
-             : Is(name, "kbd") || Is(name, "var") ? ETag::kData
-                                                  : ETag::kOther;
-    case 4:
-      return Is(name, "meta")                      ? ETag::kMeta
-             : Is(name, "base")                    ? ETag::kBase
-             : Is(name, "area")                    ? ETag::kArea
-             : Is(name, "code") || Is(name, "samp") ? ETag::kData
-                                                    : ETag::kOther;
-    case 5:
-      return Is(name, "style")   ? ETag::kStyle
-             : Is(name, "input") ? ETag::kInput
-             : Is(name, "frame") ? ETag::kFrame
-                                 : ETag::kOther;
-    case 6:
-      return Is(name, "script")   ? ETag::kScript
-             : Is(name, "option") ? ETag::kOption
-             : Is(name, "iframe") ? ETag::kIframe
-                                  : ETag::kOther;
-    default: return ETag::kOther;
-  }
+const STag& TagOf(std::string_view name) {
+  static constexpr STag kUnlisted{};
+  if (name.size() > 8) return kUnlisted;
+  const std::uint64_t key = Packed(name);
+  const auto* it = std::lower_bound(kTagRows.begin(), kTagRows.end(), key,
+                                    [](const STagRow& row, std::uint64_t k) { return row.packed < k; });
+  return it != kTagRows.end() && it->packed == key && it->length == name.size() ? it->tag : kUnlisted;
 }
 
 EAttribute AttributeOf(const std::string& name) {
@@ -103,16 +114,6 @@ EAttributeClass AttributeClassOf(const std::string& name) {
   auto it = std::lower_bound(std::begin(AttributeTable), std::end(AttributeTable), name,
                              [](const SAttribute& a, const std::string& n) { return a.name < n; });
   return it != std::end(AttributeTable) && name == it->name ? it->cls : EAttributeClass::kPlain;
-}
-
-bool IsInlineTag(const std::string& name) {
-  static const std::vector<std::uint64_t> packed = [] {
-    std::vector<std::uint64_t> v;
-    for (const char* n : InlineTagTable) v.push_back(Packed(n));
-    std::sort(v.begin(), v.end());
-    return v;
-  }();
-  return name.size() <= 8 && std::binary_search(packed.begin(), packed.end(), Packed(name));
 }
 
 }  // namespace html

@@ -2,18 +2,18 @@
 // The tag and attribute names the HTML scanner acts on, each known by a name
 // of its own once read: every other name is "other" and is copied as written.
 // One header for all of them so that the tables, which fix what the scanner
-// translates, rewrites or copies, can be read side by side.
+// translates, rewrites or copies, can be read side by side. The tags
+// themselves are rows of HtmlTags.def.
 
 #include <string>
+#include <string_view>
 
 namespace html {
 
+// What the scanner knows a tag by where it acts on the tag itself.
 enum class ETag : unsigned char {
   kOther,
   kComment,
-  kScript,
-  kStyle,
-  kPre,
   kOption,
   kInput,
   kMeta,
@@ -21,8 +21,21 @@ enum class ETag : unsigned char {
   kA,
   kArea,
   kFrame,
-  kIframe,
-  kData  // keys and commands: copied with their text
+  kIframe
+};
+
+// How what follows an opening tag is read.
+enum class EContent : unsigned char {
+  kText,    // as text
+  kRaw,     // copied as written up to the closing tag
+  kElement  // copied as written, markup and all, through the matching closing tag
+};
+
+// A row of HtmlTags.def.
+struct STag {
+  ETag kind = ETag::kOther;
+  bool isInline = false;  // runs over words rather than breaking the text
+  EContent content = EContent::kText;
 };
 
 enum class EAttribute : unsigned char {
@@ -50,11 +63,10 @@ enum class EAttributeClass : unsigned char {
   kSpecial       // decides how the tag itself is taken (type, http-equiv)
 };
 
-// `name` lower-cased, as the tag reader keeps it.
-ETag TagOf(const std::string& name);
+// `name` lower-cased, as the tag reader keeps it. A tag not in the table is
+// an STag of its own: other, breaking the text, its content text.
+const STag& TagOf(std::string_view name);
 EAttribute AttributeOf(const std::string& name);
 EAttributeClass AttributeClassOf(const std::string& name);
-// Whether a tag runs over words rather than breaking the text.
-bool IsInlineTag(const std::string& name);
 
 }  // namespace html

@@ -64,11 +64,22 @@ void CScanHtml::Start() {
 }
 
 int CScanHtml::TagNameEquals(const CStr& tagText, const CStr& name) {
+  // Open tags keep their names as written: a name in another case is the same.
   const char* a = tagText.Text();
   const char* b = name.Text();
   std::size_t la = std::strcspn(a, " ");
   std::size_t lb = std::strcspn(b, " ");
-  return la == lb && std::memcmp(a, b, la) == 0 ? 1 : 0;
+  if (la != lb) return 0;
+  for (std::size_t i = 0; i < la; ++i)
+    if (Lower(a[i]) != Lower(b[i])) return 0;
+  return 1;
+}
+
+bool CScanHtml::NameIs(const char* tagText, const std::string& lowered) {
+  const std::size_t length = lowered.size();
+  for (std::size_t i = 0; i < length; ++i)
+    if (Lower(tagText[i]) != lowered[i]) return false;
+  return tagText[length] == ' ' || tagText[length] == 0;
 }
 
 const CTagSnapshot& CScanHtml::OpenSnapshot() {
@@ -173,6 +184,8 @@ bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
             std::size_t at = headStart;
             Settle(settleEnd, &openAtSettle);
             charStart = at - settleEnd;
+            // The break is markup's, not a value's the tag before it held.
+            charInValue = false;
             verbatimPending = true;
             ch = '\n';
             return true;
@@ -200,9 +213,11 @@ bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
 
 int CScanHtml::ReadTextChar(char first, char& ch) {
   if (first == '&') {
+    const std::size_t at = captured.size() - 1;
     int code = ReadEntity();
     if (code == kVerbatim) return kVerbatim;
     ch = static_cast<char>(code);
+    NoteSpelling(at, ch);
     return 1;
   }
   unsigned char b = static_cast<unsigned char>(first);
@@ -210,6 +225,16 @@ int CScanHtml::ReadTextChar(char first, char& ch) {
   if (!IsTextByte(b)) return kVerbatim;
   ch = first;
   return 1;
+}
+
+void CScanHtml::NoteSpelling(std::size_t at, char ch) {
+  const unsigned char u = static_cast<unsigned char>(ch);
+  const std::size_t length = captured.size() - at;
+  // A bare '&', or a reference without its ';' that what follows could lengthen.
+  if (length < 3 || captured.back() != ';') return;
+  if (u < 0x80 && EntityName(u) == nullptr) return;
+  std::string& known = spelling[u];
+  if (known.size() != length || known.compare(0, length, captured, at, length) != 0) known.assign(captured, at, length);
 }
 
 void CScanHtml::TakeVerbatimRun() {

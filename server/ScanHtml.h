@@ -22,8 +22,11 @@
 #include "server/Scan.h"
 #include "server/TagSnapshot.h"
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class CScanHtml : public CScan {
@@ -33,6 +36,8 @@ class CScanHtml : public CScan {
   ~CScanHtml() override;
 
   int TagNameEquals(const CStr& tagText, const CStr& name) override;
+  // Whether the open tag `tagText` is named `lowered`, in any case.
+  static bool NameIs(const char* tagText, const std::string& lowered);
   BYTE ReadWord(CScanWord& word, CTextAttr& nextAttributes) override;
   int WriteWord(const CScanWord& word) override;
   int EndSentence() override { return 1; }
@@ -96,6 +101,9 @@ class CScanHtml : public CScan {
   int ReadEntity();
   static constexpr int kVerbatim = html::kVerbatim;
   int DecodeHigh(char first, char& ch);
+  // After a reference to `ch` read from `at` in the captured input: notes how
+  // the page wrote ch when the writer would write it as a reference anyway.
+  void NoteSpelling(std::size_t at, char ch);
   // Takes the characters the text cannot hold that follow one such.
   void TakeVerbatimRun();
   void SkipBlanks();
@@ -129,8 +137,12 @@ class CScanHtml : public CScan {
   // At a form's tags without a value of their own: an option keeps its text
   // as the page wrote it, a submit or reset button gets its caption.
   void AddFormValue();
-  // Copies what follows a tag untranslated (scripts, styles, keys).
+  // Copies what follows a tag untranslated (scripts, styles, form text, keys).
   void CopyContent(bool selfClosing);
+  // Copies up to the next closing tag (with `starts`, also opening tag) named
+  // as the current tag, in any case; that tag's "</name" or "<name" is left to
+  // be read. 1: a closing tag, 2: an opening tag, 0: the page ended first.
+  int CopyToTag(bool starts);
   // Whether the value about to begin is text to translate.
   bool ValueIsText() const;
   void EndValue(ETagMode mode);
@@ -142,7 +154,7 @@ class CScanHtml : public CScan {
   bool TakeEmptyElement();
   // The newest open tag named as the current tag, -1: none.
   int FindOpenTag() const;
-  // Copies an element whose text is data (commands, keys) through its end.
+  // Copies an element whose text is data (commands, keys) up to its closing tag.
   void CopyElement();
   bool TakeMetaCharset(const std::string& value, bool isContent);
 
@@ -155,6 +167,9 @@ class CScanHtml : public CScan {
   void WriteAttributeText(const CStr& text);
   void WriteBaseLine();
   void PutCharEscaped(char ch);
+  // Notes the references, ended by ';', that spelled the word of `rec` as it
+  // stood: a changed word writes its characters its own way first.
+  void NoteOwnSpellings(const SRecord& rec);
   void PutEncoded(unsigned char ch);
   // Translated attribute values and option texts are held back until it is
   // known whether they changed.
@@ -199,8 +214,10 @@ class CScanHtml : public CScan {
   int tagId = 0;
   // The current tag's texts (the tag name lower-cased).
   std::string tagName, attributeName, attributeValue, inlineText, tagType;
+  std::string writtenName;  // an inline tag's name as the page wrote it
   std::string tagWork;
   html::ETag tagKind = html::ETag::kOther;
+  html::EContent tagContent = html::EContent::kText;
   html::EAttribute attributeKind = html::EAttribute::kOther;
   char quote = 0;  // the quote around the current value, 0: none
   std::size_t headStart = 0;   // where the pending tag starts in `captured`
@@ -247,6 +264,13 @@ class CScanHtml : public CScan {
   std::string valueOut;
   bool inValue = false;  // words written now belong in an attribute value
   char valueQuote = 0;   // the quote around that value
+
+  // How the page wrote a character with a reference ended by ';', for the
+  // characters the writer writes as references: a changed word writes them
+  // the page's way. Empty: none seen.
+  std::array<std::string, 256> spelling;
+  // The written word's own, pointing into its record.
+  std::vector<std::pair<unsigned char, std::string_view>> ownSpellings;
 
   // Tags opened in the output so far, by identifier.
   std::vector<bool> opened;

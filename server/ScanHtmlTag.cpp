@@ -33,6 +33,7 @@ bool CScanHtml::ReadTagName() {
   valueFlushed = false;
   tagName.clear();
   tagKind = ETag::kOther;
+  tagContent = EContent::kText;
   attributeName.clear();
   attributeKind = EAttribute::kOther;
   attributeValue.clear();
@@ -69,12 +70,17 @@ bool CScanHtml::ReadTagName() {
     }
     if (!GetChar(c)) break;
   }
-  tagKind = TagOf(name);
-  if (!IsInlineTag(name)) return false;
+  const STag& tag = TagOf(name);
+  tagKind = tag.kind;
+  tagContent = tag.content;
+  if (!tag.isInline) return false;
   // A closing tag that closes nothing open is copied where it stands.
   if (closingTag) return FindOpenTag() >= 0;
   // Keys and commands are copied as written, with their markup.
-  if (tagKind == ETag::kData) return false;
+  if (tagContent == EContent::kElement) return false;
+  // A tag that moves with its words is written with the name the page gave
+  // it, which is what was read last.
+  writtenName.assign(captured, captured.size() - name.size(), name.size());
   return openTags.Count() < kMaxInlineDepth;
 }
 
@@ -90,12 +96,8 @@ CScanHtml::ETagRead CScanHtml::ReadTag(std::size_t start) {
 int CScanHtml::FindOpenTag() const {
   // As PopTag with TagNameEquals, without building the name as a text: an
   // inline tag's name holds neither blanks nor 0 bytes.
-  const char* name = tagName.c_str();
-  std::size_t length = tagName.size();
-  for (int i = openTags.Count() - 1; i >= 0; --i) {
-    const char* open = openTags[i].Text();
-    if (std::strcspn(open, " ") == length && std::memcmp(open, name, length) == 0) return i;
-  }
+  for (int i = openTags.Count() - 1; i >= 0; --i)
+    if (NameIs(openTags[i].Text(), tagName)) return i;
   return -1;
 }
 
@@ -108,7 +110,7 @@ void CScanHtml::AfterInlineTag() {
     }
     return;
   }
-  tagWork.assign(tagName).append(inlineText);
+  tagWork.assign(writtenName).append(inlineText);
   PushTag(CStr(tagWork.c_str()), tagId);
 }
 
@@ -393,25 +395,47 @@ void CScanHtml::AddFormValue() {
 }
 
 void CScanHtml::CopyContent(bool selfClosing) {
-  switch (tagKind) {
-    case ETag::kScript: CopyUntil(0, "</script>", "", ""); break;
-    case ETag::kStyle: CopyUntil(0, "</style>", "", ""); break;
-    case ETag::kPre: CopyUntil(0, "</pre", "", ""); break;
-    case ETag::kData:
+  switch (tagContent) {
+    case EContent::kRaw: CopyToTag(false); break;
+    case EContent::kElement:
       if (!selfClosing) CopyElement();
       break;
-    default: break;
+    case EContent::kText: break;
+  }
+}
+
+int CScanHtml::CopyToTag(bool starts) {
+  const std::string close = "</" + tagName;
+  const std::string open = "<" + tagName;
+  for (;;) {
+    const int found = CopyUntil(0, close.c_str(), starts ? open.c_str() : "", "");
+    if (found == 0) return 0;
+    // Read the name again and look past it: "</scripts" ends no script, and
+    // "<code/>" holds nothing.
+    const std::size_t length = found == 1 ? close.size() : open.size();
+    const std::size_t from = captured.size();
+    char c;
+    for (std::size_t i = 0; i < length; ++i) GetChar(c);
+    if (!PeekChar(c) || IsBlank(c) || c == '>' || (found == 1 && c == '/')) {
+      const std::string back = captured.substr(from);
+      UngetText(back.data(), back.size());
+      return found;
+    }
+    EmitCaptured(from);
   }
 }
 
 void CScanHtml::CopyElement() {
-  // Through the closing tag that matches, counting the same element inside.
-  const std::string close = "</" + tagName + ">";
-  const std::string open = "<" + tagName + ">";
-  const std::string openWithAttributes = "<" + tagName + " ";
-  for (int depth = 1; depth > 0;) {
-    int found = CopyUntil(1, close.c_str(), open.c_str(), openWithAttributes.c_str());
-    if (found == 0) return;
+  // Up to the closing tag that matches, counting the same element inside; the
+  // closing tag is then read as a tag.
+  for (int depth = 1;;) {
+    const int found = CopyToTag(true);
+    if (found == 0 || (found == 1 && depth == 1)) return;
     depth += found == 1 ? -1 : 1;
+    const std::size_t from = captured.size();
+    const std::size_t length = tagName.size() + (found == 1 ? 2 : 1);
+    char c;
+    for (std::size_t i = 0; i < length; ++i) GetChar(c);
+    EmitCaptured(from);
   }
 }

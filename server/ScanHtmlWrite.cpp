@@ -109,8 +109,22 @@ int CScanHtml::WriteWord(const CScanWord& word) {
       return 1;
     }
   }
+  if (rec != nullptr) NoteOwnSpellings(*rec);
   WriteText(word.text.Text(), word.text.Length(), word.hasInner, attr ? nullptr : &word.innerAttributes);
+  ownSpellings.clear();
   return 1;
+}
+
+void CScanHtml::NoteOwnSpellings(const SRecord& rec) {
+  const char* at = rec.raw.data() + rec.leadLength;
+  const char* end = rec.raw.data() + rec.raw.size();
+  while ((at = static_cast<const char*>(std::memchr(at, '&', static_cast<std::size_t>(end - at)))) != nullptr) {
+    std::size_t used = 0;
+    const int code = DecodeReference(at + 1, static_cast<std::size_t>(end - at - 1), used);
+    if (code >= 0 && used != 0 && at[used] == ';' && (code >= 0x80 || EntityName(static_cast<unsigned char>(code))))
+      ownSpellings.emplace_back(static_cast<unsigned char>(code), std::string_view(at, used + 1));
+    at += used + 1;
+  }
 }
 
 void CScanHtml::WriteText(const char* text, int length, int hasInner, const CTextAttr* inner) {
@@ -163,6 +177,16 @@ void CScanHtml::PutEncoded(unsigned char ch) {
 
 void CScanHtml::PutCharEscaped(char ch) {
   unsigned char u = static_cast<unsigned char>(ch);
+  for (const auto& [c, text] : ownSpellings) {
+    if (c == u) {
+      PutBytes(text.data(), text.size());
+      return;
+    }
+  }
+  if (!spelling[u].empty()) {
+    PutBytes(spelling[u].data(), spelling[u].size());
+    return;
+  }
   if (u >= 0x80 && charset == kUtf8) {
     PutEncoded(u);
     return;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -88,19 +89,17 @@ inline void PassWords(CScanHtml& scan, const WordChange& change, const WordOrder
   }
 }
 
-// Feeds `page` in chunks of `chunk` bytes (each taken by the scanner before the
+// Feeds `pieces` one after the other (each taken by the scanner before the
 // next is written) and returns what comes out.
-inline std::string RunPage(const std::string& page, std::size_t chunk, const WordChange& change = nullptr,
-                           const ScanOptions& options = {}, bool pollOutput = false,
-                           const WordOrder& order = nullptr) {
+inline std::string RunPieces(const std::vector<std::string_view>& pieces, const WordChange& change = nullptr,
+                             const ScanOptions& options = {}, bool pollOutput = false,
+                             const WordOrder& order = nullptr) {
   CPipe in, out;
   in.Open();
   out.Open();
   std::thread writer([&] {
-    for (std::size_t at = 0; at < page.size(); at += chunk) {
-      std::size_t n = std::min(chunk, page.size() - at);
-      in.Write(page.data() + at, static_cast<std::uint32_t>(n), 1);
-    }
+    for (std::string_view piece : pieces)
+      if (!piece.empty()) in.Write(piece.data(), static_cast<std::uint32_t>(piece.size()), 1);
     in.Write(nullptr, 0, 0);
   });
   std::string result;
@@ -122,6 +121,16 @@ inline std::string RunPage(const std::string& page, std::size_t chunk, const Wor
   writer.join();
   reader.join();
   return result;
+}
+
+// Feeds `page` in chunks of `chunk` bytes and returns what comes out.
+inline std::string RunPage(const std::string& page, std::size_t chunk, const WordChange& change = nullptr,
+                           const ScanOptions& options = {}, bool pollOutput = false,
+                           const WordOrder& order = nullptr) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0; at < page.size(); at += chunk)
+    pieces.push_back(std::string_view(page).substr(at, chunk));
+  return RunPieces(pieces, change, options, pollOutput, order);
 }
 
 }  // namespace nvtest

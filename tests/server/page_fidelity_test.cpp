@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/Installed.h"
@@ -22,15 +24,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kInlineTags[] = {"a",    "abbr",   "abbrev", "acronym", "au",    "b",      "banner", "bdo", "big",
-                                   "blink", "cite",  "code",   "del",     "dfn",   "em",     "fn",     "font", "i",
-                                   "ins",  "kbd",    "lang",   "note",    "person", "q",     "s",      "samp", "small",
-                                   "span", "strike", "strong", "sub",     "sup",   "tt",     "u",      "var"};
-const char* const kDataTags[] = {"kbd", "code", "samp", "var"};
+// What the translator takes a tag for: the scanner's own table.
+struct STagRow {
+  const char* name;
+  bool isInline;
+  bool raw;   // its content copied as written up to its closing tag
+  bool data;  // keys and commands: copied as written with their markup
+};
+constexpr STagRow kTags[] = {
+#define NV_HTML_TAG(name, kind, flow, content) \
+  {name, std::string_view(#flow) == "Inline", std::string_view(#content) == "Raw", std::string_view(#content) == "Element"},
+#include "server/HtmlTags.def"
+};
 
-template <std::size_t N>
-bool OneOf(const std::string& name, const char* const (&names)[N]) {
-  return std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; }) != std::end(names);
+bool TagIs(const std::string& name, bool STagRow::*property) {
+  return std::any_of(std::begin(kTags), std::end(kTags), [&](const STagRow& t) { return t.*property && name == t.name; });
 }
 
 std::string Lower(std::string text) {
@@ -119,8 +127,8 @@ SToken Plain(SToken::EKind kind, std::string text) {
   return t;
 }
 
-// A page as text, tags, comments and the raw contents of scripts, styles and
-// preformatted blocks, read as the translator reads them.
+// A page as text, tags, comments and the raw contents of scripts, styles,
+// preformatted blocks and form texts, read as the translator reads them.
 std::vector<SToken> Tokens(const std::string& page) {
   std::vector<SToken> tokens;
   std::string text;
@@ -181,7 +189,7 @@ std::vector<SToken> Tokens(const std::string& page) {
     tag.text = page.substr(i, j - i);
     tokens.push_back(tag);
     i = j;
-    if (!tag.closing && (tag.name == "script" || tag.name == "style" || tag.name == "pre")) {
+    if (!tag.closing && TagIs(tag.name, &STagRow::raw)) {
       const std::string end = "</" + tag.name;
       const std::size_t at = Lower(page).find(end, i);
       const std::size_t stop = at == std::string::npos ? n : at;
@@ -193,7 +201,7 @@ std::vector<SToken> Tokens(const std::string& page) {
   return tokens;
 }
 
-bool IsInline(const SToken& t) { return t.kind == SToken::kTag && OneOf(t.name, kInlineTags); }
+bool IsInline(const SToken& t) { return t.kind == SToken::kTag && TagIs(t.name, &STagRow::isInline); }
 
 // A tag as compared: its name and attributes, the texts the translator
 // translates masked.
@@ -286,7 +294,7 @@ SShape Shape(const std::vector<SToken>& tokens) {
     SBlock& block = shape.blocks.back();
     const SOpen& o = open[k];
     block.elements.push_back(HasText(o.text) ? o.signature + "{text}" : o.signature);
-    if (OneOf(o.name, kDataTags)) block.data.push_back(o.signature + o.text);
+    if (TagIs(o.name, &STagRow::data)) block.data.push_back(o.signature + o.text);
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
   };
   for (const SToken& t : tokens) {
@@ -474,6 +482,39 @@ TEST(ReportedPages, ComeOutWhole) {
   const std::vector<std::string> paragraphs = nvtest::Paragraphs(out);
   ASSERT_EQ(paragraphs.size(), std::size(cases)) << out;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
+}
+
+// Icons in bold or linked text after a translated title, a form's text, and
+// scripts and styles whose closing tags hold a blank: the markup comes out as
+// it went in, the form's text untranslated, the text after a script or a
+// style translated, and inline tags moved with their words keep their names.
+TEST(ReportedPages, IconsFormTextAndScriptEndsComeOutWhole) {
+  ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
+  const std::string head = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+  const std::string tail = "</body></html>\n";
+  const std::string page =
+      head +
+      "<ul><li title=\"Save the file\"><strong><i class=\"fa fa-save\"></i> Save the file</strong></li>\n"
+      "<li><a href=\"open.html\"><b><span class=\"icon\"></span> Open the folder</b></a></li></ul>\n"
+      "<form><textarea name=\"note\" rows=\"2\">Write  your <b>message</b> here.</textarea></form>\n"
+      "<script>var done = \"</scripts>\";</script >\n"
+      "<p>The <B>red</B> car is big.</p>\n"
+      "<style>p { color: red }</STYLE >\n"
+      "<p>Open the <I CLASS=\"x\">big</I> file.</p>\n" +
+      tail;
+  const std::string expected =
+      head +
+      "<ul><li title=\"Salve o arquivo\"><strong><i class=\"fa fa-save\"></i> Salve o arquivo</strong></li>\n"
+      "<li><a href=\"open.html\"><b><span class=\"icon\"></span> Abra a pasta</b></a></li></ul>\n"
+      "<form><textarea name=\"note\" rows=\"2\">Write  your <b>message</b> here.</textarea></form>\n"
+      "<script>var done = \"</scripts>\";</script >\n"
+      "<p>O carro <B>vermelho</B> \xC3\xA9 grande.</p>\n"
+      "<style>p { color: red }</STYLE >\n"
+      "<p>Abra o arquivo <I CLASS=\"x\">grande</I>.</p>\n" +
+      tail;
+  int status = 0;
+  EXPECT_EQ(Installation::build->Translate(page, &status), expected);
+  EXPECT_EQ(status, 0) << "nolvex-translate failed";
 }
 
 }  // namespace

@@ -644,3 +644,122 @@ TEST(HtmlScanner, NestedInlineTagsCostWorkInProportionToThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page and what comes out when every word is written in upper case.
+struct SPage {
+  const char* page;
+  const char* translated;
+};
+
+// Words handed back unchanged give the page back, wherever its input is cut.
+void ExpectPassThroughAtEveryCut(const std::string& page) {
+  const std::string_view whole(page);
+  for (std::size_t cut = 0; cut <= page.size(); ++cut)
+    ASSERT_EQ(nvtest::RunPieces({whole.substr(0, cut), whole.substr(cut)}), page) << "cut at " << cut;
+}
+
+TEST(HtmlScanner, IconsAfterATranslatedAttributeKeepTheirMarkup) {
+  // An empty inline element (an icon) inside an inline one, right after a tag
+  // whose title, alternative text or caption is translated.
+  const SPage cases[] = {
+      {"<p alt=><b><b></b>", "<p alt=><b><b></b>"},
+      {"<p alt=\"a\"><b><b></b></b>", "<p alt=\"A\"><b><b></b></b>"},
+      {"<p alt=\"\"><b><b></b>x", "<p alt=\"\"><b><b></b>X"},
+      {"<li title=\"Save\"><strong><i class=\"fa fa-save\"></i> Save the file</strong></li>",
+       "<li title=\"SAVE\"><strong><i class=\"fa fa-save\"></i> SAVE THE FILE</strong></li>"},
+      {"<p title='Save'><strong><i class=\"fa fa-save\"></i> Save the file</strong></p>",
+       "<p title='SAVE'><strong><i class=\"fa fa-save\"></i> SAVE THE FILE</strong></p>"},
+      {"<div title=Save><strong><i class=\"fa fa-save\"></i> Save the file</strong></div>",
+       "<div title=\"SAVE\"><strong><i class=\"fa fa-save\"></i> SAVE THE FILE</strong></div>"},
+      {"<button title=\"Save\" type=button><b><i class=\"icon\"></i>Save</b></button>",
+       "<button title=\"SAVE\" type=button><b><i class=\"icon\"></i>SAVE</b></button>"},
+      {"<img alt=\"Logo\" src=a.png><b><i class=\"x\"></i> Brand name</b>",
+       "<img alt=\"LOGO\" src=a.png><b><i class=\"x\"></i> BRAND NAME</b>"},
+      {"<img alt=\"Logo\"><a href=\"#\"><em><span class=\"i\"> </span></em> Home page</a>",
+       "<img alt=\"LOGO\"><a href=\"#\"><em><span class=\"i\"> </span></em> HOME PAGE</a>"},
+      {"<li title=\"Menu\"><b><i></i><i></i> two icons</b> after</li>",
+       "<li title=\"MENU\"><b><i></i><i></i> TWO ICONS</b> AFTER</li>"},
+      {"<li title=\"Menu\"><b><i class=\"a\"></i> one <i class=\"b\"></i> two</b></li>",
+       "<li title=\"MENU\"><b><i class=\"a\"></i> ONE <i class=\"b\"></i> TWO</b></li>"},
+      {"<li title=\"Menu\"><b><span><i class=\"a\"></i></span> nested</b></li>",
+       "<li title=\"MENU\"><b><span><i class=\"a\"></i></span> NESTED</b></li>"},
+      {"<p title=\"Tip\">Text <b><i class=\"fa\"></i> bold</b> more</p>",
+       "<p title=\"TIP\">TEXT <b><i class=\"fa\"></i> BOLD</b> MORE</p>"},
+      {"<input type=submit value=\"Send it\"><b><i class=\"fa\"></i> Sent</b>",
+       "<input type=submit value=\"SEND IT\"><b><i class=\"fa\"></i> SENT</b>"},
+  };
+  for (const SPage& c : cases) {
+    ExpectPassThroughAtEveryCut(c.page);
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase), c.translated) << c.page;
+  }
+}
+
+TEST(HtmlScanner, FormTextScriptsAndStylesEndAtTheirClosingTagAsWritten) {
+  // A form's text is sent with the form: it goes out as written, as a
+  // preformatted block does. A closing tag ends its element in any case and
+  // with blanks before its '>', but not a longer name that begins like it.
+  struct Case {
+    const char* page;
+    const char* words;
+    const char* translated;
+  } cases[] = {
+      {"<textarea name=t>  Dear  <b>sir</b> &amp; x\n</textarea> after", "/2 after/255 ",
+       "<textarea name=t>  Dear  <b>sir</b> &amp; x\n</textarea> AFTER"},
+      {"<TEXTAREA>x</TextArea >y", "/2 y/255 ", "<TEXTAREA>x</TextArea >Y"},
+      {"<textarea>a</textareas> b</textarea>c", "/2 c/255 ", "<textarea>a</textareas> b</textarea>C"},
+      {"<script>var a = \"</scripts>\";</script >Text", "/2 Text/255 ",
+       "<script>var a = \"</scripts>\";</script >TEXT"},
+      {"<style>p{}</STYLE\n>Text", "/2 Text/255 ", "<style>p{}</STYLE\n>TEXT"},
+      {"<script>x</script/>Text", "/2 Text/255 ", "<script>x</script/>TEXT"},
+      {"<kbd>Ctrl</kbd >+<kbd>C</KBD\t> now", "/2 +/2 now/255 ", "<kbd>Ctrl</kbd >+<kbd>C</KBD\t> NOW"},
+      {"<code>a <code>b</code> c</code > d", "/2 d/255 ", "<code>a <code>b</code> c</code > D"},
+      {"<pre>a</prefix>b</pre >c", "/2 c/255 ", "<pre>a</prefix>b</pre >C"},
+      {"<script>x</script", "/2 /255 ", "<script>x</script"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WordList(c.page), c.words) << c.page;
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase), c.translated) << c.page;
+    ExpectPassThroughAtEveryCut(c.page);
+  }
+}
+
+// Every word written twice over, as a translation that changes every word.
+void Doubled(CScanWord& w) { w.text = w.text + w.text; }
+
+TEST(HtmlScanner, ChangedWordsKeepHowThePageWroteReferencesAndTags) {
+  // A reference comes out as the page wrote it; "&#" without a digit names
+  // nothing and stays where it stood, like other references to no character.
+  const SPage references[] = {
+      {"<p>It costs &#x20AC;10.", "<p>ItIt costscosts &#x20AC;10.&#x20AC;10."},
+      {"<p>&#128;9 &euro;8 &#x80;7", "<p>&#128;9&#128;9 &euro;8&euro;8 &#x80;7&#x80;7"},
+      {"caf&#233; caf&eacute; caf&#xE9; caf\xE9", "caf&#233;caf&#233; caf&eacute;caf&eacute; caf&#xE9;caf&#xE9; "
+                                                 "caf&#xE9;caf&#xE9;"},
+      {"a&#60;b x&lt;y", "a&#60;ba&#60;b x&lt;yx&lt;y"},
+      {"caf&eacute", "caf&eacute;caf&eacute;"},
+      {"The &#; sign and &#x; too", "TheThe &#; signsign andand &#x; tootoo"},
+  };
+  for (const SPage& c : references) {
+    EXPECT_EQ(RunPage(c.page, 8188, Doubled), c.translated) << c.page;
+    EXPECT_EQ(RunPage(c.page, 1, Doubled), c.translated) << c.page << " read a byte at a time";
+  }
+  EXPECT_EQ(WordList("The &#; sign"), "The/1 /2 sign/255 ");
+
+  // An inline tag moved with its words keeps the name the page wrote.
+  struct Case {
+    const char* page;
+    std::vector<std::size_t> order;
+    const char* translated;
+  } moved[] = {
+      {"<p>the <B>red</B> car</p>", {0, 2, 1}, "<p>THE CAR <B>RED</B></p>"},
+      {"<p>the <B CLASS=\"x\">red</b> car</p>", {0, 2, 1}, "<p>THE CAR <B CLASS=\"x\">RED</B></p>"},
+      {"<p><Span>one <I>two</I></SPAN> three</p>", {2, 1, 0}, "<p>THREE <Span><I>TWO</I> ONE</Span></p>"},
+  };
+  for (const Case& c : moved) {
+    auto order = [&](std::size_t) { return c.order; };
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, order), c.translated) << c.page;
+  }
+}
+
+}  // namespace
