@@ -9,7 +9,7 @@ namespace nvdic {
 
 namespace {
 
-ServerModule g_module;
+ServerModule g_serverModule;
 
 struct Folders {
   std::mutex lock;
@@ -58,7 +58,7 @@ void ReadOnce(Folders& f) {
 
 }  // namespace
 
-ServerModule& Module() { return g_module; }
+ServerModule& Module() { return g_serverModule; }
 
 CStr DicSystemFolder() {
   Folders& f = TheFolders();

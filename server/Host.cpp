@@ -38,7 +38,7 @@ std::atomic<DWORD> g_mainThreadId{0};
 
 namespace {
 
-ServerModule g_module{QuitIfUnused};
+ServerModule g_serverModule{QuitIfUnused};
 
 constexpr FactoryRow kFactoryRows[] = {{&IID_IUnknown, MakeNolvex}, {&IID_INolvex, MakeNolvex}};
 
@@ -186,7 +186,7 @@ std::vector<std::string> CommandPieces(const char* commandLine) {
 // runs after two such looks in a row.
 UINT IdleCheckPeriod() { return static_cast<UINT>(nvhooks::Read(nvhooks::kServerIdleMs)); }
 
-bool Unused() { return g_module.LockCount() <= 0 && g_module.ObjectCount() == 0; }
+bool Unused() { return g_serverModule.LockCount() <= 0 && g_serverModule.ObjectCount() == 0; }
 
 // The stop rule runs only when an object or a lock goes, so a server that is
 // never used would run for ever: one started for a client that died first, or
@@ -207,9 +207,9 @@ void RunMessageLoop() {
 
 }  // namespace
 
-ServerModule& Module() { return g_module; }
+ServerModule& Module() { return g_serverModule; }
 
-IClassFactory* NewClassFactory() { return NewModuleFactory(g_module, kFactoryRows); }
+IClassFactory* NewClassFactory() { return NewModuleFactory(g_serverModule, kFactoryRows); }
 
 void QuitIfUnused() {
   auto gate = nvremote::LockServerGate();

@@ -15,7 +15,7 @@
 
 namespace {
 
-ServerModule g_module;
+ServerModule g_serverModule;
 
 HRESULT FromWin32(LONG error) {
   return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(error));
@@ -168,7 +168,7 @@ class SettingsStore : public IUnknown {
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
 
-  static ServerModule& TheModule() { return g_module; }
+  static ServerModule& TheModule() { return g_serverModule; }
   static std::span<const InterfaceEntry> Interfaces() {
     static constexpr InterfaceEntry table[] = {
         Entry<SettingsStore, ISettings, &SettingsStore::installation_>(IID_ISettings),
@@ -203,10 +203,10 @@ NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (clsid != CLSID_Settings) return CLASS_E_CLASSNOTAVAILABLE;
-  return GetClassFactory(riid, ppv, CreateStore, &g_module, true);
+  return GetClassFactory(riid, ppv, CreateStore, &g_serverModule, true);
 }
 
-NV_EXPORT HRESULT DllCanUnloadNow() { return g_module.CanUnloadNow(); }
+NV_EXPORT HRESULT DllCanUnloadNow() { return g_serverModule.CanUnloadNow(); }
 
 NV_EXPORT HRESULT DllRegisterServer() {
   Dl_info info{};
