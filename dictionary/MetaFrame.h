@@ -147,6 +147,8 @@ class CMetaFrame : public IMetaFrame {
   // Shared (read-only, frozen) with the cached paradigm after ShareFrom.
   std::shared_ptr<SContents> contents;
   bool shared = false;
+  // Among the module's live objects. Meta frames count themselves instead of
+  // naming the module to ComObject, since a cached paradigm's leave the count.
   bool counted = true;
 };
 
