@@ -31,6 +31,14 @@ bool IsClockTime(const CStr& word) {
 
 }  // namespace
 
+namespace {
+
+// Things one is "by" when one is near them.
+constexpr std::initializer_list<const char*> kPlacesBeside = {"river", "sea", "lake", "road", "shore",
+                                                               "window", "door", "fire", "wall", "bed"};
+
+}  // namespace
+
 // PP -> p NP: the Portuguese preposition and article follow the English
 // preposition and the kind of noun.
 NV_TRANSFER_RULE(PP_p_NP) {
@@ -58,6 +66,12 @@ NV_TRANSFER_RULE(PP_p_NP) {
     r.Set(1, pt::kForce, "article");
   } else if (p == "to" && r.Is(pt::kTo, "a")) {
     r.Expand(kPP_a_NP);
+    r.CopyFromSource(1, 1);
+  } else if (p == "by" && OneOf(r.SourceChild(1, en::kN), kPlacesBeside)) {
+    // Beside a river or a road "by" is nearness, not the agent or the way.
+    CTemplateCopy copy(kPP_p_NP);
+    copy.SetWord(0, CStr("perto de"));
+    r.Expand(copy.Nodes());
     r.CopyFromSource(1, 1);
   } else if (p == "at" && noun &&
              (type == "06" || (type == "08" && IsClockTime(r.SourceChild(1, en::kN))))) {

@@ -324,7 +324,9 @@ void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* valu
 }
 
 void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
-  int column = PrepositionColumn(*text1);
+  // The article "a" is spelt as the preposition but never contracts: "the the
+  // house" keeps both articles apart, as written.
+  int column = *category1 == "at" ? -1 : PrepositionColumn(*text1);
   if (column >= 0) {
     for (const SContraction& row : kContractions) {
       if (*text2 != row.second) continue;
@@ -345,8 +347,12 @@ void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
   }
   bool isto = *text1 == "isto";
   if (isto || *text1 == "isso") {
+    // "É um teste" needs no subject, but "Isso suporta muitos formatos" does:
+    // without it the verb reads as an instruction.
     if (IsVerbClass(*category2)) {
-      *text1 = CStr();
+      if (IsOneOf(*text2, {"\xE9", "s\xE3o", "era", "eram", "foi", "foram", "ser\xE1", "ser\xE3o", "seria", "est\xE1",
+                           "est\xE3o", "estava", "estavam", "esteve", "estar\xE1", "estaria"}))
+        *text1 = CStr();
     } else if (const char* merged = MergedDemonstrative(isto, *text2)) {
       *text1 = merged;
       *text2 = CStr();
