@@ -401,7 +401,7 @@ class Importer:
         "is empty" as a passive "esvaziado" once "empty" was a verb). So only a
         noun for a core verb or a verb for a core noun comes in, of the source's
         own tagged senses, and only where WordNet's corpus uses the new class at
-        least twice as often as the core's: the core lacked the word's main use.
+        least three times as often as the core's: the core lacked the word's main use.
         The frequent words that help text uses in a class they lack have entries
         of their own in the core."""
         have = {f.meta.name for f in self.en.entries[en].frames}
@@ -411,7 +411,7 @@ class Importer:
             return False
         wn = self.wordnet.get(en, {})
         top = max(wn.get(c, 0) for c in have)
-        return wn.get(cls, 0) > 0 and wn.get(cls, 0) >= 2 * top
+        return wn.get(cls, 0) > 0 and wn.get(cls, 0) >= 3 * top
 
     def phrase_class(self, en, senses):
         """The class of a phrase that neither the source nor WordNet classes."""

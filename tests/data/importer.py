@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True
 CASES = [
     ("house /x/ <s>", ["1. casa grande"], []),                          # a core word: the core wins
     # A core word gains a class it lacks only from the source's tagged senses,
-    # and only where WordNet uses that class at least twice as often.
+    # and only where WordNet uses that class at least three times as often.
     ("pledge /x/ <s> <vt>", ["1. penhor", "2. prometer"], ["pledge\tv\tprometer\t-"]),
     ("file /x/ <s> <vt>", ["1. pasta", "2. arquivar"], []),             # the noun is common too
     ("use /x/", ["1. uso", "2. usar"], []),                             # untagged: WordNet alone
@@ -67,7 +67,7 @@ WORDNET = {
     "noun": ["jabber n 1 0 1 1 00000001", "snore n 1 0 1 0 00000002", "pergola n 1 0 1 0 00000003",
              "pledge n 1 0 1 1 00000006", "file n 1 0 1 4 00000007", "use n 1 0 1 6 00000008",
              "can n 1 0 1 1 00000009"],
-    "verb": ["jabber v 1 0 1 2 00000004", "snore v 1 0 1 1 00000005", "pledge v 1 0 1 2 00000010",
+    "verb": ["jabber v 1 0 1 2 00000004", "snore v 1 0 1 1 00000005", "pledge v 1 0 1 3 00000010",
              "file v 1 0 1 5 00000011", "use v 1 0 1 3 00000012"],
 }
 
