@@ -181,6 +181,20 @@ NV_TRANSFER_RULE(NP_n_NP) {
     r.Set(0, pt::kDate, "yes");
     return;
   }
+  if (OneOf(type, {"02", "03"}) && r.SourceChildIs(1, en::kType, "06")) {
+    // A name and its number ("Windows 11", "LibreOffice 5.2") keep their order;
+    // the name takes its article where the sentence asks for one, as NP -> n does.
+    const bool article = r.Is(pt::kForce, "article");
+    r.Expand(article ? kNP_o_n_NP : kNP_n_NP);
+    const int name = article ? 1 : 0;
+    if (article) {
+      r.SetFrom(0, name, pt::kGender);
+      r.Set(0, pt::kNumber, "singular");
+      if (r.ChildIs(name, pt::kA_a, "n") || !r.ChildHas(name, pt::kA_g)) r.Set(0, pt::kOmit, "yes");
+    }
+    r.CopyFrom(kVertex, name);
+    return;
+  }
   if (type == "09" || r.SourceChildIs(0, en::kLabel, "yes")) {
     r.Expand(kNP_NP_n);
     r.CopyFrom(0, kVertex);

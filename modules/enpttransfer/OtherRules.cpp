@@ -93,7 +93,8 @@ NV_TRANSFER_RULE(PP_p_NP) {
     // A country, place or product takes its article after any preposition
     // ("no Brasil", "no Windows"); one that has none says so in the
     // dictionary (Portugal, the Enter key).
-    if ((type == "02" || type == "03") && noun) r.Set(1, pt::kForce, "article");
+    if ((type == "02" || type == "03") && r.SourceChildIn(1, {Production::NP_n, Production::NP_n_NP}))
+      r.Set(1, pt::kForce, "article");
   }
 }
 
