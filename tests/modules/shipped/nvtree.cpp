@@ -93,6 +93,15 @@ std::string Unescaped(const std::string& html) {
   return out;
 }
 
+// A paragraph opens with a sentence of one empty word, which is no sentence
+// that failed to parse.
+bool HasText(CSentence& sentence) {
+  const TList<CWord>& words = sentence.words;
+  for (int w = words.head; w >= 0; w = words.nodes[w].next)
+    if (words[w].text.Text()[0] != '\0') return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +128,7 @@ int main(int argc, char** argv) {
     std::string trees;
     std::string out = pair.Translate("<p>" + text + "</p>", [&](CParse& p) {
       if (p.SentenceForTest().root < 0) {
-        if (p.SentenceForTest().words.Count() > 0) trees += "  <no parse>\n";
+        if (HasText(p.SentenceForTest())) trees += "  <no parse>\n";
         return;
       }
       trees += "  " + Named(nvshipped::ShippedPair::Tree(p, p.SentenceForTest().root, features), names) + "\n";
