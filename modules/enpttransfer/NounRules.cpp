@@ -191,11 +191,27 @@ NV_TRANSFER_RULE(NP_n_NP) {
     }
     return;
   }
-  // A plural before the head names a kind, without article ("a lista de arquivos").
-  if (r.SourceChildIs(0, en::kNumber, "plural")) {
+  // A noun that qualifies as an adjective would follows as it stands ("o
+  // idioma padrão").
+  if (r.SourceChildIs(0, en::kA_d, "a")) {
+    r.Expand(kNP_NP_n);
+    r.CopyFrom(0, kVertex);
+    r.Set(1, pt::kNumber, "singular");
+    LinkGenderNumberUp(r, 0);
+    return;
+  }
+  // The modifier names a kind, without article ("a tela de login", "a lista de
+  // arquivos"; a tool's kind in the plural: "o gerenciador de arquivos"),
+  // unless it is an owner ("o carro do homem"), or names one thing or the head
+  // a part of it ("o botão do mouse", "o tamanho da fonte"). Before a
+  // compound, the modifier qualifies the compound's own modifier, which
+  // Portuguese puts beside it: "o status da conexão de rede".
+  const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? CStr() : r.SourceChild(1, en::kA_h);
+  const bool one = head == "o" || r.SourceChildIs(0, en::kA_d, "o");
+  if (!r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
     r.Expand(kNP_NP_de_n);
     r.CopyFrom(0, kVertex);
-    r.Set(2, pt::kNumber, "plural");
+    if (head == "p" || r.SourceChildIs(0, en::kNumber, "plural")) r.Set(2, pt::kNumber, "plural");
     LinkGenderNumberUp(r, 0);
     return;
   }

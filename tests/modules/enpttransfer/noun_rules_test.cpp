@@ -208,7 +208,7 @@ TEST(NounRules, NounBeforeNoun) {
     SCOPED_TRACE(name);
     CTransfer t(21);
     t.Children({features, {}}).Word(0, word).Run();
-    EXPECT_EQ(t.Template(), "NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]");
+    EXPECT_EQ(t.Template(), "NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]");
   }
 
   // A number before a noun: its number follows the key.
@@ -234,26 +234,61 @@ TEST(NounRules, NounBeforeNoun) {
     Check(t, {"NP -> n[0] NP[1]", "v.number<=c1.number", "force=article gender=feminine", {"", c.child1}});
   }
 
-  // Two nouns: the second, "de", the article and the first; the article takes
-  // everything of the first noun.
-  CTransfer compound(21);
-  compound.Vertex({{"force", "article"}})
-      .Children({{{"type", "01"}, {"gender", "neutral"}, {"number", "singular"}}, {}})
-      .Word(0, "screen")
-      .Leaf("n", {{"A_g", "f"}, {"gender", "feminine"}})
-      .Run();
-  Check(compound, {"NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]", kUp, "force=article",
-                   {"force=article", "", "A_g=f gender=feminine number=singular",
-                    "A_g=f gender=feminine number=singular"}});
-  // A plural first noun names a kind: "de" and the plural, no article ("a
-  // lista de arquivos").
+  // Two nouns: the second, "de" and the first, which names a kind ("a tela de
+  // login"); a plural stays plural ("a lista de arquivos").
+  const std::string bare = "NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]";
   CTransfer kind(21);
   kind.Vertex({{"force", "article"}})
+      .Children({{{"type", "01"}, {"number", "singular"}}, {}})
+      .Word(0, "login")
+      .Leaf("n", {{"A_g", "m"}, {"gender", "masculine"}})
+      .Run();
+  Check(kind, {bare, kUp, "force=article", {"force=article", "", "A_g=m gender=masculine"}});
+  CTransfer plural(21);
+  plural.Vertex({{"force", "article"}})
       .Children({{{"type", "01"}, {"number", "plural"}}, {}})
       .Word(0, "files")
       .Leaf("n", {{"A_g", "m"}, {"gender", "masculine"}})
       .Run();
-  Check(kind, {"NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]", kUp, "force=article", {"force=article", "", "A_g=m gender=masculine number=plural"}});
+  Check(plural, {bare, kUp, "force=article", {"force=article", "", "A_g=m gender=masculine number=plural"}});
+  // The head of a tool names its kind in the plural ("o gerenciador de arquivos").
+  CTransfer tool(21);
+  tool.Children({{{"number", "singular"}}, {{"A_h", "p"}}}).Word(0, "file").Run();
+  Check(tool, {bare, kUp, "", {"", "", "number=plural"}});
+
+  // The article where the first noun names one thing, an owner, or the head
+  // a part of it ("o botão do mouse", "o carro do homem", "o tamanho da
+  // fonte"); the article takes everything of the first noun.
+  const std::string article = "NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]";
+  CTransfer compound(21);
+  compound.Vertex({{"force", "article"}})
+      .Children({{{"type", "01"}, {"gender", "neutral"}, {"number", "singular"}, {"A_d", "o"}}, {}})
+      .Word(0, "screen")
+      .Leaf("n", {{"A_g", "f"}, {"gender", "feminine"}})
+      .Run();
+  Check(compound, {article, kUp, "force=article",
+                   {"force=article", "", "A_g=f gender=feminine number=singular",
+                    "A_g=f gender=feminine number=singular"}});
+  for (const auto& [name, first, second, expected] :
+       std::vector<std::tuple<const char*, Features, Features, std::string>>{
+           {"an owner", {{"genitive", "yes"}}, {}, article},
+           {"an owner of a tool", {{"genitive", "yes"}}, {{"A_h", "p"}}, article},
+           {"a part", {}, {{"A_h", "o"}}, article},
+           {"a thing before a tool", {{"A_d", "o"}}, {{"A_h", "p"}}, bare},
+           // "o status da conexão de rede": the part is the compound's.
+           {"before a compound", {}, {{"A_h", "o"}, {"case", "n NP"}}, bare},
+       }) {
+    SCOPED_TRACE(name);
+    CTransfer t(21);
+    t.Children({first, second}).Word(0, "font").Run();
+    EXPECT_EQ(t.Template(), expected);
+  }
+
+  // A noun that qualifies as an adjective follows as it stands, singular
+  // ("as configurações padrão").
+  CTransfer adjective(21);
+  adjective.Children({{{"A_d", "a"}, {"number", "singular"}}, {}}).Word(0, "default").Run();
+  Check(adjective, {"NP -> NP[1;1;0] n[0;0;1]", kUp, "", {"", "number=singular"}});
 }
 
 TEST(NounRules, PronounBeforeNoun) {
