@@ -130,9 +130,13 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
                      !c.Is(1, kType, "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
   if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !c.Is(0, kGenitive, "yes")) return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
-  if (label) Put(c[0], kLabel, "yes");
+  // Before a label, a noun with a capital is a word of it ("the Table Data
+  // bar"): the compound of the label's noun, not a label of its own.
+  const bool inLabel = label && type.IsEmpty() && c.Is(1, kLabelled, "yes");
+  if (label && !inLabel) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = c[1];
+  if (label) Put(f, kLabelled, "yes");
   Put(f, kFirst, "n");
   if (type == "06")
     *weight = 1.0f;
