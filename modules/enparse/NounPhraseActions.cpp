@@ -128,11 +128,17 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // transfer places it after the noun.
   const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
                      !c.Is(1, kType, "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !c.Is(0, kGenitive, "yes")) return kReject;
+  // A product's name before a noun with a capital names what is the
+  // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
+  // alone are rather one name, as joined words are ("LibreOffice Writer/Web").
+  const bool owner = type == "03" && c.Is(1, Production::NP_n) && c.IsCapitalisedInside(1) && !c.Has(1, kType) &&
+                     !(c.Is(0, kSeq, "first") && c.Is(1, kSeq, "last"));
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !owner && !c.Is(0, kGenitive, "yes")) return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
-  // Before a label, a noun with a capital is a word of it ("the Table Data
-  // bar"): the compound of the label's noun, not a label of its own.
-  const bool inLabel = label && type.IsEmpty() && c.Is(1, kLabelled, "yes");
+  // Before a label, a noun or a name with a capital is a word of it ("the
+  // Table Data bar", "the Orca Preferences dialog"): the compound of the
+  // label's noun, not a label of its own.
+  const bool inLabel = label && c.Is(1, kLabelled, "yes");
   if (label && !inLabel) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = c[1];

@@ -208,7 +208,7 @@ NV_TRANSFER_RULE(NP_n_NP) {
   // Portuguese puts beside it: "o status da conexão de rede".
   const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? CStr() : r.SourceChild(1, en::kA_h);
   const bool one = head == "o" || r.SourceChildIs(0, en::kA_d, "o");
-  if (!r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
+  if (type != "03" && !r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
     r.Expand(kNP_NP_de_n);
     r.CopyFrom(0, kVertex);
     if (head == "p" || r.SourceChildIs(0, en::kNumber, "plural")) r.Set(2, pt::kNumber, "plural");
@@ -220,6 +220,9 @@ NV_TRANSFER_RULE(NP_n_NP) {
   if (r.SourceChildHas(0, en::kGender) && !r.ChildHas(3, pt::kA_g)) r.SetFromSource(3, pt::kGender, 0, en::kGender);
   if (r.SourceChildHas(0, en::kNumber) && !r.ChildHas(3, pt::kA_n)) r.SetFromSource(3, pt::kNumber, 0, en::kNumber);
   r.CopyFrom(2, 3);
+  // A product the dictionary knows takes the article ("a Ajuda do
+  // LibreOffice"), a name it does not know none.
+  if (type == "03" && !r.ChildHas(3, pt::kA_g)) r.Set(2, pt::kOmit, "yes");
   LinkGenderNumberUp(r, 0);
 }
 

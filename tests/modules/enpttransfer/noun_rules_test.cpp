@@ -284,6 +284,15 @@ TEST(NounRules, NounBeforeNoun) {
     EXPECT_EQ(t.Template(), expected);
   }
 
+  // A product's name takes the article the dictionary gives it ("a Ajuda do
+  // LibreOffice"); a name it does not know takes none.
+  CTransfer product(21);
+  product.Children({{{"type", "03"}}, {}}).Word(0, "LibreOffice").Leaf("n", {{"A_g", "m"}}).Run();
+  Check(product, {article, kUp, "", {"", "", "A_g=m", "A_g=m"}});
+  CTransfer unknown(21);
+  unknown.Children({{{"type", "03"}}, {}}).Word(0, "Zorp").Run();
+  Check(unknown, {article, kUp, "", {"", "", "omit=yes", ""}});
+
   // A noun that qualifies as an adjective follows as it stands, singular
   // ("as configurações padrão").
   CTransfer adjective(21);
