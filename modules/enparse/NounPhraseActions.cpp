@@ -130,10 +130,15 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
                      !c.Is(1, kType, "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
-  // alone are rather one name, as joined words are ("LibreOffice Writer/Web").
-  const bool owner = type == "03" && c.Is(1, Production::NP_n) && c.IsCapitalisedInside(1) && !c.Has(1, kType) &&
+  // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
+  // a name is a name's only where it is marked as a part ("Help").
+  const bool owner = type == "03" && c.Is(1, Production::NP_n) && c.IsCapitalisedInside(1) &&
+                     (!c.Has(1, kType) || c.Is(1, kA_h, "o")) &&
                      !(c.Is(0, kSeq, "first") && c.Is(1, kSeq, "last"));
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !owner && !c.Is(0, kGenitive, "yes")) return kReject;
+  // "Windows 11", "LibreOffice 5.2": a name and its number read as the name.
+  const bool numbered = OneOf(type, {"02", "03"}) && c.Is(1, kType, "06") && c.Is(1, Production::NP_n);
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
+    return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
   // Before a label, a noun or a name with a capital is a word of it ("the
   // Table Data bar", "the Orca Preferences dialog"): the compound of the
@@ -141,7 +146,7 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   const bool inLabel = label && c.Is(1, kLabelled, "yes");
   if (label && !inLabel) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
-  f = c[1];
+  f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
   Put(f, kFirst, "n");
   if (type == "06")
