@@ -51,6 +51,8 @@ ENPARSE_DEFINE_ACTION(NP_at_NP) {
   // A repeated article ("the the dog") still makes a noun phrase, so that the
   // rest of the sentence keeps its analysis.
   if ((!HeadIsNounOrAdjective(c, 1) && !c.Is(1, kFirst, "at")) || BareStateAdjective(c, 1)) return kReject;
+  // "a more", "the most" alone: the degree of an adjective that follows.
+  if (c.Is(1, Production::NP_a) && OneOf(c.Get(1, kA), {"more", "most", "less", "least"})) return kReject;
   CProperties& f = *features;
   f = c[1];
   Put(f, kFirst, "at");

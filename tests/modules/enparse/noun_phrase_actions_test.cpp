@@ -30,6 +30,9 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"article before noun", 16, {L("the"), noun}, true,
        {{"first", "at"}, {"number", "singular"}, {"case", "at NP"}}},
       {"article before pronoun", 16, {L("the"), P({{"first", "pn"}})}, false},
+      // "the most recent version": "most" is the degree of the adjective after it.
+      {"article before a bare degree word", 16, {L("the"), P({{"first", "a"}, {"case", "a"}, {"a", "most"}})}, false},
+      {"article before a bare adjective", 16, {L("the"), P({{"first", "a"}, {"case", "a"}, {"a", "same"}})}, true},
       {"article before a kept-singular plural", 16, {L("the"), keptPlural}, true, {{"case", "at NP"}}},
       // 17 NP -> a NP
       {"no", 17, {L("no"), noun}, true, {{"first", "a"}, {"a", "no"}, {"negative", "yes"}, {"case", "a NP"}}},

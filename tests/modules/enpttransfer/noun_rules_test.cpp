@@ -145,6 +145,48 @@ TEST(NounRules, AdjectivePlacement) {
   EXPECT_EQ(one.Child(0), "omit=yes");
 }
 
+// "most", "least", "more" before an adjective phrase give its adjective the
+// degree; an -er or -est form says "mais" or has a word of its own.
+TEST(NounRules, AdjectiveDegree) {
+  struct Case {
+    const char* name;
+    Features source;
+    Features vertex;
+    Features adjective;
+    const char* key;
+    Features below;  // source child 1
+    const char* order;
+    const char* degreeChild;  // the features of target child 1, or null
+  };
+  const Features phrase = {{"case", "a NP"}};
+  const Case cases[] = {
+      {"most before an adjective phrase", {}, {}, {}, "most", phrase, "/ NP", "degree=mais"},
+      {"least before an adjective phrase", {}, {}, {}, "least", phrase, "/ NP", "degree=menos"},
+      {"more before a singular", {}, {}, {}, "more", phrase, "/ NP", "degree=mais"},
+      {"more before a plural counts", {{"number", "plural"}}, {}, {}, "more", phrase, "NP a", nullptr},
+      {"most before a noun alone", {}, {}, {}, "most", {}, "NP a", nullptr},
+      {"the adjective under the degree", {}, {{"degree", "menos"}}, {}, "used", {}, "NP /menos a", nullptr},
+      {"-est form", {}, {}, {{"I_cp", "02"}}, "new", {}, "NP /mais a", nullptr},
+      {"-er form", {}, {}, {{"I_cp", "01"}}, "recent", {}, "NP /mais a", nullptr},
+      {"-er form with a word of its own", {}, {}, {{"I_cp", "01"}}, "small", {}, "NP /menor", nullptr},
+      {"-est form with a word of its own goes first", {}, {}, {{"I_cp", "02"}}, "small", {}, "/menor NP", nullptr},
+      {"lower: a place on the page", {}, {}, {{"I_cp", "01"}}, "low", {}, "NP /inferior", nullptr},
+      {"lowest: the most low", {}, {}, {{"I_cp", "02"}}, "low", {}, "NP /mais a", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTransfer t(17);
+    t.Source(c.source).Vertex(c.vertex).Children({c.adjective, c.below}).Key(0, c.key).Run();
+    EXPECT_EQ(t.Order(), c.order);
+    if (c.degreeChild != nullptr) {
+      EXPECT_EQ(t.Child(1), c.degreeChild);
+    }
+    if (std::string(c.order).find("NP") == 0) {
+      EXPECT_EQ(t.Child(0).find("degree"), std::string::npos);
+    }
+  }
+}
+
 TEST(NounRules, AdverbAdjectiveNoun) {
   CTransfer after(18);
   after.Children({{}, {}, {{"case", "pn"}, {"pn", "one"}}}).Run();
