@@ -205,8 +205,13 @@ ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   if (BareStateAdjective(c, 0)) return kReject;
   CProperties& head = c[0];
   if (!c.Is(0, kFirst, "n")) {
+    // "one of the files is", "any of the cells can": one thing of many.
+    if (!Has(head, kNumber) && OneOf(c.Get(0, kA), {"one", "each", "any", "none", "neither", "either"}))
+      Put(head, kNumber, "singular");
     if (!Has(head, kGender) && c.Has(2, kGender)) Put(head, kGender, c.Get(2, kGender));
     if (!Has(head, kNumber) && c.Has(2, kNumber)) Put(head, kNumber, c.Get(2, kNumber));
+    // and the verb agrees with that number ("many of the files are").
+    if (!Has(head, kPerson) && Has(head, kNumber)) Put(head, kPerson, c.Is(0, kNumber, "plural") ? "3PP" : "3PS");
   }
   CProperties& f = *features;
   f = c[0];

@@ -190,8 +190,9 @@ NV_TRANSFER_RULE(NP_a_NP) {
   r.Link(n - 1, pt::kNumber, 0, pt::kNumber);
   LinkGenderNumberUp(r, 0);
   if (r.SourceChildIs(1, Production::NP_pn) && r.SourceChildIs(1, en::kPn, "one")) r.Set(0, pt::kOmit, "yes");
-  // "all windows" is "todas as janelas": "todo" takes the article.
-  if (r.SourceIs(en::kA, "all") && r.SourceChildIn(1, {Production::NP_n, Production::NP_a_NP, Production::NP_n_NP}))
+  // "all windows" is "todas as janelas", "both files" "ambos os arquivos":
+  // "todo" and "ambos" take the article.
+  if (OneOf(r.Source(en::kA), {"all", "both"}) && r.SourceChildIn(1, {Production::NP_n, Production::NP_a_NP, Production::NP_n_NP}))
     r.Set(0, pt::kForce, "article");
   if (before || (!compared && r.ChildIs(n - 1, pt::kA_p, "a"))) r.Move(n - 1, 0);
 }
@@ -351,12 +352,16 @@ NV_TRANSFER_RULE(NP_pn) {
 NV_TRANSFER_RULE(NP_NP_of_NP) {
   const char* counting = Counting(r);
   r.Expand(counting != nullptr && counting[0] == 'w' ? kNP_NP_empty_NP : kNP_NP_de_NP);
-  LinkGenderNumberUp(r, 0);
+  // A quantifier agrees with what it counts, and so does the phrase, which
+  // the verb agrees with ("muitos dos arquivos estão abertos").
+  LinkGenderNumberUp(r, counting != nullptr ? 2 : 0);
   r.CopyFrom(0, kVertex);
   r.CopyFromSource(2, 2);
   if (counting != nullptr) {
     r.Link(0, pt::kGender, 2, pt::kGender);
     r.Link(0, pt::kNumber, 2, pt::kNumber);
+  } else if (r.SourceChildIs(0, Production::NP_a)) {
+    r.Link(0, pt::kGender, 2, pt::kGender);  // "uma das células"
   }
 }
 
@@ -427,8 +432,15 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.Link(kVertex, pt::kGender, 0, pt::kGender);
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
+  // "one of the edges" is "uma das bordas": one of what follows, of its gender.
+  const bool oneOf = r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(1, en::kP, "of") &&
+                     OneOf(r.SourceChild(0, en::kA), {"one", "any", "none", "either", "neither"});
+  if (oneOf) {
+    r.Set(1, pt::kCounted, "one");
+    r.Link(0, pt::kGender, 1, pt::kGender);
+  }
   // An adjective after "be" agrees with the subject ("estão prontas para usar").
-  if (r.SourceChildIs(0, Production::NP_a)) {
+  if (r.SourceChildIs(0, Production::NP_a) && !oneOf) {
     r.SetFrom(0, kVertex, pt::kNumber);
     r.Link(0, pt::kGender, kVertex, pt::kGender);
   }

@@ -170,15 +170,20 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
   });
 }
 
-// NP -> NP /of NP: a first phrase without gender or number takes the second's,
-// on its own list and then on the new node; a noun keeps its own ("the number
+// NP -> NP /of NP: a first phrase without gender or number takes the second's
+// (a person for the verb with them), on its own list and then on the new node;
+// a noun keeps its own ("the number
 // of rows" is singular).
 TEST(EnglishNounPhraseActions, OfPhraseSharesAgreement) {
   RunCases({
       {"takes gender and number", 24,
        {P({{"first", "a"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
-       {{"first", "a"}, {"gender", "feminine"}, {"number", "plural"}, {"case", "NP /of NP"}}, "",
+       {{"first", "a"}, {"gender", "feminine"}, {"number", "plural"}, {"person", "3PP"}, {"case", "NP /of NP"}}, "",
        {{0, "gender", "feminine"}, {0, "number", "plural"}}},
+      // "one of the files is": one thing of many, and the verb agrees with it.
+      {"one of many", 24,
+       {P({{"first", "a"}, {"a", "one"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
+       {{"gender", "feminine"}, {"number", "singular"}, {"person", "3PS"}}, "", {{0, "number", "singular"}}},
       {"a noun keeps its number", 24,
        {P({{"first", "n"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
        {{"first", "n"}, {"number", ""}, {"case", "NP /of NP"}}, "", {{0, "number", ""}}},

@@ -421,5 +421,26 @@ TEST(NounRules, PhrasesAroundNouns) {
   Check(pp, {"NP -> NP[0] PP[1]", head, "", {"", "p=in"}});
 }
 
+// A quantifier before an "of" phrase: "muitos dos arquivos" counts them and
+// agrees in gender and number, "uma das bordas" is one of them and takes only
+// their gender, "todos os arquivos" takes them whole.
+TEST(NounRules, QuantifierBeforeOf) {
+  struct Case {
+    const char* quantifier;
+    const char* counted;
+    const char* links;
+  };
+  const std::string head = "v.person<=c0.person; v.gender<=c0.gender";
+  const char* counts = "; c0.gender<=v.gender; c0.gender<=c1.gender; c0.number<=c1.number";
+  for (const Case& c : {Case{"many", "counted=yes", counts}, Case{"all", "counted=whole", counts},
+                        Case{"one", "counted=one", "; c0.gender<=c1.gender"}}) {
+    SCOPED_TRACE(c.quantifier);
+    CTransfer t(31);
+    t.Children({{{"case", "a"}, {"a", c.quantifier}}, {{"p", "of"}}}).Run();
+    EXPECT_EQ(t.Child(1), std::string("p=of ") + c.counted);
+    EXPECT_EQ(t.Links(), head + c.links);
+  }
+}
+
 }  // namespace
 }  // namespace enpttest
