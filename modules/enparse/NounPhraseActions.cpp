@@ -128,8 +128,10 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // A noun with a capital inside the sentence before one in small letters is a
   // label ("the Settings window"), a name too ("the Firefox menu"); the
   // transfer places it after the noun.
+  // An owner ("Firefox's settings") is none.
   const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
-                     !c.Is(1, kType, "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
+                     !c.Is(1, kType, "06") &&  // "LibreOffice 5.2", "Version 1.3": a name and its number
+                     !c.Is(0, kGenitive, "yes");
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
   // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
@@ -150,6 +152,8 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
+  // "Firefox's settings": the owner makes the phrase definite, as "his" would.
+  if (c.Is(0, kGenitive, "yes")) Put(f, kOwner, c.Get(0, kPerson));
   Put(f, kFirst, "n");
   if (type == "06")
     *weight = 1.0f;

@@ -797,7 +797,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   // bare plural, which names any of a kind ("precisa de privilégios de root").
   if (r.SourceChildIs(1, en::kFirst, "n") && !r.SourceChildIs(0, en::kA_t, "i") &&
       !r.SourceChildIs(0, Production::VP_VP_NP) && !r.SourceChildIs(1, en::kType, "06") && !measure &&
-      !r.SourceChildIs(1, en::kNumber, "plural"))
+      (!r.SourceChildIs(1, en::kNumber, "plural") || r.SourceChildHas(1, en::kOwner)))
     r.Set(object, pt::kForce, "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
   // A bare "all" that no later object of the parse counts is "tudo"
