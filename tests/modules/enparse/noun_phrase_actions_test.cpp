@@ -102,6 +102,10 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"name before a number phrase", 21,
        {L("LibreOffice", {{"type", "03"}}), P({{"first", "n"}, {"case", "n NP"}, {"type", "06"}})}, false},
       {"genitive name before noun", 21, {L("John", {{"type", "03"}, {"genitive", "yes"}}), noun}, true},
+      // "Firefox's settings": an owner, no label, and the phrase is definite.
+      {"genitive name with a capital inside", 21,
+       {L("Firefox", {{"type", "03"}, {"genitive", "yes"}, {"person", "3PS"}}, "Firefox"), noun}, true,
+       {{"owner", "3PS"}}, "", {{0, "label", ""}}},
       {"noun before a name", 21, {L("doctor"), P({{"first", "n"}, {"type", "03"}})}, false},
       {"title before a name", 21, {L("Mr", {{"type", "11"}}), P({{"first", "n"}, {"type", "03"}})}, true},
       {"before a pronoun", 21, {L("dog"), P({{"first", "pn"}})}, false},
