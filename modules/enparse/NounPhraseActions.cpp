@@ -51,6 +51,8 @@ ENPARSE_DEFINE_ACTION(NP_at_NP) {
   // A repeated article ("the the dog") still makes a noun phrase, so that the
   // rest of the sentence keeps its analysis.
   if ((!HeadIsNounOrAdjective(c, 1) && !c.Is(1, kFirst, "at")) || BareStateAdjective(c, 1)) return kReject;
+  // "a more", "the most" alone: the degree of an adjective that follows.
+  if (c.Is(1, Production::NP_a) && OneOf(c.Get(1, kA), {"more", "most", "less", "least"})) return kReject;
   CProperties& f = *features;
   f = c[1];
   Put(f, kFirst, "at");
@@ -126,15 +128,32 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // A noun with a capital inside the sentence before one in small letters is a
   // label ("the Settings window"), a name too ("the Firefox menu"); the
   // transfer places it after the noun.
+  // An owner ("Firefox's settings") is none.
   const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
-                     !c.Is(1, kType, "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
+                     !c.Is(1, kType, "06") &&  // "LibreOffice 5.2", "Version 1.3": a name and its number
+                     !c.Is(0, kGenitive, "yes");
+  // A product's name before a noun with a capital names what is the
+  // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
+  // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
+  // a name is a name's only where it is marked as a part ("Help").
+  const bool owner = type == "03" && c.Is(1, Production::NP_n) && c.IsCapitalisedInside(1) &&
+                     (!c.Has(1, kType) || c.Is(1, kA_h, "o")) &&
+                     !(c.Is(0, kSeq, "first") && c.Is(1, kSeq, "last"));
   // "Windows 11", "LibreOffice 5.2": a name and its number read as the name.
   const bool numbered = OneOf(type, {"02", "03"}) && c.Is(1, kType, "06") && c.Is(1, Production::NP_n);
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !numbered && !c.Is(0, kGenitive, "yes")) return kReject;
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
+    return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
-  if (label) Put(c[0], kLabel, "yes");
+  // Before a label, a noun or a name with a capital is a word of it ("the
+  // Table Data bar", "the Orca Preferences dialog"): the compound of the
+  // label's noun, not a label of its own.
+  const bool inLabel = label && c.Is(1, kLabelled, "yes");
+  if (label && !inLabel) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
+  if (label) Put(f, kLabelled, "yes");
+  // "Firefox's settings": the owner makes the phrase definite, as "his" would.
+  if (c.Is(0, kGenitive, "yes")) Put(f, kOwner, c.Get(0, kPerson));
   Put(f, kFirst, "n");
   if (type == "06")
     *weight = 1.0f;
@@ -190,8 +209,13 @@ ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   if (BareStateAdjective(c, 0)) return kReject;
   CProperties& head = c[0];
   if (!c.Is(0, kFirst, "n")) {
+    // "one of the files is", "any of the cells can": one thing of many.
+    if (!Has(head, kNumber) && OneOf(c.Get(0, kA), {"one", "each", "any", "none", "neither", "either"}))
+      Put(head, kNumber, "singular");
     if (!Has(head, kGender) && c.Has(2, kGender)) Put(head, kGender, c.Get(2, kGender));
     if (!Has(head, kNumber) && c.Has(2, kNumber)) Put(head, kNumber, c.Get(2, kNumber));
+    // and the verb agrees with that number ("many of the files are").
+    if (!Has(head, kPerson) && Has(head, kNumber)) Put(head, kPerson, c.Is(0, kNumber, "plural") ? "3PP" : "3PS");
   }
   CProperties& f = *features;
   f = c[0];

@@ -30,6 +30,27 @@ bool IsDigitNumeral(CRule& r, int k, CStr& key) {
   return key.IsDigits() != 0;
 }
 
+// Source child k is an adjective in its -er or -est form ("newer", "newest"):
+// Portuguese says "mais" before it ("mais novo"), or has a word of its own for
+// it ("maior"), which `word` then holds.
+bool Compared(CRule& r, int k, CStr& word) {
+  if (!r.SourceChildHas(k, en::kI_cp)) return false;
+  static constexpr const char* kOwnWords[][2] = {{"large", "maior"}, {"big", "maior"}, {"great", "maior"},
+                                                 {"small", "menor"}, {"little", "menor"}, {"good", "melhor"},
+                                                 {"bad", "pior"}};
+  // A place lower or higher on the page is "inferior", "superior"; the
+  // lowest is "o mais baixo".
+  static constexpr const char* kPlaceWords[][2] = {{"low", "inferior"}, {"high", "superior"}, {"late", "posterior"}};
+  const CStr key = r.SourceKey(k);
+  word = CStr();
+  for (const auto& own : kOwnWords)
+    if (key == own[0]) word = own[1];
+  if (r.SourceChildIs(k, en::kI_cp, "01"))
+    for (const auto& own : kPlaceWords)
+      if (key == own[0]) word = own[1];
+  return true;
+}
+
 // What a quantifier standing before an "of" phrase (source child 0) does with
 // it: agrees with what it counts ("muitos dos arquivos", "yes"), and for "all"
 // and "both" also takes it without "de" ("todos os arquivos", "whole"); null
@@ -80,8 +101,21 @@ NV_TRANSFER_RULE(NP_a) {
     r.Expand(kNP_tudo);
     return;
   }
-  CTemplateCopy copy(kNP_a);
   CStr key;
+  if (Compared(r, 0, key)) {  // "é mais novo", "é maior"
+    if (key.IsEmpty()) {
+      r.Expand(kNP_mais_a);
+    } else {
+      CTemplateCopy copy(kNP_a);
+      copy.SetWord(0, key);
+      r.Expand(copy.Nodes());
+    }
+    const int adjective = key.IsEmpty() ? 1 : 0;
+    r.Link(adjective, pt::kGender, kVertex, pt::kGender);
+    r.Link(adjective, pt::kNumber, kVertex, pt::kNumber);
+    return;
+  }
+  CTemplateCopy copy(kNP_a);
   if (IsDigitNumeral(r, 0, key)) copy.SetWord(0, key, r.Is(pt::kDate, "yes") ? "" : "o");
   r.Expand(copy.Nodes());
   r.Link(0, pt::kGender, kVertex, pt::kGender);
@@ -102,31 +136,65 @@ NV_TRANSFER_RULE(NP_at_NP) {
 // NP -> a NP: the adjective follows the noun unless it is placed before it or is an
 // ordinal.
 NV_TRANSFER_RULE(NP_a_NP) {
+  // Before an adjective, "most" is its degree ("a versão mais recente"), and so
+  // is "more" before a singular ("uma versão mais recente"); "more new files"
+  // counts the files. The adjective's own phrase writes "mais".
+  const CStr key = r.SourceChildIs(1, Production::NP_a_NP) && !r.Has(pt::kDegree) ? r.SourceKey(0) : CStr();
+  if (OneOf(key, {"most", "least"}) || (OneOf(key, {"more", "less"}) && !r.SourceIs(en::kNumber, "plural"))) {
+    r.Expand(kNP_empty_NP);
+    r.CopyFrom(1, kVertex);
+    r.Set(1, pt::kDegree, OneOf(key, {"most", "more"}) ? "mais" : "menos");
+    LinkGenderNumberUp(r, 1);
+    return;
+  }
   int n;
-  bool numeral = false;
+  bool before = false;  // an ordinal, or a word that goes before the noun
+  bool compared = false;
   if (r.SourceChildIs(0, en::kWordType, "WordLinked")) {
     r.Expand(kNP_NP_de_a);
     n = 3;
     r.Set(2, pt::kLinked, "no");
+  } else if (r.Has(pt::kDegree)) {  // "mais recente"
+    CTemplateCopy copy(kNP_NP_mais_a);
+    copy.SetWord(1, r.Get(pt::kDegree));
+    r.Expand(copy.Nodes());
+    n = 3;
+    compared = true;
+  } else if (CStr own; Compared(r, 0, own)) {  // "a versão mais nova", "um arquivo maior"
+    n = own.IsEmpty() ? 3 : 2;
+    if (own.IsEmpty()) {
+      r.Expand(kNP_NP_mais_a);
+    } else {
+      CTemplateCopy copy(kNP_NP_a);
+      copy.SetWord(1, own);
+      r.Expand(copy.Nodes());
+    }
+    // "mais" follows the noun; "maior", "melhor" stand before it as their
+    // entries say, and a word of its own for the most before it too ("o
+    // menor valor").
+    compared = own.IsEmpty();
+    before = !own.IsEmpty() && r.SourceChildIs(0, en::kI_cp, "02");
   } else {
     CTemplateCopy copy(kNP_NP_a);
     CStr key;
     if (IsDigitNumeral(r, 0, key))
-      numeral = copy.SetWord(1, key, "o");
+      before = copy.SetWord(1, key, "o");
     else if (r.SourceIs(en::kA, "every") && IsStretchOfTime(r, 1))
       copy.SetWord(1, CStr("todo"));  // "toda manhã", "todo dia"; "cada" counts things
     r.Expand(copy.Nodes());
     n = 2;
   }
   r.CopyFrom(0, kVertex);
+  r.Remove(0, pt::kDegree);
   r.Link(n - 1, pt::kGender, 0, pt::kGender);
   r.Link(n - 1, pt::kNumber, 0, pt::kNumber);
   LinkGenderNumberUp(r, 0);
   if (r.SourceChildIs(1, Production::NP_pn) && r.SourceChildIs(1, en::kPn, "one")) r.Set(0, pt::kOmit, "yes");
-  // "all windows" is "todas as janelas": "todo" takes the article.
-  if (r.SourceIs(en::kA, "all") && r.SourceChildIn(1, {Production::NP_n, Production::NP_a_NP, Production::NP_n_NP}))
+  // "all windows" is "todas as janelas", "both files" "ambos os arquivos":
+  // "todo" and "ambos" take the article.
+  if (OneOf(r.Source(en::kA), {"all", "both"}) && r.SourceChildIn(1, {Production::NP_n, Production::NP_a_NP, Production::NP_n_NP}))
     r.Set(0, pt::kForce, "article");
-  if (numeral || r.ChildIs(n - 1, pt::kA_p, "a")) r.Move(n - 1, 0);
+  if (before || (!compared && r.ChildIs(n - 1, pt::kA_p, "a"))) r.Move(n - 1, 0);
 }
 
 // NP -> av a NP
@@ -214,11 +282,27 @@ NV_TRANSFER_RULE(NP_n_NP) {
     }
     return;
   }
-  // A plural before the head names a kind, without article ("a lista de arquivos").
-  if (r.SourceChildIs(0, en::kNumber, "plural")) {
+  // A noun that qualifies as an adjective would follows as it stands ("o
+  // idioma padrão").
+  if (r.SourceChildIs(0, en::kA_d, "a")) {
+    r.Expand(kNP_NP_n);
+    r.CopyFrom(0, kVertex);
+    r.Set(1, pt::kNumber, "singular");
+    LinkGenderNumberUp(r, 0);
+    return;
+  }
+  // The modifier names a kind, without article ("a tela de login", "a lista de
+  // arquivos"; a tool's kind in the plural: "o gerenciador de arquivos"),
+  // unless it is an owner ("o carro do homem"), or names one thing or the head
+  // a part of it ("o botão do mouse", "o tamanho da fonte"). Before a
+  // compound, the modifier qualifies the compound's own modifier, which
+  // Portuguese puts beside it: "o status da conexão de rede".
+  const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? CStr() : r.SourceChild(1, en::kA_h);
+  const bool one = head == "o" || r.SourceChildIs(0, en::kA_d, "o");
+  if (type != "03" && !r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
     r.Expand(kNP_NP_de_n);
     r.CopyFrom(0, kVertex);
-    r.Set(2, pt::kNumber, "plural");
+    if (head == "p" || r.SourceChildIs(0, en::kNumber, "plural")) r.Set(2, pt::kNumber, "plural");
     LinkGenderNumberUp(r, 0);
     return;
   }
@@ -227,6 +311,9 @@ NV_TRANSFER_RULE(NP_n_NP) {
   if (r.SourceChildHas(0, en::kGender) && !r.ChildHas(3, pt::kA_g)) r.SetFromSource(3, pt::kGender, 0, en::kGender);
   if (r.SourceChildHas(0, en::kNumber) && !r.ChildHas(3, pt::kA_n)) r.SetFromSource(3, pt::kNumber, 0, en::kNumber);
   r.CopyFrom(2, 3);
+  // A product the dictionary knows takes the article ("a Ajuda do
+  // LibreOffice"), a name it does not know none.
+  if (type == "03" && !r.ChildHas(3, pt::kA_g)) r.Set(2, pt::kOmit, "yes");
   LinkGenderNumberUp(r, 0);
 }
 
@@ -265,12 +352,16 @@ NV_TRANSFER_RULE(NP_pn) {
 NV_TRANSFER_RULE(NP_NP_of_NP) {
   const char* counting = Counting(r);
   r.Expand(counting != nullptr && counting[0] == 'w' ? kNP_NP_empty_NP : kNP_NP_de_NP);
-  LinkGenderNumberUp(r, 0);
+  // A quantifier agrees with what it counts, and so does the phrase, which
+  // the verb agrees with ("muitos dos arquivos estão abertos").
+  LinkGenderNumberUp(r, counting != nullptr ? 2 : 0);
   r.CopyFrom(0, kVertex);
   r.CopyFromSource(2, 2);
   if (counting != nullptr) {
     r.Link(0, pt::kGender, 2, pt::kGender);
     r.Link(0, pt::kNumber, 2, pt::kNumber);
+  } else if (r.SourceChildIs(0, Production::NP_a)) {
+    r.Link(0, pt::kGender, 2, pt::kGender);  // "uma das células"
   }
 }
 
@@ -341,8 +432,15 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.Link(kVertex, pt::kGender, 0, pt::kGender);
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
+  // "one of the edges" is "uma das bordas": one of what follows, of its gender.
+  const bool oneOf = r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(1, en::kP, "of") &&
+                     OneOf(r.SourceChild(0, en::kA), {"one", "any", "none", "either", "neither"});
+  if (oneOf) {
+    r.Set(1, pt::kCounted, "one");
+    r.Link(0, pt::kGender, 1, pt::kGender);
+  }
   // An adjective after "be" agrees with the subject ("estão prontas para usar").
-  if (r.SourceChildIs(0, Production::NP_a)) {
+  if (r.SourceChildIs(0, Production::NP_a) && !oneOf) {
     r.SetFrom(0, kVertex, pt::kNumber);
     r.Link(0, pt::kGender, kVertex, pt::kGender);
   }

@@ -88,7 +88,7 @@ NV_TRANSFER_RULE(PP_p_NP) {
     SetSense(r, 1, 1, p);
     if (!counted.IsEmpty()) {
       r.Link(kVertex, pt::kGender, 1, pt::kGender);
-      r.Link(kVertex, pt::kNumber, 1, pt::kNumber);
+      if (counted != "one") r.Link(kVertex, pt::kNumber, 1, pt::kNumber);  // "uma das bordas"
     }
     // A country, place or product takes its article after any preposition
     // ("no Brasil", "no Windows"); one that has none says so in the

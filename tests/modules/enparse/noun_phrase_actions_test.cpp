@@ -30,6 +30,9 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"article before noun", 16, {L("the"), noun}, true,
        {{"first", "at"}, {"number", "singular"}, {"case", "at NP"}}},
       {"article before pronoun", 16, {L("the"), P({{"first", "pn"}})}, false},
+      // "the most recent version": "most" is the degree of the adjective after it.
+      {"article before a bare degree word", 16, {L("the"), P({{"first", "a"}, {"case", "a"}, {"a", "most"}})}, false},
+      {"article before a bare adjective", 16, {L("the"), P({{"first", "a"}, {"case", "a"}, {"a", "same"}})}, true},
       {"article before a kept-singular plural", 16, {L("the"), keptPlural}, true, {{"case", "at NP"}}},
       // 17 NP -> a NP
       {"no", 17, {L("no"), noun}, true, {{"first", "a"}, {"a", "no"}, {"negative", "yes"}, {"case", "a NP"}}},
@@ -65,12 +68,33 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
        1.0f},
       {"month before noun", 21, {L("june", {{"type", "04"}}), noun}, true, {}, "", {}, 1.5f},
       {"plain compound", 21, {L("computer"), noun}, true, {{"first", "n"}}},
-      {"label before a noun", 21, {L("setting", {}, "Settings"), noun}, true, {}, "", {{0, "label", "yes"}}},
+      {"label before a noun", 21, {L("setting", {}, "Settings"), noun}, true, {{"labelled", "yes"}}, "",
+       {{0, "label", "yes"}}},
+      // "the Table Data bar": "Table" is a word of the label "Table Data".
+      {"capital before a label: a word of it", 21,
+       {L("table", {}, "Table"), P({{"first", "n"}, {"case", "n NP"}, {"labelled", "yes"}})}, true,
+       {{"labelled", "yes"}}, "", {{0, "label", ""}}},
+      {"name before a label: a word of it", 21,
+       {L("Orca", {{"type", "03"}}), P({{"first", "n"}, {"case", "n NP"}, {"labelled", "yes"}})}, true, {}, "",
+       {{0, "label", ""}}},
       {"label opening the sentence", 21, {L("setting", {{"seq", "first"}}, "Settings"), noun}, true, {}, "",
        {{0, "label", ""}}},
       {"name opening the sentence before a noun", 21, {L("John", {{"type", "03"}, {"seq", "first"}}), noun}, false},
       {"name before a noun inside the sentence: a label", 21, {L("Firefox", {{"type", "03"}}), noun}, true, {}, "",
        {{0, "label", "yes"}}},
+      // "the LibreOffice Help": what is the product's.
+      {"name before a noun with a capital", 21,
+       {L("LibreOffice", {{"type", "03"}}), L("help", {{"first", "n"}, {"case", "n"}}, "Help")}, true, {}, "",
+       {{0, "label", ""}}},
+      {"name and a noun with a capital alone: one name", 21,
+       {L("LibreOffice", {{"type", "03"}, {"seq", "first"}}),
+        L("help", {{"first", "n"}, {"case", "n"}, {"seq", "last"}}, "Help")},
+       false},
+      {"name before a name", 21, {L("LibreOffice", {{"type", "03"}}), L("Calc", {{"first", "n"}, {"case", "n"}, {"type", "03"}})},
+       false},
+      {"name before a name marked as a part", 21,
+       {L("LibreOffice", {{"type", "03"}}), L("Help", {{"first", "n"}, {"case", "n"}, {"type", "03"}, {"A_h", "o"}}, "Help")}, true,
+       {}, "", {{0, "label", ""}}},
       // "LibreOffice 5.2", "Windows 11": the phrase reads as the name.
       {"name before its number", 21,
        {L("LibreOffice", {{"type", "03"}}), P({{"first", "n"}, {"case", "n"}, {"type", "06"}})}, true,
@@ -78,6 +102,10 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"name before a number phrase", 21,
        {L("LibreOffice", {{"type", "03"}}), P({{"first", "n"}, {"case", "n NP"}, {"type", "06"}})}, false},
       {"genitive name before noun", 21, {L("John", {{"type", "03"}, {"genitive", "yes"}}), noun}, true},
+      // "Firefox's settings": an owner, no label, and the phrase is definite.
+      {"genitive name with a capital inside", 21,
+       {L("Firefox", {{"type", "03"}, {"genitive", "yes"}, {"person", "3PS"}}, "Firefox"), noun}, true,
+       {{"owner", "3PS"}}, "", {{0, "label", ""}}},
       {"noun before a name", 21, {L("doctor"), P({{"first", "n"}, {"type", "03"}})}, false},
       {"title before a name", 21, {L("Mr", {{"type", "11"}}), P({{"first", "n"}, {"type", "03"}})}, true},
       {"before a pronoun", 21, {L("dog"), P({{"first", "pn"}})}, false},
@@ -146,15 +174,20 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
   });
 }
 
-// NP -> NP /of NP: a first phrase without gender or number takes the second's,
-// on its own list and then on the new node; a noun keeps its own ("the number
+// NP -> NP /of NP: a first phrase without gender or number takes the second's
+// (a person for the verb with them), on its own list and then on the new node;
+// a noun keeps its own ("the number
 // of rows" is singular).
 TEST(EnglishNounPhraseActions, OfPhraseSharesAgreement) {
   RunCases({
       {"takes gender and number", 24,
        {P({{"first", "a"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
-       {{"first", "a"}, {"gender", "feminine"}, {"number", "plural"}, {"case", "NP /of NP"}}, "",
+       {{"first", "a"}, {"gender", "feminine"}, {"number", "plural"}, {"person", "3PP"}, {"case", "NP /of NP"}}, "",
        {{0, "gender", "feminine"}, {0, "number", "plural"}}},
+      // "one of the files is": one thing of many, and the verb agrees with it.
+      {"one of many", 24,
+       {P({{"first", "a"}, {"a", "one"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
+       {{"gender", "feminine"}, {"number", "singular"}, {"person", "3PS"}}, "", {{0, "number", "singular"}}},
       {"a noun keeps its number", 24,
        {P({{"first", "n"}}), L("of"), P({{"gender", "feminine"}, {"number", "plural"}})}, true,
        {{"first", "n"}, {"number", ""}, {"case", "NP /of NP"}}, "", {{0, "number", ""}}},

@@ -145,6 +145,48 @@ TEST(NounRules, AdjectivePlacement) {
   EXPECT_EQ(one.Child(0), "omit=yes");
 }
 
+// "most", "least", "more" before an adjective phrase give its adjective the
+// degree; an -er or -est form says "mais" or has a word of its own.
+TEST(NounRules, AdjectiveDegree) {
+  struct Case {
+    const char* name;
+    Features source;
+    Features vertex;
+    Features adjective;
+    const char* key;
+    Features below;  // source child 1
+    const char* order;
+    const char* degreeChild;  // the features of target child 1, or null
+  };
+  const Features phrase = {{"case", "a NP"}};
+  const Case cases[] = {
+      {"most before an adjective phrase", {}, {}, {}, "most", phrase, "/ NP", "degree=mais"},
+      {"least before an adjective phrase", {}, {}, {}, "least", phrase, "/ NP", "degree=menos"},
+      {"more before a singular", {}, {}, {}, "more", phrase, "/ NP", "degree=mais"},
+      {"more before a plural counts", {{"number", "plural"}}, {}, {}, "more", phrase, "NP a", nullptr},
+      {"most before a noun alone", {}, {}, {}, "most", {}, "NP a", nullptr},
+      {"the adjective under the degree", {}, {{"degree", "menos"}}, {}, "used", {}, "NP /menos a", nullptr},
+      {"-est form", {}, {}, {{"I_cp", "02"}}, "new", {}, "NP /mais a", nullptr},
+      {"-er form", {}, {}, {{"I_cp", "01"}}, "recent", {}, "NP /mais a", nullptr},
+      {"-er form with a word of its own", {}, {}, {{"I_cp", "01"}}, "small", {}, "NP /menor", nullptr},
+      {"-est form with a word of its own goes first", {}, {}, {{"I_cp", "02"}}, "small", {}, "/menor NP", nullptr},
+      {"lower: a place on the page", {}, {}, {{"I_cp", "01"}}, "low", {}, "NP /inferior", nullptr},
+      {"lowest: the most low", {}, {}, {{"I_cp", "02"}}, "low", {}, "NP /mais a", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTransfer t(17);
+    t.Source(c.source).Vertex(c.vertex).Children({c.adjective, c.below}).Key(0, c.key).Run();
+    EXPECT_EQ(t.Order(), c.order);
+    if (c.degreeChild != nullptr) {
+      EXPECT_EQ(t.Child(1), c.degreeChild);
+    }
+    if (std::string(c.order).find("NP") == 0) {
+      EXPECT_EQ(t.Child(0).find("degree"), std::string::npos);
+    }
+  }
+}
+
 TEST(NounRules, AdverbAdjectiveNoun) {
   CTransfer after(18);
   after.Children({{}, {}, {{"case", "pn"}, {"pn", "one"}}}).Run();
@@ -208,7 +250,7 @@ TEST(NounRules, NounBeforeNoun) {
     SCOPED_TRACE(name);
     CTransfer t(21);
     t.Children({features, {}}).Word(0, word).Run();
-    EXPECT_EQ(t.Template(), "NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]");
+    EXPECT_EQ(t.Template(), "NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]");
   }
 
   // A number before a noun: its number follows the key.
@@ -234,26 +276,70 @@ TEST(NounRules, NounBeforeNoun) {
     Check(t, {"NP -> n[0] NP[1]", "v.number<=c1.number", "force=article gender=feminine", {"", c.child1}});
   }
 
-  // Two nouns: the second, "de", the article and the first; the article takes
-  // everything of the first noun.
-  CTransfer compound(21);
-  compound.Vertex({{"force", "article"}})
-      .Children({{{"type", "01"}, {"gender", "neutral"}, {"number", "singular"}}, {}})
-      .Word(0, "screen")
-      .Leaf("n", {{"A_g", "f"}, {"gender", "feminine"}})
-      .Run();
-  Check(compound, {"NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]", kUp, "force=article",
-                   {"force=article", "", "A_g=f gender=feminine number=singular",
-                    "A_g=f gender=feminine number=singular"}});
-  // A plural first noun names a kind: "de" and the plural, no article ("a
-  // lista de arquivos").
+  // Two nouns: the second, "de" and the first, which names a kind ("a tela de
+  // login"); a plural stays plural ("a lista de arquivos").
+  const std::string bare = "NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]";
   CTransfer kind(21);
   kind.Vertex({{"force", "article"}})
+      .Children({{{"type", "01"}, {"number", "singular"}}, {}})
+      .Word(0, "login")
+      .Leaf("n", {{"A_g", "m"}, {"gender", "masculine"}})
+      .Run();
+  Check(kind, {bare, kUp, "force=article", {"force=article", "", "A_g=m gender=masculine"}});
+  CTransfer plural(21);
+  plural.Vertex({{"force", "article"}})
       .Children({{{"type", "01"}, {"number", "plural"}}, {}})
       .Word(0, "files")
       .Leaf("n", {{"A_g", "m"}, {"gender", "masculine"}})
       .Run();
-  Check(kind, {"NP -> NP[1;1;0] /de[new;0;1] n[0;0;1]", kUp, "force=article", {"force=article", "", "A_g=m gender=masculine number=plural"}});
+  Check(plural, {bare, kUp, "force=article", {"force=article", "", "A_g=m gender=masculine number=plural"}});
+  // The head of a tool names its kind in the plural ("o gerenciador de arquivos").
+  CTransfer tool(21);
+  tool.Children({{{"number", "singular"}}, {{"A_h", "p"}}}).Word(0, "file").Run();
+  Check(tool, {bare, kUp, "", {"", "", "number=plural"}});
+
+  // The article where the first noun names one thing, an owner, or the head
+  // a part of it ("o botão do mouse", "o carro do homem", "o tamanho da
+  // fonte"); the article takes everything of the first noun.
+  const std::string article = "NP -> NP[1;1;0] /de[new;0;1] /o[new;0;1] n[0;0;1]";
+  CTransfer compound(21);
+  compound.Vertex({{"force", "article"}})
+      .Children({{{"type", "01"}, {"gender", "neutral"}, {"number", "singular"}, {"A_d", "o"}}, {}})
+      .Word(0, "screen")
+      .Leaf("n", {{"A_g", "f"}, {"gender", "feminine"}})
+      .Run();
+  Check(compound, {article, kUp, "force=article",
+                   {"force=article", "", "A_g=f gender=feminine number=singular",
+                    "A_g=f gender=feminine number=singular"}});
+  for (const auto& [name, first, second, expected] :
+       std::vector<std::tuple<const char*, Features, Features, std::string>>{
+           {"an owner", {{"genitive", "yes"}}, {}, article},
+           {"an owner of a tool", {{"genitive", "yes"}}, {{"A_h", "p"}}, article},
+           {"a part", {}, {{"A_h", "o"}}, article},
+           {"a thing before a tool", {{"A_d", "o"}}, {{"A_h", "p"}}, bare},
+           // "o status da conexão de rede": the part is the compound's.
+           {"before a compound", {}, {{"A_h", "o"}, {"case", "n NP"}}, bare},
+       }) {
+    SCOPED_TRACE(name);
+    CTransfer t(21);
+    t.Children({first, second}).Word(0, "font").Run();
+    EXPECT_EQ(t.Template(), expected);
+  }
+
+  // A product's name takes the article the dictionary gives it ("a Ajuda do
+  // LibreOffice"); a name it does not know takes none.
+  CTransfer product(21);
+  product.Children({{{"type", "03"}}, {}}).Word(0, "LibreOffice").Leaf("n", {{"A_g", "m"}}).Run();
+  Check(product, {article, kUp, "", {"", "", "A_g=m", "A_g=m"}});
+  CTransfer unknown(21);
+  unknown.Children({{{"type", "03"}}, {}}).Word(0, "Zorp").Run();
+  Check(unknown, {article, kUp, "", {"", "", "omit=yes", ""}});
+
+  // A noun that qualifies as an adjective follows as it stands, singular
+  // ("as configurações padrão").
+  CTransfer adjective(21);
+  adjective.Children({{{"A_d", "a"}, {"number", "singular"}}, {}}).Word(0, "default").Run();
+  Check(adjective, {"NP -> NP[1;1;0] n[0;0;1]", kUp, "", {"", "number=singular"}});
 }
 
 TEST(NounRules, PronounBeforeNoun) {
@@ -333,6 +419,27 @@ TEST(NounRules, PhrasesAroundNouns) {
   CTransfer pp(31);
   pp.Children({{}, {{"p", "in"}}}).Run();
   Check(pp, {"NP -> NP[0] PP[1]", head, "", {"", "p=in"}});
+}
+
+// A quantifier before an "of" phrase: "muitos dos arquivos" counts them and
+// agrees in gender and number, "uma das bordas" is one of them and takes only
+// their gender, "todos os arquivos" takes them whole.
+TEST(NounRules, QuantifierBeforeOf) {
+  struct Case {
+    const char* quantifier;
+    const char* counted;
+    const char* links;
+  };
+  const std::string head = "v.person<=c0.person; v.gender<=c0.gender";
+  const char* counts = "; c0.gender<=v.gender; c0.gender<=c1.gender; c0.number<=c1.number";
+  for (const Case& c : {Case{"many", "counted=yes", counts}, Case{"all", "counted=whole", counts},
+                        Case{"one", "counted=one", "; c0.gender<=c1.gender"}}) {
+    SCOPED_TRACE(c.quantifier);
+    CTransfer t(31);
+    t.Children({{{"case", "a"}, {"a", c.quantifier}}, {{"p", "of"}}}).Run();
+    EXPECT_EQ(t.Child(1), std::string("p=of ") + c.counted);
+    EXPECT_EQ(t.Links(), head + c.links);
+  }
 }
 
 }  // namespace

@@ -449,6 +449,8 @@ TEST(VerbRules, VerbAndObject) {
   RunCases({
       {"object takes an article", 54, {}, {{{"v", "eat"}}, noun}, {},
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "first=n type=01 force=article"}}},
+      {"no article for a bare plural", 54, {}, {{{"v", "need"}}, {{"first", "n"}, {"number", "plural"}}}, {},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "first=n number=plural"}}},
       {"no article after an intransitive reading", 54, {}, {{{"A_t", "i"}}, noun}, {},
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes", "first=n type=01"}}},
       {"a name's noun phrase decides its article", 54, {}, {{}, {{"first", "n"}, {"type", "03"}}}, {},
