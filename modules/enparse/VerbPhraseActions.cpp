@@ -80,6 +80,21 @@ void AgentOfNounPhrase(CProperties& f, CChildren& c, int k) {
     Put(f, kAgent, c.Get(k, kPerson));
 }
 
+// A modal before a verb: its own verb stays finite and the verb after it is an
+// infinitive ("deve ser exibido"). Every auxiliary but these three is one.
+bool IsModal(const CStr& key) { return !OneOf(key, {"be", "have", "do"}); }
+
+// The times VP -> x VP and VP -> x /not VP give a modal; a subject before it
+// makes "infinitive" "present".
+bool IsModalTime(const CStr& time) {
+  return OneOf(time, {"infinitive", "present", "permission", "permission_polite", "future_will", "possible_future",
+                      "ability"});
+}
+
+// Child k is "be" and a participle: the passive a modal may stand before
+// ("should be displayed"). VP -> VP VP marks it.
+bool IsPassive(CChildren& c, int k) { return c.Is(k, Production::VP_VP_VP) && c.Is(k, kTimeCase, "2"); }
+
 }  // namespace
 
 // VP -> v
@@ -130,7 +145,8 @@ ENPARSE_DEFINE_ACTION(VP_v_DT) {
 ENPARSE_DEFINE_ACTION(VP_x_VP) {
   CChildren c(parser, children);
   if (!c.In(1,
-            {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_PP, Production::VP_VP_pn}))
+            {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_PP, Production::VP_VP_pn}) &&
+      !(IsPassive(c, 1) && IsModal(c.Key(0))))
     return kReject;
   CProperties& f = *features;
   f = c[1];
@@ -336,7 +352,9 @@ ENPARSE_DEFINE_ACTION(VP_x_not_NP_VP) {
 // VP -> x /not VP
 ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
   CChildren c(parser, children);
-  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn})) return kReject;
+  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn}) &&
+      !(IsPassive(c, 2) && IsModal(c.Key(0))))
+    return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
   CStr time = c.Get(0, kTime);
@@ -581,6 +599,10 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   // An "of" phrase after an object belongs to the object ("press one of the
   // keys").
   if (c.Is(0, Production::VP_VP_NP) && c.Is(1, kP, "of")) return kReject;
+  // After a modal and a passive the phrase belongs to the passive ("may be
+  // deleted by the program"): VP -> x VP over it keeps the modal first.
+  if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kV, "be") && c.Is(0, kTimeCase, "2"))
+    return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_PP);
@@ -605,9 +627,18 @@ ENPARSE_DEFINE_ACTION(VP_VP_VP) {
   // verb acts on ("click Open").
   const bool label = c.Is(1, Production::VP_v) && c.Is(1, kTime, "infinitive") && c.IsCapitalisedInside(1);
   if (!label && !c.In(1, kTime, {"past_tense", "past_participle", "gerund", "future_will"})) return kReject;
+  // A modal before "be" and a participle is VP -> x VP over the passive
+  // ("should be displayed"), so that the modal stays the verb phrase's first
+  // word for the subject's agreement.
+  if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kV, "be") && IsModalTime(c.Get(0, kTime)) &&
+      !label && !c.Is(1, kTime, "gerund"))
+    return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_VP);
+  if (c.In(0, {Production::VP_v, Production::VP_AV_VP}) && c.Is(0, kV, "be") && c.Is(0, kTime, "infinitive") && !label &&
+      !c.Is(1, kTime, "gerund"))
+    Put(f, kTimeCase, "2");
   return kAccept;
 }
 

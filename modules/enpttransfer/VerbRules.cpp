@@ -536,6 +536,7 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.Expand(kVP_nao_poder_VP);
     r.SetAgent(1);
     r.Set(1, pt::kTime, FiniteTense(r, "ipresente"));
+    r.SetAgent(2);  // a passive's participle agrees ("não podem ser excluídos")
     r.Set(2, pt::kTime, "infinitivo");
   } else if (r.SourceIs(en::kTimeCase, "2") && (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous"))) {
     // A participle: a state now ("não está salvo"), an event in the past ("não
@@ -558,7 +559,8 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.Expand(kVP_empty_nao_VP);
     r.SetAgent(2);
     r.Set(2, pt::kTime, TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
-  } else if (TimeIs(r, "infinitive") && r.SourceKey(0) != "do") {
+  } else if ((TimeIs(r, "infinitive") || TimeIs(r, "present")) && !OneOf(r.SourceKey(0), {"do", "be", "have"})) {
+    // A modal ("should not", "must not"); a subject made its time "present".
     r.Expand(kVP_nao_x_VP);
     r.SetAgent(1);
     r.Set(1, pt::kTime, ModalTense(r));

@@ -49,6 +49,10 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"prepositional phrase", 56, {Verb("present"), P({{"p", "in"}})}, true, {{"case", "VP PP"}, {"p", "in"}}},
       {"of after an object", 56, {P({{"case", "VP NP"}}), P({{"p", "of"}})}, false},
       {"of after a verb", 56, {Verb("present"), P({{"p", "of"}})}, true},
+      // "may be deleted by ..." keeps the phrase inside the passive.
+      {"after a modal passive", 56, {P({{"case", "x VP"}, {"v", "be"}, {"time_case", "2"}}), P({{"p", "by"}})},
+       false},
+      {"after a modal and be", 56, {P({{"case", "x VP"}, {"v", "be"}}), P({{"p", "in"}})}, true},
       // 58 VP -> VP VP
       {"second in past", 58, {Verb("present"), Verb("past_tense")}, true, {{"time", "present"}, {"case", "VP VP"}}},
       {"second in future", 58, {Verb("present"), P({{"case", "x VP"}, {"time", "future_will"}})}, true},
@@ -56,6 +60,21 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"second in present", 58, {Verb("present"), Verb("present")}, false},
       {"first with object", 58, {P({{"case", "VP NP"}}), Verb("past_tense")}, false},
       {"second with PP", 58, {Verb("present"), P({{"case", "VP PP"}, {"time", "past_tense"}})}, false},
+      // "be" and a participle is the passive a modal stands before; after the
+      // modal's own phrase it is left to VP -> x VP.
+      {"be and participle", 58, {Verb("infinitive", "be"), Verb("past_tense", "delete")}, true,
+       {{"time_case", "2"}, {"v", "be"}}},
+      {"been and participle", 58, {Verb("past_participle", "be"), Verb("past_tense", "delete")}, true,
+       {{"time_case", ""}}},
+      {"be and gerund", 58, {Verb("infinitive", "be"), Verb("gerund")}, true, {{"time_case", ""}}},
+      {"should be and participle", 58,
+       {P({{"case", "x VP"}, {"v", "be"}, {"time", "infinitive"}}), Verb("past_tense", "delete")}, false},
+      {"has been and participle", 58,
+       {P({{"case", "x VP"}, {"v", "be"}, {"time", "present_perfect_simple"}}), Verb("past_tense", "delete")}, true},
+      {"the file should be and participle", 58,
+       {P({{"case", "x VP"}, {"v", "be"}, {"time", "present"}}), Verb("past_tense", "delete")}, false},
+      {"should not be and participle", 58,
+       {P({{"case", "x /not VP"}, {"v", "be"}, {"time", "ability"}}), Verb("past_tense", "delete")}, false},
       // 59 VP -> VP c VP
       {"same time", 59, {Verb("past_tense"), L("and"), Verb("past_tense")}, true, {{"case", "VP c VP"}}},
       {"present and infinitive", 59, {Verb("present"), L("and"), Verb("infinitive")}, true},
@@ -108,6 +127,16 @@ TEST(EnglishVerbPhraseActions, AuxiliaryBeforeVerbPhrase) {
        {{"av", ""}, {"time", "future_will"}, {"case", "x VP"}}},
       {"over an object phrase", 36, {Aux("will", "infinitive"), P({{"case", "VP NP"}})}, true},
       {"over joined phrases", 36, {Aux("will", "infinitive"), P({{"case", "VP VP"}})}, false},
+      // A modal over "be" and a participle: "should be displayed".
+      {"should over a passive", 36,
+       {Aux("should", "infinitive"), P({{"case", "VP VP"}, {"v", "be"}, {"time", "infinitive"}, {"time_case", "2"}})},
+       true, {{"time", "infinitive"}, {"case", "x VP"}, {"time_case", "2"}}},
+      {"can over a passive", 36,
+       {Aux("can", "infinitive"), P({{"case", "VP VP"}, {"v", "be"}, {"time", "infinitive"}, {"time_case", "2"}})},
+       true, {{"time", "permission"}}},
+      {"is over a passive", 36,
+       {Aux("be", "present"), P({{"case", "VP VP"}, {"v", "be"}, {"time", "infinitive"}, {"time_case", "2"}})},
+       false},
       {"over an auxiliary phrase", 36, {Aux("will", "infinitive"), P({{"case", "x VP"}})}, false},
   });
 }
@@ -297,6 +326,14 @@ TEST(EnglishVerbPhraseActions, AuxiliaryNotVerbPhrase) {
        {{"time", "ability"}}},
       {"must not", 45, {Aux("must", "infinitive"), L("not"), Verb("infinitive")}, true, {{"time", "infinitive"}}},
       {"over an auxiliary phrase", 45, {Aux("do", "present"), L("not"), P({{"case", "x VP"}})}, false},
+      {"should not over a passive", 45,
+       {Aux("should", "infinitive"), L("not"), P({{"case", "VP VP"}, {"time", "infinitive"}, {"time_case", "2"}})},
+       true, {{"time", "infinitive"}}},
+      {"cannot over a passive", 45,
+       {Aux("can", "infinitive"), L("not"), P({{"case", "VP VP"}, {"time", "infinitive"}, {"time_case", "2"}})}, true,
+       {{"time", "ability"}}},
+      {"has not over a passive", 45,
+       {Aux("have", "present"), L("not"), P({{"case", "VP VP"}, {"time", "infinitive"}, {"time_case", "2"}})}, false},
   });
 }
 

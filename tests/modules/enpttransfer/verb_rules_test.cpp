@@ -288,7 +288,10 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
        {"", "", a + " time=ipreteritoperfeito"}},
       {"past_perfect_simple", agent, "VP -> " NAO "[1;1;0] /ter[0;0;1] VP[2]",
        {"", a + " time=ipreteritoimperfeito", "time=participio"}},
-      {"ability", agent, "VP -> " NAO "[1;1;0] /poder[0;0;1] VP[2]", {"", a + " time=ipresente", "time=infinitivo"}},
+      // The verb after "poder" takes the subject too: a passive's participle
+      // agrees ("não podem ser excluídos").
+      {"ability", agent, "VP -> " NAO "[1;1;0] /poder[0;0;1] VP[2]",
+       {"", a + " time=ipresente", a + " time=infinitivo"}},
       {"present_continuous", agent, "VP -> " NAO "[1;1;0] /estar[0;0;1] VP[2]",
        {"", a + " time=ipresente", a + " time=gerundio"}},
       {"past_continuous", agent, "VP -> " NAO "[1;1;0] /estar[0;0;1] VP[2]",
@@ -307,6 +310,11 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
   const Features present = {{"agent", "2PS"}, {"time", "ipresente"}};
   RunCases({
       {"should not", 45, {{"time", "infinitive"}}, {{}, {}, {}}, present,
+       {"VP -> " NAO "[1;1;0] x[0;0;1] VP[2]", "", "agent=2PS time=ipresente",
+        {"", "agent=2PS time=ipresente", "agent=2PS time=infinitivo"}},
+       {{0, "should"}}},
+      // A subject turned the modal's time into "present": still the modal.
+      {"the file should not", 45, {{"time", "present"}}, {{}, {}, {}}, present,
        {"VP -> " NAO "[1;1;0] x[0;0;1] VP[2]", "", "agent=2PS time=ipresente",
         {"", "agent=2PS time=ipresente", "agent=2PS time=infinitivo"}},
        {{0, "should"}}},
