@@ -221,10 +221,20 @@ ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   return kAccept;
 }
 
-// NP -> NP VP: a noun phrase followed by a gerund.
+// NP -> NP VP: a noun phrase followed by a gerund ("a window showing the
+// results") or by a participle ("photos taken with the camera").
 ENPARSE_DEFINE_ACTION(NP_NP_VP) {
   CChildren c(parser, children);
-  if (!c.In(0, kFirst, {"n", "a", "at"}) || !c.Is(1, kTime, "gerund")) return kReject;
+  if (!c.In(0, kFirst, {"n", "a", "at"})) return kReject;
+  // A bare quantifier before a participle counts the noun after it ("all
+  // selected objects").
+  const bool participle = c.In(1, kTime, {"past_participle", "past_tense"}) && !c.Is(0, Production::NP_a) &&
+                          !c.In(1, kV, {"be", "have", "do"}) &&
+                          c.In(1, {Production::VP_v, Production::VP_VP_PP, Production::VP_VP_NP, Production::VP_AV_VP});
+  if (!participle && !c.Is(1, kTime, "gerund")) return kReject;
+  // "when moving", "about printing": the adverb opens a clause of its own; a
+  // participle may follow one ("currently selected", "when reduced").
+  if (c.Is(1, Production::VP_AV_VP) && !participle) return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::NP_NP_VP);

@@ -121,6 +121,17 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"noun and gerund", 26, {noun, P({{"time", "gerund"}})}, true, {{"first", "n"}, {"case", "NP VP"}}},
       {"noun and present", 26, {noun, P({{"time", "present"}})}, false},
       {"pronoun and gerund", 26, {P({{"first", "pn"}}), P({{"time", "gerund"}})}, false},
+      // A participle after its noun: "photos taken with the camera".
+      {"noun and participle", 26, {noun, P({{"time", "past_participle"}, {"case", "v"}})}, true,
+       {{"first", "n"}, {"case", "NP VP"}}},
+      {"noun and past form with a phrase", 26, {noun, P({{"time", "past_tense"}, {"case", "VP PP"}})}, true},
+      {"quantifier and participle", 26,
+       {P({{"first", "a"}, {"case", "a"}}), P({{"time", "past_participle"}, {"case", "VP NP"}})}, false},
+      {"noun and been", 26, {noun, P({{"time", "past_participle"}, {"case", "v"}, {"v", "be"}})}, false},
+      {"noun and joined past forms", 26, {noun, P({{"time", "past_tense"}, {"case", "VP c VP"}})}, false},
+      {"participle after an adverb", 26,
+       {noun, P({{"time", "past_participle"}, {"case", "AV VP"}, {"av", "currently"}})}, true},
+      {"gerund after an adverb", 26, {noun, P({{"time", "gerund"}, {"case", "AV VP"}, {"av", "when"}})}, false},
       // 27 NP -> pn S
       {"who", 27, {L("who", {{"A_t", "i"}}), P()}, true, {{"A_t", "i"}, {"case", "pn S"}}},
       {"what", 27, {L("what", {{"A_t", "i"}}), P()}, false},
