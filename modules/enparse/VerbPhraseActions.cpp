@@ -80,6 +80,11 @@ void AgentOfNounPhrase(CProperties& f, CChildren& c, int k) {
     Put(f, kAgent, c.Get(k, kPerson));
 }
 
+// The prepositions a gerund follows as a verb ("by pressing", "without
+// saving").
+constexpr std::initializer_list<const char*> kGerundPrepositions = {"by", "without", "before", "after",
+                                                                    "instead of"};
+
 // A modal before a verb: its own verb stays finite and the verb after it is an
 // infinitive ("deve ser exibido"). Every auxiliary but these three is one.
 bool IsModal(const CStr& key) { return !OneOf(key, {"be", "have", "do"}); }
@@ -622,6 +627,9 @@ ENPARSE_DEFINE_ACTION(VP_please_VP) {
 ENPARSE_DEFINE_ACTION(VP_VP_VP) {
   CChildren c(parser, children);
   if (c.In(0, {Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_VP_NP_NP})) return kReject;
+  // After "by" and the like the verb belongs to the gerund inside ("by
+  // clicking Delete").
+  if (c.In(0, kP, kGerundPrepositions)) return kReject;
   if (!c.In(1, {Production::VP_v, Production::VP_AV_VP, Production::VP_x_VP, Production::VP_VP_NP})) return kReject;
   // A verb written with a capital inside the sentence is the label the first
   // verb acts on ("click Open").

@@ -73,6 +73,8 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
        {P({{"case", "x VP"}, {"v", "be"}, {"time", "present_perfect_simple"}}), Verb("past_tense", "delete")}, true},
       {"the file should be and participle", 58,
        {P({{"case", "x VP"}, {"v", "be"}, {"time", "present"}}), Verb("past_tense", "delete")}, false},
+      {"label after by and a gerund", 58, {P({{"case", "VP PP"}, {"p", "by"}}), Verb("infinitive", "delete")},
+       false},
       {"should not be and participle", 58,
        {P({{"case", "x /not VP"}, {"v", "be"}, {"time", "ability"}}), Verb("past_tense", "delete")}, false},
       // 59 VP -> VP c VP

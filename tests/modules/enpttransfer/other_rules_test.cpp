@@ -65,6 +65,14 @@ TEST(OtherRules, PrepositionalPhrases) {
       {"to go, future", 61, {}, {{}, {{"time", "present"}}}, {{"time", "future_will"}},
        {"PP -> p[0] S[1]", "", "time=future_will", {"", "time=infinitivo"}}},
       {"to go", 61, {}, {{}, {{"time", "present"}}}, {}, {"PP -> p[0] S[1]", "", "", {"", "time=present"}}},
+      // A gerund: the Portuguese gerund after "by", "ao" and the infinitive
+      // after "on", the infinitive after the others.
+      {"by pressing", 61, {{"p", "by"}}, {{}, {{"time", "gerund"}}}, {},
+       {"PP -> /[0] S[1]", "", "", {"", "time=gerundio"}}},
+      {"on opening", 61, {{"p", "on"}}, {{}, {{"time", "gerund"}}}, {},
+       {"PP -> /a[0] /o[new;0;0] S[1]", "", "", {"", "", "time=infinitivo"}}},
+      {"without saving", 61, {{"p", "without"}}, {{}, {{"time", "gerund"}}}, {},
+       {"PP -> p[0] S[1]", "", "", {"", "time=infinitivo"}}},
       {"at an hour", 62, {}, {{}, {}}, {},
        {"PP -> /a[new;0;0] /o[new;0;0] HR[1]", "", "", {"", "number=plural gender=feminine", ""}}},
       {"from ... to ...", 63, {}, {{}, {{"type", "05"}}, {}, {{"type", "05"}, {"x", "y"}}}, {},
