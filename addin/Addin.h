@@ -33,8 +33,8 @@ inline constexpr UINT WM_NV_MODECHANGED = 0x500;
 // "/%02x/kwq/" with the user-interface language follows.
 inline constexpr const char* kHelpSite = "http://www.zarvek.example";
 
-// The add-in's ATL module (object and lock counts of this server).
-atl::Module& AddinModule();
+// The add-in's server module (object and lock counts of this server).
+ServerModule& AddinModule();
 
 // Everything below but the two flags is guarded by the add-in lock.
 struct SharedState {

@@ -85,7 +85,7 @@ std::string ModulePath() {
 NV_EXPORT HRESULT DllCanUnloadNow() {
   try {
     ReleaseThreadState();
-    return AddinModule().ObjectCount() == 0 && AddinModule().LockCount() == 0 ? S_OK : S_FALSE;
+    return AddinModule().CanUnloadNow();
   } catch (...) {
     return S_FALSE;
   }

@@ -21,8 +21,8 @@ std::vector<std::string> g_NoTranslatePrefixes;
 std::vector<HWND> g_VisibleToolbars;
 std::string g_HelpBaseUrl;
 
-atl::Module& AddinModule() {
-  static atl::Module module;
+ServerModule& AddinModule() {
+  static ServerModule module;
   return module;
 }
 

@@ -74,7 +74,7 @@ class BandToolBar : public mfc::ToolBarCtrl {
 class NWBand : public IObjectWithSite, public IInputObject, public IDeskBand {
  public:
   NWBand();
-  static atl::Module& TheModule() { return AddinModule(); }
+  static ServerModule& TheModule() { return AddinModule(); }
   static const std::vector<atl::InterfaceEntry>& Interfaces();
   void FinalRelease();
 

@@ -13,7 +13,7 @@ class INWHelper : public IDispatch {
 class NWHelper : public IObjectWithSite, public INWHelper {
  public:
   NWHelper();
-  static atl::Module& TheModule() { return AddinModule(); }
+  static ServerModule& TheModule() { return AddinModule(); }
   static const std::vector<atl::InterfaceEntry>& Interfaces();
   void FinalRelease();
 

@@ -17,7 +17,7 @@ class NWMimeFilter : public IInternetProtocol, public IInternetProtocolSink, pub
   static constexpr ULONG kChunk = 8188;
 
   NWMimeFilter();
-  static atl::Module& TheModule() { return AddinModule(); }
+  static ServerModule& TheModule() { return AddinModule(); }
   static const std::vector<atl::InterfaceEntry>& Interfaces();
   void FinalRelease();
 

@@ -20,7 +20,7 @@ struct Setup {
     CoInitialize(nullptr);
     IInternetSession* session = nullptr;
     CoInternetGetSession(0, &session, 0);
-    factory = ComObject<ClassFactory>::Create(atl::CreateInstance<NWMimeFilter>, AddinModule().Locks(), nullptr, true);
+    factory = ComObject<ClassFactory>::Create(atl::CreateInstance<NWMimeFilter>, &AddinModule(), true);
     session->RegisterMimeFilter(factory, CLSID_NWMimeFilter, L"text/html");
     std::lock_guard<std::recursive_mutex> guard(AddinLock());
     g_State.from = 0x09;

@@ -1,6 +1,5 @@
 #include "dictionary/DicModule.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "platform/activation.h"
@@ -10,7 +9,7 @@ namespace nvdic {
 
 namespace {
 
-std::atomic<long> g_liveObjects{0};
+ServerModule g_serverModule;
 
 struct Folders {
   std::mutex lock;
@@ -59,9 +58,7 @@ void ReadOnce(Folders& f) {
 
 }  // namespace
 
-void AddLiveObject() { g_liveObjects.fetch_add(1); }
-void ReleaseLiveObject() { g_liveObjects.fetch_sub(1); }
-long LiveObjects() { return g_liveObjects.load(); }
+ServerModule& Module() { return g_serverModule; }
 
 CStr DicSystemFolder() {
   Folders& f = TheFolders();

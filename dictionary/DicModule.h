@@ -1,15 +1,16 @@
 #pragma once
-// State of the dictionary service shared by its objects: the live-object count
-// (for unloading) and the two dictionary folders.
+// State of the dictionary service shared by its objects: its server module
+// (live objects and locks, for unloading) and the two dictionary folders.
 
 #include "include/Str.h"
+#include "platform/servermodule.h"
 #include "platform/types.h"
 
 namespace nvdic {
 
-void AddLiveObject();
-void ReleaseLiveObject();
-long LiveObjects();
+// Every object of the service is one of its live objects; the meta frames of a
+// paradigm kept for the whole process leave the count (CMetaFrames::Uncount).
+ServerModule& Module();
 
 // The system and user dictionary folders, each ending in '/', read from the settings
 // store once per process at the first need (empty when they cannot be read).

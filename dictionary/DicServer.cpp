@@ -79,12 +79,11 @@ auto Guarded(F&& body, decltype(body()) failure) -> decltype(body()) {
 
 }  // namespace
 
-CDic::CDic() : source(0), target(0) { nvdic::AddLiveObject(); }
+CDic::CDic() : source(0), target(0) {}
 
 CDic::~CDic() {
   forward.Close();
   backward.Close();
-  nvdic::ReleaseLiveObject();
 }
 
 std::span<const InterfaceEntry> CDic::Interfaces() {

@@ -5,12 +5,14 @@
 #include <span>
 
 #include "dictionary/Dic.h"
+#include "dictionary/DicModule.h"
 #include "dictionary/DicObject.h"
 
 class CDic : public IDic {
  public:
   CDic();
 
+  static ServerModule& TheModule() { return nvdic::Module(); }
   static std::span<const InterfaceEntry> Interfaces();
 
   CStr GetVersionText() override;

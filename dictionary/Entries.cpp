@@ -40,11 +40,10 @@ CStr MetaName(IMetaFrame* meta) { return meta != nullptr ? meta->GetName() : CSt
 // ---------------------------------------------------------------------------
 // CFrameSets
 
-CFrameSets::CFrameSets() : flags(0), tag(0) { nvdic::AddLiveObject(); }
+CFrameSets::CFrameSets() : flags(0), tag(0) {}
 
 CFrameSets::~CFrameSets() {
   for (int i = 0; i < entries.Count(); ++i) entries[i]->Release();
-  nvdic::ReleaseLiveObject();
 }
 
 std::span<const InterfaceEntry> CFrameSets::Interfaces() {
@@ -103,9 +102,9 @@ void CFrameSets::RemoveFramesNamed(const CStr& name, LONG others) {
 // ---------------------------------------------------------------------------
 // CTranslation
 
-CTranslation::CTranslation(CFrame* holder) : frame(holder) { nvdic::AddLiveObject(); }
+CTranslation::CTranslation(CFrame* holder) : frame(holder) {}
 
-CTranslation::~CTranslation() { nvdic::ReleaseLiveObject(); }
+CTranslation::~CTranslation() = default;
 
 std::span<const InterfaceEntry> CTranslation::Interfaces() {
   static constexpr InterfaceEntry table[] = {Entry<CTranslation, ITranslation>(IID_ITranslation)};
@@ -168,14 +167,11 @@ CFrame::CFrame(CFrameSet* holder)
       formCallback(nullptr),
       formContext(nullptr),
       baseInflection(-1),
-      baseRule(-1) {
-  nvdic::AddLiveObject();
-}
+      baseRule(-1) {}
 
 CFrame::~CFrame() {
   for (int i = 0; i < translations.Count(); ++i) translations[i]->Release();
   if (shared != nullptr) shared->Release();
-  nvdic::ReleaseLiveObject();
 }
 
 std::span<const InterfaceEntry> CFrame::Interfaces() {
@@ -690,14 +686,11 @@ CStr CFrame::WriteText() const {
 // ---------------------------------------------------------------------------
 // CFrameSet
 
-CFrameSet::CFrameSet(CDicObject* direction) : owner(direction), flags(0), index(-1) {
-  nvdic::AddLiveObject();
-}
+CFrameSet::CFrameSet(CDicObject* direction) : owner(direction), flags(0), index(-1) {}
 
 CFrameSet::~CFrameSet() {
   ClearFrames();
   ReleaseParts();
-  nvdic::ReleaseLiveObject();
 }
 
 std::span<const InterfaceEntry> CFrameSet::Interfaces() {

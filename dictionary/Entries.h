@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dictionary/Dic.h"
+#include "dictionary/DicModule.h"
 #include "include/Containers.h"
 
 class CDicObject;
@@ -22,6 +23,7 @@ class CFrameSets : public IFrameSets {
   NV_TASK_ALLOCATED
   CFrameSets();
 
+  static ServerModule& TheModule() { return nvdic::Module(); }
   static std::span<const InterfaceEntry> Interfaces();
 
   LONG Add(IFrameSet* entry) override;
@@ -64,6 +66,7 @@ class CTranslation : public ITranslation {
   NV_TASK_ALLOCATED
   explicit CTranslation(CFrame* holder);
 
+  static ServerModule& TheModule() { return nvdic::Module(); }
   static std::span<const InterfaceEntry> Interfaces();
 
   CStr SetText(const CStr& value) override;
@@ -105,6 +108,7 @@ class CFrame : public IFrame {
 
   explicit CFrame(CFrameSet* holder);
 
+  static ServerModule& TheModule() { return nvdic::Module(); }
   static std::span<const InterfaceEntry> Interfaces();
 
   void RemoveFromSet() override;
@@ -199,6 +203,7 @@ class CFrameSet : public IFrameSet {
   // (then no part is linked and no meta frame is found).
   explicit CFrameSet(CDicObject* direction);
 
+  static ServerModule& TheModule() { return nvdic::Module(); }
   static std::span<const InterfaceEntry> Interfaces();
 
   CStr SetKey(const CStr& value, LONG split) override;

@@ -96,15 +96,15 @@ void RememberParadigm(const std::string& path, const nvdic::FileVersion& version
 
 CMetaFrame::CMetaFrame(CMetaFrames* collection)
     : owner(collection), index(0), contents(std::make_shared<SContents>()) {
-  nvdic::AddLiveObject();
+  nvdic::Module().ObjectCreated();
 }
 
 CMetaFrame::~CMetaFrame() {
-  if (counted) nvdic::ReleaseLiveObject();
+  if (counted) nvdic::Module().ObjectDestroyed();
 }
 
 void CMetaFrame::Uncount() {
-  if (counted) nvdic::ReleaseLiveObject();
+  if (counted) nvdic::Module().ObjectDestroyed();
   counted = false;
 }
 
@@ -571,16 +571,21 @@ CStr CMetaFrame::WriteLine() const {
 // ---------------------------------------------------------------------------
 // CMetaFrames
 
-CMetaFrames::CMetaFrames() : refs(1), language(0), file(INVALID_HANDLE_VALUE), mode(0) { nvdic::AddLiveObject(); }
+CMetaFrames::CMetaFrames() : language(0), file(INVALID_HANDLE_VALUE), mode(0) { nvdic::Module().ObjectCreated(); }
 
 CMetaFrames::~CMetaFrames() {
   if (mode != 0) Close();
   Clear();
-  if (counted) nvdic::ReleaseLiveObject();
+  if (counted) nvdic::Module().ObjectDestroyed();
+}
+
+std::span<const InterfaceEntry> CMetaFrames::Interfaces() {
+  static constexpr InterfaceEntry table[] = {Entry<CMetaFrames, IMetaFrames>(IID_IMetaFrames)};
+  return table;
 }
 
 void CMetaFrames::Uncount() {
-  if (counted) nvdic::ReleaseLiveObject();
+  if (counted) nvdic::Module().ObjectDestroyed();
   counted = false;
   for (int i = 0; i < frames.Count(); ++i) frames[i]->Uncount();
 }
@@ -601,25 +606,6 @@ void CMetaFrames::CopyFramesFrom(const CMetaFrames& from, bool share) {
     else
       frame->CopyFrom(*from.frames[i]);
   }
-}
-
-HRESULT CMetaFrames::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IMetaFrames) {
-    *ppv = static_cast<IMetaFrames*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CMetaFrames::AddRef() { return refs.fetch_add(1) + 1; }
-
-ULONG CMetaFrames::Release() {
-  ULONG left = refs.fetch_sub(1) - 1;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {

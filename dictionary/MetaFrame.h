@@ -2,7 +2,6 @@
 // Meta frames (a word class with its paradigm) and their collection, kept in the
 // language's ".frm" file.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -148,10 +147,14 @@ class CMetaFrame : public IMetaFrame {
   // Shared (read-only, frozen) with the cached paradigm after ShareFrom.
   std::shared_ptr<SContents> contents;
   bool shared = false;
+  // Among the module's live objects. Meta frames count themselves instead of
+  // naming the module to ComObject, since a cached paradigm's leave the count.
   bool counted = true;
 };
 
-class CMetaFrames : public IMetaFrames {
+// Made with new by the service's factory, and held by value by each dictionary
+// direction and by the tools, which keep its first reference.
+class CMetaFrames : public ComValue<CMetaFrames, IMetaFrames> {
  public:
   CMetaFrames();
   // Also destroys a collection held by value: closes the file and releases every
@@ -160,9 +163,7 @@ class CMetaFrames : public IMetaFrames {
   CMetaFrames(const CMetaFrames&) = delete;
   CMetaFrames& operator=(const CMetaFrames&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const InterfaceEntry> Interfaces();
 
   HRESULT Open(BYTE language, BYTE mode) override;
   HRESULT Save() override;
@@ -193,7 +194,6 @@ class CMetaFrames : public IMetaFrames {
  private:
   void Uncount();
 
-  std::atomic<ULONG> refs;
   BYTE language;
   CStr path;
   HANDLE file;

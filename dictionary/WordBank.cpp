@@ -22,20 +22,19 @@ struct ProcessAttach {
   ProcessAttach() { g_module = GetModuleHandleFromAddress(reinterpret_cast<const void*>(&MakeDic)); }
 } g_processAttach;
 
-}  // namespace
-
-const FactoryRow g_factoryRows[] = {
+// IUnknown is not among them.
+constexpr FactoryRow kFactoryRows[] = {
     {&IID_IMetaFrames, &MakeMetaFrames},
     {&IID_IDic, &MakeDic},
     {&IID_IMetaFrame, &MakeMetaFrame},
 };
-const int g_factoryRowCount = 3;
-void OnServerLockChanged() {}
 
-NV_EXPORT HRESULT DllCanUnloadNow() { return nvdic::LiveObjects() == 0 && g_serverLocks == 0 ? S_OK : S_FALSE; }
+}  // namespace
+
+NV_EXPORT HRESULT DllCanUnloadNow() { return nvdic::Module().CanUnloadNow(); }
 
 NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  return GetModuleClassObject(CLSID_Dic, clsid, riid, ppv);
+  return GetModuleClassObject(nvdic::Module(), kFactoryRows, CLSID_Dic, clsid, riid, ppv);
 }
 
 // Registration answers what the routine met, so a set-up never takes a failed

@@ -464,16 +464,13 @@ int CParse::TransferFrom(CParse* source) {
   return 1;
 }
 
-// Rules of a module that does not match the source grammar are never called.
-int CParse::CanTransfer(CParse* source) const {
+bool CParse::CanTransfer(const CParse* source) const {
   return source != nullptr && HasTransferTables() && source->HasParserTables() &&
-                 transferTables.ruleCount == source->parserTables.ruleCount
-             ? 1
-             : 0;
+         transferTables.ruleCount == source->parserTables.ruleCount;
 }
 
 CTransferBuilder::SInputs CParse::TransferInputs() {
-  return {sourceParser, *this, transferTables, dictionary, language, CanTransfer(sourceParser) != 0};
+  return {sourceParser, *this, transferTables, dictionary, language, CanTransfer(sourceParser)};
 }
 
 int CParse::GenerateOutput() {
@@ -489,6 +486,21 @@ void CParse::ResetRun() {
 }
 
 CSentenceView CParse::View() const { return CSentenceView(sentence); }
+
+void CParse::ParseSentence(CSentence* s) {
+  if (s == nullptr) return;
+  if (sentenceParser == nullptr) sentenceParser = std::make_unique<CSentenceParser>(parserTables, *this);
+  sentenceParser->Parse(*s, beamWidth);
+}
+
+int CParse::SymbolIndex(const char* name) { return glr::SymbolIndex(parserTables, name); }
+
+const char* CParse::SymbolName(int symbol) { return glr::SymbolName(parserTables, symbol); }
+
+void CParse::LeafProperties(const CWord& word, IFrame* frame, CProperties& features) {
+  glr::LeafProperties(parserTables, CSentenceParser::ViewOf(word, -1), current != nullptr ? current->lastCounted : -1,
+                      frame, features);
+}
 
 void CParse::ClearSentence() {
   current = &sentence;

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's parser object (CParse), one per language inside a translation
-// object, with its sentence (CSentence) and word (CWord) records.
+// object; its sentence and word records are engine/Sentence.h's.
 //
 // A worker thread drives it with seven calls: LoadLanguageModules, SetScanner,
 // ParseNextSentence, TransferFrom, GenerateOutput, WriteUnknownWords, ResetRun.
@@ -11,7 +11,8 @@
 // phases are classes of their own, each given its inputs: the sentence reader
 // (CSentenceReader), word grouping (CWordGrouper), the GLR driver
 // (CSentenceParser), the transfer builder (CTransferBuilder) and generation
-// (CGenerator).
+// (CGenerator). The parser object holds them with the language modules, and is
+// the IParse through which the modules' actions and rules call back.
 //
 // Without usable language modules (none loaded yet, or the last load failed) the
 // parser holds no table pointer and no callback: words are read without analysis,
@@ -22,116 +23,21 @@
 #include "engine/Generator.h"
 #include "engine/ParseShared.h"
 #include "engine/ScanWord.h"
+#include "engine/Sentence.h"
 #include "engine/SentenceReader.h"
 #include "engine/TextAttr.h"
 #include "engine/TransferBuilder.h"
 #include "include/Containers.h"
 #include "include/Properties.h"
 #include "include/Str.h"
-#include "include/Strs.h"
 #include "platform/module.h"
 #include "platform/types.h"
 
-class CSentence;
 class CSentenceParser;
 class CSentenceView;
 
-// A word of a sentence. The scanner fills and reads the fields of CScanWord (text,
-// case class, space-before flag, attributes, has-inner flag, inner attributes).
-class CWord : public CScanWord {
- public:
-  enum : BYTE {
-    kPlain = 0,
-    kLinked = 1,    // words joined by "-" or "/", held in the sub-sentence
-    kSentence = 2,  // a quoted or bracketed group, held in the sub-sentence
-  };
-
-  CWord();
-  ~CWord();
-  CWord(const CWord&) = delete;
-  CWord& operator=(const CWord&) = delete;
-
-  // Back to an empty plain word; releases the result and the sub-sentence. The
-  // case class and the category stay.
-  void Reset();
-  // Copies `from` into this freshly reset word, sharing its result and
-  // sub-sentence (a reference added to each). Case class, category and position
-  // are not copied.
-  void Assign(const CWord& from);
-
-  BYTE kind = kPlain;
-  IFrameSets* result = nullptr;   // dictionary result; one reference held
-  CStr category;                  // target words: the chosen frame's name
-  int wordFlag = 1;
-  int createdNew = 0;             // the result was made for an unknown word
-  int position = -1;              // 1-based place in the sentence
-  CSentence* subSentence = nullptr;  // one reference held
-  // The text the inner runs were read over, when the word holds another (a
-  // translation); empty when they lie over its own text.
-  CStr runText;
-};
-
-// A sentence: its words, the separators of a group, and the parse stack.
-class CSentence {
- public:
-  CSentence(int wordGrowth, int separatorGrowth);
-  ~CSentence();
-  CSentence(const CSentence&) = delete;
-  CSentence& operator=(const CSentence&) = delete;
-
-  // Not interlocked: a sentence lives on one worker thread.
-  LONG AddRef() { return ++refCount; }
-  // Deletes a sentence made with new at 0. Never called on a sentence held by
-  // value (the parser's own), which keeps its first reference.
-  LONG Release();
-
-  // No word has a small letter: a heading written in capitals, where capitals
-  // say nothing about a word.
-  bool IsAllCapitals() const;
-
-  // A word appended at the tail (a reset node of the list); returns its index.
-  int AddWord();
-  // Resets the word and returns its node to the list's free nodes.
-  void RemoveWord(int word);
-  // Resets every word and stack node and returns them to the free nodes; root
-  // and end word -1. The separators are not touched.
-  void ClearWords();
-
-  LONG refCount = 1;
-  TList<CWord> words;
-  TList<CWord> separators;
-  int lastCounted = -1;       // position of the last counted word
-  float knownRatio = 0.0f;    // known / counted words
-  TList<SStackNode> nodes;
-  int root = -1;              // root stack node; -1 = no parse
-  int endWord = -1;           // the word that closed the sentence; -1 = none
-  BYTE firstCaseClass = 0;
-};
-
 class CParse : public IParse {
  public:
-  // One pending action of the parser.
-  struct SFrontier {
-    std::int32_t node = -1;
-    std::int32_t word = -1;
-    IFrame* frame = nullptr;
-    const DWORD* action = nullptr;
-    std::uint32_t cost = 0;
-    float weight = 0.0f;
-    std::int32_t pending = 1;
-    std::int32_t pruneable = 0;
-  };
-  // A step of a path down the stack (reducer).
-  struct SPath {
-    std::int32_t node = -1;
-    std::int32_t position = -1;
-  };
-  // A node below a reduced path and its goto state (reducer).
-  struct SBaseNodes {
-    std::int32_t done = 0;
-    std::int32_t node = -1;
-    std::int32_t state = -1;
-  };
   // The longest run of words read as one sentence; a longer run is cut into
   // sentences of this many words.
   static constexpr int kMaxSentenceWords = 200;
@@ -139,6 +45,8 @@ class CParse : public IParse {
   static constexpr int kMaxPhraseSpellings = 64;
   // Pending unknown words that make the list write itself.
   static constexpr int kUnknownFlushCount = 100;
+  // The most children a template may give one vertex.
+  static constexpr int kMaxTemplateChildren = 4 * kMaxSentenceWords;
 
   CParse();
   virtual ~CParse();
@@ -174,46 +82,19 @@ class CParse : public IParse {
   void ResetRun();
   // The sentence last read, parsed or transferred, to be read only.
   CSentenceView View() const;
+  // Reads the next sentence without parsing it: 1, or 0 at the end of input.
+  int ReadSentence();
   // Parses the sentence ReadSentence read (ParseNextSentence is both).
   void ParseReadSentence();
 
-  // Tests that build or expand trees by hand reach the sentence and name the
-  // source parser themselves.
-  CSentence& SentenceForTest() { return sentence; }
-  void SetSourceForTest(CParse* source) { sourceParser = source; }
-
-  // --- Frame -------------------------------------------------------------------
+  // --- What the phases use ---------------------------------------------------------
   void ClearSentence();
+  // The sentence the callbacks act on.
   void SetCurrentSentence(CSentence* sentence) { current = sentence; }
   void LogUnknownWord(const char* text);
   void ClearUnknownList();
-  // Parser tables and the transfer rules that match them are loaded.
-  int HasParserTables() const { return parserModule != nullptr ? 1 : 0; }
-  int HasTransferTables() const { return transferModule != nullptr ? 1 : 0; }
-
-  // --- Sentence reader -----------------------------------------------------------
-  // Reads the next sentence without parsing it: 1, or 0 at the end of input.
-  int ReadSentence();
-  // What the reader carries from one sentence to the next.
-  const CSentenceReader& Reader() const { return reader; }
-
-  // --- Table access ----------------------------------------------------------------
   int SymbolIndex(const char* name);
   const char* SymbolName(int symbol);
-  const DWORD* ActionCell(int state, int symbol);
-  int RuleLength(int production);
-  int RuleLhs(int production);
-  float RuleWeight(int production);
-  float ShiftWeight(int state);
-  void TerminalsForFrame(const CStr& key, const CStr& frameName, TVector<long>& out);
-
-  // --- Parser ----------------------------------------------------------------------
-  // The steps of one parse (actor, shifter, reducer, pruning, recovery, fragments)
-  // are CGlrParser's (engine/Glr.h), driven over a sentence and its groups by
-  // CSentenceParser (engine/SentenceParser.h).
-  int BestVertex(SStackNode& node);
-  int BestVertex(int node);
-  int HasParse(const CSentence& sentence);
   void LeafProperties(const CWord& word, IFrame* frame, CProperties& features);
 
   // --- IParse --------------------------------------------------------------------
@@ -228,17 +109,41 @@ class CParse : public IParse {
                       TVector<long>* map, const STemplateNode* nodes, int copyFeatures) override;
   void LinkProperty(SVertex* vertex, int targetChild, const char* targetName, int sourceChild,
                     const char* sourceName) override;
-
-  // --- Transfer --------------------------------------------------------------------
   // The feature links of the current sentence whose source feature is set.
   void ResolveProperties();
+
+  // --- What tests read, and reach ---------------------------------------------------
+  // The loaded modules and their records (null and all zero while none is).
+  HMODULE ParserModule() const { return parserModule; }
+  HMODULE TransferModule() const { return transferModule; }
+  const SParserTables& ParserTables() const { return parserTables; }
+  const STranslatorTables& TransferTables() const { return transferTables; }
+  // What the last load was given.
+  IDic* Dictionary() const { return dictionary; }
+  WORD Language() const { return language; }
+  WORD OtherLanguage() const { return otherLanguage; }
+  // The unknown words not yet written; null when they are not logged.
+  const TList<CStr>* UnknownWords() const { return unknownWords; }
+  // What the reader carries from one sentence to the next.
+  const CSentenceReader& Reader() const { return reader; }
   // Links still waiting for their source feature.
   int PendingLinkCount() const { return transfer.PendingLinkCount(); }
+  // Tests that build or expand trees by hand reach the sentence and name the
+  // source parser themselves.
+  CSentence& SentenceForTest() { return sentence; }
+  void SetSourceForTest(CParse* source) { sourceParser = source; }
 
-  // The most children a template may give one vertex.
-  static constexpr int kMaxTemplateChildren = 4 * kMaxSentenceWords;
+ private:
+  // Parser tables and the transfer rules that match them are loaded.
+  bool HasParserTables() const { return parserModule != nullptr; }
+  bool HasTransferTables() const { return transferModule != nullptr; }
+  void ParseSentence(CSentence* sentence);
+  void UnloadModules();
+  // Rules of a module that does not match the source grammar are never called.
+  bool CanTransfer(const CParse* source) const;
+  // What the transfer builder works with, from sourceParser to this parser.
+  CTransferBuilder::SInputs TransferInputs();
 
-  // --- Fields --------------------------------------------------------------------------
   TList<CStr>* unknownWords = nullptr;  // null: unknown words are not logged
   HMODULE parserModule = nullptr;
   SParserTables parserTables{};         // all zero while no module is loaded
@@ -248,9 +153,6 @@ class CParse : public IParse {
   WORD language = 0;
   WORD otherLanguage = 0;
 
- private:
-  void ParseSentence(CSentence* sentence);
-
   CSentence* current = nullptr;
   short beamWidth = 6;
   CWordScanner* scanner = nullptr;      // the job's scanner, not owned
@@ -258,12 +160,6 @@ class CParse : public IParse {
   CSentence sentence;
   // The GLR driver, made at the first parse and kept from sentence to sentence.
   std::unique_ptr<CSentenceParser> sentenceParser;
-
-  void UnloadModules();
-
-  int CanTransfer(CParse* source) const;
-  // What the transfer builder works with, from sourceParser to this parser.
-  CTransferBuilder::SInputs TransferInputs();
 
   CSentenceReader reader;
   CTransferBuilder transfer;

@@ -6,7 +6,7 @@
 // could write through), its texts as the empty text.
 
 #include "dictionary/Dic.h"
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "engine/Parse.h"
 #include "engine/TransferBuilder.h"
 

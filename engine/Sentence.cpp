@@ -1,5 +1,6 @@
+#include "engine/Sentence.h"
+
 #include "dictionary/Dic.h"
-#include "engine/Parse.h"
 
 CWord::CWord() { Reset(); }
 

@@ -6,10 +6,11 @@
 
 #include <vector>
 
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 
 class CParse;
 class CSentence;
+class CWord;
 
 class CSentenceParser {
  public:
@@ -21,6 +22,9 @@ class CSentenceParser {
   // Parses `s` and its groups; a sentence the reader found too little of is left
   // unparsed. Each sentence is the callbacks' current one while it is parsed.
   void Parse(CSentence& s, short beamWidth);
+
+  // What the GLR parser reads of `word`, the sentence's word `index` (-1: none).
+  static SGlrWord ViewOf(const CWord& word, int index);
 
  private:
   const SParserTables* tables;

@@ -1,15 +1,15 @@
 #include "include/Factory.h"
 
-std::atomic<LONG> g_serverLocks{0};
-std::atomic<LONG> g_liveObjects{0};
-
 namespace {
 
 // The object lives as long as the caller's references.
-HRESULT CreateFromTable(REFIID riid, void** ppv) {
+HRESULT CreateFromRows(std::span<const FactoryRow> rows, REFIID riid, void** ppv) {
   const FactoryRow* row = nullptr;
-  for (int i = 0; i < g_factoryRowCount && row == nullptr; ++i) {
-    if (*g_factoryRows[i].iid == riid) row = &g_factoryRows[i];
+  for (const FactoryRow& r : rows) {
+    if (*r.iid == riid) {
+      row = &r;
+      break;
+    }
   }
   if (row == nullptr) return E_NOINTERFACE;
   IUnknown* object = nullptr;
@@ -24,17 +24,22 @@ HRESULT CreateFromTable(REFIID riid, void** ppv) {
   return hr;
 }
 
+Creator FromRows(std::span<const FactoryRow> rows) {
+  return [rows](REFIID riid, void** ppv) { return CreateFromRows(rows, riid, ppv); };
+}
+
 }  // namespace
 
-IClassFactory* NewModuleFactory() {
+IClassFactory* NewModuleFactory(ServerModule& module, std::span<const FactoryRow> rows) {
   void* factory = nullptr;
-  GetClassFactory(IID_IClassFactory, &factory, CreateFromTable, &g_serverLocks, OnServerLockChanged);
+  GetClassFactory(IID_IClassFactory, &factory, FromRows(rows), &module);
   return static_cast<IClassFactory*>(factory);
 }
 
-HRESULT GetModuleClassObject(REFCLSID ownClsid, REFCLSID clsid, REFIID riid, void** ppv) {
+HRESULT GetModuleClassObject(ServerModule& module, std::span<const FactoryRow> rows, REFCLSID ownClsid,
+                             REFCLSID clsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (clsid != ownClsid) return CLASS_E_CLASSNOTAVAILABLE;
-  return GetClassFactory(riid, ppv, CreateFromTable, &g_serverLocks, OnServerLockChanged);
+  return GetClassFactory(riid, ppv, FromRows(rows), &module);
 }

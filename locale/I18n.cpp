@@ -10,7 +10,6 @@
 #include "platform/activation.h"
 #include "platform/module.h"
 
-#include <atomic>
 #include <span>
 #include <string>
 
@@ -21,15 +20,17 @@ constexpr DWORD DLL_PROCESS_ATTACH = 1;
 constexpr DWORD kModulePathSize = 4096;
 
 HINSTANCE g_module = nullptr;
+ServerModule g_serverModule;
 // Written only while the module is being loaded; read-only afterwards.
 nvlocale::CUiTextTable g_uiTexts;
 
 class CI18n : public II18n {
  public:
-  CI18n() { ++g_liveObjects; }
+  CI18n() = default;
   CI18n(const CI18n&) = delete;
   CI18n& operator=(const CI18n&) = delete;
 
+  static ServerModule& TheModule() { return g_serverModule; }
   static std::span<const InterfaceEntry> Interfaces() {
     static constexpr InterfaceEntry table[] = {Entry<CI18n, II18n>(IID_II18n)};
     return table;
@@ -40,7 +41,7 @@ class CI18n : public II18n {
   }
 
  protected:
-  ~CI18n() { --g_liveObjects; }
+  ~CI18n() = default;
 };
 
 IUnknown* MakeI18n() { return static_cast<II18n*>(ComObject<CI18n>::Create()); }
@@ -59,14 +60,12 @@ void LoadUiTexts(HINSTANCE module) {
   g_uiTexts.Load(file.c_str());
 }
 
-}  // namespace
-
-const FactoryRow g_factoryRows[] = {
+constexpr FactoryRow kFactoryRows[] = {
     {&IID_IUnknown, &MakeI18n},
     {&IID_II18n, &MakeI18n},
 };
-const int g_factoryRowCount = 2;
-void OnServerLockChanged() {}
+
+}  // namespace
 
 // The process-attach notification: keeps the module and loads the table.
 BOOL DllEntryPoint(HINSTANCE module, DWORD reason, void*) {
@@ -89,10 +88,10 @@ struct ProcessAttach {
 } g_processAttach;
 }  // namespace
 
-NV_EXPORT HRESULT DllCanUnloadNow() { return g_liveObjects == 0 && g_serverLocks == 0 ? S_OK : S_FALSE; }
+NV_EXPORT HRESULT DllCanUnloadNow() { return g_serverModule.CanUnloadNow(); }
 
 NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  return GetModuleClassObject(CLSID_I18n, clsid, riid, ppv);
+  return GetModuleClassObject(g_serverModule, kFactoryRows, CLSID_I18n, clsid, riid, ppv);
 }
 
 // Registration answers what the routine met, so a set-up never takes a failed

@@ -81,13 +81,13 @@ void* CoTaskMemRealloc(void* block, std::size_t size) {
 void CoTaskMemFree(void* block) { blockcache::Release(block); }
 }
 
-ClassFactory::ClassFactory(CreatorFn create, std::atomic<LONG>* locks, void (*changed)(), bool holdsLock)
-    : create_(create), locks_(locks), changed_(changed), holdsLock_(holdsLock) {
-  if (holdsLock_) ++*locks_;
+ClassFactory::ClassFactory(Creator create, ServerModule* module, bool holdsLock)
+    : create_(std::move(create)), module_(module), holdsLock_(holdsLock) {
+  if (holdsLock_) module_->HoldLock();
 }
 
 ClassFactory::~ClassFactory() {
-  if (holdsLock_) --*locks_;
+  if (holdsLock_) module_->DropLock();
 }
 
 std::span<const InterfaceEntry> ClassFactory::Interfaces() {
@@ -103,16 +103,10 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
 }
 
 HRESULT ClassFactory::LockServer(BOOL lock) {
-  if (lock) {
-    ++*locks_;
-  } else {
-    --*locks_;
-  }
-  if (changed_ != nullptr) changed_();
+  module_->LockServer(lock != FALSE);
   return S_OK;
 }
 
-HRESULT GetClassFactory(REFIID riid, void** ppv, CreatorFn create, std::atomic<LONG>* locks, void (*changed)(),
-                        bool holdsLock) {
-  return ComObject<ClassFactory>::CreateInstance(riid, ppv, create, locks, changed, holdsLock);
+HRESULT GetClassFactory(REFIID riid, void** ppv, Creator create, ServerModule* module, bool holdsLock) {
+  return ComObject<ClassFactory>::CreateInstance(riid, ppv, std::move(create), module, holdsLock);
 }

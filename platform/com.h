@@ -2,13 +2,16 @@
 // Interface identifiers, the root interfaces and the task allocator that every
 // module of a process shares (texts and lists cross module boundaries in it);
 // and the plumbing every object of the system shares: ComObject (interface table,
-// reference count, creation) and the one class factory.
+// reference count, creation), ComValue for the one class that is also held by
+// value, and the one class factory.
 
+#include "platform/servermodule.h"
 #include "platform/types.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <span>
 #include <string>
@@ -87,20 +90,30 @@ constexpr InterfaceEntry Entry(const IID& iid) {
                         }};
 }
 
+// The interface `riid` of `self` as T's static `Interfaces()` lists them (the
+// first entry also answers IUnknown); null when T has none such.
+template <class T>
+void* InterfaceOf(T* self, REFIID riid) {
+  const auto& table = T::Interfaces();
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    if ((i == 0 && riid == IID_IUnknown) || *table[i].iid == riid)
+      return reinterpret_cast<char*>(self) + table[i].offset(self);
+  }
+  return nullptr;
+}
+
 // QueryInterface, AddRef and Release for T, which lists its interfaces in a
-// static `Interfaces()` (the first one also answers IUnknown). The count starts
-// at 0 and the object goes with its last Release; before that T's FinalRelease
-// runs, and after it T's static ObjectGone, where T has them. A T with a static
-// TheModule() is counted there from construction to destruction.
+// static `Interfaces()`. The count starts at 0 and the object goes with its last
+// Release, after T's FinalRelease where T has one. A T with a static
+// TheModule() is one of that module's live objects from the end of its
+// construction until it is gone, members and all: a module never counts as
+// unused while an object of it is still being taken down.
 template <class T>
 class ComObject final : public T {
  public:
   template <class... A>
   explicit ComObject(A&&... args) : T(std::forward<A>(args)...) {
     if constexpr (requires { T::TheModule(); }) T::TheModule().ObjectCreated();
-  }
-  ~ComObject() {
-    if constexpr (requires { T::TheModule(); }) T::TheModule().ObjectDestroyed();
   }
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
@@ -133,17 +146,10 @@ class ComObject final : public T {
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    const auto& table = T::Interfaces();
-    for (std::size_t i = 0; i < std::size(table); ++i) {
-      if ((i == 0 && riid == IID_IUnknown) || *table[i].iid == riid) {
-        T* self = this;
-        *ppv = reinterpret_cast<char*>(self) + table[i].offset(self);
-        AddRef();
-        return S_OK;
-      }
-    }
-    return E_NOINTERFACE;
+    *ppv = InterfaceOf<T>(this, riid);
+    if (*ppv == nullptr) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
@@ -151,24 +157,61 @@ class ComObject final : public T {
     if (left == 0) {
       if constexpr (requires(T& t) { t.FinalRelease(); }) this->FinalRelease();
       delete this;
-      if constexpr (requires { T::ObjectGone(); }) T::ObjectGone();
+      if constexpr (requires { T::TheModule(); }) T::TheModule().ObjectDestroyed();
     }
     return left;
   }
 
  private:
+  // Only the last Release ends an object.
+  ~ComObject() = default;
+
   std::atomic<ULONG> refs_{0};
 };
 
-using CreatorFn = HRESULT (*)(REFIID riid, void** ppv);
+// IUnknown for T, which implements the interface I and lists its interfaces as
+// ComObject's T does, where T is also held by value (a member, a local) besides
+// being made with new. The count starts at one reference, the holder's or the
+// creator's; the last Release deletes the object, so one held by value, whose
+// holder keeps its reference, goes only with its holder.
+template <class T, class I>
+class ComValue : public I {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = InterfaceOf<T>(static_cast<T*>(this), riid);
+    if (*ppv == nullptr) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete static_cast<T*>(this);
+    return left;
+  }
 
-// The class factory: objects come from `create` (no aggregation); LockServer
-// moves `*locks` and then calls `changed`, if given. A factory that `holdsLock`
-// also keeps one lock on `*locks` for as long as it lives. Use it as
+ protected:
+  ComValue() = default;
+  ComValue(const ComValue&) = delete;
+  ComValue& operator=(const ComValue&) = delete;
+  ~ComValue() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+using CreatorFn = HRESULT (*)(REFIID riid, void** ppv);
+// What a class factory makes its objects with: a new object asked for `riid`.
+using Creator = std::function<HRESULT(REFIID riid, void** ppv)>;
+
+// The class factory of a server module: objects come from `create` (no
+// aggregation); LockServer moves the module's locks. A factory that `holdsLock`
+// also keeps one lock on the module for as long as it lives. Use it as
 // ComObject<ClassFactory>.
 class ClassFactory : public IClassFactory {
  public:
-  ClassFactory(CreatorFn create, std::atomic<LONG>* locks, void (*changed)() = nullptr, bool holdsLock = false);
+  ClassFactory(Creator create, ServerModule* module, bool holdsLock = false);
   ClassFactory(const ClassFactory&) = delete;
   ClassFactory& operator=(const ClassFactory&) = delete;
 
@@ -180,15 +223,13 @@ class ClassFactory : public IClassFactory {
   ~ClassFactory();
 
  private:
-  CreatorFn create_;
-  std::atomic<LONG>* locks_;
-  void (*changed_)();
+  Creator create_;
+  ServerModule* module_;
   bool holdsLock_;
 };
 
 // A new class factory asked for `riid`, or the error; see ClassFactory.
-HRESULT GetClassFactory(REFIID riid, void** ppv, CreatorFn create, std::atomic<LONG>* locks,
-                        void (*changed)() = nullptr, bool holdsLock = false);
+HRESULT GetClassFactory(REFIID riid, void** ppv, Creator create, ServerModule* module, bool holdsLock = false);
 
 extern "C" {
 void* CoTaskMemAlloc(std::size_t size);

@@ -610,25 +610,6 @@ BOOL CopyFileA(const char* from, const char* to, BOOL failIfExists) {
   return CopyIntoPlace(from, to, !failIfExists) ? TRUE : FALSE;
 }
 
-BOOL CreateDirectoryA(const char* path, void* /*security*/) {
-  if (!CheckPath(path) || !MayChange(nvhooks::FileChange::kFolder)) return FALSE;
-  if (mkdir(path, 0777) != 0) {
-    if (errno == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
-    else SetPathError(errno, path);
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL RemoveDirectoryA(const char* path) {
-  if (!CheckPath(path) || !MayChange(nvhooks::FileChange::kFolder)) return FALSE;
-  if (rmdir(path) != 0) {
-    SetPathError(errno == EEXIST ? ENOTEMPTY : errno, path);
-    return FALSE;
-  }
-  return TRUE;
-}
-
 DWORD GetFileAttributesA(const char* path) {
   if (!CheckPath(path)) return INVALID_FILE_ATTRIBUTES;
   struct stat st {};

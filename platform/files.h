@@ -53,8 +53,6 @@ BOOL MoveFileA(const char* from, const char* to);
 BOOL ReplaceFileAtomic(const char* from, const char* to);
 BOOL DeleteFileA(const char* path);
 BOOL CopyFileA(const char* from, const char* to, BOOL failIfExists);
-BOOL CreateDirectoryA(const char* path, void* security);
-BOOL RemoveDirectoryA(const char* path);
 DWORD GetFileAttributesA(const char* path);
 
 struct WIN32_FIND_DATAA {

@@ -618,8 +618,6 @@ std::unique_lock<std::recursive_mutex> LockServerGate() { return std::unique_loc
 
 void SetServerStopping() { g_stopping = true; }
 
-bool ServerStopping() { return g_stopping; }
-
 bool PeerIsSameUser(int fd) {
   ucred credentials{};
   socklen_t length = sizeof credentials;

@@ -101,7 +101,6 @@ std::unique_lock<std::recursive_mutex> LockServerGate();
 // Under the gate: from now on creations and locks are answered
 // CO_E_SERVER_STOPPING, and the client starts a new server.
 void SetServerStopping();
-bool ServerStopping();
 
 // Checks the peer of a connected socket: true when it runs as this user.
 bool PeerIsSameUser(int fd);

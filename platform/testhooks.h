@@ -67,7 +67,6 @@ enum class FileChange {
   kFlushFolder,  // a folder's names made durable
   kRename,
   kDelete,
-  kFolder,  // a folder made or removed
 };
 struct FileChanges {
   std::function<DWORD(FileChange what)> ask;

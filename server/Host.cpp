@@ -26,12 +26,6 @@
 #include <pthread.h>
 #include <vector>
 
-// The factory's table: a translation object for IUnknown and INolvex.
-const FactoryRow g_factoryRows[] = {{&IID_IUnknown, MakeNolvex}, {&IID_INolvex, MakeNolvex}};
-const int g_factoryRowCount = 2;
-
-void OnServerLockChanged() { nvserver::QuitIfUnused(); }
-
 namespace nvserver {
 
 std::atomic<int> g_hasUpgrade{-1};
@@ -43,6 +37,10 @@ DWORD g_lastVersionCheck = 0;
 std::atomic<DWORD> g_mainThreadId{0};
 
 namespace {
+
+ServerModule g_serverModule{QuitIfUnused};
+
+constexpr FactoryRow kFactoryRows[] = {{&IID_IUnknown, MakeNolvex}, {&IID_INolvex, MakeNolvex}};
 
 // Ends the version check's pauses when the program stops.
 std::mutex g_stopLock;
@@ -188,7 +186,7 @@ std::vector<std::string> CommandPieces(const char* commandLine) {
 // runs after two such looks in a row.
 UINT IdleCheckPeriod() { return static_cast<UINT>(nvhooks::Read(nvhooks::kServerIdleMs)); }
 
-bool Unused() { return g_serverLocks.load() <= 0 && g_liveObjects.load() == 0; }
+bool Unused() { return g_serverModule.LockCount() <= 0 && g_serverModule.ObjectCount() == 0; }
 
 // The stop rule runs only when an object or a lock goes, so a server that is
 // never used would run for ever: one started for a client that died first, or
@@ -208,6 +206,10 @@ void RunMessageLoop() {
 }
 
 }  // namespace
+
+ServerModule& Module() { return g_serverModule; }
+
+IClassFactory* NewClassFactory() { return NewModuleFactory(g_serverModule, kFactoryRows); }
 
 void QuitIfUnused() {
   auto gate = nvremote::LockServerGate();
@@ -323,7 +325,7 @@ int NolvexMain(const char* commandLine) {
   }
   if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
     // The lock of the unknown-word logs is the engine's own, made with it.
-    IClassFactory* factory = NewModuleFactory();
+    IClassFactory* factory = NewClassFactory();
     DWORD cookie = 0;
     if (factory != nullptr) {
       if (SUCCEEDED(CoRegisterClassObject(CLSID_Nolvex, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,

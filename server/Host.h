@@ -2,6 +2,7 @@
 // What the server process shares between its host and its translation objects.
 
 #include "include/Str.h"
+#include "platform/com.h"
 #include "platform/types.h"
 
 #include <atomic>
@@ -27,6 +28,12 @@ inline constexpr const char* kUploaderProgram = "NolvexU";
 // The maker's version page, used when the settings name no other.
 inline constexpr const char* kDefaultVersionPage = "http://www.zarvek.example/nolvex/version.txt";
 
+// The server's live objects (the translation objects) and locks; the stop rule
+// runs when a lock moves and when the last object has gone.
+ServerModule& Module();
+// The server's class factory with one reference, null when memory ran out: a
+// translation object for IUnknown and INolvex.
+IClassFactory* NewClassFactory();
 // Posts WM_QUIT to the main thread when no object and no server lock remain.
 // The decision is taken under the same lock as object creation.
 void QuitIfUnused();

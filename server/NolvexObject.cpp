@@ -1,7 +1,6 @@
 #include "server/NolvexObject.h"
 
 #include "engine/TranslatePage.h"
-#include "include/Factory.h"
 #include "locale/I18n.h"
 #include "platform/activation.h"
 #include "platform/files.h"
@@ -129,12 +128,10 @@ bool UploaderRunValueExists() {
 CNolvex::CNolvex() {
   inputPipe.SetLimit(kInputLimit);
   CPipe::Chain(&inputPipe, &outputPipe);
-  ++g_liveObjects;
 }
 
 CNolvex::~CNolvex() {
   if (opened) Close();
-  // The stop rule runs once the object is gone, from ObjectGone.
 }
 
 IUnknown* MakeNolvex() { return static_cast<INolvex*>(ComObject<CNolvex>::Create()); }
@@ -144,9 +141,7 @@ std::span<const InterfaceEntry> CNolvex::Interfaces() {
   return table;
 }
 
-void CNolvex::ObjectGone() {
-  if (--g_liveObjects == 0) nvserver::QuitIfUnused();
-}
+ServerModule& CNolvex::TheModule() { return nvserver::Module(); }
 
 // ---------------------------------------------------------------------------
 // The worker.

@@ -54,10 +54,8 @@ class CNolvex : public INolvex {
   CNolvex(const CNolvex&) = delete;
   CNolvex& operator=(const CNolvex&) = delete;
 
+  static ServerModule& TheModule();
   static std::span<const InterfaceEntry> Interfaces();
-  // After the members are gone, so the host never quits under a worker that is
-  // still being taken down.
-  static void ObjectGone();
 
   HRESULT Open() override;
   HRESULT Close() override;

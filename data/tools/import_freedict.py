@@ -17,8 +17,10 @@ OUT_DIR/pt/95-freedict.lex for the derived irregular verbs), read by the compile
 - every sensible translation of a class comes in, in the source's order (the
   first is the one the engine uses);
 - the core lexicon always wins: a headword that is a core key (or a stored
-  form of one) is left alone, and a Portuguese word that the core has in that
-  class keeps its attributes;
+  form of one) keeps the core's classes and senses, and gains a class only
+  where the source tags it and WordNet shows it as the word's main use (see
+  core_lacks); a Portuguese word that the core has in that class keeps its
+  attributes;
 - the gender of a new Portuguese noun and the paradigm of a new verb are
   inferred from the word (its ending, or the core verb it derives from); an
   English verb made of a prefix and an irregular core verb stores its forms;
@@ -243,6 +245,12 @@ class Importer:
         self.en_closed = {k for k in self.en.order
                           if any(f.meta.name in CLOSED for f in self.en.entries[k].frames)}
         self.wordnet = read_wordnet(wordnet_dir)
+        # Core keys that may gain the classes they lack: words of open classes
+        # only (no "can" noun, no "then" adjective).
+        self.widened = {k for k in self.en.order
+                        if " " not in k and self.en.entries[k].frames
+                        and all(f.meta.name in ORDER and f.meta.name != "av" and f.attrs.get("nc") != "y"
+                                for f in self.en.entries[k].frames)}
         self.pairs = []   # (en, class, pt, pt attrs)
         self.taken = set()
         self.counts = {}
@@ -385,6 +393,26 @@ class Importer:
         cls = infer_class(en, senses)
         return ([cls], "endings") if cls else ([], None)
 
+    def core_lacks(self, en, cls, how):
+        """Whether a core key takes a class it lacks from the import. A second
+        class makes the parser weigh a second reading at every use of the word,
+        and help text uses its frequent words in the class the core gives them
+        ("Use this command" read as "Uso este comando" once "use" was a noun too;
+        "is empty" as a passive "esvaziado" once "empty" was a verb). So only a
+        noun for a core verb or a verb for a core noun comes in, of the source's
+        own tagged senses, and only where WordNet's corpus uses the new class at
+        least three times as often as the core's: the core lacked the word's main use.
+        The frequent words that help text uses in a class they lack have entries
+        of their own in the core."""
+        have = {f.meta.name for f in self.en.entries[en].frames}
+        if en not in self.widened or cls in have or how != "given":
+            return False
+        if have not in ({"n"}, {"v"}) or cls not in ("n", "v"):
+            return False
+        wn = self.wordnet.get(en, {})
+        top = max(wn.get(c, 0) for c in have)
+        return wn.get(cls, 0) > 0 and wn.get(cls, 0) >= 3 * top
+
     def phrase_class(self, en, senses):
         """The class of a phrase that neither the source nor WordNet classes."""
         words = en.split(" ")
@@ -424,12 +452,13 @@ class Importer:
             if not keys:
                 self.count("left out: a name, or no plain word")
                 continue
-            if all(k in self.core_en for k in keys):
+            if all(k in self.core_en and k not in self.widened for k in keys):
                 self.count("left out: a core word")
                 continue
+            core = all(k in self.core_en for k in keys)
             classes, how = self.classes(head if len(keys) == 1 else keys[0], declared, senses)
             if not classes or not senses:
-                self.count("left out: no class")
+                self.count("left out: a core word" if core else "left out: no class")
                 continue
             kept = False
             for cls in classes:
@@ -438,7 +467,9 @@ class Importer:
                     mine = senses  # the source's one class stands
                 for en in keys:
                     key = self.phrase_key(en, cls) if " " in en else en
-                    if key is None or en in self.core_en or (key, cls) in self.taken:
+                    if key is None or (key, cls) in self.taken:
+                        continue
+                    if en in self.core_en and not self.core_lacks(en, cls, how):
                         continue
                     picked = self.picks(cls, mine)
                     if not picked:
@@ -454,7 +485,10 @@ class Importer:
                         (self.en_verbs if cls == "v" else self.en_nouns if cls == "n" else set()).add(en)
                     kept = True
             if not kept:
-                self.count("left out: no sensible translation")
+                self.count("left out: a core word" if core else "left out: no sensible translation")
+                continue
+            if core:
+                self.count("kept: classes a core word lacked")
                 continue
             self.count("kept: phrases" if " " in keys[0] else "kept: words")
             if len(classes) > 1:

@@ -367,7 +367,8 @@ PT_MENTE_ACCENTED = [
     "íneo", "ítimo", "ícito", "ível", "ável", "óvel", "úvel", "ácil", "ícil", "útil", "átil",
     "ágil", "ávido", "ímido", "ênuo", "ícuo", "ítido", "ábil", "ébil", "ímpido", "ássico",
     "écimo", "áximo", "édio", "édico", "ínimo", "óprio", "óximo", "ábio", "étimo", "áspero",
-    "óbvio", "ômodo", "ífico", "ômico", "ético",
+    "óbvio", "ômodo", "ífico", "ômico", "ético", "ódico", "ádico", "ídico", "ítmico", "árquico",
+    "ântico", "êntico", "ônomo",
 ]
 UNACCENT = str.maketrans("áéíóúâêô", "aeiouaeo")
 

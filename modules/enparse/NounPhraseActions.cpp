@@ -128,11 +128,13 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // transfer places it after the noun.
   const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
                      !c.Is(1, kType, "06");  // "LibreOffice 5.2", "Version 1.3": a name and its number
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !c.Is(0, kGenitive, "yes")) return kReject;
+  // "Windows 11", "LibreOffice 5.2": a name and its number read as the name.
+  const bool numbered = OneOf(type, {"02", "03"}) && c.Is(1, kType, "06") && c.Is(1, Production::NP_n);
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !numbered && !c.Is(0, kGenitive, "yes")) return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
   if (label) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
-  f = c[1];
+  f = numbered ? c[0] : c[1];
   Put(f, kFirst, "n");
   if (type == "06")
     *weight = 1.0f;

@@ -17,6 +17,12 @@ void LinkGenderNumberUp(CRule& r, int k) {
   if (!r.Has(pt::kNumber)) r.Link(kVertex, pt::kNumber, k, pt::kNumber);
 }
 
+// Source child k, a noun phrase, names a stretch of time ("day", "morning").
+bool IsStretchOfTime(CRule& r, int k) {
+  return r.SourceChildIs(k, en::kType, "12") ||
+         OneOf(r.SourceChild(k, en::kN), {"morning", "afternoon", "evening", "night"});
+}
+
 // Source child k is a numeral written in digits ("21" of "21st").
 bool IsDigitNumeral(CRule& r, int k, CStr& key) {
   if (!r.SourceChildIs(k, en::kA_nc, "y")) return false;
@@ -105,7 +111,10 @@ NV_TRANSFER_RULE(NP_a_NP) {
   } else {
     CTemplateCopy copy(kNP_NP_a);
     CStr key;
-    if (IsDigitNumeral(r, 0, key)) numeral = copy.SetWord(1, key, "o");
+    if (IsDigitNumeral(r, 0, key))
+      numeral = copy.SetWord(1, key, "o");
+    else if (r.SourceIs(en::kA, "every") && IsStretchOfTime(r, 1))
+      copy.SetWord(1, CStr("todo"));  // "toda manhã", "todo dia"; "cada" counts things
     r.Expand(copy.Nodes());
     n = 2;
   }
@@ -172,6 +181,20 @@ NV_TRANSFER_RULE(NP_n_NP) {
     r.Set(0, pt::kDate, "yes");
     return;
   }
+  if (OneOf(type, {"02", "03"}) && r.SourceChildIs(1, en::kType, "06")) {
+    // A name and its number ("Windows 11", "LibreOffice 5.2") keep their order;
+    // the name takes its article where the sentence asks for one, as NP -> n does.
+    const bool article = r.Is(pt::kForce, "article");
+    r.Expand(article ? kNP_o_n_NP : kNP_n_NP);
+    const int name = article ? 1 : 0;
+    if (article) {
+      r.SetFrom(0, name, pt::kGender);
+      r.Set(0, pt::kNumber, "singular");
+      if (r.ChildIs(name, pt::kA_a, "n") || !r.ChildHas(name, pt::kA_g)) r.Set(0, pt::kOmit, "yes");
+    }
+    r.CopyFrom(kVertex, name);
+    return;
+  }
   if (type == "09" || r.SourceChildIs(0, en::kLabel, "yes")) {
     r.Expand(kNP_NP_n);
     r.CopyFrom(0, kVertex);
@@ -222,10 +245,11 @@ NV_TRANSFER_RULE(NP_pn_NP) {
   if (r.Has(pt::kOwner)) r.SetFrom(0, kVertex, pt::kOwner);
 }
 
-// NP -> pn: "this" standing alone is "isto"; a parent may force the pronoun.
+// NP -> pn: "this" standing alone is "isso", as Brazilian help writes it; a
+// parent may force the pronoun.
 NV_TRANSFER_RULE(NP_pn) {
   if (r.SourceIs(en::kThis, "yes")) {
-    r.Expand(kNP_isto);
+    r.Expand(kNP_isso);
   } else {
     CTemplateCopy copy(kNP_pn);
     const CStr pn = r.Get(pt::kPn);

@@ -31,6 +31,14 @@ bool IsClockTime(const CStr& word) {
 
 }  // namespace
 
+namespace {
+
+// Things one is "by" when one is near them.
+constexpr std::initializer_list<const char*> kPlacesBeside = {"river", "sea", "lake", "road", "shore",
+                                                               "window", "door", "fire", "wall", "bed"};
+
+}  // namespace
+
 // PP -> p NP: the Portuguese preposition and article follow the English
 // preposition and the kind of noun.
 NV_TRANSFER_RULE(PP_p_NP) {
@@ -59,6 +67,12 @@ NV_TRANSFER_RULE(PP_p_NP) {
   } else if (p == "to" && r.Is(pt::kTo, "a")) {
     r.Expand(kPP_a_NP);
     r.CopyFromSource(1, 1);
+  } else if (p == "by" && OneOf(r.SourceChild(1, en::kN), kPlacesBeside)) {
+    // Beside a river or a road "by" is nearness, not the agent or the way.
+    CTemplateCopy copy(kPP_p_NP);
+    copy.SetWord(0, CStr("perto de"));
+    r.Expand(copy.Nodes());
+    r.CopyFromSource(1, 1);
   } else if (p == "at" && noun &&
              (type == "06" || (type == "08" && IsClockTime(r.SourceChild(1, en::kN))))) {
     r.Expand(kPP_a_NP);
@@ -79,7 +93,8 @@ NV_TRANSFER_RULE(PP_p_NP) {
     // A country, place or product takes its article after any preposition
     // ("no Brasil", "no Windows"); one that has none says so in the
     // dictionary (Portugal, the Enter key).
-    if ((type == "02" || type == "03") && noun) r.Set(1, pt::kForce, "article");
+    if ((type == "02" || type == "03") && r.SourceChildIn(1, {Production::NP_n, Production::NP_n_NP}))
+      r.Set(1, pt::kForce, "article");
   }
 }
 

@@ -63,7 +63,7 @@ NV_TRANSFER_RULE(S_NP_VP) {
   r.SetFromSource(0, pt::kPerson, 0, en::kPerson);
   if (r.SourceChildIs(0, Production::NP_pn) && r.SourceChildIs(0, en::kPn, "it")) r.Set(0, pt::kOmit, "yes");
   // A product or place as subject takes its article too ("O Excel abre").
-  if (r.SourceChildIs(0, Production::NP_n) && OneOf(r.SourceChild(0, en::kType), {"02", "03"}))
+  if (r.SourceChildIn(0, {Production::NP_n, Production::NP_n_NP}) && OneOf(r.SourceChild(0, en::kType), {"02", "03"}))
     r.Set(0, pt::kForce, "article");
   const bool hadTime = r.Has(pt::kTime);
   CStr time = hadTime ? r.Get(pt::kTime) : r.SourceChild(1, en::kTime);

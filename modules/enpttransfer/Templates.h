@@ -80,11 +80,12 @@ inline constexpr STemplateNode kNP_NP_de_n[] = {
     Head("NP", 3), At("NP", 1, 1, 0), New("/de", 0, 1), At("n", 0, 0, 1)};
 inline constexpr STemplateNode kNP_NP_n[] = {Head("NP", 2), At("NP", 1, 1, 0), At("n", 0, 0, 1)};
 inline constexpr STemplateNode kNP_n_NP[] = {Head("NP", 2), At("n", 0), At("NP", 1)};
+inline constexpr STemplateNode kNP_o_n_NP[] = {Head("NP", 3), New("/o", 0, 0), At("n", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_NP_de_o_n[] = {
     Head("NP", 4), At("NP", 1, 1, 0), New("/de", 0, 1), New("/o", 0, 1), At("n", 0, 0, 1)};
 inline constexpr STemplateNode kNP_pn_NP[] = {Head("NP", 2), At("pn", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_aquele_NP[] = {Head("NP", 2), At("/aquele", 0), At("NP", 1)};
-inline constexpr STemplateNode kNP_isto[] = {Head("NP", 1), At("/isto", 0)};
+inline constexpr STemplateNode kNP_isso[] = {Head("NP", 1), At("/isso", 0)};
 inline constexpr STemplateNode kNP_tudo[] = {Head("NP", 2), New("/tudo", 0, 0), At("/", 0)};
 inline constexpr STemplateNode kNP_pn[] = {Head("NP", 1), At("pn", 0)};
 inline constexpr STemplateNode kNP_NP_de_NP[] = {Head("NP", 3), At("NP", 0), At("/de", 1), At("NP", 2)};
@@ -226,7 +227,7 @@ inline constexpr STemplateNode kVP_nao_VP_NP[] = {
     Head("VP", 3), New(NV_NAO, 0, 0), At("VP", 0, 0, 1), At("NP", 1)};
 inline constexpr STemplateNode kVP_VP_NP_NP[] = {Head("VP", 3), At("VP", 0), At("NP", 1), At("NP", 2)};
 inline constexpr STemplateNode kVP_VP_PP[] = {Head("VP", 2), At("VP", 0), At("PP", 1)};
-inline constexpr STemplateNode kVP_porfavor_VP[] = {Head("VP", 2), At("/por favor", 0), At("VP", 1)};
+inline constexpr STemplateNode kVP_porfavor_VP[] = {Head("VP", 3), At("/por favor", 0), New("/,", 0, 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_VP_newpara_VP[] = {Head("VP", 3), At("VP", 0), New("/para", 1, 1), At("VP", 1)};
 inline constexpr STemplateNode kVP_VP_newde_VP[] = {Head("VP", 3), At("VP", 0), New("/de", 1, 1), At("VP", 1)};
 inline constexpr STemplateNode kVP_VP_newa_VP[] = {Head("VP", 3), At("VP", 0), New("/a", 1, 1), At("VP", 1)};
@@ -281,8 +282,8 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(12, kS_qual_x_NP_que_S), NV_T(13, kS_VP_S),
     NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(15, kNP_tudo), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
     NV_T(17, kNP_NP_a), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(20, kNP_a_de_NP),
-    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
-    NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isto), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
+    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_o_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
+    NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isso), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
     NV_T(24, kNP_NP_empty_NP),
     NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(26, kNP_NP_newque_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),

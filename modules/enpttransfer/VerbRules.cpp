@@ -871,8 +871,8 @@ NV_TRANSFER_RULE(VP_VP_PP) {
 // VP -> /please VP
 NV_TRANSFER_RULE(VP_please_VP) {
   r.Expand(kVP_porfavor_VP);
-  r.Set(1, pt::kTime, "imperativo");
-  r.LinkAgent(1);
+  r.Set(2, pt::kTime, "imperativo");
+  r.LinkAgent(2);
 }
 
 // VP -> VP VP: a gerund after a verb becomes "de"/"para" + infinitive; "be" +

@@ -324,7 +324,9 @@ void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* valu
 }
 
 void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
-  int column = PrepositionColumn(*text1);
+  // The article "a" is spelt as the preposition but never contracts: "the the
+  // house" keeps both articles apart, as written.
+  int column = *category1 == "at" ? -1 : PrepositionColumn(*text1);
   if (column >= 0) {
     for (const SContraction& row : kContractions) {
       if (*text2 != row.second) continue;
@@ -343,10 +345,21 @@ void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
     if (*category2 != "at" && IsOneOf(*text2, {"o", "a", "os", "as"})) *text1 = CStr();
     return;
   }
+  if (*text1 == "favor" && *text2 == "," && *category2 == "u") {
+    // "Por favor, selecione": the comma the rule adds after "por favor" joins it,
+    // so no blank stands before it. Both carry the same tags ("please"'s).
+    *text1 += ",";
+    *text2 = CStr();
+    return;
+  }
   bool isto = *text1 == "isto";
   if (isto || *text1 == "isso") {
+    // "É um teste", "Pode levar alguns minutos" need no subject, but "Isso
+    // suporta muitos formatos" does: without it the verb reads as an instruction.
     if (IsVerbClass(*category2)) {
-      *text1 = CStr();
+      if (*category2 == "x" || IsOneOf(*text2, {"\xE9", "s\xE3o", "era", "eram", "foi", "foram", "ser\xE1", "ser\xE3o", "seria", "est\xE1",
+                           "est\xE3o", "estava", "estavam", "esteve", "estar\xE1", "estaria"}))
+        *text1 = CStr();
     } else if (const char* merged = MergedDemonstrative(isto, *text2)) {
       *text1 = merged;
       *text2 = CStr();

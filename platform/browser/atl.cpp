@@ -2,13 +2,13 @@
 
 namespace atl {
 
-HRESULT GetClassObject(Module& module, const std::vector<ObjectMapEntry>& map, REFCLSID clsid, REFIID riid,
+HRESULT GetClassObject(ServerModule& module, const std::vector<ObjectMapEntry>& map, REFCLSID clsid, REFIID riid,
                        void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   for (const ObjectMapEntry& e : map) {
     if (*e.clsid != clsid) continue;
-    return GetClassFactory(riid, ppv, e.create, module.Locks(), nullptr, true);
+    return GetClassFactory(riid, ppv, e.create, &module, true);
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -1,31 +1,15 @@
 #pragma once
-// What an in-process server built on ATL relies on: its module (object and lock
-// counts), the object map and registrar scripts held as data; COM objects and
-// class factories are the platform's own (platform/com.h).
+// What an in-process server built on ATL relies on: the object map and
+// registrar scripts held as data. Its module (object and lock counts), COM
+// objects and class factories are the platform's own (platform/com.h).
 
 #include "platform/activation.h"
 #include "platform/registry.h"
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 namespace atl {
-
-// One per server module.
-class Module {
- public:
-  // Server locks: LockServer and every class factory alive.
-  std::atomic<LONG>* Locks() { return &locks_; }
-  LONG LockCount() const { return locks_; }
-  void ObjectCreated() { ++objects_; }
-  void ObjectDestroyed() { --objects_; }
-  LONG ObjectCount() const { return objects_; }
-
- private:
-  std::atomic<LONG> locks_{0};
-  std::atomic<LONG> objects_{0};
-};
 
 using ::ComObject;
 using ::CreatorFn;
@@ -66,7 +50,8 @@ struct ObjectMapEntry {
   const RegScript* script;
 };
 
-HRESULT GetClassObject(Module& module, const std::vector<ObjectMapEntry>& map, REFCLSID clsid, REFIID riid,
+// Every factory it hands out holds a lock on `module` while it lives.
+HRESULT GetClassObject(ServerModule& module, const std::vector<ObjectMapEntry>& map, REFCLSID clsid, REFIID riid,
                        void** ppv);
 
 }  // namespace atl

@@ -38,10 +38,6 @@ void SysFreeString(BSTR text) {
   if (text != nullptr) CoTaskMemFree(reinterpret_cast<std::uint32_t*>(text) - 2);
 }
 
-UINT SysStringLen(BSTR text) {
-  return text == nullptr ? 0 : reinterpret_cast<std::uint32_t*>(text)[-1] / sizeof(OLECHAR);
-}
-
 void VariantInit(VARIANT* v) {
   std::memset(v, 0, sizeof *v);
   v->vt = VT_EMPTY;

@@ -15,7 +15,6 @@ using LPCOLESTR = const OLECHAR*;
 BSTR SysAllocString(LPCOLESTR text);
 BSTR SysAllocStringLen(LPCOLESTR text, UINT length);
 void SysFreeString(BSTR text);
-UINT SysStringLen(BSTR text);
 
 using VARTYPE = unsigned short;
 constexpr VARTYPE VT_EMPTY = 0;

@@ -4,7 +4,6 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,8 +15,7 @@
 
 namespace {
 
-std::atomic<LONG> g_objects{0};  // stores alive
-std::atomic<LONG> g_locks{0};    // LockServer and factories alive
+ServerModule g_serverModule;
 
 HRESULT FromWin32(LONG error) {
   return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(error));
@@ -166,10 +164,11 @@ class SettingsView final : public IUserSettings {
 // The object behind both views; the first view also answers IUnknown.
 class SettingsStore : public IUnknown {
  public:
-  SettingsStore() { ++g_objects; }
+  SettingsStore() = default;
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
 
+  static ServerModule& TheModule() { return g_serverModule; }
   static std::span<const InterfaceEntry> Interfaces() {
     static constexpr InterfaceEntry table[] = {
         Entry<SettingsStore, ISettings, &SettingsStore::installation_>(IID_ISettings),
@@ -178,7 +177,7 @@ class SettingsStore : public IUnknown {
   }
 
  protected:
-  ~SettingsStore() { --g_objects; }
+  ~SettingsStore() = default;
 
  private:
   SettingsView installation_{this, HKEY_LOCAL_MACHINE};
@@ -204,10 +203,10 @@ NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (clsid != CLSID_Settings) return CLASS_E_CLASSNOTAVAILABLE;
-  return GetClassFactory(riid, ppv, CreateStore, &g_locks, nullptr, true);
+  return GetClassFactory(riid, ppv, CreateStore, &g_serverModule, true);
 }
 
-NV_EXPORT HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+NV_EXPORT HRESULT DllCanUnloadNow() { return g_serverModule.CanUnloadNow(); }
 
 NV_EXPORT HRESULT DllRegisterServer() {
   Dl_info info{};

@@ -114,7 +114,7 @@ class AddinTest : public ::testing::Test {
   void RegisterFilter() {
     IInternetSession* session = nullptr;
     ASSERT_EQ(CoInternetGetSession(0, &session, 0), S_OK);
-    factory_ = ComObject<ClassFactory>::Create(atl::CreateInstance<NWMimeFilter>, AddinModule().Locks(), nullptr, true);
+    factory_ = ComObject<ClassFactory>::Create(atl::CreateInstance<NWMimeFilter>, &AddinModule(), true);
     for (const wchar_t* type : kTypes) session->RegisterMimeFilter(factory_, CLSID_NWMimeFilter, type);
     session->Release();
   }

@@ -2,8 +2,8 @@
 """The FreeDict importer on a small dictionary and WordNet of its own shape, and
 without the packages: headwords come in with every sensible translation of
 each class, classed by the source, by WordNet or by their endings, phrases with
-their inflecting word marked; the core wins, the unclassable and the garbled
-stay out, and the compile step builds the data with or without the import.
+their inflecting word marked; the core wins (a core word gains only a class it
+lacked and clearly has), the unclassable and the garbled stay out, and the compile step builds the data with or without the import.
 
     importer.py DATA_DIR COMPILE_TOOL
 """
@@ -19,6 +19,12 @@ sys.dont_write_bytecode = True
 # headword line, senses; the expected pair lines (none: left out)
 CASES = [
     ("house /x/ <s>", ["1. casa grande"], []),                          # a core word: the core wins
+    # A core word gains a class it lacks only from the source's tagged senses,
+    # and only where WordNet uses that class at least three times as often.
+    ("pledge /x/ <s> <vt>", ["1. penhor", "2. prometer"], ["pledge\tv\tprometer\t-"]),
+    ("file /x/ <s> <vt>", ["1. pasta", "2. arquivar"], []),             # the noun is common too
+    ("use /x/", ["1. uso", "2. usar"], []),                             # untagged: WordNet alone
+    ("can /x/ <s>", ["1. lata", "2. vasilha"], []),                     # a closed class stays closed
     ("gazebo /x/", ["quiosque"], []),                                     # no class, nothing to tell it by
     ("rivalry /x/", ["concorrência, rivalidade"],                         # classed by endings; every translation
      ["rivalry\tn\tconcorrência\tg=f", "rivalry\tn\trivalidade\tg=f"]),
@@ -58,8 +64,11 @@ CASES = [
 
 # WordNet's index lines: lemma, class, synsets, pointers, senses, tagged senses, offsets.
 WORDNET = {
-    "noun": ["jabber n 1 0 1 1 00000001", "snore n 1 0 1 0 00000002", "pergola n 1 0 1 0 00000003"],
-    "verb": ["jabber v 1 0 1 2 00000004", "snore v 1 0 1 1 00000005"],
+    "noun": ["jabber n 1 0 1 1 00000001", "snore n 1 0 1 0 00000002", "pergola n 1 0 1 0 00000003",
+             "pledge n 1 0 1 1 00000006", "file n 1 0 1 4 00000007", "use n 1 0 1 6 00000008",
+             "can n 1 0 1 1 00000009"],
+    "verb": ["jabber v 1 0 1 2 00000004", "snore v 1 0 1 1 00000005", "pledge v 1 0 1 3 00000010",
+             "file v 1 0 1 5 00000011", "use v 1 0 1 3 00000012"],
 }
 
 
@@ -115,7 +124,7 @@ def main(argv):
         want = sorted(line for c in CASES for line in c[2])
         if got != want:
             faults.append("imported pairs:\n  got  " + "\n       ".join(got) + "\n  want " + "\n       ".join(want))
-        for line in ("a core word: 1", "classed by WordNet: 3", "split into classes: 2", "phrases: 4",
+        for line in ("a core word: 4", "classes a core word lacked: 1", "classed by WordNet: 3", "split into classes: 2", "phrases: 4",
                      f"{len(CASES) + 1} headwords"):
             if line not in r.stdout:
                 faults.append(f"the import's account lacks {line!r}: {r.stdout}")

@@ -111,6 +111,7 @@ PT_FORMS = [
     ("europeu", "a", "f", "03", "europeia"), ("possível", "a", "f", "02", "possíveis"),
     ("fácil", "a", "f", "02", "fáceis"), ("rápido", "a", "f", ">av", "rapidamente"),
     ("feliz", "a", "f", ">av", "felizmente"), ("fácil", "a", "f", ">av", "facilmente"),
+    ("periódico", "a", "f", ">av", "periodicamente"), ("idêntico", "a", "f", ">av", "identicamente"),
     ("casa", "n", "f", "04", "casas"), ("casa", "n", "f", "03", "casa"),
     ("cidade", "n", "f", "04", "cidades"), ("ação", "n", "f", "04", "ações"),
     ("animal", "n", "f", "02", "animais"), ("papel", "n", "f", "02", "papéis"),

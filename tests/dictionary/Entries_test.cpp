@@ -20,14 +20,14 @@ constexpr short kByName = static_cast<short>(0x8000);
 class EntriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    live = nvdic::LiveObjects();
+    live = nvdic::Module().ObjectCount();
     dic = dictest::World::NewDic();
     ASSERT_EQ(dic->Open(0x09, 0x16, "scratch", 1, nullptr), S_OK);
   }
   void TearDown() override {
     dic->Close();
     dic->Release();
-    EXPECT_EQ(nvdic::LiveObjects(), live) << "every object made in the test was released";
+    EXPECT_EQ(nvdic::Module().ObjectCount(), live) << "every object made in the test was released";
   }
   IFrameSet* New(const char* key, LONG split = 1) {
     IFrameSet* e = dic->NewFrameSet(0x09);

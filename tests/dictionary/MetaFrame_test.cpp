@@ -516,7 +516,7 @@ TEST_F(MetaFrameFileTest, MalformedFileFailsCleanly) {
 // paradigm is not among the live objects.
 TEST_F(MetaFrameFileTest, ReadOnlyOpensFollowTheFileAndStayApart) {
   auto write = [&](const char* text) { WriteParadigm(text); };
-  const long live = nvdic::LiveObjects();
+  const long live = nvdic::Module().ObjectCount();
   write(kEnglish);
   {
     CMetaFrames first;
@@ -530,7 +530,7 @@ TEST_F(MetaFrameFileTest, ReadOnlyOpensFollowTheFileAndStayApart) {
     std::set<Candidate> cities = Uninflect(second.FindByName("n"), "cities");
     EXPECT_EQ(cities.count(Candidate{"city", "pl", "s"}), 1u);
   }
-  EXPECT_EQ(nvdic::LiveObjects(), live);
+  EXPECT_EQ(nvdic::Module().ObjectCount(), live);
 
   write(kPortuguese);
   std::vector<std::string> texts(4);
@@ -542,7 +542,7 @@ TEST_F(MetaFrameFileTest, ReadOnlyOpensFollowTheFileAndStayApart) {
     });
   for (auto& t : threads) t.join();
   for (const std::string& text : texts) EXPECT_EQ(text, kPortuguese);
-  EXPECT_EQ(nvdic::LiveObjects(), live);
+  EXPECT_EQ(nvdic::Module().ObjectCount(), live);
 }
 
 // Later read-only opens read the kept paradigm in place: whatever changes one of
@@ -584,18 +584,18 @@ TEST_F(MetaFrameFileTest, ChangesToASharedParadigmStayInTheirOpen) {
 }
 
 TEST(MetaFrame, ObjectsAreCountedAndReleased) {
-  long before = nvdic::LiveObjects();
+  long before = nvdic::Module().ObjectCount();
   {
     CMetaFrames frames;
     frames.ReadText(kEnglish);
-    EXPECT_EQ(nvdic::LiveObjects(), before + 3);
+    EXPECT_EQ(nvdic::Module().ObjectCount(), before + 3);
     IMetaFrame* kept = frames.GetItem(0);
     kept->AddRef();
     frames.Clear();
-    EXPECT_EQ(nvdic::LiveObjects(), before + 2);
+    EXPECT_EQ(nvdic::Module().ObjectCount(), before + 2);
     kept->Release();
   }
-  EXPECT_EQ(nvdic::LiveObjects(), before);
+  EXPECT_EQ(nvdic::Module().ObjectCount(), before);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "tests/engine/fixtures/EngineFixture.h"
 #include "tests/engine/fixtures/TestDictionary.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "modules/enparse/EnglishTables.h"
 #include "tests/engine/GlrFakes.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "tests/engine/fixtures/EngineFixture.h"
 
 namespace nvfake {
@@ -44,12 +44,9 @@ class ParseTest : public EngineTest {
 TEST_F(ParseTest, ASentenceIsParsedOverItsOwnWords) {
   ParseOne("the dog runs .");
   CSentence& s = parser.SentenceForTest();
-  ASSERT_EQ(parser.HasParse(s), 1);
+  ASSERT_GE(s.root, 0);
   EXPECT_EQ(Tree(s, s.root), "[(0 (7 the dog) (4 runs))]");
   EXPECT_EQ(Show(s), "the dog runs .");
-  int top = static_cast<int>(s.nodes[s.root].vertices[0].children[0]);
-  EXPECT_EQ(parser.BestVertex(top), glr::BestVertex(s.nodes[top]));
-  EXPECT_EQ(parser.BestVertex(-1), -1);
 }
 
 TEST_F(ParseTest, AnEndWordIsAddedForTheParseOnly) {
@@ -57,13 +54,12 @@ TEST_F(ParseTest, AnEndWordIsAddedForTheParseOnly) {
   CSentence& s = parser.SentenceForTest();
   EXPECT_EQ(Show(s), "the dog runs");
   EXPECT_EQ(s.words.Count(), 3);
-  ASSERT_EQ(parser.HasParse(s), 1);
+  ASSERT_GE(s.root, 0);
   EXPECT_EQ(Tree(s, s.root), "[(0 (7 the dog) (4 runs))]");
 }
 
 TEST_F(ParseTest, ASentenceOfUnknownWordsIsNotParsed) {
   ParseOne("xyz abc .");
-  EXPECT_EQ(parser.HasParse(parser.SentenceForTest()), 0);
   EXPECT_EQ(parser.SentenceForTest().root, -1);
 }
 
@@ -75,7 +71,7 @@ TEST_F(ParseTest, GroupsAreParsedOnTheirOwn) {
     if (s.words[w].subSentence != nullptr) group = &s.words[w];
   ASSERT_NE(group, nullptr);
   CSentence& inner = *group->subSentence;
-  ASSERT_EQ(parser.HasParse(inner), 1);
+  ASSERT_GE(inner.root, 0);
   EXPECT_EQ(Tree(inner, inner.root), "[(0 (7 the dog) (4 runs))]");
   EXPECT_EQ(Show(inner.words), "the dog runs");
 }
@@ -83,7 +79,7 @@ TEST_F(ParseTest, GroupsAreParsedOnTheirOwn) {
 TEST_F(ParseTest, WordsOutsideTheGrammarAreKeptInFragments) {
   ParseOne("dog dog runs and cat .");
   CSentence& s = parser.SentenceForTest();
-  ASSERT_EQ(parser.HasParse(s), 1);
+  ASSERT_GE(s.root, 0);
   std::string tree = Tree(s, s.root);
   for (const char* word : {"dog", "runs", "and", "cat"}) EXPECT_NE(tree.find(word), std::string::npos) << tree;
   EXPECT_EQ(tree, "[[dog] (0 (1 dog) (4 runs)) and (1 cat)]");  // "and cat" is no sentence

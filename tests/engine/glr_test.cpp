@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dictionary/MetaFrame.h"
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "tests/engine/GlrFakes.h"
 #include "tests/engine/GlrTestTables.h"
 
@@ -297,7 +297,7 @@ class PruneTest : public GlrTest {
   int Add(int node, DWORD kind, int argument, std::uint32_t cost, float weight, int pruneable = 1,
           IFrame* frame = nullptr) {
     cells.push_back(MakeAction(kind, argument));
-    CParse::SFrontier a;
+    CGlrParser::SFrontier a;
     a.node = node;
     a.word = 0;
     a.frame = frame;
@@ -323,7 +323,7 @@ class PruneTest : public GlrTest {
 
   Sentence s{{"a:n", "b:n", ".:$"}};
   TList<long> active{8};
-  TList<CParse::SFrontier> frontier{8};
+  TList<CGlrParser::SFrontier> frontier{8};
   std::deque<DWORD> cells;
   int initial = -1;
 };
@@ -411,7 +411,7 @@ TEST_F(PruneTest, SkipWordAddsOneRecoveryActionButNotAtTheLastWord) {
   glr.SkipWord(n, 2, active, frontier);  // the last word
   std::vector<int> order = Order();
   ASSERT_EQ(order.size(), 2u);
-  const CParse::SFrontier& first = frontier[order[0]];
+  const CGlrParser::SFrontier& first = frontier[order[0]];
   EXPECT_EQ(first.action, &glr::kJoinShift);  // state 0: the word becomes a leaf
   EXPECT_EQ(first.node, initial);
   EXPECT_EQ(first.cost, 99u);
@@ -435,7 +435,7 @@ TEST_F(PruneTest, ReducedCostsStopAtTheLargestValue) {
     s.nodes[k].vertices.Insert(0, leaf);
   }
   // S -> NP VP over the two nodes.
-  CParse::SFrontier reduce;
+  CGlrParser::SFrontier reduce;
   reduce.node = top;
   reduce.word = 1;
   reduce.action = &tables.conflicts[0];
@@ -466,7 +466,7 @@ TEST_F(PruneTest, EveryPathOfTheProductionIsACandidateAndEqualSpansPack) {
   int b1 = node({a1}, 0), b2 = node({a1, a2}, 0);
   int top = node({b1, b2}, 0);
   cells.push_back(MakeAction(ACTION_REDUCE, 9));  // S -> S c S
-  CParse::SFrontier reduce;
+  CGlrParser::SFrontier reduce;
   reduce.node = top;
   reduce.word = 1;
   reduce.action = &cells.back();
@@ -547,11 +547,11 @@ TEST_F(PruneTest, EachActiveNodeGivesAChainOfFragments) {
 
 // The selection as it stands, on a copy: for each position the first best of the
 // rest is moved to it. PruneFrontier must give this order for any frontier.
-std::vector<int> SelectionOrder(const TList<CParse::SFrontier>& frontier) {
+std::vector<int> SelectionOrder(const TList<CGlrParser::SFrontier>& frontier) {
   std::vector<int> items;
   for (int i = frontier.head; i >= 0; i = frontier.nodes[i].next) items.push_back(i);
   auto key = [&](int i) {
-    const CParse::SFrontier& a = frontier[i];
+    const CGlrParser::SFrontier& a = frontier[i];
     return ActionArgument(*a.action) < 0 ? std::uint64_t{a.cost} * 1000 : std::uint64_t{a.cost};
   };
   auto better = [&](int x, int y) {
@@ -598,7 +598,7 @@ TEST_F(PruneTest, AnyFrontierIsRankedAsTheSelectionRanksIt) {
 // The pruning walk written plainly over the selection order: past the beam a
 // pruneable action stays only when no action kept before it has its (frame, node)
 // pair; recovery actions go once an ordinary one is kept.
-std::vector<int> PlainPruning(const TList<CParse::SFrontier>& frontier, int beam) {
+std::vector<int> PlainPruning(const TList<CGlrParser::SFrontier>& frontier, int beam) {
   std::vector<int> order = SelectionOrder(frontier), kept;
   int last = -1;
   for (int k = 0; k < static_cast<int>(order.size()); ++k)
@@ -607,7 +607,7 @@ std::vector<int> PlainPruning(const TList<CParse::SFrontier>& frontier, int beam
   bool ordinaryKept = false;
   for (int k = 0; k < static_cast<int>(order.size()); ++k) {
     const int item = order[static_cast<std::size_t>(k)];
-    const CParse::SFrontier& a = frontier[item];
+    const CGlrParser::SFrontier& a = frontier[item];
     if (k > last) {
       kept.push_back(item);
       continue;

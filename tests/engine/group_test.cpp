@@ -28,7 +28,7 @@ class GroupTest : public EngineTest {
 
   std::vector<std::string> Unknown() const {
     std::vector<std::string> out;
-    const TList<CStr>& list = *parser.unknownWords;
+    const TList<CStr>& list = *parser.UnknownWords();
     for (int n = list.head; n >= 0; n = list.nodes[n].next) out.push_back(list[n].Text());
     return out;
   }

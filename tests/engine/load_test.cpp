@@ -20,10 +20,10 @@ bool IsZero(const void* record, std::size_t size) {
 }
 
 void ExpectNoModules(const CParse& parser) {
-  EXPECT_EQ(parser.parserModule, nullptr);
-  EXPECT_EQ(parser.transferModule, nullptr);
-  EXPECT_TRUE(IsZero(&parser.parserTables, sizeof(parser.parserTables)));
-  EXPECT_TRUE(IsZero(&parser.transferTables, sizeof(parser.transferTables)));
+  EXPECT_EQ(parser.ParserModule(), nullptr);
+  EXPECT_EQ(parser.TransferModule(), nullptr);
+  EXPECT_TRUE(IsZero(&parser.ParserTables(), sizeof(parser.ParserTables())));
+  EXPECT_TRUE(IsZero(&parser.TransferTables(), sizeof(parser.TransferTables())));
 }
 
 TEST(ModuleNames, LowerThenUpperHexDigits) {
@@ -42,9 +42,9 @@ TEST_F(LoadTest, SourceAndTargetModulesFillTheirRecords) {
   ASSERT_EQ(source.LoadLanguageModules(&dic, kSource, 0, 1), S_OK);
   ASSERT_EQ(target.LoadLanguageModules(&dic, kTarget, kSource, 0), S_OK);
 
-  EXPECT_NE(source.parserModule, nullptr);
-  EXPECT_EQ(source.transferModule, nullptr);
-  const SParserTables& t = source.parserTables;
+  EXPECT_NE(source.ParserModule(), nullptr);
+  EXPECT_EQ(source.TransferModule(), nullptr);
+  const SParserTables& t = source.ParserTables();
   EXPECT_EQ(t.ruleCount, 8);
   EXPECT_EQ(t.symbolCount, 9);
   EXPECT_EQ(t.actionCount, 8);
@@ -55,26 +55,26 @@ TEST_F(LoadTest, SourceAndTargetModulesFillTheirRecords) {
                         reinterpret_cast<const void*>(t.NewWordEntry), reinterpret_cast<const void*>(t.WordPredicate),
                         reinterpret_cast<const void*>(t.FinishWordForm)})
     EXPECT_NE(callback, nullptr);
-  EXPECT_NE(source.unknownWords, nullptr);
-  EXPECT_EQ(source.dictionary, &dic);
-  EXPECT_EQ(source.otherLanguage, 0);
+  EXPECT_NE(source.UnknownWords(), nullptr);
+  EXPECT_EQ(source.Dictionary(), &dic);
+  EXPECT_EQ(source.OtherLanguage(), 0);
 
-  EXPECT_EQ(target.parserTables.ruleCount, 7);
-  EXPECT_EQ(target.transferTables.ruleCount, source.parserTables.ruleCount);
-  EXPECT_NE(target.transferTables.transferRules, nullptr);
-  EXPECT_EQ(target.unknownWords, nullptr);
-  EXPECT_EQ(target.otherLanguage, kSource);
+  EXPECT_EQ(target.ParserTables().ruleCount, 7);
+  EXPECT_EQ(target.TransferTables().ruleCount, source.ParserTables().ruleCount);
+  EXPECT_NE(target.TransferTables().transferRules, nullptr);
+  EXPECT_EQ(target.UnknownWords(), nullptr);
+  EXPECT_EQ(target.OtherLanguage(), kSource);
 }
 
 TEST_F(LoadTest, ReloadingReplacesTheModules) {
   CParse parser;
   ASSERT_EQ(parser.LoadLanguageModules(&dic, kTarget, kSource, 0), S_OK);
-  HMODULE first = parser.transferModule;
+  HMODULE first = parser.TransferModule();
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(parser.LoadLanguageModules(&dic, kSource, 0, 0), S_OK);
-  EXPECT_EQ(parser.parserTables.ruleCount, 8);
+  EXPECT_EQ(parser.ParserTables().ruleCount, 8);
   // The transfer module of the earlier pair stays until the next pair asks for one.
-  EXPECT_EQ(parser.transferModule, first);
+  EXPECT_EQ(parser.TransferModule(), first);
 }
 
 // Every failure is a failure code, and leaves no module, table or callback behind;
@@ -103,8 +103,8 @@ TEST_F(LoadTest, FailuresLeaveNothingBehind) {
     EXPECT_EQ(hr, c.expected);
     EXPECT_TRUE(FAILED(hr));
     ExpectNoModules(parser);
-    ASSERT_NE(parser.unknownWords, nullptr);
-    EXPECT_EQ(parser.unknownWords->Count(), 1);
+    ASSERT_NE(parser.UnknownWords(), nullptr);
+    EXPECT_EQ(parser.UnknownWords()->Count(), 1);
   }
 }
 

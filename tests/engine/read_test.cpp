@@ -13,14 +13,14 @@ using ReadTest = EngineTest;
 
 std::vector<std::string> Unknown(const CParse& parser) {
   std::vector<std::string> out;
-  if (parser.unknownWords == nullptr) return out;
-  const TList<CStr>& list = *parser.unknownWords;
+  if (parser.UnknownWords() == nullptr) return out;
+  const TList<CStr>& list = *parser.UnknownWords();
   for (int n = list.head; n >= 0; n = list.nodes[n].next) out.push_back(list[n].Text());
   return out;
 }
 
 const char* Trace(const CParse& parser, int clear = 1) {
-  auto trace = reinterpret_cast<const char* (*)(int)>(GetProcAddress(parser.parserModule, "FixtureTrace"));
+  auto trace = reinterpret_cast<const char* (*)(int)>(GetProcAddress(parser.ParserModule(), "FixtureTrace"));
   return trace != nullptr ? trace(clear) : "";
 }
 
@@ -265,7 +265,7 @@ TEST_F(ReadTest, WithoutAnUnknownListNothingIsLogged) {
   LoadSource(parser, 0);
   CFakeScanner scanner;
   ReadOne(parser, scanner, "qux zzz Paris Texas .");
-  EXPECT_EQ(parser.unknownWords, nullptr);
+  EXPECT_EQ(parser.UnknownWords(), nullptr);
 }
 
 }  // namespace

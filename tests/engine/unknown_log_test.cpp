@@ -44,18 +44,18 @@ class UnknownLogTest : public EngineTest {
 TEST_F(UnknownLogTest, TheListExistsOnlyWhenAskedFor) {
   CParse parser;
   LoadSource(parser, 0);
-  EXPECT_EQ(parser.unknownWords, nullptr);
+  EXPECT_EQ(parser.UnknownWords(), nullptr);
   RunJob(parser, "qux zzz .");
   EXPECT_FALSE(std::filesystem::exists(user.path() / "Unknown"));
 
   LoadSource(parser, 1);
-  ASSERT_NE(parser.unknownWords, nullptr);
-  EXPECT_EQ(parser.unknownWords->Count(), 0);
+  ASSERT_NE(parser.UnknownWords(), nullptr);
+  EXPECT_EQ(parser.UnknownWords()->Count(), 0);
   parser.LogUnknownWord("one");
   parser.LogUnknownWord("two");
   // Loading again empties the list without writing it.
   LoadSource(parser, 1);
-  EXPECT_EQ(parser.unknownWords->Count(), 0);
+  EXPECT_EQ(parser.UnknownWords()->Count(), 0);
   parser.WriteUnknownWords();
   EXPECT_FALSE(std::filesystem::exists(LogPath()));
 }
@@ -69,7 +69,7 @@ TEST_F(UnknownLogTest, AJobAppendsItsWordsToTheDaysLog) {
   RunJob(parser, "quux");
   EXPECT_EQ(LogLines().back(), "quux");
   EXPECT_EQ(LogLines().size(), 5u);
-  EXPECT_EQ(parser.unknownWords->Count(), 0);
+  EXPECT_EQ(parser.UnknownWords()->Count(), 0);
 }
 
 TEST_F(UnknownLogTest, TheHundredthWordWritesTheList) {
@@ -80,7 +80,7 @@ TEST_F(UnknownLogTest, TheHundredthWordWritesTheList) {
   parser.LogUnknownWord("last");
   EXPECT_EQ(LogLines().size(), 100u);
   EXPECT_EQ(LogLines().back(), "last");
-  EXPECT_EQ(parser.unknownWords->Count(), 0);
+  EXPECT_EQ(parser.UnknownWords()->Count(), 0);
   for (int i = 0; i < 50; ++i) parser.LogUnknownWord("more");
   EXPECT_EQ(LogLines().size(), 100u);
   parser.WriteUnknownWords();
@@ -94,12 +94,12 @@ TEST_F(UnknownLogTest, ALogThatCannotBeOpenedKeepsItsWords) {
   parser.LogUnknownWord("kept1");
   parser.LogUnknownWord("kept2");
   parser.WriteUnknownWords();
-  EXPECT_EQ(parser.unknownWords->Count(), 2);
+  EXPECT_EQ(parser.UnknownWords()->Count(), 2);
   std::filesystem::remove(user.path() / "Unknown");
   parser.LogUnknownWord("kept3");
   parser.WriteUnknownWords();
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"kept1", "kept2", "kept3"}));
-  EXPECT_EQ(parser.unknownWords->Count(), 0);
+  EXPECT_EQ(parser.UnknownWords()->Count(), 0);
 }
 
 // Several translation objects log into one file at once: no line is lost or torn,

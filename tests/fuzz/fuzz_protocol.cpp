@@ -11,7 +11,6 @@
 // as long as its calls, whatever the machine.
 
 #include "dictionary/Dic.h"
-#include "include/Factory.h"
 #include "platform/activation.h"
 #include "platform/fd.h"
 #include "platform/registry.h"
@@ -60,7 +59,7 @@ class CServer {
     nvhooks::Set(nvhooks::ReadPause{0});
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) std::abort();
     RegisterStubDictionary();
-    factory_ = NewModuleFactory();
+    factory_ = nvserver::NewClassFactory();
     if (factory_ == nullptr ||
         FAILED(CoRegisterClassObject(CLSID_Nolvex, factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_))) {
       std::abort();

@@ -13,7 +13,6 @@
 #include "dictionary/Dic.h"
 #include "tests/support/DicStubs.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -21,11 +20,12 @@
 
 namespace {
 
-std::atomic<int> g_objects{0};
+// Its locks are not part of the unload rule.
+ServerModule g_module;
 
 class CStubDic : public nvtest::CDicStub {
  public:
-  CStubDic() { ++g_objects; }
+  static ServerModule& TheModule() { return g_module; }
   static std::span<const InterfaceEntry> Interfaces() {
     static constexpr InterfaceEntry table[] = {Entry<CStubDic, IDic>(IID_IDic)};
     return table;
@@ -64,14 +64,12 @@ class CStubDic : public nvtest::CDicStub {
   HRESULT DeleteEntry(BYTE, IFrameSet*) override { return 0; }
 
  protected:
-  ~CStubDic() { --g_objects; }
+  ~CStubDic() = default;
 
  private:
   BYTE source_ = 0;
   BYTE target_ = 0;
 };
-
-std::atomic<LONG> g_locks{0};  // not part of the unload rule
 
 HRESULT CreateStubDic(REFIID riid, void** ppv) {
   const char* fail = std::getenv("NOLVEX_TEST_DIC_FAIL");
@@ -84,10 +82,10 @@ HRESULT CreateStubDic(REFIID riid, void** ppv) {
 NV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   *ppv = nullptr;
   if (clsid != CLSID_Dic) return CLASS_E_CLASSNOTAVAILABLE;
-  return GetClassFactory(riid, ppv, CreateStubDic, &g_locks);
+  return GetClassFactory(riid, ppv, CreateStubDic, &g_module);
 }
 
-NV_EXPORT HRESULT DllCanUnloadNow() { return g_objects.load() == 0 ? S_OK : S_FALSE; }
+NV_EXPORT HRESULT DllCanUnloadNow() { return g_module.ObjectCount() == 0 ? S_OK : S_FALSE; }
 
 // So `nvregsvr stubdic.so` registers it for a run by hand.
 NV_EXPORT HRESULT DllRegisterServer() {

@@ -2,7 +2,6 @@
 // job protocol and the stop rule, with the stand-in dictionary.
 
 #include "NolvexFixture.h"
-#include "include/Factory.h"
 #include "platform/sync.h"
 #include "platform/testhooks.h"
 #include "server/Host.h"
@@ -366,7 +365,7 @@ TEST(StopRule, LastObjectOrLockPostsQuit) {
     return quit;
   };
   EXPECT_FALSE(quitPosted()) << "nothing at start";
-  IClassFactory* factory = NewModuleFactory();
+  IClassFactory* factory = nvserver::NewClassFactory();
   INolvex* a = nullptr;
   INolvex* b = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_INolvex, reinterpret_cast<void**>(&a)), S_OK);

@@ -71,8 +71,12 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"name opening the sentence before a noun", 21, {L("John", {{"type", "03"}, {"seq", "first"}}), noun}, false},
       {"name before a noun inside the sentence: a label", 21, {L("Firefox", {{"type", "03"}}), noun}, true, {}, "",
        {{0, "label", "yes"}}},
+      // "LibreOffice 5.2", "Windows 11": the phrase reads as the name.
       {"name before its number", 21,
-       {L("LibreOffice", {{"type", "03"}}), P({{"first", "n"}, {"case", "n"}, {"type", "06"}})}, false},
+       {L("LibreOffice", {{"type", "03"}}), P({{"first", "n"}, {"case", "n"}, {"type", "06"}})}, true,
+       {{"type", "03"}, {"first", "n"}}},
+      {"name before a number phrase", 21,
+       {L("LibreOffice", {{"type", "03"}}), P({{"first", "n"}, {"case", "n NP"}, {"type", "06"}})}, false},
       {"genitive name before noun", 21, {L("John", {{"type", "03"}, {"genitive", "yes"}}), noun}, true},
       {"noun before a name", 21, {L("doctor"), P({{"first", "n"}, {"type", "03"}})}, false},
       {"title before a name", 21, {L("Mr", {{"type", "11"}}), P({{"first", "n"}, {"type", "03"}})}, true},

@@ -216,7 +216,8 @@ TEST(TransferModule, LiteralWordsAreInThePortugueseDictionary) {
   // Verbs, adverbs and pronouns that rules force through features.
   const std::pair<const char*, const char*> forced[] = {
       {"estar", "v"}, {"ir", "v"}, {"ser", "v"}, {"saber", "v"}, {"achar que", "v"}, {"chegar", "v"},
-      {"adquirir", "v"}, {"h\xE1 pouco", "av"}, {"j\xE1", "av"}, {"lhe", "pn"}};
+      {"adquirir", "v"}, {"h\xE1 pouco", "av"}, {"j\xE1", "av"}, {"lhe", "pn"},
+      {"perto de", "p"}, {"todo", "a"}};
   for (const auto& [word, cls] : forced) {
     SCOPED_TRACE(word);
     auto found = keys.find(word);

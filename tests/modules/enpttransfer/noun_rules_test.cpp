@@ -270,9 +270,9 @@ TEST(NounRules, PronounBeforeNoun) {
 }
 
 TEST(NounRules, PronounAlone) {
-  CTransfer isto(23);
-  isto.Source({{"this", "yes"}, {"person", "3PS"}}).Children({{{"A_t", "d"}}}).Run();
-  Check(isto, {"NP -> /isto[0]", "c0.omit<=v.omit", "this=yes person=3PS", {"A_t=d"}});
+  CTransfer isso(23);
+  isso.Source({{"this", "yes"}, {"person", "3PS"}}).Children({{{"A_t", "d"}}}).Run();
+  Check(isso, {"NP -> /isso[0]", "c0.omit<=v.omit", "this=yes person=3PS", {"A_t=d"}});
 
   // A parent may force another pronoun ("lhe" for "you").
   CTransfer forced(23);

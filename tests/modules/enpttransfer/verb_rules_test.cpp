@@ -515,7 +515,7 @@ TEST(VerbRules, VerbPhraseCombinations) {
        {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time; c0.v<=v.v", "", {"", "p=for"}}},
       {"get to", 56, {}, {{{"v", "get"}}, {}}, {},
        {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time", "", {"v=chegar", ""}}},
-      {"please", 57, {}, {{}, {}}, {}, {"VP -> /por favor[0] VP[1]", kAgent1, "", {"", "time=imperativo"}}},
+      {"please", 57, {}, {{}, {}}, {}, {"VP -> /por favor[0] /,[new;0;0] VP[1]", kAgent2, "", {"", "", "time=imperativo"}}},
       {"start reading", 58, {}, {{{"v", "start"}}, {{"time", "gerund"}}}, {},
        {"VP -> VP[0] /a[new;1;1] VP[1]", kAgent2 + "; " + agent0 + "; c0.time<=v.time", "", {"", "", "time=infinitivo"}}},
       {"stop reading", 58, {}, {{{"v", "stop"}}, {{"time", "gerund"}}}, {},

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dictionary/MetaFrame.h"
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "modules/ptparse/PortugueseModule.h"
 #include "tests/modules/ptparse/Fakes.h"
 #include "tests/support/DicStubs.h"

@@ -111,12 +111,20 @@ TEST(PortugueseJoinWords, OtherJoins) {
       {"at", "o", "at", "a", "o", "a"},
       {"at", "o", "at", "as", "o", "as"},
       {"at", "o", "at", "um", "o", "um"},
+      // The article "a" is no preposition: "the the house" stays "a a casa".
+      {"at", "a", "at", "a", "a", "a"},
+      {"at", "a", "at", "as", "a", "as"},
+      {"p", "a", "at", "a", "\xE0", ""},
       {"at", "o", "n", "gato", "o", "gato"},
-      // "isto" and "isso": dropped before a verb, merged with an article.
+      // "isto" and "isso": dropped before an auxiliary and before "ser" and
+      // "estar" ("\xC9 um teste"), kept before any other verb, where the verb
+      // alone would read as an instruction; merged with an article.
       {"pn", "isto", "v", "\xE9", "", "\xE9"},
       {"pn", "isto", "x", "est\xE1", "", "est\xE1"},
-      {"pn", "isso", "v", "come", "", "come"},
-      {"pn", "isso", "x", "tem", "", "tem"},
+      {"pn", "isso", "v", "foram", "", "foram"},
+      {"pn", "isso", "v", "come", "isso", "come"},
+      {"pn", "isso", "x", "pode", "", "pode"},
+      {"pn", "isso", "v", "suporta", "isso", "suporta"},
       {"pn", "isto", "at", "o", "este", ""},
       {"pn", "isto", "at", "os", "estes", ""},
       {"pn", "isto", "at", "a", "esta", ""},

@@ -13,7 +13,7 @@
 
 #include "dictionary/DicModule.h"
 #include "dictionary/DicServer.h"
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "engine/Parse.h"
 #include "engine/TranslatePage.h"
 #include "server/Pipe.h"

@@ -38,7 +38,7 @@ class Translation : public ::testing::Test {
 
 TEST_F(Translation, TheExamplePage) {
   const std::string out = TranslatePage(nvtest::ReadFile(nvtest::SourceDir() / "data" / "examples" / "welcome.html"));
-  for (const char* text : {"Ele <b>lê</b> um livro cada manhã."})
+  for (const char* text : {"Ele <b>lê</b> um livro toda manhã."})
     EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
 
@@ -48,7 +48,7 @@ TEST_F(Translation, InlineMarkupStaysOnItsWords) {
     const char* portuguese;
   };
   const SCase cases[] = {
-      {"He <b>reads</b> a book every morning.", "Ele <b>lê</b> um livro cada manhã."},
+      {"He <b>reads</b> a book every morning.", "Ele <b>lê</b> um livro toda manhã."},
       // The adjective follows the noun and takes its tag along.
       {"The <i>old</i> women sell fresh fish.", "As mulheres <i>velhas</i> vendem peixe fresco."},
       {"Yesterday <b>his daughter</b> visited him.", "Ontem <b>sua filha</b> o visitou."},

@@ -58,9 +58,9 @@ TEST(BrowserStandIn, MarshalledInterfacesAreTableWeak) {
 }
 
 TEST(BrowserStandIn, MimeFiltersAreCountedPerRegistration) {
-  atl::Module module;
+  ServerModule module;
   CreatorFn notImplemented = [](REFIID, void**) { return E_NOTIMPL; };
-  IClassFactory* factory = ComObject<ClassFactory>::Create(notImplemented, module.Locks(), nullptr, true);
+  IClassFactory* factory = ComObject<ClassFactory>::Create(notImplemented, &module, true);
   IInternetSession* session = nullptr;
   ASSERT_EQ(CoInternetGetSession(0, &session, 0), S_OK);
   // Two windows register the same factory; one of them goes.

@@ -7,7 +7,7 @@
 
 #include "dictionary/Dic.h"
 #include "engine/Generator.h"
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "engine/Parse.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -613,7 +613,7 @@ int CGlrParser::Reduce(const SFrontier& action, int word, TList<long>& newNodes,
 
 namespace {
 
-inline std::uint64_t RankKey(const CParse::SFrontier& a) {
+inline std::uint64_t RankKey(const CGlrParser::SFrontier& a) {
   std::uint64_t k = a.cost;
   return ActionArgument(*a.action) < 0 ? k * kRecoveryFactor : k;
 }

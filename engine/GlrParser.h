@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "dictionary/Dic.h"
-#include "engine/Parse.h"
 #include "engine/ParseShared.h"
 
 // What the parser reads of one word of the sentence.
@@ -53,9 +52,17 @@ extern const DWORD kJoinReduce;  // {reduce, -2}
 
 class CGlrParser {
  public:
-  using SFrontier = CParse::SFrontier;
-  using SPath = CParse::SPath;
-  using SBaseNodes = CParse::SBaseNodes;
+  // One pending action of the parser.
+  struct SFrontier {
+    std::int32_t node = -1;
+    std::int32_t word = -1;
+    IFrame* frame = nullptr;
+    const DWORD* action = nullptr;
+    std::uint32_t cost = 0;
+    float weight = 0.0f;
+    std::int32_t pending = 1;
+    std::int32_t pruneable = 0;
+  };
 
   // The work one sentence may take. Past any bound the parser stops parsing and
   // ends with the fragments it has, each remaining word a fragment of its own.
@@ -231,6 +238,17 @@ class CGlrParser {
   int packIndexed = 0;
   std::vector<std::uint32_t> markStamp;
   std::uint32_t mark = 0;
+  // A step of a path down the stack.
+  struct SPath {
+    std::int32_t node = -1;
+    std::int32_t position = -1;
+  };
+  // A node below a reduced path and its goto state.
+  struct SBaseNodes {
+    std::int32_t done = 0;
+    std::int32_t node = -1;
+    std::int32_t state = -1;
+  };
   std::vector<SPath> path;
   TVector<SStackNode*> childNodes;
   std::vector<SBaseNodes> bases;

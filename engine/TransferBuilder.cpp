@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dictionary/Dic.h"
-#include "engine/Glr.h"
+#include "engine/GlrParser.h"
 #include "engine/Parse.h"
 #include "engine/TransferBuilder.h"
 
