@@ -121,6 +121,9 @@ ENPARSE_DEFINE_ACTION(NP_a_of_NP) {
 ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, kNoPlural, "yes")) return kReject;
+  // A phrase after a compound's head belongs to the compound: "(a proxy
+  // server) for browsing the web".
+  if (c.Is(1, Production::NP_NP_PP) && c.Is(1, kToPurpose, "yes")) return kReject;
   CStr type = c.Get(0, kType);
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
   // A noun with a capital inside the sentence before one in small letters is a
@@ -289,9 +292,14 @@ ENPARSE_DEFINE_ACTION(NP_av_a) {
 ENPARSE_DEFINE_ACTION(NP_NP_PP) {
   CChildren c(parser, children);
   if (c.Is(1, kP, "at")) return kReject;
+  // "helps you to create" is the verb's object before its infinitive, not a
+  // pronoun with a purpose.
+  const bool purpose = c.Is(1, kToPurpose, "yes");
+  if (c.Is(0, Production::NP_pn) && purpose) return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::NP_NP_PP);
+  if (purpose) Put(f, kToPurpose, "yes");
   return kAccept;
 }
 

@@ -48,6 +48,8 @@ ENPARSE_DEFINE_ACTION(PP_p_S) {
                                   "about"});
   if (key != "until" && !purpose && !gerund) return kReject;
   Put(*features, kP, key);
+  if (purpose || (gerund && key == "for")) Put(*features, kToPurpose, "yes");
+  if (gerund) Put(*features, kOpenGerund, c.Get(1, kOpenGerund));
   return kAccept;
 }
 

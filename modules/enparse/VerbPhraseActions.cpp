@@ -85,6 +85,10 @@ void AgentOfNounPhrase(CProperties& f, CChildren& c, int k) {
 constexpr std::initializer_list<const char*> kGerundPrepositions = {"by", "without", "before", "after",
                                                                     "instead of"};
 
+// Verbs whose object is the subject of an infinitive after it ("helps the user
+// to create").
+constexpr std::initializer_list<const char*> kObjectThenInfinitive = {"help", "allow", "enable", "permit"};
+
 // A modal before a verb: its own verb stays finite and the verb after it is an
 // infinitive ("deve ser exibido"). Every auxiliary but these three is one.
 bool IsModal(const CStr& key) { return !OneOf(key, {"be", "have", "do"}); }
@@ -257,6 +261,11 @@ ENPARSE_DEFINE_ACTION(VP_VP_p_VP) {
   CProperties& f = *features;
   f = c[2];
   Put(f, kTime, c.Get(0, kTime));
+  // The first verb's own form stays known: "The program tries to connect" has
+  // a verb of the third person, no bare infinitive.
+  Put(f, kI_p, c.Get(0, kI_p));
+  Put(f, kI_pt, c.Get(0, kI_pt));
+  Put(f, kA_m, c.Get(0, kA_m));
   Put(f, kToVerb, "yes");
   return kAccept;
 }
@@ -572,6 +581,12 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   if (hasObject && c.Is(0, kNPFirst, "a") && c.Is(1, kFirst, "a")) return kReject;
   if (c.In(0, {Production::VP_VP_NP_NP, Production::VP_VP_VP, Production::VP_VP_PP, Production::VP_VP_pn}))
     return kReject;
+  // After "help", "allow" and the like an object before "to" is the subject of
+  // the infinitive ("allows the user to select"): VP -> VP p VP over VP NP.
+  if (c.Is(1, kToPurpose, "yes") && c.In(0, kV, kObjectThenInfinitive)) return kReject;
+  // An object after "by pressing" is the gerund's, also under a modal ("can
+  // undo it by pressing the Enter key").
+  if (c.Is(0, kOpenGerund, "yes")) return kReject;
   if (BareStateAdjective(c, 1) && !c.In(0, kV, {"be", "become", "remain", "stay", "seem"})) return kReject;
   // An object pronoun right after the verb is VP -> VP pn, which places it.
   if (c.Is(0, Production::VP_v) && c.Is(1, Production::NP_pn) && c.In(1, kPn, {"it", "them", "him", "her", "me", "us"}))
@@ -608,11 +623,16 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   // deleted by the program"): VP -> x VP over it keeps the modal first.
   if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kV, "be") && c.Is(0, kTimeCase, "2"))
     return kReject;
+  // So after a passive alone: "is assigned to an item" is "é atribuído a".
+  if (c.Is(0, Production::VP_x_VP) && c.Is(0, kTimeCase, "2") &&
+      c.In(0, kTime, {"present_continuous", "past_continuous"}))
+    return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_PP);
   // The transfer tells a passive of motion ("moved to ...") by the preposition.
   Put(f, kP, c.Get(1, kP));
+  Put(f, kOpenGerund, c.Get(1, kOpenGerund));
   return kAccept;
 }
 

@@ -83,6 +83,7 @@ NV_TRANSFER_RULE(NP_a) {
   CTemplateCopy copy(kNP_a);
   CStr key;
   if (IsDigitNumeral(r, 0, key)) copy.SetWord(0, key, r.Is(pt::kDate, "yes") ? "" : "o");
+  if (r.Has(pt::kSense)) copy.SetWord(0, r.Get(pt::kSense));  // "ter certeza"
   r.Expand(copy.Nodes());
   r.Link(0, pt::kGender, kVertex, pt::kGender);
   r.Link(0, pt::kNumber, kVertex, pt::kNumber);

@@ -46,7 +46,12 @@ NV_TRANSFER_RULE(PP_p_NP) {
   const CStr type = r.SourceChild(1, en::kType);
   const bool pronoun = r.SourceChildIs(1, Production::NP_pn);
   const bool noun = r.SourceChildIs(1, Production::NP_n);
-  if (p == "on" && type == "05") {
+  const CStr governed = r.Get(pt::kGoverned);
+  if (!governed.IsEmpty()) {
+    // The preposition the verb before governs ("depende de").
+    r.Expand(governed == "de" ? kPP_de_NP : governed == "em" ? kPP_em_NP : kPP_por_NP);
+    r.CopyFromSource(1, 1);
+  } else if (p == "on" && type == "05") {
     r.Expand(kPP_p_o_NP);
     r.CopyFromSource(2, 1);
     r.Link(1, pt::kGender, 2, pt::kGender);

@@ -65,6 +65,9 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
        1.0f},
       {"month before noun", 21, {L("june", {{"type", "04"}}), noun}, true, {}, "", {}, 1.5f},
       {"plain compound", 21, {L("computer"), noun}, true, {{"first", "n"}}},
+      {"before a head with a purpose", 21,
+       {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}, {"to_purpose", "yes"}})}, false},
+      {"before a head with a place", 21, {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}})}, true},
       {"label before a noun", 21, {L("setting", {}, "Settings"), noun}, true, {}, "", {{0, "label", "yes"}}},
       {"label opening the sentence", 21, {L("setting", {{"seq", "first"}}, "Settings"), noun}, true, {}, "",
        {{0, "label", ""}}},
@@ -153,7 +156,10 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"place adverb", 30, {L("here", {{"A_t", "02"}}), L("good")}, false},
       // 31 NP -> NP PP
       {"at", 31, {noun, P({{"p", "at"}})}, false},
-      {"in", 31, {noun, P({{"p", "in"}})}, true, {{"first", "n"}, {"p", ""}, {"case", "NP PP"}}},
+      {"in", 31, {noun, P({{"p", "in"}})}, true, {{"first", "n"}, {"p", ""}, {"case", "NP PP"}, {"to_purpose", ""}}},
+      {"purpose", 31, {noun, P({{"p", "to"}, {"to_purpose", "yes"}})}, true, {{"to_purpose", "yes"}}},
+      {"pronoun before a purpose", 31, {P({{"case", "pn"}}), P({{"p", "to"}, {"to_purpose", "yes"}})}, false},
+      {"pronoun before a place", 31, {P({{"case", "pn"}}), P({{"p", "to"}})}, true},
   });
 }
 

@@ -37,6 +37,10 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       // 39 VP -> VP p VP
       {"to", 39, {P({{"time", "present"}, {"case", "v"}}), L("to"), Verb("infinitive", "go")}, true,
        {{"time", "present"}, {"v", "go"}, {"case", "v"}}},
+      // "tries to" keeps the inflection that tells the first verb's person.
+      {"to after an inflected verb", 39,
+       {P({{"time", "present"}, {"case", "v"}, {"I_p", "03"}}), L("to"), Verb("infinitive", "go")}, true,
+       {{"I_p", "03"}, {"to_verb", "yes"}}},
       {"other particle", 39, {Verb("present"), L("in"), Verb("infinitive")}, false},
       {"after a prepositional phrase", 39, {P({{"case", "VP PP"}}), L("to"), Verb("infinitive")}, false},
       // 53 VP -> VP AV
@@ -53,6 +57,13 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"after a modal passive", 56, {P({{"case", "x VP"}, {"v", "be"}, {"time_case", "2"}}), P({{"p", "by"}})},
        false},
       {"after a modal and be", 56, {P({{"case", "x VP"}, {"v", "be"}}), P({{"p", "in"}})}, true},
+      // ... and so does a passive alone ("is assigned to an item").
+      {"after a passive", 56,
+       {P({{"case", "x VP"}, {"time", "present_continuous"}, {"time_case", "2"}}), P({{"p", "to"}})}, false},
+      {"after a gerund of be", 56,
+       {P({{"case", "x VP"}, {"time", "present_continuous"}}), P({{"p", "to"}})}, true},
+      {"open gerund carried up", 56, {Verb("present"), P({{"p", "by"}, {"open_gerund", "yes"}})}, true,
+       {{"p", "by"}, {"open_gerund", "yes"}}},
       // 58 VP -> VP VP
       {"second in past", 58, {Verb("present"), Verb("past_tense")}, true, {{"time", "present"}, {"case", "VP VP"}}},
       {"second in future", 58, {Verb("present"), P({{"case", "x VP"}, {"time", "future_will"}})}, true},
@@ -448,6 +459,12 @@ TEST(EnglishVerbPhraseActions, Objects) {
       {"after joined phrases", 54, {P({{"case", "VP VP"}}), noun}, false},
       {"after prepositional phrase", 54, {P({{"case", "VP PP"}}), noun}, false},
       {"after object pronoun", 54, {P({{"case", "VP pn"}}), noun}, false},
+      {"after by and a bare gerund", 54, {P({{"case", "x VP"}, {"p", "by"}, {"open_gerund", "yes"}}), noun}, false},
+      {"after by and a noun", 54, {P({{"case", "x VP"}, {"p", "by"}}), noun}, true},
+      {"object before a purpose after allow", 54,
+       {P({{"case", "v"}, {"v", "allow"}}), P({{"case", "at NP"}, {"to_purpose", "yes"}})}, false},
+      {"object before a purpose after use", 54,
+       {P({{"case", "v"}, {"v", "use"}}), P({{"case", "at NP"}, {"to_purpose", "yes"}})}, true},
       // 55 VP -> VP NP NP
       {"two objects", 55, {verb, P({{"case", "pn"}, {"type", "p"}}), P({{"case", "at NP"}})}, true,
        {{"case", "VP NP NP"}}},

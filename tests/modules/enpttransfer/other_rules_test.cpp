@@ -42,6 +42,13 @@ TEST(OtherRules, PrepositionalPhrases) {
       pp("in the table", "in", {{"n", "table"}}, "PP -> p[0] NP[1]", "", {"", "n=table"}),
   });
 
+  // The preposition a verb before governs wins over the English one's own.
+  RunCases({
+      {"depends on", 60, {{"p", "on"}}, {{}, {{"type", "05"}}}, {{"governed", "de"}}, {"PP -> /de[0] NP[1]", "", "governed=de", {"", "type=05"}}},
+      {"consists of", 60, {{"p", "of"}}, {{}, {}}, {{"governed", "em"}}, {"PP -> /em[0] NP[1]", "", "governed=em", {"", ""}}},
+      {"waits for", 60, {{"p", "for"}}, {{}, {{"type", "12"}}}, {{"governed", "por"}}, {"PP -> /por[0] NP[1]", "", "governed=por", {"", "type=12"}}},
+  });
+
   // "at" before a token (its key in "n") read as a clock time is "às" as before an hour; another
   // token keeps the preposition's own translation.
   struct SToken {
