@@ -378,8 +378,10 @@ ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
       Put(f, kTime, "present_continuous");
     else if (time == "past_tense" && verbTime == "gerund")
       Put(f, kTime, "past_continuous");
-    // A participle: the state or the passive, as without "not".
-    if (verbTime != "gerund" && IsPast(verbTime) && (time == "present" || time == "past_tense")) {
+    // A participle: the state or the passive, as without "not"; a bare verb is
+    // the adjective of the same word ("is not open") and reads so too.
+    if ((IsPast(verbTime) || (verbTime == "infinitive" && c.Is(2, Production::VP_v))) &&
+        (time == "present" || time == "past_tense")) {
       Put(f, kTime, time == "present" ? "present_continuous" : "past_continuous");
       Put(f, kTimeCase, "2");
     }

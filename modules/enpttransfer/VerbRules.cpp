@@ -573,13 +573,15 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.Set(2, pt::kTime, "infinitivo");
   } else if (r.SourceIs(en::kTimeCase, "2") && (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous"))) {
     // A participle: a state now ("não está salvo"), an event in the past ("não
-    // foi salvo").
+    // foi salvo"); a bare verb after "be" is an adjective, always a state ("não
+    // estava aberto").
     const bool present = TimeIs(r, "present_continuous");
+    const bool event = !present && OneOf(r.SourceChild(2, en::kTime), {"past_tense", "past_participle"});
     CTemplateCopy copy(kVP_nao_estar_VP);
-    if (!present) copy.SetWord(1, CStr("ser"));
+    if (event) copy.SetWord(1, CStr("ser"));
     r.Expand(copy.Nodes());
     r.SetAgent(1);
-    r.Set(1, pt::kTime, FiniteTense(r, present ? "ipresente" : "ipreteritoperfeito"));
+    r.Set(1, pt::kTime, FiniteTense(r, present ? "ipresente" : event ? "ipreteritoperfeito" : "ipreteritoimperfeito"));
     r.LinkAgent(2);
     r.Set(2, pt::kTime, "participio");
   } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {

@@ -319,6 +319,11 @@ TEST(EnglishVerbPhraseActions, AuxiliaryNotVerbPhrase) {
        {{"time", "present_continuous"}, {"time_case", "2"}}},
       {"was not seen", 45, {Aux("be", "past_tense"), L("not"), Verb("past_participle")}, true,
        {{"time", "past_continuous"}, {"time_case", "2"}}},
+      // A bare verb after "be not" is the adjective ("is not open").
+      {"is not open", 45, {Aux("be", "present"), L("not"), Verb("infinitive", "open")}, true,
+       {{"time", "present_continuous"}, {"time_case", "2"}}},
+      {"is not an object", 45, {Aux("be", "present"), L("not"), P({{"case", "VP NP"}, {"time", "infinitive"}})}, true,
+       {{"time", ""}, {"time_case", ""}}},
       {"do not know", 45, {Aux("do", "present"), L("not"), Verb("infinitive", "know")}, true,
        {{"time", "present_simple"}, {"v", "know"}}},
       {"do not go", 45, {Aux("do", "infinitive"), L("not"), Verb("infinitive", "go")}, true,

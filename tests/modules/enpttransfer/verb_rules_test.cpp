@@ -341,6 +341,14 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
        {"VP -> " NAO "[1;1;0] x[0;0;1] VP[2]", "", "agent=2PS time=ipresente",
         {"", "agent=2PS time=ipresente", "agent=2PS time=infinitivo"}},
        {{0, "should"}}},
+      // "be not" and a participle: an event in the past ("não foi salvo"); a bare
+      // verb is an adjective, a state ("não estava aberto").
+      {"was not saved", 45, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {}, {{"time", "past_tense"}}}, {},
+       {"VP -> " NAO "[1;1;0] /ser[0;0;1] VP[2]", "c2.agent<=v.agent; c2.agent_gender<=v.agent_gender", "",
+        {"", "time=ipreteritoperfeito", "time=participio"}}},
+      {"was not open", 45, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {}, {{"time", "infinitive"}}}, {},
+       {"VP -> " NAO "[1;1;0] /estar[0;0;1] VP[2]", "c2.agent<=v.agent; c2.agent_gender<=v.agent_gender", "",
+        {"", "time=ipreteritoimperfeito", "time=participio"}}},
       {"if you do not", 45, {{"time", "present_simple"}}, {{}, {}, {}}, {{"agent", "2PS"}, {"time", "sfuturo"}},
        {"VP -> " NAO "[1;1;0] /[0;0;1] VP[2]", "", "agent=2PS time=sfuturo", {"", "", "agent=2PS time=sfuturo"}}},
   });
