@@ -230,19 +230,24 @@ void CGenerator::Write(CSentence& sentence, const SParserTables& t, CWordScanner
   scanner = nullptr;
 }
 
+// A sentence's opening separator stands where the group's word stood, so it takes
+// that word's space and attributes.
+void CGenerator::WriteOpening(char kind, CSentence& s, CWord* groupWord) {
+  if (kind != CWord::kSentence || s.separators.head < 0) return;
+  CWord& open = s.separators[s.separators.head];
+  if (groupWord != nullptr) {
+    open.spaceBefore = groupWord->spaceBefore;
+    open.attributes = groupWord->attributes;
+  }
+  WriteWord(open);
+}
+
 void CGenerator::WriteSentence(char kind, CSentence& s, CWord* groupWord) {
   if (s.root < 0 || !NodeInRange(s, s.root)) {
     WriteCopied(kind, s, groupWord);
     return;
   }
-  if (kind == CWord::kSentence && s.separators.head >= 0) {
-    CWord& open = s.separators[s.separators.head];
-    if (groupWord != nullptr) {
-      open.spaceBefore = groupWord->spaceBefore;
-      open.attributes = groupWord->attributes;
-    }
-    WriteWord(open);
-  }
+  WriteOpening(kind, s, groupWord);
   TVector<long> leaves;
   collectDepth = 0;
   CollectLeaves(s, s.root, leaves);
@@ -344,14 +349,7 @@ void CGenerator::WriteSentence(char kind, CSentence& s, CWord* groupWord) {
 
 void CGenerator::WriteCopied(char kind, CSentence& s, CWord* groupWord) {
   int separator = s.separators.head;
-  if (kind == CWord::kSentence && s.separators.head >= 0) {
-    CWord& open = s.separators[s.separators.head];
-    if (groupWord != nullptr) {
-      open.spaceBefore = groupWord->spaceBefore;
-      open.attributes = groupWord->attributes;
-    }
-    WriteWord(open);
-  }
+  WriteOpening(kind, s, groupWord);
   bool first = true;
   for (int w = s.words.head; w >= 0; w = s.words.nodes[w].next) {
     CWord& word = s.words[w];

@@ -23,6 +23,7 @@ class CGenerator {
   void WriteSentence(char kind, CSentence& s, CWord* groupWord);
   // A sentence without analysis, written as it was read.
   void WriteCopied(char kind, CSentence& s, CWord* groupWord);
+  void WriteOpening(char kind, CSentence& s, CWord* groupWord);
   void CollectLeaves(CSentence& s, int node, TVector<long>& out);
   void Reinflect(CWord& word, SVertex& leaf);
   static bool SkipsEmpty(const CWord& empty, CSentence& s, const TVector<long>& leaves, int at);

@@ -102,6 +102,16 @@ void* InterfaceOf(T* self, REFIID riid) {
   return nullptr;
 }
 
+// QueryInterface over InterfaceOf: the interface found holds a new reference.
+template <class T, class Self>
+HRESULT QueryInterfaceOf(Self* self, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = InterfaceOf<T>(self, riid);
+  if (*ppv == nullptr) return E_NOINTERFACE;
+  self->AddRef();
+  return S_OK;
+}
+
 // QueryInterface, AddRef and Release for T, which lists its interfaces in a
 // static `Interfaces()`. The count starts at 0 and the object goes with its last
 // Release, after T's FinalRelease where T has one. A T with a static
@@ -144,13 +154,7 @@ class ComObject final : public T {
     }
   }
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = InterfaceOf<T>(this, riid);
-    if (*ppv == nullptr) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return QueryInterfaceOf<T>(this, riid, ppv); }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     ULONG left = --refs_;
@@ -178,11 +182,7 @@ template <class T, class I>
 class ComValue : public I {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = InterfaceOf<T>(static_cast<T*>(this), riid);
-    if (*ppv == nullptr) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return QueryInterfaceOf<T>(static_cast<T*>(this), riid, ppv);
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
