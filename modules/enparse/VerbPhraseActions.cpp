@@ -366,11 +366,15 @@ ENPARSE_DEFINE_ACTION(VP_x_not_NP_VP) {
 // VP -> x /not VP
 ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
   CChildren c(parser, children);
-  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn}) &&
+  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn,
+                Production::VP_VP_PP}) &&
       !(IsPassive(c, 2) && IsModal(c.Key(0))))
     return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
+  // A phrase after a passive stays inside it ("is not checked by ..."); after
+  // "do not" it stays outside, as without "not".
+  if (c.Is(2, Production::VP_VP_PP) && key != "be") return kReject;
   CStr time = c.Get(0, kTime);
   CStr verbTime = c.Get(2, kTime);
   if (key == "be") {
@@ -626,7 +630,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kV, "be") && c.Is(0, kTimeCase, "2"))
     return kReject;
   // So after a passive alone: "is assigned to an item" is "é atribuído a".
-  if (c.Is(0, Production::VP_x_VP) && c.Is(0, kTimeCase, "2") &&
+  if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kTimeCase, "2") &&
       c.In(0, kTime, {"present_continuous", "past_continuous"}))
     return kReject;
   CProperties& f = *features;

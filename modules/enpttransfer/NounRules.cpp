@@ -309,6 +309,7 @@ NV_TRANSFER_RULE(NP_NP_VP) {
   r.LinkAgentFromPerson(verb, 0);
   r.Set(verb, pt::kTime, relative ? "ipresente" : means ? "gerundio" : "participio");
   r.Remove(verb, pt::kV);
+  if (const char* sense = VerbSense(r.SourceChild(1, en::kV), r.SourceChild(0, en::kN))) r.Set(verb, pt::kV, sense);
 }
 
 // NP -> pn S

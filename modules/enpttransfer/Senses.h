@@ -32,6 +32,27 @@ inline void SetSense(CRule& r, int k, int s, const CStr& beside) {
     }
 }
 
+// Verbs whose sense their object tells: one takes a photo with "tirar" ("as
+// fotos tiradas com a câmera", "tire uma captura de tela").
+struct SVerbSense {
+  const char* verb;    // the English verb's key
+  const char* object;  // the English noun's key
+  const char* word;    // the Portuguese verb there
+};
+
+inline constexpr SVerbSense kVerbSenses[] = {
+    {"take", "photo", "tirar"},      {"take", "picture", "tirar"},  {"take", "photograph", "tirar"},
+    {"take", "screenshot", "tirar"}, {"take", "snapshot", "tirar"},
+};
+
+// The Portuguese verb for the English verb `verb` with the noun `object` as
+// its object, or null when the table has none.
+inline const char* VerbSense(const CStr& verb, const CStr& object) {
+  for (const SVerbSense& sense : kVerbSenses)
+    if (verb == sense.verb && object == sense.object) return sense.word;
+  return nullptr;
+}
+
 // "to" is "para" (a direction or a purpose: "movidos para a Lixeira", "trabalha
 // para a empresa"), but "a" after the words that govern it ("conectar a",
 // "adicionar a", "bem-vindo a").

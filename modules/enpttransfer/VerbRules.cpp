@@ -116,6 +116,15 @@ bool BeSure(CRule& r, int s) { return r.SourceChildIs(s, Production::NP_a) && r.
 constexpr std::initializer_list<const char*> kNeverState = {"use", "call", "know", "support", "require",
                                                             "recommend"};
 
+// Source child s, a participle after "be" in the present, is the passive, not
+// a state: before a movement, an agent or a role ("são movidos para", "é
+// aberto por", "é reconhecido como"), a purpose ("é usado para"), or of a
+// verb of kNeverState.
+bool Passive(CRule& r, int s) {
+  return OneOf(r.SourceChild(s, en::kP), {"to", "into", "onto", "by", "from", "as"}) ||
+         r.SourceChildIs(s, en::kToVerb, "yes") || OneOf(r.SourceChild(s, en::kV), kNeverState);
+}
+
 }  // namespace
 
 // VP -> v: the verb word, its tense and its agreement.
@@ -240,10 +249,7 @@ NV_TRANSFER_RULE(VP_x_VP) {
   const CStr tc = r.Source(en::kTimeCase);
   // A bare verb after "be" ("was open") is an adjective: always a state.
   const bool participle = OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"});
-  const bool passive =
-      tc == "2" && participle &&
-      (TimeIs(r, "past_continuous") || OneOf(r.SourceChild(1, en::kP), {"to", "into", "onto", "by", "from"}) ||
-       r.SourceChildIs(1, en::kToVerb, "yes") || OneOf(r.SourceChild(1, en::kV), kNeverState));
+  const bool passive = tc == "2" && participle && (TimeIs(r, "past_continuous") || Passive(r, 1));
   if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
     const bool present = TimeIs(r, "present_continuous");
     r.Expand(passive ? kVP_ser_VP : kVP_estar_VP);
@@ -576,12 +582,14 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     // foi salvo"); a bare verb after "be" is an adjective, always a state ("não
     // estava aberto").
     const bool present = TimeIs(r, "present_continuous");
-    const bool event = !present && OneOf(r.SourceChild(2, en::kTime), {"past_tense", "past_participle"});
+    const bool participle = OneOf(r.SourceChild(2, en::kTime), {"past_tense", "past_participle"});
+    const bool event = participle && (!present || Passive(r, 2));
     CTemplateCopy copy(kVP_nao_estar_VP);
     if (event) copy.SetWord(1, CStr("ser"));
     r.Expand(copy.Nodes());
     r.SetAgent(1);
-    r.Set(1, pt::kTime, FiniteTense(r, present ? "ipresente" : event ? "ipreteritoperfeito" : "ipreteritoimperfeito"));
+    r.Set(1, pt::kTime,
+          FiniteTense(r, present ? "ipresente" : event ? "ipreteritoperfeito" : "ipreteritoimperfeito"));
     r.LinkAgent(2);
     r.Set(2, pt::kTime, "participio");
   } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
@@ -865,6 +873,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   else
     r.Remove(verb, pt::kV);
   if (v == "get") r.Set(verb, pt::kV, r.SourceChildIs(1, en::kA_t, "02") ? "chegar" : "adquirir");
+  if (const char* sense = VerbSense(v, r.SourceChild(1, en::kN))) r.Set(verb, pt::kV, sense);
   if (v == "be" && BeSure(r, 1)) {
     r.Set(verb, pt::kV, "ter");
     r.Set(object, pt::kSense, "certeza");

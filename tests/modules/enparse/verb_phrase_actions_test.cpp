@@ -322,6 +322,9 @@ TEST(EnglishVerbPhraseActions, AuxiliaryNotVerbPhrase) {
       // A bare verb after "be not" is the adjective ("is not open").
       {"is not open", 45, {Aux("be", "present"), L("not"), Verb("infinitive", "open")}, true,
        {{"time", "present_continuous"}, {"time_case", "2"}}},
+      {"is not checked by", 45, {Aux("be", "present"), L("not"), P({{"case", "VP PP"}, {"time", "past_tense"}})}, true,
+       {{"time", "present_continuous"}, {"time_case", "2"}}},
+      {"do not click on", 45, {Aux("do", "present"), L("not"), P({{"case", "VP PP"}, {"time", "infinitive"}})}, false},
       {"is not an object", 45, {Aux("be", "present"), L("not"), P({{"case", "VP NP"}, {"time", "infinitive"}})}, true,
        {{"time", ""}, {"time_case", ""}}},
       {"do not know", 45, {Aux("do", "present"), L("not"), Verb("infinitive", "know")}, true,

@@ -308,6 +308,13 @@ TEST(NounRules, PhrasesAroundNouns) {
   participle.Children({{{"person", "3PS"}}, {{"time", "past_participle"}, {"v", "paint"}, {"case", "v"}}}).Run();
   Check(participle, {"NP -> NP[0] VP[1]", agrees, "", {"person=3PS", "time=participio case=v agent=3PS"}});
 
+  // The noun tells the verb's sense: one takes a photo with "tirar".
+  CTransfer taken(26);
+  taken.Children({{{"person", "3PP"}, {"n", "photo"}}, {{"time", "past_participle"}, {"v", "take"}, {"case", "VP PP"}}});
+  taken.Run();
+  Check(taken, {"NP -> NP[0] VP[1]", agrees, "",
+                {"person=3PP n=photo", "time=participio case=VP PP agent=3PS v=tirar"}});
+
   CTransfer plural(26);
   plural.Source({}).Children({{{"number", "plural"}}, {{"time", "past_tense"}, {"agent", "1PS"}, {"case", "VP PP"}}});
   plural.Run();
