@@ -13,6 +13,9 @@ constexpr std::uint64_t kRecoveryFactor = 1000;
 constexpr double kUnprunedWeight = 0.8;
 constexpr float kFragmentShare = 0.01f;
 constexpr int kStartSymbol = 1;
+constexpr int kEndSymbol = 0;
+// Reductions one fragment chain may spend on closing its runs.
+constexpr int kClosingBudget = 16;
 
 // Costs add up along every path of the stack, so they can grow past 32 bits on a
 // long sentence; they stop at the largest value rather than wrap to a small one.
@@ -1000,12 +1003,14 @@ void CGlrParser::BuildFragmentChain(int root, int node, TVector<long>& children)
     at = cheapest;
   }
   if (chain.empty()) return;
+  std::reverse(chain.begin(), chain.end());
+  if (chain.size() > 1) CloseFragments(chain);
 
   const int count = static_cast<int>(chain.size());
   children = TVector<long>();
   children.items = TVector<long>::AllocItems(count);
   children.count = count;
-  for (int k = 0; k < count; ++k) children[k] = chain[static_cast<std::size_t>(count - 1 - k)];
+  for (int k = 0; k < count; ++k) children[k] = chain[static_cast<std::size_t>(k)];
 
   SVertex fragment;
   fragment.rule = -2;
@@ -1042,6 +1047,121 @@ void CGlrParser::BuildFragmentChain(int root, int node, TVector<long>& children)
   fragment.index = rootNode.vertices.Count();
   AppendVertex(rootNode, std::move(fragment));
   rootNode.isJoin = 1;
+}
+
+// A word that fits nowhere cuts the stack where it stands, and the nodes before it
+// stay as they were: a subject and its verb phrase never become the sentence they
+// would have made had the sentence ended there. Each run of stack nodes above a
+// state-0 node (the initial node or a join) is closed as the end of a sentence
+// closes it, its longest head that reduces to a sentence replaced by that
+// sentence; the reductions run their rule actions as the parse runs them.
+void CGlrParser::CloseFragments(std::vector<std::int32_t>& chain) {
+  int budget = kClosingBudget;
+  std::vector<std::int32_t> closed, stack;
+  closed.reserve(chain.size());
+  std::size_t i = 0;
+  while (i < chain.size()) {
+    if ((*nodes)[chain[i]].state <= 0) {
+      closed.push_back(chain[i++]);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < chain.size() && (*nodes)[chain[end]].state > 0) ++end;
+    const int below = i > 0 ? chain[i - 1] : initialNode;
+    std::size_t done = i;
+    const bool sentence = end - i == 1 && (*nodes)[chain[i]].vertices.Count() > 0 &&
+                          (*nodes)[chain[i]].vertices[0].lhs == kStartSymbol;
+    if (below >= 0 && (*nodes)[below].state == 0 && !sentence) {
+      for (std::size_t last = end; last > i && budget > 0; --last) {
+        stack.assign(1, below);
+        stack.insert(stack.end(), chain.begin() + static_cast<std::ptrdiff_t>(i),
+                     chain.begin() + static_cast<std::ptrdiff_t>(last));
+        const int s = CloseStack(stack, budget);
+        if (s >= 0) {
+          closed.push_back(s);
+          done = last;
+          break;
+        }
+      }
+    }
+    closed.insert(closed.end(), chain.begin() + static_cast<std::ptrdiff_t>(done),
+                  chain.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
+  }
+  chain.swap(closed);
+}
+
+// Runs the end-of-sentence actions on `stack` (its first node in state 0): the
+// sentence node it closes to, -1 when it does not. Where the table gives several
+// actions, each is tried in turn.
+int CGlrParser::CloseStack(std::vector<std::int32_t>& stack, int& budget) {
+  for (;;) {
+    const DWORD* cell = ActionCell((*nodes)[stack.back()].state, kEndSymbol);
+    if (ActionKind(*cell) == ACTION_SEVERAL) {
+      for (const DWORD* run = tables.conflicts + ActionArgument(*cell); ActionKind(*run) != ACTION_ERROR; ++run) {
+        if (ActionKind(*run) == ACTION_ACCEPT && stack.size() == 2) return stack[1];
+        if (ActionKind(*run) != ACTION_REDUCE) continue;
+        std::vector<std::int32_t> tried(stack);
+        if (ReduceClosing(tried, ActionArgument(*run), budget) < 0) continue;
+        const int s = CloseStack(tried, budget);
+        if (s >= 0) return s;
+      }
+      return -1;
+    }
+    if (ActionKind(*cell) == ACTION_ACCEPT) return stack.size() == 2 ? stack[1] : -1;
+    if (ActionKind(*cell) != ACTION_REDUCE || ReduceClosing(stack, ActionArgument(*cell), budget) < 0) return -1;
+  }
+}
+
+// One reduction on the top of `stack`, its rule action deciding; the new node
+// replaces the reduced ones. -1 when the action rejects, the table has no goto
+// or the budget is spent.
+int CGlrParser::ReduceClosing(std::vector<std::int32_t>& stack, int production, int& budget) {
+  if (budget-- <= 0) return -1;
+  const int length = glr::RuleLength(tables, production);
+  if (length < 1 || static_cast<std::size_t>(length) >= stack.size()) return -1;
+  const int lhs = glr::RuleLhs(tables, production);
+  const int below = stack[stack.size() - 1 - static_cast<std::size_t>(length)];
+  const DWORD* go = ActionCell((*nodes)[below].state, lhs);
+  if (ActionKind(*go) != ACTION_GOTO) return -1;
+
+  SVertex vertex;
+  vertex.rule = production;
+  vertex.lhs = lhs;
+  vertex.weight = glr::RuleWeight(tables, production);
+  vertex.children = TVector<long>();
+  vertex.children.items = TVector<long>::AllocItems(length);
+  vertex.children.count = length;
+  TVector<SStackNode*> childNodes;
+  childNodes.items = TVector<SStackNode*>::AllocItems(length);
+  childNodes.count = length;
+  std::uint32_t cost = 0;
+  for (int k = 0; k < length; ++k) {
+    const int child = stack[stack.size() - static_cast<std::size_t>(length - k)];
+    vertex.children[k] = child;
+    childNodes[k] = &(*nodes)[child];
+    cost = SatAdd(cost, (*nodes)[child].cost);
+  }
+  vertex.cost = cost;
+  RuleAction act = tables.ruleActions[production];
+  if (act != nullptr && act(parser, &vertex.features, &childNodes, &vertex.weight) == 0) return -1;
+  const SStackNode& left = (*nodes)[vertex.children[0]];
+  if (left.vertices.Count() > 0) {
+    vertex.attrs = left.vertices[0].attrs;
+    vertex.spaceBefore = left.vertices[0].spaceBefore;
+  }
+
+  const int n = NewNode();  // may move the node list
+  SStackNode& node = (*nodes)[n];
+  node.state = ActionArgument(*go);
+  node.cost = cost;
+  node.predecessors.Add(below);
+  vertex.node = n;
+  vertex.index = 0;
+  AppendVertex(node, std::move(vertex));
+  stack.resize(stack.size() - static_cast<std::size_t>(length));
+  stack.push_back(n);
+  return n;
 }
 
 int glr::BestVertex(SStackNode& node) {

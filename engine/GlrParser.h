@@ -122,6 +122,8 @@ class CGlrParser {
   // Writes at most two symbols and returns their number.
   int TerminalsFor(const char* key, const char* frameName, std::int32_t* out);
   void BuildFragmentChain(int root, int node, TVector<long>& children);
+  // The chain's runs of stack nodes closed as the end of a sentence closes them.
+  void CloseFragments(std::vector<std::int32_t>& chain);
   int NewNode();
   void AddActive(TList<long>& active, int node);
 
@@ -172,6 +174,8 @@ class CGlrParser {
   void FinishOverBudget(TList<long>& active, TList<SFrontier>& frontier);
   void AppendVertex(SStackNode& node, SVertex&& vertex);
   SVertex* VertexSlot(SStackNode& node);
+  int CloseStack(std::vector<std::int32_t>& stack, int& budget);
+  int ReduceClosing(std::vector<std::int32_t>& stack, int production, int& budget);
 
   const DWORD* ActionCell(int state, int symbol) const { return glr::ActionCell(tables, state, symbol); }
 

@@ -571,6 +571,13 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.SetAgent(1);
     r.Set(1, pt::kTime, FiniteTense(r, "ipreteritoimperfeito"));
     r.Set(2, pt::kTime, "participio");
+  } else if (TimeIs(r, "ability") && r.SourceChildIs(0, en::kSeq, "first") &&
+             r.SourceWord(0).CompareNoCase("could") == 0 && !r.SourceChildIs(2, en::kV, "be")) {
+    // A message that opens with the verb: "Não foi possível salvar o arquivo".
+    r.Expand(kVP_nao_ser_possivel_VP);
+    r.Set(1, pt::kAgent, "3PS");
+    r.Set(1, pt::kTime, "ipreteritoperfeito");
+    r.Set(3, pt::kTime, "infinitivo");
   } else if (TimeIs(r, "ability")) {
     r.Expand(kVP_nao_poder_VP);
     r.SetAgent(1);

@@ -262,6 +262,34 @@ TEST_F(GlrTest, WordsOutsideTheGrammarEndInFragments) {
   EXPECT_EQ(s.nodes[s.root].vertices[0].cost, 2u);  // the join: its cost 0 + 2
 }
 
+TEST_F(GlrTest, TheWordsBeforeAWordThatFitsNowhereCloseAsASentence) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* tree;
+  } cases[] = {
+      // The sentence ends where a sentence cannot: what stands before the last
+      // words still closes, as the end of the sentence would close it there.
+      {{"the:d", "dogs:n", "chase:v", "the:d", "cats:n", "with:p", ".:$"},
+       "[(S (NP the dogs) (VP chase (NP the cats))) with]"},
+      {{"dogs:n", "bark:v", "with:p", "the:d", ".:$"}, "[(S (NP dogs) (VP bark)) with the]"},
+      {{"dogs:n", "chase:v", "cats:n", "and:c", ".:$"}, "[(S (NP dogs) (VP chase (NP cats))) and]"},
+      // A noun phrase alone is no sentence in this grammar: it stays as it was.
+      {{"dogs:n", "?", "bark:v", ".:$"}, "[[[[(NP dogs)] ?] bark]]"},
+  };
+  for (Case& c : cases) {
+    Sentence s(c.words);
+    ASSERT_GE(Parse(s), 0);
+    EXPECT_EQ(Tree(s, s.root), c.tree);
+    ExpectAllWords(s);
+  }
+  // The closing runs the rule actions: a rejected sentence leaves the words open.
+  gRejectProduction = 0;
+  Sentence s({"dogs:n", "bark:v", "with:p", "the:d", ".:$"});
+  ASSERT_GE(Parse(s), 0);
+  EXPECT_EQ(Tree(s, s.root).find("(S"), std::string::npos);
+  ExpectAllWords(s);
+}
+
 TEST_F(GlrTest, ARejectedReductionRecovers) {
   gRejectProduction = 0;
   Sentence s({"dogs:n", "bark:v", ".:$"});

@@ -14,18 +14,43 @@
 #include <string>
 #include <vector>
 
+#include "server/HtmlChars.h"
 #include "tests/modules/shipped/ShippedPair.h"
 
 namespace {
 
+// Typographic quotes and dashes are Windows-1252 too (0x80-0x9F); a character
+// the code page lacks becomes "?".
 std::string ToCp1252(const std::string& utf8) {
   std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80 || i + 1 >= utf8.size()) {
-      out += static_cast<char>(c);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    unsigned long cp = length == 1 ? c : c & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    const int byte = length == 1 ? c : html::ByteOfUnicode(cp);
+    out += static_cast<char>(byte >= 0 ? byte : '?');
+    i += length;
+  }
+  return out;
+}
+
+// Windows-1252 text as UTF-8, the typographic characters included.
+std::string ToUtf8(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    unsigned long cp = c >= 0x80 && c <= 0x9F ? html::kCp1252High[c - 0x80] : c;
+    if (cp == 0) cp = '?';
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
   return out;
@@ -65,8 +90,8 @@ std::string Named(std::string tree, const std::map<int, std::string>& names) {
   return out;
 }
 
-// The scanner writes accented letters as entities; a reader wants the letters
-// (Latin-1 names, in code order from 0xC0).
+// The scanner writes accented letters and typographic marks as entities; a reader
+// wants the characters (Latin-1 names, in code order from 0xC0).
 std::string Unescaped(const std::string& html) {
   static const char* const kNames[] = {
       "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring", "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",
@@ -77,6 +102,9 @@ std::string Unescaped(const std::string& html) {
     const std::size_t end = html[i] == '&' ? html.find(';', i) : std::string::npos;
     std::string name = end != std::string::npos && end - i <= 8 ? html.substr(i + 1, end - i - 1) : "";
     int code = name == "amp" ? '&' : name == "lt" ? '<' : name == "gt" ? '>' : name == "quot" ? '"' : 0;
+    if (name.size() > 1 && name[0] == '#' && std::isdigit(static_cast<unsigned char>(name[1])) &&
+        std::stoi(name.substr(1)) < 256)
+      code = std::stoi(name.substr(1));  // "&#147;": a typographic quote
     for (int k = 0; code == 0 && !name.empty() && k < 32; ++k) {
       std::string upper = kNames[k], lower = upper;
       lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
@@ -91,6 +119,15 @@ std::string Unescaped(const std::string& html) {
     i = end;
   }
   return out;
+}
+
+// A paragraph opens with a sentence of one empty word, which is no sentence
+// that failed to parse.
+bool HasText(CSentence& sentence) {
+  const TList<CWord>& words = sentence.words;
+  for (int w = words.head; w >= 0; w = words.nodes[w].next)
+    if (words[w].text.Text()[0] != '\0') return true;
+  return false;
 }
 
 }  // namespace
@@ -119,13 +156,13 @@ int main(int argc, char** argv) {
     std::string trees;
     std::string out = pair.Translate("<p>" + text + "</p>", [&](CParse& p) {
       if (p.SentenceForTest().root < 0) {
-        if (p.SentenceForTest().words.Count() > 0) trees += "  <no parse>\n";
+        if (HasText(p.SentenceForTest())) trees += "  <no parse>\n";
         return;
       }
       trees += "  " + Named(nvshipped::ShippedPair::Tree(p, p.SentenceForTest().root, features), names) + "\n";
     });
     if (out.size() >= 7) out = out.substr(3, out.size() - 7);
-    std::cout << line << "\n" << trees << "  => " << nvshipped::Utf8(Unescaped(out)) << "\n";
+    std::cout << line << "\n" << trees << "  => " << ToUtf8(Unescaped(out)) << "\n";
   }
   return 0;
 }
