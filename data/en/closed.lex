@@ -57,7 +57,6 @@ might	(x,(m,pt),,)
 must	(x,,(p,03,must),)
 ought to	(x,,,)
 going to	(x,,,)
-used to	(x,(m,pt),,)
 
 # Verbs the rules test by key.
 *know how	(v,,,)

@@ -429,6 +429,8 @@ class Importer:
         """The key of a phrase entry with its inflecting word marked, or None
         when that word is no entry of the class."""
         words = en.split(" ")
+        if cls == "a" and words[-1] in EN_LINKS:
+            return None  # "used to": the link word's phrase is the grammar's
         if cls in ("a", "av"):
             return en
         if cls == "v":

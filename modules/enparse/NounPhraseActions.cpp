@@ -123,6 +123,9 @@ ENPARSE_DEFINE_ACTION(NP_a_of_NP) {
 ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, kNoPlural, "yes")) return kReject;
+  // A phrase after a compound's head belongs to the compound: "(a proxy
+  // server) for browsing the web".
+  if (c.Is(1, Production::NP_NP_PP) && c.Is(1, kToPurpose, "yes")) return kReject;
   CStr type = c.Get(0, kType);
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
   // A noun with a capital inside the sentence before one in small letters is a
@@ -247,10 +250,20 @@ ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   return kAccept;
 }
 
-// NP -> NP VP: a noun phrase followed by a gerund.
+// NP -> NP VP: a noun phrase followed by a gerund ("a window showing the
+// results") or by a participle ("photos taken with the camera").
 ENPARSE_DEFINE_ACTION(NP_NP_VP) {
   CChildren c(parser, children);
-  if (!c.In(0, kFirst, {"n", "a", "at"}) || !c.Is(1, kTime, "gerund")) return kReject;
+  if (!c.In(0, kFirst, {"n", "a", "at"})) return kReject;
+  // A bare quantifier before a participle counts the noun after it ("all
+  // selected objects").
+  const bool participle = c.In(1, kTime, {"past_participle", "past_tense"}) && !c.Is(0, Production::NP_a) &&
+                          !c.In(1, kV, {"be", "have", "do"}) &&
+                          c.In(1, {Production::VP_v, Production::VP_VP_PP, Production::VP_VP_NP, Production::VP_AV_VP});
+  if (!participle && !c.Is(1, kTime, "gerund")) return kReject;
+  // "when moving", "about printing": the adverb opens a clause of its own; a
+  // participle may follow one ("currently selected", "when reduced").
+  if (c.Is(1, Production::VP_AV_VP) && !participle) return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::NP_NP_VP);
@@ -303,9 +316,14 @@ ENPARSE_DEFINE_ACTION(NP_av_a) {
 ENPARSE_DEFINE_ACTION(NP_NP_PP) {
   CChildren c(parser, children);
   if (c.Is(1, kP, "at")) return kReject;
+  // "helps you to create" is the verb's object before its infinitive, not a
+  // pronoun with a purpose.
+  const bool purpose = c.Is(1, kToPurpose, "yes");
+  if (c.Is(0, Production::NP_pn) && purpose) return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::NP_NP_PP);
+  if (purpose) Put(f, kToPurpose, "yes");
   return kAccept;
 }
 

@@ -13,25 +13,43 @@ bool IsClockNumber(CChildren& c, int k) { return c.In(k, kA_t, {"08", "06"}); }
 
 bool IsMeridian(CChildren& c, int k) { return OneOf(c.Word(k), {"am", "pm"}); }
 
+// A word of "-ing" that the dictionary also knows as a noun or an adjective
+// ("opening", "pressing"); a few nouns end so without being verb forms.
+bool IngWord(const CStr& key) {
+  return key.EndsWith("ing", 1) > 0 &&
+         !OneOf(key, {"string", "thing", "something", "anything", "nothing", "everything", "morning", "evening",
+                      "ceiling", "spring", "king", "ring", "wing", "during"});
+}
+
 }  // namespace
 
-// PP -> p NP
+// PP -> p NP. After "by", "without", "before", "after" and "instead of" a word
+// of "-ing" is the verb's gerund ("by pressing Ctrl+Z"), read by PP -> p S.
 ENPARSE_DEFINE_ACTION(PP_p_NP) {
   CChildren c(parser, children);
+  if (OneOf(c.Key(0), {"by", "without", "before", "after", "instead of"}) &&
+      ((c.Is(1, Production::NP_n) && IngWord(c.Get(1, kN))) || (c.Is(1, Production::NP_a_NP) && IngWord(c.Get(1, kA)))))
+    return kReject;
   Put(*features, kP, c.Key(0));
   // A day, month or time unit says when, not where: "é na segunda-feira".
   if (c.In(1, kType, {"04", "05", "12"})) Put(*features, kWhenNp, "yes");
   return kAccept;
 }
 
-// PP -> p S: a clause after "until", and a purpose after "to" ("To open the
-// file, click Open").
+// PP -> p S: a clause after "until", a purpose after "to" ("To open the
+// file, click Open"), and a gerund after a preposition ("by pressing Ctrl+Z",
+// "without saving").
 ENPARSE_DEFINE_ACTION(PP_p_S) {
   CChildren c(parser, children);
   CStr key = c.Key(0);
   const bool purpose = key == "to" && c.Is(1, Production::S_VP) && c.Is(1, kTime, "infinitive");
-  if (key != "until" && !purpose) return kReject;
+  const bool gerund = c.Is(1, Production::S_VP) && c.Is(1, kTime, "gerund") &&
+                      OneOf(key, {"by", "without", "before", "after", "for", "of", "instead of", "on", "in", "from",
+                                  "about"});
+  if (key != "until" && !purpose && !gerund) return kReject;
   Put(*features, kP, key);
+  if (purpose || (gerund && key == "for")) Put(*features, kToPurpose, "yes");
+  if (gerund) Put(*features, kOpenGerund, c.Get(1, kOpenGerund));
   return kAccept;
 }
 

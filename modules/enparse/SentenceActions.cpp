@@ -55,6 +55,7 @@ ENPARSE_DEFINE_ACTION(S_VP) {
   Put(f, kAgentHidden, "yes");
   Put(f, kTime, c.Get(0, kTime));
   Put(f, kObjectPn, c.Get(0, kObjectPn));
+  if (c.Is(0, Production::VP_v) && c.Is(0, kTime, "gerund")) Put(f, kOpenGerund, "yes");
   if (c.Is(0, Production::VP_x_VP)) *weight = 1.0f;
   PutCase(f, Production::S_VP);
   return kAccept;
@@ -73,6 +74,11 @@ ENPARSE_DEFINE_ACTION(S_NP_VP) {
   // auxiliary's chain names its own time.
   if (c.Is(0, kPerson, "3PS") && c.In(1, kTime, {"infinitive", "present"}) && !c.Has(1, kA_m) &&
       !c.Has(1, kI_p) && !c.Has(1, kI_pt) && !c.OpensWithAuxiliary(1))
+    return kReject;
+  // ... and a plural noun none of the third person singular ("Printing large
+  // files takes time": the gerund is the subject). A name may look plural.
+  if (c.Is(0, kPerson, "3PP") && c.Is(1, kI_p, "03") && !c.In(0, kType, {"02", "03"}) &&
+      !c.In(0, kN, {"data", "media"}))
     return kReject;
 
   CProperties& verb = c[1];

@@ -80,6 +80,30 @@ void AgentOfNounPhrase(CProperties& f, CChildren& c, int k) {
     Put(f, kAgent, c.Get(k, kPerson));
 }
 
+// The prepositions a gerund follows as a verb ("by pressing", "without
+// saving").
+constexpr std::initializer_list<const char*> kGerundPrepositions = {"by", "without", "before", "after",
+                                                                    "instead of"};
+
+// Verbs whose object is the subject of an infinitive after it ("helps the user
+// to create").
+constexpr std::initializer_list<const char*> kObjectThenInfinitive = {"help", "allow", "enable", "permit"};
+
+// A modal before a verb: its own verb stays finite and the verb after it is an
+// infinitive ("deve ser exibido"). Every auxiliary but these three is one.
+bool IsModal(const CStr& key) { return !OneOf(key, {"be", "have", "do"}); }
+
+// The times VP -> x VP and VP -> x /not VP give a modal; a subject before it
+// makes "infinitive" "present".
+bool IsModalTime(const CStr& time) {
+  return OneOf(time, {"infinitive", "present", "permission", "permission_polite", "future_will", "possible_future",
+                      "ability"});
+}
+
+// Child k is "be" and a participle: the passive a modal may stand before
+// ("should be displayed"). VP -> VP VP marks it.
+bool IsPassive(CChildren& c, int k) { return c.Is(k, Production::VP_VP_VP) && c.Is(k, kTimeCase, "2"); }
+
 }  // namespace
 
 // VP -> v
@@ -130,7 +154,8 @@ ENPARSE_DEFINE_ACTION(VP_v_DT) {
 ENPARSE_DEFINE_ACTION(VP_x_VP) {
   CChildren c(parser, children);
   if (!c.In(1,
-            {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_PP, Production::VP_VP_pn}))
+            {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_PP, Production::VP_VP_pn}) &&
+      !(IsPassive(c, 1) && IsModal(c.Key(0))))
     return kReject;
   CProperties& f = *features;
   f = c[1];
@@ -236,6 +261,11 @@ ENPARSE_DEFINE_ACTION(VP_VP_p_VP) {
   CProperties& f = *features;
   f = c[2];
   Put(f, kTime, c.Get(0, kTime));
+  // The first verb's own form stays known: "The program tries to connect" has
+  // a verb of the third person, no bare infinitive.
+  Put(f, kI_p, c.Get(0, kI_p));
+  Put(f, kI_pt, c.Get(0, kI_pt));
+  Put(f, kA_m, c.Get(0, kA_m));
   Put(f, kToVerb, "yes");
   return kAccept;
 }
@@ -336,9 +366,15 @@ ENPARSE_DEFINE_ACTION(VP_x_not_NP_VP) {
 // VP -> x /not VP
 ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
   CChildren c(parser, children);
-  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn})) return kReject;
+  if (!c.In(2, {Production::VP_v, Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_pn,
+                Production::VP_VP_PP}) &&
+      !(IsPassive(c, 2) && IsModal(c.Key(0))))
+    return kReject;
   CProperties& f = *features;
   CStr key = c.Key(0);
+  // A phrase after a passive stays inside it ("is not checked by ..."); after
+  // "do not" it stays outside, as without "not".
+  if (c.Is(2, Production::VP_VP_PP) && key != "be") return kReject;
   CStr time = c.Get(0, kTime);
   CStr verbTime = c.Get(2, kTime);
   if (key == "be") {
@@ -346,8 +382,10 @@ ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
       Put(f, kTime, "present_continuous");
     else if (time == "past_tense" && verbTime == "gerund")
       Put(f, kTime, "past_continuous");
-    // A participle: the state or the passive, as without "not".
-    if (verbTime != "gerund" && IsPast(verbTime) && (time == "present" || time == "past_tense")) {
+    // A participle: the state or the passive, as without "not"; a bare verb is
+    // the adjective of the same word ("is not open") and reads so too.
+    if ((IsPast(verbTime) || (verbTime == "infinitive" && c.Is(2, Production::VP_v))) &&
+        (time == "present" || time == "past_tense")) {
       Put(f, kTime, time == "present" ? "present_continuous" : "past_continuous");
       Put(f, kTimeCase, "2");
     }
@@ -549,6 +587,12 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   if (hasObject && c.Is(0, kNPFirst, "a") && c.Is(1, kFirst, "a")) return kReject;
   if (c.In(0, {Production::VP_VP_NP_NP, Production::VP_VP_VP, Production::VP_VP_PP, Production::VP_VP_pn}))
     return kReject;
+  // After "help", "allow" and the like an object before "to" is the subject of
+  // the infinitive ("allows the user to select"): VP -> VP p VP over VP NP.
+  if (c.Is(1, kToPurpose, "yes") && c.In(0, kV, kObjectThenInfinitive)) return kReject;
+  // An object after "by pressing" is the gerund's, also under a modal ("can
+  // undo it by pressing the Enter key").
+  if (c.Is(0, kOpenGerund, "yes")) return kReject;
   if (BareStateAdjective(c, 1) && !c.In(0, kV, {"be", "become", "remain", "stay", "seem"})) return kReject;
   // An object pronoun right after the verb is VP -> VP pn, which places it.
   if (c.Is(0, Production::VP_v) && c.Is(1, Production::NP_pn) && c.In(1, kPn, {"it", "them", "him", "her", "me", "us"}))
@@ -581,11 +625,20 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   // An "of" phrase after an object belongs to the object ("press one of the
   // keys").
   if (c.Is(0, Production::VP_VP_NP) && c.Is(1, kP, "of")) return kReject;
+  // After a modal and a passive the phrase belongs to the passive ("may be
+  // deleted by the program"): VP -> x VP over it keeps the modal first.
+  if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kV, "be") && c.Is(0, kTimeCase, "2"))
+    return kReject;
+  // So after a passive alone: "is assigned to an item" is "é atribuído a".
+  if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kTimeCase, "2") &&
+      c.In(0, kTime, {"present_continuous", "past_continuous"}))
+    return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_PP);
   // The transfer tells a passive of motion ("moved to ...") by the preposition.
   Put(f, kP, c.Get(1, kP));
+  Put(f, kOpenGerund, c.Get(1, kOpenGerund));
   return kAccept;
 }
 
@@ -600,14 +653,26 @@ ENPARSE_DEFINE_ACTION(VP_please_VP) {
 ENPARSE_DEFINE_ACTION(VP_VP_VP) {
   CChildren c(parser, children);
   if (c.In(0, {Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_VP_NP_NP})) return kReject;
+  // After "by" and the like the verb belongs to the gerund inside ("by
+  // clicking Delete").
+  if (c.In(0, kP, kGerundPrepositions)) return kReject;
   if (!c.In(1, {Production::VP_v, Production::VP_AV_VP, Production::VP_x_VP, Production::VP_VP_NP})) return kReject;
   // A verb written with a capital inside the sentence is the label the first
   // verb acts on ("click Open").
   const bool label = c.Is(1, Production::VP_v) && c.Is(1, kTime, "infinitive") && c.IsCapitalisedInside(1);
   if (!label && !c.In(1, kTime, {"past_tense", "past_participle", "gerund", "future_will"})) return kReject;
+  // A modal before "be" and a participle is VP -> x VP over the passive
+  // ("should be displayed"), so that the modal stays the verb phrase's first
+  // word for the subject's agreement.
+  if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kV, "be") && IsModalTime(c.Get(0, kTime)) &&
+      !label && !c.Is(1, kTime, "gerund"))
+    return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_VP);
+  if (c.In(0, {Production::VP_v, Production::VP_AV_VP}) && c.Is(0, kV, "be") && c.Is(0, kTime, "infinitive") && !label &&
+      !c.Is(1, kTime, "gerund"))
+    Put(f, kTimeCase, "2");
   return kAccept;
 }
 

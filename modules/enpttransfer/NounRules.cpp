@@ -117,6 +117,7 @@ NV_TRANSFER_RULE(NP_a) {
   }
   CTemplateCopy copy(kNP_a);
   if (IsDigitNumeral(r, 0, key)) copy.SetWord(0, key, r.Is(pt::kDate, "yes") ? "" : "o");
+  if (r.Has(pt::kSense)) copy.SetWord(0, r.Get(pt::kSense));  // "ter certeza"
   r.Expand(copy.Nodes());
   r.Link(0, pt::kGender, kVertex, pt::kGender);
   r.Link(0, pt::kNumber, kVertex, pt::kNumber);
@@ -374,16 +375,32 @@ NV_TRANSFER_RULE(NP_NP_c_NP) {
   r.Link(0, pt::kForce, kVertex, pt::kForce);
 }
 
-// NP -> NP VP: a participle clause after its noun.
+// NP -> NP VP: a participle after its noun agrees with it ("as fotos tiradas
+// com a câmera"); a gerund is a relative clause in the present ("uma janela
+// que mostra os resultados"), but "using" and "including" tell how or what
+// else and stay gerunds ("a fórmula usando o teclado"). The two halves of a
+// word joined by a hyphen ("accessibility-complying": two words alone) stay
+// one word, its second half a participle.
 NV_TRANSFER_RULE(NP_NP_VP) {
-  r.Expand(kNP_NP_VP);
+  const bool joined = r.SourceChildIs(0, Production::NP_n) && r.SourceChildIs(0, en::kSeq, "first") &&
+                      r.SourceChildIs(1, Production::VP_v) && r.SourceChildIs(1, en::kSeq, "last");
+  const bool gerund = r.SourceChildIs(1, en::kTime, "gerund") && !joined;
+  const bool means = gerund && OneOf(r.SourceChild(1, en::kV), {"use", "include"});
+  const bool relative = gerund && !means;
+  r.Expand(relative ? kNP_NP_newque_VP : kNP_NP_VP);
+  const int verb = relative ? 2 : 1;
   r.Link(kVertex, pt::kPerson, 0, pt::kPerson);
   r.Link(kVertex, pt::kGender, 0, pt::kGender);
-  r.LinkAgentFromPerson(1, 0);
   r.CopyFromSource(0, 0);
-  r.CopyFromSource(1, 1);
-  r.Set(1, pt::kTime, "participio");
-  r.Remove(1, pt::kV);
+  r.CopyFromSource(verb, 1);
+  // The verb agrees with the noun; a noun phrase without a person of its own
+  // ("all of the programs") is a third person of its number.
+  r.Set(verb, pt::kAgent, r.SourceChildIs(0, en::kNumber, "plural") ? "3PP" : "3PS");
+  r.Remove(verb, pt::kAgentGender);
+  r.LinkAgentFromPerson(verb, 0);
+  r.Set(verb, pt::kTime, relative ? "ipresente" : means ? "gerundio" : "participio");
+  r.Remove(verb, pt::kV);
+  if (const char* sense = VerbSense(r.SourceChild(1, en::kV), r.SourceChild(0, en::kN))) r.Set(verb, pt::kV, sense);
 }
 
 // NP -> pn S

@@ -46,7 +46,12 @@ NV_TRANSFER_RULE(PP_p_NP) {
   const CStr type = r.SourceChild(1, en::kType);
   const bool pronoun = r.SourceChildIs(1, Production::NP_pn);
   const bool noun = r.SourceChildIs(1, Production::NP_n);
-  if (p == "on" && type == "05") {
+  const CStr governed = r.Get(pt::kGoverned);
+  if (!governed.IsEmpty()) {
+    // The preposition the verb before governs ("depende de").
+    r.Expand(governed == "de" ? kPP_de_NP : governed == "em" ? kPP_em_NP : kPP_por_NP);
+    r.CopyFromSource(1, 1);
+  } else if (p == "on" && type == "05") {
     r.Expand(kPP_p_o_NP);
     r.CopyFromSource(2, 1);
     r.Link(1, pt::kGender, 2, pt::kGender);
@@ -98,8 +103,19 @@ NV_TRANSFER_RULE(PP_p_NP) {
   }
 }
 
-// PP -> p S
+// PP -> p S: a gerund after a preposition is the Portuguese gerund after "by"
+// ("pressionando"), "ao" and the infinitive after "on" ("ao abrir"), and the
+// infinitive after the others ("sem salvar", "antes de fechar", "para
+// assinar").
 NV_TRANSFER_RULE(PP_p_S) {
+  if (r.SourceChildIs(1, en::kTime, "gerund")) {
+    const CStr p = r.Source(en::kP);
+    r.Expand(p == "by" ? kPP_empty_S : p == "on" ? kPP_a_o_S : kPP_p_S);
+    const int clause = p == "on" ? 2 : 1;
+    r.CopyFromSource(clause, 1);
+    r.Set(clause, pt::kTime, p == "by" ? "gerundio" : "infinitivo");
+    return;
+  }
   r.Expand(kPP_p_S);
   r.CopyFromSource(1, 1);
   if ((r.ChildIs(1, pt::kTime, "present") && r.Is(pt::kTime, "future_will")) || r.ChildIs(1, pt::kTime, "infinitive"))

@@ -15,8 +15,9 @@ struct SSense {
   const char* word;    // its Portuguese translation there
 };
 
+// "pressing" has a key of its own (a core gerund entry).
 inline constexpr SSense kSenses[] = {
-    {"press", "key", "tecla"},   {"hit", "key", "tecla"},    {"release", "key", "tecla"},
+    {"press", "key", "tecla"},   {"pressing", "key", "tecla"}, {"hit", "key", "tecla"},    {"release", "key", "tecla"},
     {"hold down", "key", "tecla"}, {"hold", "key", "tecla"}, {"on", "table", "mesa"},
 };
 
@@ -31,6 +32,27 @@ inline void SetSense(CRule& r, int k, int s, const CStr& beside) {
     }
 }
 
+// Verbs whose sense their object tells: one takes a photo with "tirar" ("as
+// fotos tiradas com a câmera", "tire uma captura de tela").
+struct SVerbSense {
+  const char* verb;    // the English verb's key
+  const char* object;  // the English noun's key
+  const char* word;    // the Portuguese verb there
+};
+
+inline constexpr SVerbSense kVerbSenses[] = {
+    {"take", "photo", "tirar"},      {"take", "picture", "tirar"},  {"take", "photograph", "tirar"},
+    {"take", "screenshot", "tirar"}, {"take", "snapshot", "tirar"},
+};
+
+// The Portuguese verb for the English verb `verb` with the noun `object` as
+// its object, or null when the table has none.
+inline const char* VerbSense(const CStr& verb, const CStr& object) {
+  for (const SVerbSense& sense : kVerbSenses)
+    if (verb == sense.verb && object == sense.object) return sense.word;
+  return nullptr;
+}
+
 // "to" is "para" (a direction or a purpose: "movidos para a Lixeira", "trabalha
 // para a empresa"), but "a" after the words that govern it ("conectar a",
 // "adicionar a", "bem-vindo a").
@@ -43,6 +65,31 @@ inline void SetToSense(CRule& r, int k, const CStr& head) {
   for (const char* word : kToIsA)
     if (head == word) {
       r.Set(k, pt::kTo, "a");
+      return;
+    }
+}
+
+// The preposition a Portuguese verb governs where the English one's own
+// translation would be wrong: "depende das configurações", "espera pelo
+// download".
+struct SGoverned {
+  const char* verb;         // the English verb's key
+  const char* preposition;  // the English preposition
+  const char* governed;     // the Portuguese one
+};
+
+inline constexpr SGoverned kGoverned[] = {
+    {"depend", "on", "de"},      {"depend", "upon", "de"},     {"consist", "of", "em"},
+    {"wait", "for", "por"},      {"search", "for", "por"},     {"participate", "in", "de"},
+    {"think", "about", "em"},
+};
+
+// Marks target child k, a phrase made from a prepositional phrase, to take the
+// preposition that the verb `verb` governs before it, if the table has one.
+inline void SetGoverned(CRule& r, int k, const CStr& verb, const CStr& preposition) {
+  for (const SGoverned& g : kGoverned)
+    if (verb == g.verb && preposition == g.preposition) {
+      r.Set(k, pt::kGoverned, g.governed);
       return;
     }
 }

@@ -24,9 +24,16 @@ NV_TRANSFER_RULE(S_T_S) {
   r.Link(1, pt::kTime, kVertex, pt::kTime);
 }
 
-// S -> VP: a gerund clause inside a sentence reads "de" + infinitive.
+// S -> VP: a gerund clause inside a sentence reads "de" + infinitive, unless
+// the phrase it stands in chose the form ("sem salvar", "pressionando").
 NV_TRANSFER_RULE(S_VP) {
   const bool first = r.SourceChildIs(0, en::kSeq, "first");
+  if (OneOf(r.Get(pt::kTime), {"infinitivo", "gerundio"})) {
+    r.Expand(kS_VP);
+    r.LinkAgent(0);
+    r.Link(0, pt::kTime, kVertex, pt::kTime);
+    return;
+  }
   if (r.SourceIs(en::kTime, "gerund") && !first) {
     r.Expand(kS_de_VP);
     r.LinkAgent(1);
@@ -36,10 +43,15 @@ NV_TRANSFER_RULE(S_VP) {
   r.Expand(kS_VP);
   r.LinkAgent(0);
   if (r.Has(pt::kAntecedentGender)) r.SetFrom(0, kVertex, pt::kAntecedentGender);
-  if (first && OneOf(r.Source(en::kTime), {"past_tense", "past_participle"}))
+  if (first && OneOf(r.Source(en::kTime), {"past_tense", "past_participle"})) {
     r.Set(0, pt::kTime, "participio");
-  else
+  } else if (first && r.SourceIs(en::kTime, "gerund")) {
+    // A gerund opening a heading or a sentence is its subject: "Imprimir
+    // arquivos grandes leva tempo"; "Depending on" stays "Dependendo de".
+    r.Set(0, pt::kTime, r.SourceChildIs(0, en::kV, "depend") ? "gerundio" : "infinitivo");
+  } else {
     r.Link(0, pt::kTime, kVertex, pt::kTime);
+  }
 }
 
 // S -> NP VP: the subject's person and gender reach the verb. The subject "it"
@@ -107,6 +119,14 @@ const char* IfClauseTense(const CStr& mainTime, const CStr& ifTime) {
 NV_TRANSFER_RULE(S_S_u_S) {
   r.Expand(kS_S_u_S);
   r.LinkAgent(kVertex, 0);
+  // A gerund before the comma says how or under what condition: "Usando o
+  // teclado, você pode ..."; gerunds in a list are infinitives ("Inserir,
+  // editar e vincular quadros").
+  if (r.SourceChildIs(0, Production::S_VP) && r.SourceChildIs(0, en::kTime, "gerund")) {
+    const bool list = r.SourceChildIs(2, en::kTime, "gerund");
+    r.Set(0, pt::kTime, list ? "infinitivo" : "gerundio");
+    if (list) r.Set(2, pt::kTime, "infinitivo");
+  }
   r.Link(kVertex, pt::kTime, 0, pt::kTime);
   if (r.SourceChildIs(0, Production::S_AV_S) && r.SourceChildIs(0, en::kAv, "if"))
     if (const char* tense = IfClauseTense(r.SourceChild(2, en::kTime), r.SourceChild(0, en::kTime)))
@@ -125,6 +145,16 @@ namespace {
 void Conjoined(CRule& r, const STemplateNode* nodes) {
   r.Expand(nodes);
   r.LinkAgent(kVertex, 0);
+  // Two gerunds joined ("Moving or copying modules") take one form: the
+  // infinitive, unless the phrase above chose the gerund.
+  auto gerund = [&r](int k) { return r.SourceChildIs(k, Production::S_VP) && r.SourceChildIs(k, en::kTime, "gerund"); };
+  if (gerund(0) && gerund(2)) {
+    const char* form = r.Is(pt::kTime, "gerundio") ? "gerundio" : "infinitivo";
+    r.Set(0, pt::kTime, form);
+    r.Set(2, pt::kTime, form);
+    r.LinkAgent(2, 0);
+    return;
+  }
   if (r.ChildHas(0, pt::kTime))
     r.Link(kVertex, pt::kTime, 0, pt::kTime);
   else

@@ -96,6 +96,7 @@ inline constexpr STemplateNode kNP_NP_de_NP[] = {Head("NP", 3), At("NP", 0), At(
 inline constexpr STemplateNode kNP_NP_empty_NP[] = {Head("NP", 3), At("NP", 0), At("/", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_c_NP[] = {Head("NP", 3), At("NP", 0), At("c", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_VP[] = {Head("NP", 2), At("NP", 0), At("VP", 1)};
+inline constexpr STemplateNode kNP_NP_newque_VP[] = {Head("NP", 3), At("NP", 0), New("/que", 1, 1), At("VP", 1)};
 inline constexpr STemplateNode kNP_pn_S[] = {Head("NP", 2), At("pn", 0), At("S", 1)};
 inline constexpr STemplateNode kNP_NP_que_VP[] = {Head("NP", 3), At("NP", 0), At("/que", 1), At("VP", 2)};
 inline constexpr STemplateNode kNP_NP_cujo_S[] = {Head("NP", 3), At("NP", 0), At("/cujo", 1), At("S", 2)};
@@ -136,6 +137,8 @@ inline constexpr STemplateNode kVP_x_VP_AV[] = {Head("VP", 3), At("x", 0), At("V
 inline constexpr STemplateNode kVP_VP_para_VP[] = {Head("VP", 3), At("VP", 0), At("/para", 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_VP_empty_VP[] = {Head("VP", 3), At("VP", 0), At("/", 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_VP_que_VP[] = {Head("VP", 3), At("VP", 0), At("/que", 1), At("VP", 2)};
+inline constexpr STemplateNode kVP_VP_a_VP[] = {Head("VP", 3), At("VP", 0), At("/a", 1), At("VP", 2)};
+inline constexpr STemplateNode kVP_VP_de_VP[] = {Head("VP", 3), At("VP", 0), At("/de", 1), At("VP", 2)};
 // 40: two auxiliaries, P[0], Q[1], VP[2]
 inline constexpr STemplateNode kVP_empty_estar_VP[] = {Head("VP", 3), At("/", 0), At("/estar", 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_vir_empty_VP[] = {Head("VP", 3), At("/vir", 0), At("/", 1), At("VP", 2)};
@@ -228,6 +231,7 @@ inline constexpr STemplateNode kVP_nao_VP_AV[] = {
 inline constexpr STemplateNode kVP_VP_AV[] = {Head("VP", 2), At("VP", 0), At("AV", 1)};
 inline constexpr STemplateNode kVP_VP_NP[] = {Head("VP", 2), At("VP", 0), At("NP", 1)};
 inline constexpr STemplateNode kVP_VP_de_NP[] = {Head("VP", 3), At("VP", 0), New("/de", 1, 1), At("NP", 1)};
+inline constexpr STemplateNode kVP_VP_a_NP[] = {Head("VP", 3), At("VP", 0), New("/a", 1, 1), At("NP", 1)};
 inline constexpr STemplateNode kVP_nao_VP_NP[] = {
     Head("VP", 3), New(NV_NAO, 0, 0), At("VP", 0, 0, 1), At("NP", 1)};
 inline constexpr STemplateNode kVP_VP_NP_NP[] = {Head("VP", 3), At("VP", 0), At("NP", 1), At("NP", 2)};
@@ -246,7 +250,11 @@ inline constexpr STemplateNode kPP_haver_NP[] = {Head("PP", 2), New("/haver", 0,
 inline constexpr STemplateNode kPP_p_NP[] = {Head("PP", 2), At("p", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_empty_NP[] = {Head("PP", 2), At("/", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_a_NP[] = {Head("PP", 2), At("/a", 0), At("NP", 1)};
+inline constexpr STemplateNode kPP_de_NP[] = {Head("PP", 2), At("/de", 0), At("NP", 1)};
+inline constexpr STemplateNode kPP_em_NP[] = {Head("PP", 2), At("/em", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_p_S[] = {Head("PP", 2), At("p", 0), At("S", 1)};
+inline constexpr STemplateNode kPP_empty_S[] = {Head("PP", 2), At("/", 0), At("S", 1)};
+inline constexpr STemplateNode kPP_a_o_S[] = {Head("PP", 3), At("/a", 0), New("/o", 0, 0), At("S", 1)};
 inline constexpr STemplateNode kPP_a_o_HR[] = {Head("PP", 3), New("/a", 0, 0), New("/o", 0, 0), At("HR", 1)};
 inline constexpr STemplateNode kPP_de_NP_a_NP[] = {
     Head("PP", 4), At("/de", 0), At("NP", 1), At("/a", 2), At("NP", 3)};
@@ -288,7 +296,7 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_o_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
     NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isso), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
     NV_T(24, kNP_NP_empty_NP),
-    NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
+    NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(26, kNP_NP_newque_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),
     NV_T(31, kNP_NP_PP),
     NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_empty),
@@ -297,7 +305,8 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(36, kVP_poder_VP), NV_T(36, kVP_ser_VP), NV_T(36, kVP_empty_VP), NV_T(36, kVP_x_VP), NV_T(37, kVP_estar_AV_VP),
     NV_T(37, kVP_empty_AV_VP), NV_T(37, kVP_AV_ter_VP), NV_T(37, kVP_x_AV_VP),
     NV_T(38, kVP_empty_realmente_AV_VP), NV_T(38, kVP_realmente_AV_ter_VP), NV_T(38, kVP_x_VP_AV),
-    NV_T(39, kVP_VP_para_VP), NV_T(39, kVP_VP_empty_VP), NV_T(39, kVP_VP_que_VP),
+    NV_T(39, kVP_VP_para_VP), NV_T(39, kVP_VP_empty_VP), NV_T(39, kVP_VP_que_VP), NV_T(39, kVP_VP_a_VP),
+    NV_T(39, kVP_VP_de_VP),
     NV_T(40, kVP_empty_estar_VP), NV_T(40, kVP_vir_empty_VP), NV_T(40, kVP_empty_ser_VP),
     NV_T(40, kVP_empty_ter_VP), NV_T(40, kVP_empty_ir_VP), NV_T(40, kVP_estar_ser_VP), NV_T(40, kVP_x_x_VP),
     NV_T(41, kVP_nao_vir_empty_VP), NV_T(41, kVP_nao_empty_ser_VP), NV_T(41, kVP_nao_empty_estar_VP),
@@ -311,11 +320,13 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(49, kVP_empty_NP_AV_VP), NV_T(50, kVP_empty_NP_VP_para_AV), NV_T(50, kVP_empty_NP_AV3_VP2),
     NV_T(51, kVP_NP_x_NP), NV_T(52, kVP_onde_estar_NP), NV_T(52, kVP_aqui_estar_NP),
     NV_T(52, kVP_empty_haver_NP), NV_T(53, kVP_nao_VP_AV),
-    NV_T(53, kVP_VP_AV), NV_T(54, kVP_VP_NP), NV_T(54, kVP_nao_VP_NP), NV_T(54, kVP_VP_de_NP), NV_T(55, kVP_VP_NP_NP),
+    NV_T(53, kVP_VP_AV), NV_T(54, kVP_VP_NP), NV_T(54, kVP_nao_VP_NP), NV_T(54, kVP_VP_de_NP), NV_T(54, kVP_VP_a_NP),
+    NV_T(55, kVP_VP_NP_NP),
     NV_T(56, kVP_VP_PP), NV_T(57, kVP_porfavor_VP), NV_T(58, kVP_VP_newpara_VP), NV_T(58, kVP_VP_newde_VP), NV_T(58, kVP_VP_newa_VP),
     NV_T(58, kVP_VP_VP), NV_T(59, kVP_VP_c_VP),
     NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP), NV_T(60, kPP_empty_NP),
-    NV_T(60, kPP_a_NP), NV_T(61, kPP_p_S), NV_T(62, kPP_a_o_HR), NV_T(63, kPP_de_NP_a_NP), NV_T(64, kAV_av),
+    NV_T(60, kPP_a_NP), NV_T(60, kPP_de_NP), NV_T(60, kPP_em_NP), NV_T(61, kPP_p_S), NV_T(61, kPP_empty_S),
+    NV_T(61, kPP_a_o_S), NV_T(62, kPP_a_o_HR), NV_T(63, kPP_de_NP_a_NP), NV_T(64, kAV_av),
     NV_T(65, kAV_pn_a), NV_T(66, kAV_pn_av), NV_T(67, kAV_av_AV), NV_T(68, kAV_AV_HR), NV_T(69, kDT_HR_DT),
     NV_T(70, kDT_DT_HR), NV_T(71, kHR_time_empty), NV_T(71, kHR_n_av), NV_T(72, kHR_time_empty_n),
     NV_T(72, kHR_n_av_n), NV_T(73, kHR_n_horas),

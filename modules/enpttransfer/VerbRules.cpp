@@ -108,6 +108,23 @@ void KeepOrder(CRule& r, const STemplateNode* nodes, int verbPhrase) {
   r.Link(verbPhrase, pt::kTime, kVertex, pt::kTime);
 }
 
+// "be sure" is "ter certeza" ("Se você não tiver certeza").
+bool BeSure(CRule& r, int s) { return r.SourceChildIs(s, Production::NP_a) && r.SourceChild(s, en::kA) == "sure"; }
+
+// Verbs whose participle after "be" tells what is done to the subject, never a
+// state it is in ("são usadas", "é chamado").
+constexpr std::initializer_list<const char*> kNeverState = {"use", "call", "know", "support", "require",
+                                                            "recommend"};
+
+// Source child s, a participle after "be" in the present, is the passive, not
+// a state: before a movement, an agent or a role ("são movidos para", "é
+// aberto por", "é reconhecido como"), a purpose ("é usado para"), or of a
+// verb of kNeverState.
+bool Passive(CRule& r, int s) {
+  return OneOf(r.SourceChild(s, en::kP), {"to", "into", "onto", "by", "from", "as"}) ||
+         r.SourceChildIs(s, en::kToVerb, "yes") || OneOf(r.SourceChild(s, en::kV), kNeverState);
+}
+
 }  // namespace
 
 // VP -> v: the verb word, its tense and its agreement.
@@ -226,15 +243,13 @@ NV_TRANSFER_RULE(VP_v_DT) {
 // finished event is the preterite ("has failed" -> "falhou"); "be" before a
 // participle is a state with "estar" in the present ("está desabilitado"), the
 // passive with "ser" in the past ("foi excluído") and before a movement or an
-// agent ("são movidos para", "é aberto por"); "would" is the conditional, and
-// another modal keeps its own verb before the infinitive ("deve reiniciar").
+// agent ("são movidos para", "é aberto por") or a purpose ("é usado para
+// alterar"); "would" is the conditional, and another modal keeps its own verb before the infinitive ("deve reiniciar").
 NV_TRANSFER_RULE(VP_x_VP) {
   const CStr tc = r.Source(en::kTimeCase);
   // A bare verb after "be" ("was open") is an adjective: always a state.
   const bool participle = OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"});
-  const bool passive =
-      tc == "2" && participle &&
-      (TimeIs(r, "past_continuous") || OneOf(r.SourceChild(1, en::kP), {"to", "into", "onto", "by", "from"}));
+  const bool passive = tc == "2" && participle && (TimeIs(r, "past_continuous") || Passive(r, 1));
   if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
     const bool present = TimeIs(r, "present_continuous");
     r.Expand(passive ? kVP_ser_VP : kVP_estar_VP);
@@ -341,15 +356,38 @@ NV_TRANSFER_RULE(VP_x_VP_AV) {
 }
 
 // VP -> VP p VP: "to" before an infinitive is "para", nothing after verbs that take
-// the infinitive directly, and "que" after "have".
+// the infinitive directly ("quer salvar", "tenta conectar"), the preposition a
+// verb governs ("começa a", "gostaria de"), and "que" after "have". After
+// "allow" the object is the infinitive's subject: "você" is left out ("Permite
+// definir"), another takes "a" ("permite ao usuário selecionar"); after "help"
+// and "force" it stays ("ajuda o usuário a criar"), "você" left out too. Any
+// other object before "to" leaves a purpose ("Escolha Abrir para abrir").
 NV_TRANSFER_RULE(VP_VP_p_VP) {
+  static constexpr std::initializer_list<const char*> kDirect = {
+      "need", "want", "decide", "know how", "try", "attempt", "choose", "prefer",
+      "expect", "wish", "hope", "plan", "intend", "seem", "fail", "refuse"};
   const CStr v = r.SourceChild(0, en::kV);
-  if (OneOf(v, {"need", "want", "decide", "know how"}))
+  const bool object = r.SourceChildIs(0, Production::VP_VP_NP);
+  const bool bare = !r.SourceChildIn(0, {Production::VP_VP_NP, Production::VP_VP_NP_NP, Production::VP_VP_pn,
+                                         Production::VP_VP_VP});
+  if ((object || r.SourceChildIs(0, Production::VP_VP_pn)) && OneOf(v, {"allow", "enable", "permit"})) {
     r.Expand(kVP_VP_empty_VP);
-  else if (v == "have")
+    r.Set(0, pt::kObjectSubject, "a");
+    if (v == "enable") r.Set(0, pt::kV, "permitir");  // "habilita" takes no infinitive
+  } else if (object && OneOf(v, {"help", "force"})) {
+    r.Expand(kVP_VP_a_VP);
+    r.Set(0, pt::kObjectSubject, "direct");
+  } else if ((bare || OneOf(v, {"want", "need", "expect", "wish"})) && OneOf(v, kDirect)) {
+    r.Expand(kVP_VP_empty_VP);
+  } else if (bare && OneOf(v, {"help", "start", "begin", "continue", "learn"})) {
+    r.Expand(kVP_VP_a_VP);
+  } else if (bare && OneOf(v, {"like", "love", "forget"})) {
+    r.Expand(kVP_VP_de_VP);
+  } else if (v == "have") {
     r.Expand(kVP_VP_que_VP);
-  else
+  } else {
     r.Expand(kVP_VP_para_VP);
+  }
   r.Set(2, pt::kTime, "infinitivo");
   r.LinkAgent(0);
   r.Link(0, pt::kTime, kVertex, pt::kTime);
@@ -479,7 +517,7 @@ NV_TRANSFER_RULE(VP_x_not_NP) {
     const bool measure = r.Is(pt::kMeasureAfter, "yes") && r.SourceChildIs(2, en::kA, "same");
     auto expand = [&r](const auto& nodes) {
       CTemplateCopy copy(nodes);
-      copy.SetWord(1, CStr(Copula(r, 2)));
+      copy.SetWord(1, CStr(BeSure(r, 2) ? "ter" : Copula(r, 2)));
       r.Expand(copy.Nodes());
     };
     if (measure)
@@ -491,6 +529,7 @@ NV_TRANSFER_RULE(VP_x_not_NP) {
     const int phrase = measure ? 3 : 2;
     r.CopyFromSource(phrase, 2);
     AgreesWithSubject(r, 2, phrase);
+    if (BeSure(r, 2)) r.Set(phrase, pt::kSense, "certeza");
     return;
   }
   r.Expand(kVP_NP_nao_o_x);
@@ -543,16 +582,21 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.Expand(kVP_nao_poder_VP);
     r.SetAgent(1);
     r.Set(1, pt::kTime, FiniteTense(r, "ipresente"));
+    r.SetAgent(2);  // a passive's participle agrees ("não podem ser excluídos")
     r.Set(2, pt::kTime, "infinitivo");
   } else if (r.SourceIs(en::kTimeCase, "2") && (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous"))) {
     // A participle: a state now ("não está salvo"), an event in the past ("não
-    // foi salvo").
+    // foi salvo"); a bare verb after "be" is an adjective, always a state ("não
+    // estava aberto").
     const bool present = TimeIs(r, "present_continuous");
+    const bool participle = OneOf(r.SourceChild(2, en::kTime), {"past_tense", "past_participle"});
+    const bool event = participle && (!present || Passive(r, 2));
     CTemplateCopy copy(kVP_nao_estar_VP);
-    if (!present) copy.SetWord(1, CStr("ser"));
+    if (event) copy.SetWord(1, CStr("ser"));
     r.Expand(copy.Nodes());
     r.SetAgent(1);
-    r.Set(1, pt::kTime, FiniteTense(r, present ? "ipresente" : "ipreteritoperfeito"));
+    r.Set(1, pt::kTime,
+          FiniteTense(r, present ? "ipresente" : event ? "ipreteritoperfeito" : "ipreteritoimperfeito"));
     r.LinkAgent(2);
     r.Set(2, pt::kTime, "participio");
   } else if (TimeIs(r, "present_continuous") || TimeIs(r, "past_continuous")) {
@@ -565,7 +609,8 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.Expand(kVP_empty_nao_VP);
     r.SetAgent(2);
     r.Set(2, pt::kTime, TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
-  } else if (TimeIs(r, "infinitive") && r.SourceKey(0) != "do") {
+  } else if ((TimeIs(r, "infinitive") || TimeIs(r, "present")) && !OneOf(r.SourceKey(0), {"do", "be", "have"})) {
+    // A modal ("should not", "must not"); a subject made its time "present".
     r.Expand(kVP_nao_x_VP);
     r.SetAgent(1);
     r.Set(1, pt::kTime, ModalTense(r));
@@ -789,10 +834,17 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     // "are the same size" is "são do mesmo tamanho".
     r.Expand(kVP_VP_de_NP);
     object = 2;
+  } else if (r.Is(pt::kObjectSubject, "a") && !r.SourceChildIs(1, Production::NP_pn)) {
+    // The subject of an infinitive after "permitir": "permite ao usuário".
+    r.Expand(kVP_VP_a_NP);
+    object = 2;
   } else {
     r.Expand(kVP_VP_NP);
   }
   r.CopyFromSource(object, 1);
+  // ... and "você" is left out: "Permite definir", "ajuda a criar".
+  if (r.Has(pt::kObjectSubject) && r.SourceChildIs(1, Production::NP_pn) && r.SourceChildIs(1, en::kPn, "you"))
+    r.Set(object, pt::kOmit, "yes");
   if (r.Is(pt::kAntecedent, "wanted")) r.Link(kVertex, pt::kObjectGender, object, pt::kGender);
   SetSense(r, object, 1, v);
   // A measure after "are not the same" belongs to it ("não são do mesmo
@@ -825,11 +877,16 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   const bool forced = negated ? r.Has(pt::kV) : r.Has(pt::kV) && r.Get(pt::kV) != r.Source(en::kV);
   if (forced)
     r.SetFrom(verb, kVertex, pt::kV);
-  else if (v == "be" && (r.SourceChildIs(1, en::kA_st, "y") || r.SourceChildIs(1, en::kA_e, "y")))
+  else if (v == "be" && (r.SourceChildIs(1, en::kA_st, "y") || r.SourceChildIs(1, en::kA_e, "y")) && !BeSure(r, 1))
     r.Set(verb, pt::kVEstar, "yes");
   else
     r.Remove(verb, pt::kV);
   if (v == "get") r.Set(verb, pt::kV, r.SourceChildIs(1, en::kA_t, "02") ? "chegar" : "adquirir");
+  if (const char* sense = VerbSense(v, r.SourceChild(1, en::kN))) r.Set(verb, pt::kV, sense);
+  if (v == "be" && BeSure(r, 1)) {
+    r.Set(verb, pt::kV, "ter");
+    r.Set(object, pt::kSense, "certeza");
+  }
   // One starts a program ("iniciar"), but starts to do something ("começar a").
   if (v == "start" && !r.SourceChildIs(1, Production::S_VP)) r.Set(verb, pt::kV, "iniciar");
 }
@@ -860,6 +917,7 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   r.Expand(kVP_VP_PP);
   r.CopyFromSource(1, 1);
   SetToSense(r, 1, r.SourceChild(0, en::kV));
+  SetGoverned(r, 1, r.SourceChild(0, en::kV), r.SourceChild(1, en::kP));
   if (r.SourceChildIs(0, en::kV, "be") && !r.SourceChildIs(1, en::kWhenNp, "yes") &&
       OneOf(r.SourceChild(1, en::kP), {"in", "on", "at", "under", "near", "inside", "outside", "behind", "above",
                                     "below", "over", "between", "beside", "by", "next to", "in front of"}))

@@ -68,6 +68,9 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
        1.0f},
       {"month before noun", 21, {L("june", {{"type", "04"}}), noun}, true, {}, "", {}, 1.5f},
       {"plain compound", 21, {L("computer"), noun}, true, {{"first", "n"}}},
+      {"before a head with a purpose", 21,
+       {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}, {"to_purpose", "yes"}})}, false},
+      {"before a head with a place", 21, {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}})}, true},
       {"label before a noun", 21, {L("setting", {}, "Settings"), noun}, true, {{"labelled", "yes"}}, "",
        {{0, "label", "yes"}}},
       // "the Table Data bar": "Table" is a word of the label "Table Data".
@@ -153,6 +156,17 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"noun and gerund", 26, {noun, P({{"time", "gerund"}})}, true, {{"first", "n"}, {"case", "NP VP"}}},
       {"noun and present", 26, {noun, P({{"time", "present"}})}, false},
       {"pronoun and gerund", 26, {P({{"first", "pn"}}), P({{"time", "gerund"}})}, false},
+      // A participle after its noun: "photos taken with the camera".
+      {"noun and participle", 26, {noun, P({{"time", "past_participle"}, {"case", "v"}})}, true,
+       {{"first", "n"}, {"case", "NP VP"}}},
+      {"noun and past form with a phrase", 26, {noun, P({{"time", "past_tense"}, {"case", "VP PP"}})}, true},
+      {"quantifier and participle", 26,
+       {P({{"first", "a"}, {"case", "a"}}), P({{"time", "past_participle"}, {"case", "VP NP"}})}, false},
+      {"noun and been", 26, {noun, P({{"time", "past_participle"}, {"case", "v"}, {"v", "be"}})}, false},
+      {"noun and joined past forms", 26, {noun, P({{"time", "past_tense"}, {"case", "VP c VP"}})}, false},
+      {"participle after an adverb", 26,
+       {noun, P({{"time", "past_participle"}, {"case", "AV VP"}, {"av", "currently"}})}, true},
+      {"gerund after an adverb", 26, {noun, P({{"time", "gerund"}, {"case", "AV VP"}, {"av", "when"}})}, false},
       // 27 NP -> pn S
       {"who", 27, {L("who", {{"A_t", "i"}}), P()}, true, {{"A_t", "i"}, {"case", "pn S"}}},
       {"what", 27, {L("what", {{"A_t", "i"}}), P()}, false},
@@ -170,7 +184,10 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"place adverb", 30, {L("here", {{"A_t", "02"}}), L("good")}, false},
       // 31 NP -> NP PP
       {"at", 31, {noun, P({{"p", "at"}})}, false},
-      {"in", 31, {noun, P({{"p", "in"}})}, true, {{"first", "n"}, {"p", ""}, {"case", "NP PP"}}},
+      {"in", 31, {noun, P({{"p", "in"}})}, true, {{"first", "n"}, {"p", ""}, {"case", "NP PP"}, {"to_purpose", ""}}},
+      {"purpose", 31, {noun, P({{"p", "to"}, {"to_purpose", "yes"}})}, true, {{"to_purpose", "yes"}}},
+      {"pronoun before a purpose", 31, {P({{"case", "pn"}}), P({{"p", "to"}, {"to_purpose", "yes"}})}, false},
+      {"pronoun before a place", 31, {P({{"case", "pn"}}), P({{"p", "to"}})}, true},
   });
 }
 

@@ -17,6 +17,20 @@ TEST(EnglishOtherActions, FeaturesAndRejections) {
       {"preposition", 60, {L("in"), np}, true, {{"p", "in"}, {"first", ""}, {"case", ""}}},
       {"until clause", 61, {L("until"), P({{"case", "NP VP"}})}, true, {{"p", "until"}, {"case", ""}}},
       {"other clause", 61, {L("after"), P({{"case", "NP VP"}})}, false},
+      {"purpose", 61, {L("to"), P({{"case", "VP"}, {"time", "infinitive"}})}, true, {{"p", "to"}, {"to_purpose", "yes"}}},
+      {"by and a gerund", 61, {L("by"), P({{"case", "VP"}, {"time", "gerund"}})}, true, {{"p", "by"}, {"to_purpose", ""}}},
+      {"for and a gerund", 61, {L("for"), P({{"case", "VP"}, {"time", "gerund"}})}, true, {{"to_purpose", "yes"}}},
+      {"by and a bare gerund", 61, {L("by"), P({{"case", "VP"}, {"time", "gerund"}, {"open_gerund", "yes"}})}, true,
+       {{"open_gerund", "yes"}}},
+      {"without and a gerund", 61, {L("without"), P({{"case", "VP"}, {"time", "gerund"}})}, true},
+      {"with and a gerund", 61, {L("with"), P({{"case", "VP"}, {"time", "gerund"}})}, false},
+      {"by and an infinitive", 61, {L("by"), P({{"case", "VP"}, {"time", "infinitive"}})}, false},
+      // After "by", "without", "before", "after" a word of "-ing" is the gerund
+      // (PP -> p S), not a noun or an adjective.
+      {"by pressing as adjective", 60, {L("by"), P({{"case", "a NP"}, {"a", "pressing"}})}, false},
+      {"before opening as noun", 60, {L("before"), P({{"case", "n"}, {"n", "opening"}})}, false},
+      {"before evening", 60, {L("before"), P({{"case", "n"}, {"n", "evening"}})}, true},
+      {"on existing files", 60, {L("on"), P({{"case", "a NP"}, {"a", "existing"}})}, true},
       // 62 PP -> /at HR
       {"at a clock time", 62, {L("at"), P()}, true, {{"p", ""}, {"case", ""}}},
       // 63 PP -> p NP p NP

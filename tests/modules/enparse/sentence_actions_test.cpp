@@ -26,7 +26,10 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       {"auxiliary chain scores 1.0", 2, {P({{"case", "x VP"}, {"agent", "3PS"}, {"time", "future_will"}})}, true,
        {{"agent", "3PS"}, {"agent_hidden", "yes"}, {"time", "future_will"}, {"case", "VP"}}, "", {}, 1.0f},
       {"imperative keeps weight", 2, {P({{"case", "v"}, {"time", "infinitive"}})}, true,
-       {{"agent_hidden", "yes"}, {"time", "infinitive"}, {"agent", ""}, {"case", "VP"}}},
+       {{"agent_hidden", "yes"}, {"time", "infinitive"}, {"agent", ""}, {"case", "VP"}, {"open_gerund", ""}}},
+      // A gerund alone still waits for its object ("by pressing ...").
+      {"bare gerund", 2, {P({{"case", "v"}, {"time", "gerund"}})}, true, {{"open_gerund", "yes"}}},
+      {"gerund with its object", 2, {P({{"case", "VP NP"}, {"time", "gerund"}})}, true, {{"open_gerund", ""}}},
       // 3 S -> NP VP
       {"plural subject without person", 3,
        {P({{"number", "plural"}, {"gender", "masculine"}}),
@@ -58,6 +61,14 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
        {P({{"person", "3PS"}}), P({{"case", "v"}, {"time", "present"}, {"I_p", "03"}})}, true},
       {"modal chain after a singular noun", 3, {P({{"person", "3PS"}}), P({{"case", "x VP"}, {"time", "infinitive"}})},
        true},
+      // ... nor a plural one a singular form: in "Printing large files takes
+      // time" the gerund is the subject; a name may look plural.
+      {"singular form after a plural noun", 3,
+       {P({{"person", "3PP"}}), P({{"case", "VP NP"}, {"time", "present"}, {"I_p", "03"}})}, false},
+      {"singular form after a plural name", 3,
+       {P({{"person", "3PP"}, {"type", "03"}}), P({{"case", "v"}, {"time", "present"}, {"I_p", "03"}})}, true},
+      {"plural form after a plural noun", 3,
+       {P({{"person", "3PP"}}), P({{"case", "v"}, {"time", "present"}, {"I_p", "06"}})}, true},
       // 4 S -> PP
       {"prepositional phrase", 4, {P({{"p", "in"}})}, true, {{"case", "PP"}, {"p", ""}}},
       // 5 S -> S S

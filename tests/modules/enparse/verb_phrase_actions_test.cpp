@@ -37,6 +37,10 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       // 39 VP -> VP p VP
       {"to", 39, {P({{"time", "present"}, {"case", "v"}}), L("to"), Verb("infinitive", "go")}, true,
        {{"time", "present"}, {"v", "go"}, {"case", "v"}}},
+      // "tries to" keeps the inflection that tells the first verb's person.
+      {"to after an inflected verb", 39,
+       {P({{"time", "present"}, {"case", "v"}, {"I_p", "03"}}), L("to"), Verb("infinitive", "go")}, true,
+       {{"I_p", "03"}, {"to_verb", "yes"}}},
       {"other particle", 39, {Verb("present"), L("in"), Verb("infinitive")}, false},
       {"after a prepositional phrase", 39, {P({{"case", "VP PP"}}), L("to"), Verb("infinitive")}, false},
       // 53 VP -> VP AV
@@ -49,6 +53,17 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"prepositional phrase", 56, {Verb("present"), P({{"p", "in"}})}, true, {{"case", "VP PP"}, {"p", "in"}}},
       {"of after an object", 56, {P({{"case", "VP NP"}}), P({{"p", "of"}})}, false},
       {"of after a verb", 56, {Verb("present"), P({{"p", "of"}})}, true},
+      // "may be deleted by ..." keeps the phrase inside the passive.
+      {"after a modal passive", 56, {P({{"case", "x VP"}, {"v", "be"}, {"time_case", "2"}}), P({{"p", "by"}})},
+       false},
+      {"after a modal and be", 56, {P({{"case", "x VP"}, {"v", "be"}}), P({{"p", "in"}})}, true},
+      // ... and so does a passive alone ("is assigned to an item").
+      {"after a passive", 56,
+       {P({{"case", "x VP"}, {"time", "present_continuous"}, {"time_case", "2"}}), P({{"p", "to"}})}, false},
+      {"after a gerund of be", 56,
+       {P({{"case", "x VP"}, {"time", "present_continuous"}}), P({{"p", "to"}})}, true},
+      {"open gerund carried up", 56, {Verb("present"), P({{"p", "by"}, {"open_gerund", "yes"}})}, true,
+       {{"p", "by"}, {"open_gerund", "yes"}}},
       // 58 VP -> VP VP
       {"second in past", 58, {Verb("present"), Verb("past_tense")}, true, {{"time", "present"}, {"case", "VP VP"}}},
       {"second in future", 58, {Verb("present"), P({{"case", "x VP"}, {"time", "future_will"}})}, true},
@@ -56,6 +71,23 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"second in present", 58, {Verb("present"), Verb("present")}, false},
       {"first with object", 58, {P({{"case", "VP NP"}}), Verb("past_tense")}, false},
       {"second with PP", 58, {Verb("present"), P({{"case", "VP PP"}, {"time", "past_tense"}})}, false},
+      // "be" and a participle is the passive a modal stands before; after the
+      // modal's own phrase it is left to VP -> x VP.
+      {"be and participle", 58, {Verb("infinitive", "be"), Verb("past_tense", "delete")}, true,
+       {{"time_case", "2"}, {"v", "be"}}},
+      {"been and participle", 58, {Verb("past_participle", "be"), Verb("past_tense", "delete")}, true,
+       {{"time_case", ""}}},
+      {"be and gerund", 58, {Verb("infinitive", "be"), Verb("gerund")}, true, {{"time_case", ""}}},
+      {"should be and participle", 58,
+       {P({{"case", "x VP"}, {"v", "be"}, {"time", "infinitive"}}), Verb("past_tense", "delete")}, false},
+      {"has been and participle", 58,
+       {P({{"case", "x VP"}, {"v", "be"}, {"time", "present_perfect_simple"}}), Verb("past_tense", "delete")}, true},
+      {"the file should be and participle", 58,
+       {P({{"case", "x VP"}, {"v", "be"}, {"time", "present"}}), Verb("past_tense", "delete")}, false},
+      {"label after by and a gerund", 58, {P({{"case", "VP PP"}, {"p", "by"}}), Verb("infinitive", "delete")},
+       false},
+      {"should not be and participle", 58,
+       {P({{"case", "x /not VP"}, {"v", "be"}, {"time", "ability"}}), Verb("past_tense", "delete")}, false},
       // 59 VP -> VP c VP
       {"same time", 59, {Verb("past_tense"), L("and"), Verb("past_tense")}, true, {{"case", "VP c VP"}}},
       {"present and infinitive", 59, {Verb("present"), L("and"), Verb("infinitive")}, true},
@@ -108,6 +140,16 @@ TEST(EnglishVerbPhraseActions, AuxiliaryBeforeVerbPhrase) {
        {{"av", ""}, {"time", "future_will"}, {"case", "x VP"}}},
       {"over an object phrase", 36, {Aux("will", "infinitive"), P({{"case", "VP NP"}})}, true},
       {"over joined phrases", 36, {Aux("will", "infinitive"), P({{"case", "VP VP"}})}, false},
+      // A modal over "be" and a participle: "should be displayed".
+      {"should over a passive", 36,
+       {Aux("should", "infinitive"), P({{"case", "VP VP"}, {"v", "be"}, {"time", "infinitive"}, {"time_case", "2"}})},
+       true, {{"time", "infinitive"}, {"case", "x VP"}, {"time_case", "2"}}},
+      {"can over a passive", 36,
+       {Aux("can", "infinitive"), P({{"case", "VP VP"}, {"v", "be"}, {"time", "infinitive"}, {"time_case", "2"}})},
+       true, {{"time", "permission"}}},
+      {"is over a passive", 36,
+       {Aux("be", "present"), P({{"case", "VP VP"}, {"v", "be"}, {"time", "infinitive"}, {"time_case", "2"}})},
+       false},
       {"over an auxiliary phrase", 36, {Aux("will", "infinitive"), P({{"case", "x VP"}})}, false},
   });
 }
@@ -277,6 +319,14 @@ TEST(EnglishVerbPhraseActions, AuxiliaryNotVerbPhrase) {
        {{"time", "present_continuous"}, {"time_case", "2"}}},
       {"was not seen", 45, {Aux("be", "past_tense"), L("not"), Verb("past_participle")}, true,
        {{"time", "past_continuous"}, {"time_case", "2"}}},
+      // A bare verb after "be not" is the adjective ("is not open").
+      {"is not open", 45, {Aux("be", "present"), L("not"), Verb("infinitive", "open")}, true,
+       {{"time", "present_continuous"}, {"time_case", "2"}}},
+      {"is not checked by", 45, {Aux("be", "present"), L("not"), P({{"case", "VP PP"}, {"time", "past_tense"}})}, true,
+       {{"time", "present_continuous"}, {"time_case", "2"}}},
+      {"do not click on", 45, {Aux("do", "present"), L("not"), P({{"case", "VP PP"}, {"time", "infinitive"}})}, false},
+      {"is not an object", 45, {Aux("be", "present"), L("not"), P({{"case", "VP NP"}, {"time", "infinitive"}})}, true,
+       {{"time", ""}, {"time_case", ""}}},
       {"do not know", 45, {Aux("do", "present"), L("not"), Verb("infinitive", "know")}, true,
        {{"time", "present_simple"}, {"v", "know"}}},
       {"do not go", 45, {Aux("do", "infinitive"), L("not"), Verb("infinitive", "go")}, true,
@@ -297,6 +347,14 @@ TEST(EnglishVerbPhraseActions, AuxiliaryNotVerbPhrase) {
        {{"time", "ability"}}},
       {"must not", 45, {Aux("must", "infinitive"), L("not"), Verb("infinitive")}, true, {{"time", "infinitive"}}},
       {"over an auxiliary phrase", 45, {Aux("do", "present"), L("not"), P({{"case", "x VP"}})}, false},
+      {"should not over a passive", 45,
+       {Aux("should", "infinitive"), L("not"), P({{"case", "VP VP"}, {"time", "infinitive"}, {"time_case", "2"}})},
+       true, {{"time", "infinitive"}}},
+      {"cannot over a passive", 45,
+       {Aux("can", "infinitive"), L("not"), P({{"case", "VP VP"}, {"time", "infinitive"}, {"time_case", "2"}})}, true,
+       {{"time", "ability"}}},
+      {"has not over a passive", 45,
+       {Aux("have", "present"), L("not"), P({{"case", "VP VP"}, {"time", "infinitive"}, {"time_case", "2"}})}, false},
   });
 }
 
@@ -409,6 +467,12 @@ TEST(EnglishVerbPhraseActions, Objects) {
       {"after joined phrases", 54, {P({{"case", "VP VP"}}), noun}, false},
       {"after prepositional phrase", 54, {P({{"case", "VP PP"}}), noun}, false},
       {"after object pronoun", 54, {P({{"case", "VP pn"}}), noun}, false},
+      {"after by and a bare gerund", 54, {P({{"case", "x VP"}, {"p", "by"}, {"open_gerund", "yes"}}), noun}, false},
+      {"after by and a noun", 54, {P({{"case", "x VP"}, {"p", "by"}}), noun}, true},
+      {"object before a purpose after allow", 54,
+       {P({{"case", "v"}, {"v", "allow"}}), P({{"case", "at NP"}, {"to_purpose", "yes"}})}, false},
+      {"object before a purpose after use", 54,
+       {P({{"case", "v"}, {"v", "use"}}), P({{"case", "at NP"}, {"to_purpose", "yes"}})}, true},
       // 55 VP -> VP NP NP
       {"two objects", 55, {verb, P({{"case", "pn"}, {"type", "p"}}), P({{"case", "at NP"}})}, true,
        {{"case", "VP NP NP"}}},

@@ -387,10 +387,33 @@ TEST(NounRules, PhrasesAroundNouns) {
                {"number=singular", "", "number=plural"}});
 
   const std::string head = "v.person<=c0.person; v.gender<=c0.gender";
+  // After its noun a participle agrees with it, a gerund is a clause in the
+  // present ("que mostra"), but "using" stays a gerund ("usando").
+  const std::string agrees = head + "; c1.agent<=c0.person; c1.agent_gender<=c0.gender";
   CTransfer participle(26);
   participle.Children({{{"person", "3PS"}}, {{"time", "past_participle"}, {"v", "paint"}, {"case", "v"}}}).Run();
-  Check(participle, {"NP -> NP[0] VP[1]", head + "; c1.agent<=c0.person; c1.agent_gender<=c0.gender", "",
-                     {"person=3PS", "time=participio case=v"}});
+  Check(participle, {"NP -> NP[0] VP[1]", agrees, "", {"person=3PS", "time=participio case=v agent=3PS"}});
+
+  // The noun tells the verb's sense: one takes a photo with "tirar".
+  CTransfer taken(26);
+  taken.Children({{{"person", "3PP"}, {"n", "photo"}}, {{"time", "past_participle"}, {"v", "take"}, {"case", "VP PP"}}});
+  taken.Run();
+  Check(taken, {"NP -> NP[0] VP[1]", agrees, "",
+                {"person=3PP n=photo", "time=participio case=VP PP agent=3PS v=tirar"}});
+
+  CTransfer plural(26);
+  plural.Source({}).Children({{{"number", "plural"}}, {{"time", "past_tense"}, {"agent", "1PS"}, {"case", "VP PP"}}});
+  plural.Run();
+  Check(plural, {"NP -> NP[0] VP[1]", agrees, "", {"number=plural", "time=participio agent=3PP case=VP PP"}});
+
+  CTransfer gerund(26);
+  gerund.Children({{{"person", "3PS"}}, {{"time", "gerund"}, {"v", "show"}, {"case", "VP NP"}}}).Run();
+  Check(gerund, {"NP -> NP[0] /que[new;1;1] VP[1]", head + "; c2.agent<=c0.person; c2.agent_gender<=c0.gender", "",
+                 {"person=3PS", "", "time=ipresente case=VP NP agent=3PS"}});
+
+  CTransfer means(26);
+  means.Children({{{"person", "3PP"}}, {{"time", "gerund"}, {"v", "use"}, {"case", "VP NP"}}}).Run();
+  Check(means, {"NP -> NP[0] VP[1]", agrees, "", {"person=3PP", "time=gerundio case=VP NP agent=3PS"}});
 
   CTransfer clause(27);
   clause.Children({{{"person", "1PP"}}, {{"case", "NP VP"}}}).Run();

@@ -42,6 +42,13 @@ TEST(OtherRules, PrepositionalPhrases) {
       pp("in the table", "in", {{"n", "table"}}, "PP -> p[0] NP[1]", "", {"", "n=table"}),
   });
 
+  // The preposition a verb before governs wins over the English one's own.
+  RunCases({
+      {"depends on", 60, {{"p", "on"}}, {{}, {{"type", "05"}}}, {{"governed", "de"}}, {"PP -> /de[0] NP[1]", "", "governed=de", {"", "type=05"}}},
+      {"consists of", 60, {{"p", "of"}}, {{}, {}}, {{"governed", "em"}}, {"PP -> /em[0] NP[1]", "", "governed=em", {"", ""}}},
+      {"waits for", 60, {{"p", "for"}}, {{}, {{"type", "12"}}}, {{"governed", "por"}}, {"PP -> /por[0] NP[1]", "", "governed=por", {"", "type=12"}}},
+  });
+
   // "at" before a token (its key in "n") read as a clock time is "às" as before an hour; another
   // token keeps the preposition's own translation.
   struct SToken {
@@ -65,6 +72,14 @@ TEST(OtherRules, PrepositionalPhrases) {
       {"to go, future", 61, {}, {{}, {{"time", "present"}}}, {{"time", "future_will"}},
        {"PP -> p[0] S[1]", "", "time=future_will", {"", "time=infinitivo"}}},
       {"to go", 61, {}, {{}, {{"time", "present"}}}, {}, {"PP -> p[0] S[1]", "", "", {"", "time=present"}}},
+      // A gerund: the Portuguese gerund after "by", "ao" and the infinitive
+      // after "on", the infinitive after the others.
+      {"by pressing", 61, {{"p", "by"}}, {{}, {{"time", "gerund"}}}, {},
+       {"PP -> /[0] S[1]", "", "", {"", "time=gerundio"}}},
+      {"on opening", 61, {{"p", "on"}}, {{}, {{"time", "gerund"}}}, {},
+       {"PP -> /a[0] /o[new;0;0] S[1]", "", "", {"", "", "time=infinitivo"}}},
+      {"without saving", 61, {{"p", "without"}}, {{}, {{"time", "gerund"}}}, {},
+       {"PP -> p[0] S[1]", "", "", {"", "time=infinitivo"}}},
       {"at an hour", 62, {}, {{}, {}}, {},
        {"PP -> /a[new;0;0] /o[new;0;0] HR[1]", "", "", {"", "number=plural gender=feminine", ""}}},
       {"from ... to ...", 63, {}, {{}, {{"type", "05"}}, {}, {{"type", "05"}, {"x", "y"}}}, {},

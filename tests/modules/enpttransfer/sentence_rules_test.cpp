@@ -30,10 +30,22 @@ TEST(SentenceRules, VerbPhraseAlone) {
   Check(inside, {"S -> /de[new;0;0] VP[0]", "c1.agent<=v.agent; c1.agent_gender<=v.agent_gender", "",
                  {"", "time=infinitivo"}});
 
-  // Opening the sentence it stays a bare verb phrase that takes the vertex's tense.
+  // Opening a heading or a sentence it is the subject, an infinitive
+  // ("Imprimir arquivos grandes leva tempo"); "Depending on" stays a gerund.
   CTransfer opening(2);
   opening.Source({{"time", "gerund"}}).Children({{{"seq", "first"}}}).Run();
-  Check(opening, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time", "", {""}});
+  Check(opening, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender", "", {"time=infinitivo"}});
+  CTransfer depending(2);
+  depending.Source({{"time", "gerund"}}).Children({{{"seq", "first"}, {"v", "depend"}}}).Run();
+  Check(depending, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender", "", {"time=gerundio"}});
+
+  // A form the phrase above chose ("sem salvar", "pressionando") is kept.
+  for (const char* form : {"infinitivo", "gerundio"}) {
+    CTransfer chosen(2);
+    chosen.Vertex({{"time", form}}).Source({{"time", "gerund"}}).Children({{{"seq", "last"}}}).Run();
+    Check(chosen, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time",
+                   std::string("time=") + form, {""}});
+  }
 
   // A past form opening the sentence is a participle.
   CTransfer participle(2);
@@ -116,6 +128,14 @@ TEST(SentenceRules, TwoSentences) {
   CTransfer menu(6);
   menu.Children({{}, {}, {{"agent_hidden", "yes"}, {"time", "infinitive"}}}).Word(1, "-").Run();
   Check(menu, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
+  // A gerund before the comma says how ("Usando o teclado, você pode ...");
+  // gerunds in a list are infinitives ("Inserir, editar e vincular quadros").
+  CTransfer how(6);
+  how.Children({{{"case", "VP"}, {"time", "gerund"}}, {}, {{"time", "permission"}}}).Word(1, ",").Run();
+  Check(how, {"S -> S[0] u[1] S[2]", tail, "", {"time=gerundio", "", ""}});
+  CTransfer list(6);
+  list.Children({{{"case", "VP"}, {"time", "gerund"}}, {}, {{"time", "gerund"}}}).Word(1, ",").Run();
+  Check(list, {"S -> S[0] u[1] S[2]", tail, "", {"time=infinitivo", "", "time=infinitivo"}});
 }
 
 TEST(SentenceRules, ConjoinedSentences) {
@@ -156,6 +176,22 @@ TEST(SentenceRules, ConjoinedSentences) {
   CTransfer withSubject(8);
   withSubject.Children({{{"seq", "first"}, {"time", "infinitive"}}, {}, {{"agent", "3PS"}}}).Word(1, "and").Run();
   EXPECT_NE(withSubject.Links().find("c2.time<=c0.time"), std::string::npos);
+
+  // Two gerunds joined take one form: the infinitive ("Mover ou copiar
+  // módulos"), or the gerund the phrase above chose.
+  const Features gerund = {{"case", "VP"}, {"time", "gerund"}};
+  CTransfer gerunds(7);
+  gerunds.Children({gerund, {}, gerund}).Word(1, "or").Run();
+  Check(gerunds, {"S -> S[0] c[1] S[2]",
+                  "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; c2.agent<=c0.agent; "
+                  "c2.agent_gender<=c0.agent_gender",
+                  "", {"time=infinitivo", "", "time=infinitivo"}});
+  CTransfer chosenGerunds(7);
+  chosenGerunds.Vertex({{"time", "gerundio"}}).Children({gerund, {}, gerund}).Word(1, "and").Run();
+  Check(chosenGerunds, {"S -> S[0] c[1] S[2]",
+                        "v.agent<=c0.agent; v.agent_gender<=c0.agent_gender; c2.agent<=c0.agent; "
+                        "c2.agent_gender<=c0.agent_gender",
+                        "time=gerundio", {"time=gerundio", "", "time=gerundio"}});
 
   // Only the exact word "if" counts.
   CTransfer capital(7);

@@ -105,6 +105,13 @@ TEST(VerbRules, OneAuxiliary) {
       {"are moved to", 36, {{"time", "present_continuous"}, {"time_case", "2"}},
        {{}, {{"time", "past_participle"}, {"p", "to"}}}, {},
        {"VP -> /ser[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=participio"}}},
+      // ... and before a purpose ("é usado para"); some participles are never a
+      // state ("são usados").
+      {"is used to", 36, {{"time", "present_continuous"}, {"time_case", "2"}},
+       {{}, {{"time", "past_tense"}, {"to_verb", "yes"}}}, {},
+       {"VP -> /ser[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=participio"}}},
+      {"is used", 36, {{"time", "present_continuous"}, {"time_case", "2"}}, {{}, {{"time", "past_tense"}, {"v", "use"}}},
+       {}, {"VP -> /ser[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipresente", "time=participio"}}},
       {"was written", 36, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {{"time", "past_tense"}}}, {},
        {"VP -> /ser[0] VP[1]", c0 + "; " + kAgent1, "", {"time=ipreteritoperfeito", "time=participio"}}},
       {"was open", 36, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {{"time", "present"}}}, {},
@@ -183,6 +190,22 @@ TEST(VerbRules, InfinitiveAfterVerb) {
        {"VP -> VP[0] /[1] VP[2]", links, "", {"v=saber", "", "time=infinitivo"}}},
       {"have to", 39, {}, {{{"v", "have"}}, {}, {}}, {}, {"VP -> VP[0] /que[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
       {"go to", 39, {}, {{{"v", "go"}}, {}, {}}, {}, {"VP -> VP[0] /para[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
+      // The preposition the Portuguese verb takes before an infinitive.
+      {"try to", 39, {}, {{{"v", "try"}}, {}, {}}, {}, {"VP -> VP[0] /[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
+      {"start to", 39, {}, {{{"v", "start"}}, {}, {}}, {}, {"VP -> VP[0] /a[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
+      {"forget to", 39, {}, {{{"v", "forget"}}, {}, {}}, {}, {"VP -> VP[0] /de[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
+      // An object before "to": the infinitive's subject after "allow" and
+      // "help", a purpose after another verb ("Escolha Abrir para abrir").
+      {"allow someone to", 39, {}, {{{"v", "allow"}, {"case", "VP NP"}}, {}, {}}, {},
+       {"VP -> VP[0] /[1] VP[2]", links, "", {"object_subject=a", "", "time=infinitivo"}}},
+      {"enable someone to", 39, {}, {{{"v", "enable"}, {"case", "VP NP"}}, {}, {}}, {},
+       {"VP -> VP[0] /[1] VP[2]", links, "", {"object_subject=a v=permitir", "", "time=infinitivo"}}},
+      {"help someone to", 39, {}, {{{"v", "help"}, {"case", "VP NP"}}, {}, {}}, {},
+       {"VP -> VP[0] /a[1] VP[2]", links, "", {"object_subject=direct", "", "time=infinitivo"}}},
+      {"choose a label to", 39, {}, {{{"v", "choose"}, {"case", "VP NP"}}, {}, {}}, {},
+       {"VP -> VP[0] /para[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
+      {"want someone to", 39, {}, {{{"v", "want"}, {"case", "VP NP"}}, {}, {}}, {},
+       {"VP -> VP[0] /[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
   });
 }
 
@@ -288,7 +311,10 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
        {"", "", a + " time=ipreteritoperfeito"}},
       {"past_perfect_simple", agent, "VP -> " NAO "[1;1;0] /ter[0;0;1] VP[2]",
        {"", a + " time=ipreteritoimperfeito", "time=participio"}},
-      {"ability", agent, "VP -> " NAO "[1;1;0] /poder[0;0;1] VP[2]", {"", a + " time=ipresente", "time=infinitivo"}},
+      // The verb after "poder" takes the subject too: a passive's participle
+      // agrees ("não podem ser excluídos").
+      {"ability", agent, "VP -> " NAO "[1;1;0] /poder[0;0;1] VP[2]",
+       {"", a + " time=ipresente", a + " time=infinitivo"}},
       {"present_continuous", agent, "VP -> " NAO "[1;1;0] /estar[0;0;1] VP[2]",
        {"", a + " time=ipresente", a + " time=gerundio"}},
       {"past_continuous", agent, "VP -> " NAO "[1;1;0] /estar[0;0;1] VP[2]",
@@ -310,6 +336,23 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
        {"VP -> " NAO "[1;1;0] x[0;0;1] VP[2]", "", "agent=2PS time=ipresente",
         {"", "agent=2PS time=ipresente", "agent=2PS time=infinitivo"}},
        {{0, "should"}}},
+      // A subject turned the modal's time into "present": still the modal.
+      {"the file should not", 45, {{"time", "present"}}, {{}, {}, {}}, present,
+       {"VP -> " NAO "[1;1;0] x[0;0;1] VP[2]", "", "agent=2PS time=ipresente",
+        {"", "agent=2PS time=ipresente", "agent=2PS time=infinitivo"}},
+       {{0, "should"}}},
+      // "be not" and a participle: an event in the past ("não foi salvo"); a bare
+      // verb is an adjective, a state ("não estava aberto").
+      {"was not saved", 45, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {}, {{"time", "past_tense"}}}, {},
+       {"VP -> " NAO "[1;1;0] /ser[0;0;1] VP[2]", "c2.agent<=v.agent; c2.agent_gender<=v.agent_gender", "",
+        {"", "time=ipreteritoperfeito", "time=participio"}}},
+      {"is not moved to", 45, {{"time", "present_continuous"}, {"time_case", "2"}},
+       {{}, {}, {{"time", "past_tense"}, {"p", "to"}}}, {},
+       {"VP -> " NAO "[1;1;0] /ser[0;0;1] VP[2]", "c2.agent<=v.agent; c2.agent_gender<=v.agent_gender", "",
+        {"", "time=ipresente", "time=participio"}}},
+      {"was not open", 45, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {}, {{"time", "infinitive"}}}, {},
+       {"VP -> " NAO "[1;1;0] /estar[0;0;1] VP[2]", "c2.agent<=v.agent; c2.agent_gender<=v.agent_gender", "",
+        {"", "time=ipreteritoimperfeito", "time=participio"}}},
       {"if you do not", 45, {{"time", "present_simple"}}, {{}, {}, {}}, {{"agent", "2PS"}, {"time", "sfuturo"}},
        {"VP -> " NAO "[1;1;0] /[0;0;1] VP[2]", "", "agent=2PS time=sfuturo", {"", "", "agent=2PS time=sfuturo"}}},
   });
@@ -468,6 +511,14 @@ TEST(VerbRules, VerbAndObject) {
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes v_estar=yes", "A_st=y"}}},
       {"be with an adjective of state", 54, {}, {{{"v", "be"}}, {{"A_e", "y"}}}, {},
        {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes v_estar=yes", "A_e=y"}}},
+      // "be sure" is "ter certeza".
+      {"be sure", 54, {}, {{{"v", "be"}}, {{"A_e", "y"}, {"case", "a"}, {"a", "sure"}}}, {},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "", {"object=yes v=ter", "A_e=y case=a a=sure alone=yes sense=certeza"}}},
+      // "allows the user to": the infinitive's subject takes "a"; "you" is left out.
+      {"allow the user", 54, {}, {{}, {{"case", "at NP"}}}, {{"object_subject", "a"}},
+       {"VP -> VP[0] /a[new;1;1] NP[1]", agent + "; c0.time<=v.time", "object_subject=a", {"object=yes", "", "case=at NP"}}},
+      {"allow you", 54, {}, {{}, {{"case", "pn"}, {"pn", "you"}}}, {{"object_subject", "a"}},
+       {"VP -> VP[0] NP[1]", agent + "; c0.time<=v.time", "object_subject=a", {"object=yes", "case=pn pn=you omit=yes"}}},
       // The adjective after "be" agrees with the subject: "são velhas".
       {"be with an adjective", 54, {}, {{{"v", "be"}}, {{"first", "a"}}}, {{"agent", "3PP"}},
        {"VP -> VP[0] NP[1]", "c1.gender<=v.agent_gender; " + agent + "; c0.time<=v.time", "agent=3PP",
@@ -507,6 +558,11 @@ TEST(VerbRules, VerbPhraseCombinations) {
        {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time; c0.v<=v.v", "", {"v_estar=yes", "p=on"}}},
       {"be for", 56, {}, {{{"v", "be"}}, {{"p", "for"}}}, {},
        {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time; c0.v<=v.v", "", {"", "p=for"}}},
+      // The preposition the Portuguese verb governs ("depende de").
+      {"depend on", 56, {}, {{{"v", "depend"}}, {{"p", "on"}}}, {},
+       {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time; c0.v<=v.v", "", {"", "p=on governed=de"}}},
+      {"depend in", 56, {}, {{{"v", "depend"}}, {{"p", "in"}}}, {},
+       {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time; c0.v<=v.v", "", {"", "p=in"}}},
       {"get to", 56, {}, {{{"v", "get"}}, {}}, {},
        {"VP -> VP[0] PP[1]", agent0 + "; c0.time<=v.time; c1.time<=v.time", "", {"v=chegar", ""}}},
       {"please", 57, {}, {{}, {}}, {}, {"VP -> /por favor[0] /,[new;0;0] VP[1]", kAgent2, "", {"", "", "time=imperativo"}}},
