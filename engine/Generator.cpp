@@ -79,15 +79,20 @@ std::vector<int> PieceStarts(const CStr& text) {
 }
 
 // Runs read over the pieces of a phrase ("Click <a>here</a>") go over the
-// pieces of its translation ("Clique <a>aqui</a>") when the two have as many;
-// runs that begin inside a piece keep their character places.
+// pieces of its translation ("Clique <a>aqui</a>"). Where the translation has
+// more pieces ("Check <a>spelling</a>", "Verifique a <a>ortografia</a>") the
+// pieces are counted from the end, since what Portuguese adds (articles,
+// prepositions) comes before the word it serves; a run never begins inside a
+// translated piece. Runs that begin inside a piece of the phrase keep their
+// character places.
 void AlignRunsToPieces(CWord& w) {
   CTextAttr& runs = w.innerAttributes;
   if (w.hasInner == 0 || runs.Count() < 2 || w.runText.IsEmpty() || w.runText == w.text) return;
   const CStr& from = w.runText;
   const std::vector<int> fromStarts = PieceStarts(from);
   const std::vector<int> toStarts = PieceStarts(w.text);
-  if (fromStarts.size() != toStarts.size()) return;
+  if (fromStarts.size() > toStarts.size()) return;
+  const std::size_t added = toStarts.size() - fromStarts.size();
   std::vector<short> lasts;
   for (int node = runs.head; node >= 0 && runs.nodes[node].next >= 0; node = runs.nodes[node].next) {
     const int last = runs[node].last;
@@ -100,7 +105,7 @@ void AlignRunsToPieces(CWord& w) {
     if (!blankBefore && begin == last + 1) return;  // inside a piece
     auto piece = std::find(fromStarts.begin(), fromStarts.end(), begin);
     if (piece == fromStarts.end() || piece == fromStarts.begin()) return;
-    const int start = toStarts[static_cast<std::size_t>(piece - fromStarts.begin())];
+    const int start = toStarts[static_cast<std::size_t>(piece - fromStarts.begin()) + added];
     const int moved = blankBefore ? start - 1 : start - 2;
     if (moved < 0 || (!lasts.empty() && moved <= lasts.back())) return;
     lasts.push_back(static_cast<short>(moved));

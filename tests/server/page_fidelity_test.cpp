@@ -458,6 +458,8 @@ TEST(ReportedPages, ComeOutWhole) {
   const SCase cases[] = {
       {"Press \xE2\x86\x92 or \xE2\x86\x90 to move.", "Pressione \xE2\x86\x92 ou \xE2\x86\x90 para mover."},
       {"Delete <a href=\"x.html\">text</a>.", "Exclua o <a href=\"x.html\">texto</a>."},
+      // A phrase whose translation has a word more keeps its link on whole words.
+      {"Check <a href=\"x.html\">spelling</a>.", "Verifique a <a href=\"x.html\">ortografia</a>."},
       {"Save <a href=\"f.html\">the file</a> in <a href=\"g.html\">the folder</a>.",
        "Salve <a href=\"f.html\">o arquivo</a> na <a href=\"g.html\">pasta</a>."},
       {"Press <kbd>Shift</kbd>+<kbd>Tab</kbd>", "Pressione <kbd>Shift</kbd>+<kbd>Tab</kbd>"},
