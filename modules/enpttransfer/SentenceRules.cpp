@@ -223,7 +223,9 @@ NV_TRANSFER_RULE(S_pn_VP) {
   r.Expand(kS_pn_VP);
   r.CopyFromSource(0, 0);
   if (OneOf(r.Get(pt::kTime), {"infinitive", "present"})) r.Set(kVertex, pt::kTime, "ipresente");
-  if (r.SourceChildIs(0, en::kA_t, "i")) {
+  // A question word or a pronoun of quantity ("tudo", "nada", "alguém") gives
+  // the verb the person the English verb agreed with.
+  if (OneOf(r.SourceChild(0, en::kA_t), {"i", "q"})) {
     r.SetFromSource(1, pt::kAgent, 1, en::kAgent);
     r.SetFromSource(1, pt::kAgentGender, 1, en::kAgentGender);
     r.SetFromSource(1, pt::kTime, 1, en::kTime);
