@@ -136,6 +136,11 @@ NV_TRANSFER_RULE(S_S_u_S) {
   if (r.SourceChildIs(2, en::kAgentHidden, "yes") && !r.SourceChildHas(2, en::kAgent) &&
       OneOf(r.SourceChild(2, en::kTime), {"infinitive", "present"}) && r.SourceWord(1) == ",")
     r.Set(2, pt::kTime, "imperativo");
+  // A participle without subject after a comma tells how the first clause is
+  // done ("Filtra os registros, baseado no conteúdo"), never a past tense.
+  if (r.SourceChildIs(2, Production::S_VP) && r.SourceWord(1) == "," &&
+      OneOf(r.SourceChild(2, en::kTime), {"past_tense", "past_participle"}))
+    r.Set(2, pt::kTime, "participio");
 }
 
 namespace {
