@@ -85,6 +85,13 @@ void AgentOfNounPhrase(CProperties& f, CChildren& c, int k) {
 constexpr std::initializer_list<const char*> kGerundPrepositions = {"by", "without", "before", "after",
                                                                     "instead of"};
 
+// Verbs that act on a label on the screen ("click Open", "choose Save"); after
+// another verb opening a heading a word with a capital is a noun ("Insert
+// Slide").
+constexpr std::initializer_list<const char*> kLabelVerbs = {
+    "click", "double-click", "right-click", "choose", "select", "press", "tap", "use", "enable", "disable",
+    "check", "uncheck", "activate", "deactivate", "hit", "type", "enter", "pick", "mark", "unmark", "clear", "see"};
+
 // Verbs whose object is the subject of an infinitive after it ("helps the user
 // to create").
 constexpr std::initializer_list<const char*> kObjectThenInfinitive = {"help", "allow", "enable", "permit"};
@@ -659,7 +666,8 @@ ENPARSE_DEFINE_ACTION(VP_VP_VP) {
   if (!c.In(1, {Production::VP_v, Production::VP_AV_VP, Production::VP_x_VP, Production::VP_VP_NP})) return kReject;
   // A verb written with a capital inside the sentence is the label the first
   // verb acts on ("click Open").
-  const bool label = c.Is(1, Production::VP_v) && c.Is(1, kTime, "infinitive") && c.IsCapitalisedInside(1);
+  const bool label = c.Is(1, Production::VP_v) && c.Is(1, kTime, "infinitive") && c.IsCapitalisedInside(1) &&
+                     (c.In(0, kV, kLabelVerbs) || !c.Is(0, Production::VP_v) || !c.Is(0, kSeq, "first"));
   if (!label && !c.In(1, kTime, {"past_tense", "past_participle", "gerund", "future_will"})) return kReject;
   // A modal before "be" and a participle is VP -> x VP over the passive
   // ("should be displayed"), so that the modal stays the verb phrase's first
