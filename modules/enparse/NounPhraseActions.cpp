@@ -134,7 +134,11 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // An owner ("Firefox's settings") is none.
   const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
                      !c.Is(1, kType, "06") &&  // "LibreOffice 5.2", "Version 1.3": a name and its number
-                     !c.Is(0, kGenitive, "yes");
+                     !c.Is(0, kGenitive, "yes") &&
+                     // before a compound in capitals it is a word of one name:
+                     // "the Group Element Wizard"
+                     !(type.IsEmpty() && c.Is(1, Production::NP_n_NP) && !c.Is(1, kLabelled, "yes") &&
+                       c.OpensCapitalisedInside(1));
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
   // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
