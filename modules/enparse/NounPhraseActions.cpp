@@ -128,6 +128,9 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   if (c.Is(1, Production::NP_NP_PP) && c.Is(1, kToPurpose, "yes")) return kReject;
   CStr type = c.Get(0, kType);
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
+  // "View" opening a heading before more than a bare noun is the verb ("View
+  // archive properties", "View all files"); "View menu" stays the menu's name.
+  if (c.Is(0, kSeq, "first") && c.Key(0) == "view" && !c.Is(1, Production::NP_n)) return kReject;
   // A noun with a capital inside the sentence before one in small letters is a
   // label ("the Settings window"), a name too ("the Firefox menu"); the
   // transfer places it after the noun.
