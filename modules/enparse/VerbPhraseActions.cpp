@@ -575,9 +575,16 @@ ENPARSE_DEFINE_ACTION(VP_VP_AV) {
   return kAccept;
 }
 
+// "Form" opening a heading names the form ("Form in Design Mode", "Form
+// Design toolbar"); help never tells the reader to form something there.
+bool OpensWithForm(CChildren& c) {
+  return c.Is(0, Production::VP_v) && c.Is(0, kSeq, "first") && c.Is(0, kV, "form") && c.Is(0, kTime, "infinitive");
+}
+
 // VP -> VP NP: the object.
 ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   CChildren c(parser, children);
+  if (OpensWithForm(c)) return kReject;
   if (c.Is(1, kThis, "yes")) return kReject;
   if (c.Is(0, kA_t, "i") && !c.Is(1, kType, "12")) return kReject;
   if (c.Is(0, kNPFirst, "pn") || c.Is(0, kNPType, "06")) return kReject;
@@ -615,6 +622,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
 // VP -> VP NP NP: two objects.
 ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   CChildren c(parser, children);
+  if (OpensWithForm(c)) return kReject;
   if (c.Is(1, kThis, "yes") || c.Is(0, kA_t, "i")) return kReject;
   if (c.In(0, {Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_VP_NP_NP})) return kReject;
   if (BareStateAdjective(c, 1) || BareStateAdjective(c, 2)) return kReject;
@@ -629,6 +637,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
 // VP -> VP PP
 ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   CChildren c(parser, children);
+  if (OpensWithForm(c)) return kReject;
   // An "of" phrase after an object belongs to the object ("press one of the
   // keys").
   if (c.Is(0, Production::VP_VP_NP) && c.Is(1, kP, "of")) return kReject;
