@@ -141,7 +141,8 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
                      // before a compound in capitals it is a word of one name:
                      // "the Group Element Wizard"
                      !(type.IsEmpty() && c.Is(1, Production::NP_n_NP) && !c.Is(1, kLabelled, "yes") &&
-                       c.OpensCapitalisedInside(1));
+                       c.OpensCapitalisedInside(1)) &&
+                     !c.Is(1, Production::NP_NP_PP);
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
   // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
