@@ -56,12 +56,18 @@ bool IsLowerKey(IFrame* frame) {
 }
 
 // True when the sentence's second word has a capital too (a title); a
-// one-letter word ("I") tells nothing.
+// one-letter word ("I") tells nothing, nor does an acronym, written in
+// capitals anywhere ("Advanced PGP key options"): the word after it tells.
 bool SecondWordCapitalised(CSentence& s) {
   const int first = s.words.head;
-  const int second = first >= 0 ? s.words.nodes[first].next : -1;
+  int second = first >= 0 ? s.words.nodes[first].next : -1;
+  while (second >= 0 && s.words[second].text.Length() >= 2 && s.words[second].caseClass == CStr::CASE_UPPER) {
+    const int next = s.words.nodes[second].next;
+    if (next < 0) break;  // an acronym last: a title such as "Using PDF"
+    second = next;
+  }
   if (second < 0 || s.words[second].text.Length() < 2) return false;
-  return IsCapital(s.words[second].text[0]);
+  return IsCapital(s.words[second].text[0]) || s.words[second].caseClass == CStr::CASE_UPPER;
 }
 
 bool NodeInRange(const CSentence& s, long node) { return node >= 0 && node < s.nodes.capacity; }

@@ -58,6 +58,18 @@ bool CChildren::IsCapitalisedInside(int k) {
   return text != nullptr && text->CaseClass() == CStr::CASE_CAPITALISED;
 }
 
+bool CChildren::OpensCapitalisedInside(int k) {
+  SStackNode* node = Node(k);
+  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr || Is(k, kSeq, "first")) return false;
+  SVertex* vertex = &node->vertices[0];
+  const CStr* text = nullptr;
+  if (vertex->word >= 0)
+    text = parser_->GetWordText(vertex->word);
+  else if (vertex->children.Count() > 0)
+    text = parser_->GetChildWordText(vertex, 0);
+  return text != nullptr && text->CaseClass() == CStr::CASE_CAPITALISED;
+}
+
 bool CChildren::EntryHas(int k, const char* metaName) {
   const SVertex* vertex = FirstVertex(k);
   IFrameSet* entry = vertex != nullptr && vertex->frame != nullptr ? vertex->frame->GetFrameSet() : nullptr;

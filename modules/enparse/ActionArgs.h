@@ -97,6 +97,9 @@ class CChildren {
   // inside the sentence: a name or the label of something on the screen ("the
   // Save button", "click Open").
   bool IsCapitalisedInside(int k);
+  // The first word of child k (a terminal, or a phrase whose first child is
+  // one) is written with a capital inside the sentence: "Element Wizard".
+  bool OpensCapitalisedInside(int k);
   // The entry of child k's word (a terminal) also has a frame of this meta frame.
   bool EntryHas(int k, const char* metaName);
   // The text of the sentence's last word.

@@ -128,13 +128,21 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   if (c.Is(1, Production::NP_NP_PP) && c.Is(1, kToPurpose, "yes")) return kReject;
   CStr type = c.Get(0, kType);
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
+  // "View" opening a heading before more than a bare noun is the verb ("View
+  // archive properties", "View all files"); "View menu" stays the menu's name.
+  if (c.Is(0, kSeq, "first") && c.Key(0) == "view" && !c.Is(1, Production::NP_n)) return kReject;
   // A noun with a capital inside the sentence before one in small letters is a
   // label ("the Settings window"), a name too ("the Firefox menu"); the
   // transfer places it after the noun.
   // An owner ("Firefox's settings") is none.
   const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
                      !c.Is(1, kType, "06") &&  // "LibreOffice 5.2", "Version 1.3": a name and its number
-                     !c.Is(0, kGenitive, "yes");
+                     !c.Is(0, kGenitive, "yes") &&
+                     // before a compound in capitals it is a word of one name:
+                     // "the Group Element Wizard"
+                     !(type.IsEmpty() && c.Is(1, Production::NP_n_NP) && !c.Is(1, kLabelled, "yes") &&
+                       c.OpensCapitalisedInside(1)) &&
+                     !c.Is(1, Production::NP_NP_PP);
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
   // alone are rather one name, as joined words are ("LibreOffice Writer/Web");

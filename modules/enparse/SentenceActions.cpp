@@ -81,6 +81,10 @@ ENPARSE_DEFINE_ACTION(S_NP_VP) {
       !c.In(0, kN, {"data", "media"}))
     return kReject;
 
+  // A lone verb written with a capital inside the sentence is a noun of a heading
+  // in title case ("Filtering Records"), or a label, never a subject's verb.
+  if (c.Is(1, Production::VP_v) && !c.OpensWithAuxiliary(1) && c.IsCapitalisedInside(1)) return kReject;
+
   CProperties& verb = c[1];
   if (c.Has(0, kPerson))
     Put(verb, kAgent, c.Get(0, kPerson));
@@ -127,6 +131,7 @@ ENPARSE_DEFINE_ACTION(S_S_u_S) {
 // S -> S c S
 ENPARSE_DEFINE_ACTION(S_S_c_S) {
   CChildren c(parser, children);
+  if (c.Is(0, Production::S_VP) && c.Is(0, kOpenGerund, "yes") && c.Is(2, Production::S_NP)) return kReject;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
@@ -137,6 +142,9 @@ ENPARSE_DEFINE_ACTION(S_S_c_S) {
 // S -> VP c S
 ENPARSE_DEFINE_ACTION(S_VP_c_S) {
   CChildren c(parser, children);
+  // After a lone gerund and "and" the -ing word is a second gerund with its
+  // object ("Finding and Filtering Records"), not the head of a noun phrase.
+  if (c.Is(0, Production::VP_v) && c.Is(0, kTime, "gerund") && c.Is(2, Production::S_NP)) return kReject;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);

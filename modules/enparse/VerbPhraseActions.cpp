@@ -85,6 +85,13 @@ void AgentOfNounPhrase(CProperties& f, CChildren& c, int k) {
 constexpr std::initializer_list<const char*> kGerundPrepositions = {"by", "without", "before", "after",
                                                                     "instead of"};
 
+// Verbs that act on a label on the screen ("click Open", "choose Save"); after
+// another verb opening a heading a word with a capital is a noun ("Insert
+// Slide").
+constexpr std::initializer_list<const char*> kLabelVerbs = {
+    "click", "double-click", "right-click", "choose", "select", "press", "tap", "use", "enable", "disable",
+    "check", "uncheck", "activate", "deactivate", "hit", "type", "enter", "pick", "mark", "unmark", "clear", "see"};
+
 // Verbs whose object is the subject of an infinitive after it ("helps the user
 // to create").
 constexpr std::initializer_list<const char*> kObjectThenInfinitive = {"help", "allow", "enable", "permit"};
@@ -568,9 +575,16 @@ ENPARSE_DEFINE_ACTION(VP_VP_AV) {
   return kAccept;
 }
 
+// "Form" opening a heading names the form ("Form in Design Mode", "Form
+// Design toolbar"); help never tells the reader to form something there.
+bool OpensWithForm(CChildren& c) {
+  return c.Is(0, Production::VP_v) && c.Is(0, kSeq, "first") && c.Is(0, kV, "form") && c.Is(0, kTime, "infinitive");
+}
+
 // VP -> VP NP: the object.
 ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   CChildren c(parser, children);
+  if (OpensWithForm(c)) return kReject;
   if (c.Is(1, kThis, "yes")) return kReject;
   if (c.Is(0, kA_t, "i") && !c.Is(1, kType, "12")) return kReject;
   if (c.Is(0, kNPFirst, "pn") || c.Is(0, kNPType, "06")) return kReject;
@@ -608,6 +622,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
 // VP -> VP NP NP: two objects.
 ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   CChildren c(parser, children);
+  if (OpensWithForm(c)) return kReject;
   if (c.Is(1, kThis, "yes") || c.Is(0, kA_t, "i")) return kReject;
   if (c.In(0, {Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_VP_NP_NP})) return kReject;
   if (BareStateAdjective(c, 1) || BareStateAdjective(c, 2)) return kReject;
@@ -622,6 +637,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
 // VP -> VP PP
 ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   CChildren c(parser, children);
+  if (OpensWithForm(c)) return kReject;
   // An "of" phrase after an object belongs to the object ("press one of the
   // keys").
   if (c.Is(0, Production::VP_VP_NP) && c.Is(1, kP, "of")) return kReject;
@@ -665,7 +681,8 @@ ENPARSE_DEFINE_ACTION(VP_VP_VP) {
   if (!c.In(1, {Production::VP_v, Production::VP_AV_VP, Production::VP_x_VP, Production::VP_VP_NP})) return kReject;
   // A verb written with a capital inside the sentence is the label the first
   // verb acts on ("click Open").
-  const bool label = c.Is(1, Production::VP_v) && c.Is(1, kTime, "infinitive") && c.IsCapitalisedInside(1);
+  const bool label = c.Is(1, Production::VP_v) && c.Is(1, kTime, "infinitive") && c.IsCapitalisedInside(1) &&
+                     (c.In(0, kV, kLabelVerbs) || !c.Is(0, Production::VP_v) || !c.Is(0, kSeq, "first"));
   if (!label && !c.In(1, kTime, {"past_tense", "past_participle", "gerund", "future_will"})) return kReject;
   // A modal before "be" and a participle is VP -> x VP over the passive
   // ("should be displayed"), so that the modal stays the verb phrase's first

@@ -70,6 +70,19 @@ bool SplitContraction(const CStr& word, CStrs& parts) {
   return false;
 }
 
+// "row(s)": the optional plural reads as the plural ("as linhas
+// selecionadas"); left whole it would be an unknown word with a bracket inside.
+bool OptionalPlural(const CStr& word, CStrs& parts) {
+  int p = word.EndsWith("(s)", 0);
+  if (p < 2) return false;
+  for (int i = 0; i < p; ++i) {
+    const unsigned char c = static_cast<unsigned char>(word.Text()[i]);
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  parts.Add(word.UpTo(p - 1) + "s");
+  return true;
+}
+
 // A new entry with one frame; null when the dictionary gives none.
 IFrameSet* NewEntry(unsigned char language, IDic* dic, const char* metaName, const char* attribute,
                     const char* value, const CStr& key, LONG split) {
@@ -258,6 +271,7 @@ void AnalyseWord(unsigned char language, IDic* dic, CStr* word, IFrameSets* prev
 
   if (SplitContraction(*word, *parts)) return;
   if (Ordinal(language, dic, *word, entry)) return;
+  if (OptionalPlural(*word, *parts)) return;
   bool apostropheS = word->CompareNoCase("'s") == 0;
   if (apostropheS && ApostropheS(previous, *parts)) return;
   if (!apostropheS) {

@@ -109,6 +109,13 @@ TEST(EnglishAnalyseWord, SplitsAndTokenClasses) {
       // the genitive is split off
       {"John's", {{"John", 0, 0}, {"'s", 4, 1}}, {}, 0, 0},
       {"John\x92s", {{"John", 0, 0}, {"'s", 4, 1}}, {}, 0, 0},
+      // an optional plural reads as the plural; anything else in brackets is split
+      {"row(s)", {{"rows", 0, 0}}, {}, 0, 0},
+      {"File(S)", {{"Files", 0, 0}}, {}, 0, 0},
+      {"(s)", {{"(", 0, 0}, {"s)", 1, 0}}, {}, 0, 0},
+      {"x(s)", {{"x(s", 0, 0}, {")", 3, 0}}, {}, 0, 0},
+      {"2(s)", {{"2(s", 0, 0}, {")", 3, 0}}, {}, 0, 0},
+      {"row(es)", {{"row(es", 0, 0}, {")", 6, 0}}, {}, 0, 0},
       // token classes
       {"Smith", {}, SEntry{"n", "t", "03", "Smith", 1}, 1, 1},
       {"smith", {}, SEntry{"n", "", "", "smith", 1}, 0, 1},
