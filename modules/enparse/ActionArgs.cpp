@@ -46,26 +46,18 @@ CStr CChildren::Word(int k) {
   return word;
 }
 
-bool CChildren::IsCapitalisedInside(int k) {
-  SStackNode* node = Node(k);
-  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr || Is(k, kSeq, "first")) return false;
-  SVertex* vertex = &node->vertices[0];
-  const CStr* text = nullptr;
-  if (vertex->word >= 0)
-    text = parser_->GetWordText(vertex->word);
-  else if (vertex->children.Count() == 1)  // a phrase of one word
-    text = parser_->GetChildWordText(vertex, 0);
-  return text != nullptr && text->CaseClass() == CStr::CASE_CAPITALISED;
-}
+bool CChildren::IsCapitalisedInside(int k) { return CapitalisedInside(k, false); }
 
-bool CChildren::OpensCapitalisedInside(int k) {
+bool CChildren::OpensCapitalisedInside(int k) { return CapitalisedInside(k, true); }
+
+bool CChildren::CapitalisedInside(int k, bool anyPhrase) {
   SStackNode* node = Node(k);
   if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr || Is(k, kSeq, "first")) return false;
   SVertex* vertex = &node->vertices[0];
   const CStr* text = nullptr;
   if (vertex->word >= 0)
     text = parser_->GetWordText(vertex->word);
-  else if (vertex->children.Count() > 0)
+  else if (anyPhrase ? vertex->children.Count() > 0 : vertex->children.Count() == 1)
     text = parser_->GetChildWordText(vertex, 0);
   return text != nullptr && text->CaseClass() == CStr::CASE_CAPITALISED;
 }

@@ -106,6 +106,9 @@ class CChildren {
   CStr LastWord();
 
  private:
+  // Child k's first word has a capital and does not open the sentence; a
+  // phrase counts only where it is of one word, unless `anyPhrase`.
+  bool CapitalisedInside(int k, bool anyPhrase);
   static constexpr int kCached = 4;  // the longest right-hand side
 
   // The value Get would copy, for a comparison made at once; null when none.
