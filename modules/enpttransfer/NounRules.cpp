@@ -132,6 +132,7 @@ NV_TRANSFER_RULE(NP_at_NP) {
   r.Link(0, pt::kGender, 1, pt::kGender);
   r.Link(0, pt::kNumber, 1, pt::kNumber);
   r.CopyFrom(1, kVertex);
+  r.Set(1, pt::kDetermined, "yes");
 }
 
 // NP -> a NP: the adjective follows the noun unless it is placed before it or is an
@@ -145,6 +146,14 @@ NV_TRANSFER_RULE(NP_a_NP) {
     r.Expand(kNP_empty_NP);
     r.CopyFrom(1, kVertex);
     r.Set(1, pt::kDegree, OneOf(key, {"most", "more"}) ? "mais" : "menos");
+    LinkGenderNumberUp(r, 1);
+    return;
+  }
+  // "only" with no article before it limits the phrase: "apenas um objeto",
+  // "apenas arquivos"; after one it is the adjective ("o único arquivo").
+  if (r.SourceIs(en::kA, "only") && !r.Has(pt::kDetermined)) {
+    r.Expand(kNP_apenas_NP);
+    r.CopyFrom(1, kVertex);
     LinkGenderNumberUp(r, 1);
     return;
   }
@@ -338,6 +347,7 @@ NV_TRANSFER_RULE(NP_pn_NP) {
   if (r.Has(pt::kGender)) r.SetFrom(0, kVertex, pt::kGender);
   if (r.Has(pt::kNumber)) r.SetFrom(0, kVertex, pt::kNumber);
   if (r.Has(pt::kOwner)) r.SetFrom(0, kVertex, pt::kOwner);
+  r.Set(1, pt::kDetermined, "yes");
 }
 
 // NP -> pn: "this" standing alone is "isso", as Brazilian help writes it; a

@@ -101,7 +101,7 @@ TEST(NounRules, ArticleAgreesWithNoun) {
   CTransfer t(16);
   t.Vertex({{"force", "article"}, {"number", "plural"}}).Children({{}, {}}).Run();
   Check(t, {"NP -> at[0] NP[1]", "v.gender<=c1.gender; c0.gender<=c1.gender; c0.number<=c1.number",
-            "force=article number=plural", {"", "force=article number=plural"}});
+            "force=article number=plural", {"", "force=article number=plural determined=yes"}});
 }
 
 TEST(NounRules, AdjectivePlacement) {
@@ -347,12 +347,12 @@ TEST(NounRules, PronounBeforeNoun) {
   CTransfer that(22);
   that.Source({{"pn", "that"}, {"person", "3PS"}, {"number", "singular"}}).Children({{}, {}}).Run();
   Check(that, {"NP -> /aquele[0] NP[1]", links, "person=3PS number=singular",
-               {"number=singular", "person=3PS number=singular"}});
+               {"number=singular", "person=3PS number=singular determined=yes"}});
 
   CTransfer owner(22);
   owner.Vertex({{"owner", "1PS"}, {"gender", "feminine"}}).Source({{"pn", "my"}}).Children({{}, {}}).Run();
   Check(owner, {"NP -> pn[0] NP[1]", "c0.number<=c1.number; v.number<=c1.number", "owner=1PS gender=feminine",
-                {"gender=feminine owner=1PS", "owner=1PS gender=feminine"}});
+                {"gender=feminine owner=1PS", "owner=1PS gender=feminine determined=yes"}});
 }
 
 TEST(NounRules, PronounAlone) {
