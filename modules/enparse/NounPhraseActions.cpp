@@ -144,8 +144,10 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   const bool owner = type == "03" && c.Is(1, Production::NP_n) && c.IsCapitalisedInside(1) &&
                      (!c.Has(1, kType) || c.Is(1, kA_h, "o")) &&
                      !(c.Is(0, kSeq, "first") && c.Is(1, kSeq, "last"));
-  // "Windows 11", "LibreOffice 5.2": a name and its number read as the name.
-  const bool numbered = OneOf(type, {"02", "03"}) && c.Is(1, kType, "06") && c.Is(1, Production::NP_n);
+  // "Windows 11", "LibreOffice 5.2", "Chapter 4": a name or a noun and its
+  // number read as the name or the noun.
+  const bool numbered =
+      (OneOf(type, {"02", "03"}) || type.IsEmpty()) && c.Is(1, kType, "06") && c.Is(1, Production::NP_n);
   if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
     return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;

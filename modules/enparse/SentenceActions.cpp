@@ -167,8 +167,11 @@ ENPARSE_DEFINE_ACTION(S_AV_S) {
 ENPARSE_DEFINE_ACTION(S_pn_VP) {
   CChildren c(parser, children);
   CStr type = c.Get(0, kA_t);
-  if (type != "p" && type != "i") return kReject;
-  if (type == "p" && c.In(1, {Production::S_NP_VP, Production::VP_x_NP_VP})) return kReject;
+  // A pronoun of quantity with a person of its own ("everything", "nothing",
+  // "someone") is a subject as a personal pronoun is.
+  const bool quantity = type == "q" && !c.Get(0, kPerson).IsEmpty();
+  if (type != "p" && type != "i" && !quantity) return kReject;
+  if (type != "i" && c.In(1, {Production::S_NP_VP, Production::VP_x_NP_VP})) return kReject;
 
   CProperties& f = *features;
   Put(f, kFirst, "pn");

@@ -625,6 +625,12 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   // An "of" phrase after an object belongs to the object ("press one of the
   // keys").
   if (c.Is(0, Production::VP_VP_NP) && c.Is(1, kP, "of")) return kReject;
+  // Nor does a bare verb take one, bar the few that govern "of": "Name of the
+  // printer", "Type of chart" are the nouns.
+  if (c.Is(0, Production::VP_v) && c.Is(1, kP, "of") &&
+      !c.In(0, kV, {"think", "consist", "dispose", "approve", "hear", "remind", "warn", "speak", "know", "beware",
+                    "take", "make", "die", "smell", "tire", "rid"}))
+    return kReject;
   // After a modal and a passive the phrase belongs to the passive ("may be
   // deleted by the program"): VP -> x VP over it keeps the modal first.
   if (c.In(0, {Production::VP_x_VP, Production::VP_x_not_VP}) && c.Is(0, kV, "be") && c.Is(0, kTimeCase, "2"))

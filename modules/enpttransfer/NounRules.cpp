@@ -264,6 +264,13 @@ NV_TRANSFER_RULE(NP_n_NP) {
     r.CopyFrom(kVertex, name);
     return;
   }
+  if (type.IsEmpty() && r.SourceChildIs(1, en::kType, "06") && r.SourceChildIs(1, Production::NP_n)) {
+    // A noun and its number ("Capítulo 4", "Versão 1.3") keep their order.
+    r.Expand(kNP_n_NP);
+    r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
+    r.CopyFrom(kVertex, 0);
+    return;
+  }
   if (type == "09" || r.SourceChildIs(0, en::kLabel, "yes")) {
     r.Expand(kNP_NP_n);
     r.CopyFrom(0, kVertex);

@@ -136,6 +136,11 @@ NV_TRANSFER_RULE(S_S_u_S) {
   if (r.SourceChildIs(2, en::kAgentHidden, "yes") && !r.SourceChildHas(2, en::kAgent) &&
       OneOf(r.SourceChild(2, en::kTime), {"infinitive", "present"}) && r.SourceWord(1) == ",")
     r.Set(2, pt::kTime, "imperativo");
+  // A participle without subject after a comma tells how the first clause is
+  // done ("Filtra os registros, baseado no conteúdo"), never a past tense.
+  if (r.SourceChildIs(2, Production::S_VP) && r.SourceWord(1) == "," &&
+      OneOf(r.SourceChild(2, en::kTime), {"past_tense", "past_participle"}))
+    r.Set(2, pt::kTime, "participio");
 }
 
 namespace {
@@ -223,7 +228,9 @@ NV_TRANSFER_RULE(S_pn_VP) {
   r.Expand(kS_pn_VP);
   r.CopyFromSource(0, 0);
   if (OneOf(r.Get(pt::kTime), {"infinitive", "present"})) r.Set(kVertex, pt::kTime, "ipresente");
-  if (r.SourceChildIs(0, en::kA_t, "i")) {
+  // A question word or a pronoun of quantity ("tudo", "nada", "alguém") gives
+  // the verb the person the English verb agreed with.
+  if (OneOf(r.SourceChild(0, en::kA_t), {"i", "q"})) {
     r.SetFromSource(1, pt::kAgent, 1, en::kAgent);
     r.SetFromSource(1, pt::kAgentGender, 1, en::kAgentGender);
     r.SetFromSource(1, pt::kTime, 1, en::kTime);

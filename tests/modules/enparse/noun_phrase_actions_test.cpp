@@ -102,6 +102,10 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"name before its number", 21,
        {L("LibreOffice", {{"type", "03"}}), P({{"first", "n"}, {"case", "n"}, {"type", "06"}})}, true,
        {{"type", "03"}, {"first", "n"}}},
+      // "Chapter 4", "Tools 10.9.1": the noun's own features, plural kept.
+      {"noun before its number", 21,
+       {L("tool", {{"number", "plural"}}), P({{"first", "n"}, {"case", "n"}, {"type", "06"}})}, true,
+       {{"number", "plural"}, {"first", "n"}}},
       {"name before a number phrase", 21,
        {L("LibreOffice", {{"type", "03"}}), P({{"first", "n"}, {"case", "n NP"}, {"type", "06"}})}, false},
       {"genitive name before noun", 21, {L("John", {{"type", "03"}, {"genitive", "yes"}}), noun}, true},

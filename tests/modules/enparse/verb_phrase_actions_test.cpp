@@ -52,7 +52,10 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       // 56 VP -> VP PP
       {"prepositional phrase", 56, {Verb("present"), P({{"p", "in"}})}, true, {{"case", "VP PP"}, {"p", "in"}}},
       {"of after an object", 56, {P({{"case", "VP NP"}}), P({{"p", "of"}})}, false},
-      {"of after a verb", 56, {Verb("present"), P({{"p", "of"}})}, true},
+      {"of after a verb that governs it", 56, {Verb("present", "consist"), P({{"p", "of"}})}, true},
+      // "Name of the printer", "Type of chart": the noun, not the verb.
+      {"of after a bare verb", 56, {Verb("infinitive", "name"), P({{"p", "of"}})}, false},
+      {"of after a bare verb in the present", 56, {Verb("present"), P({{"p", "of"}})}, false},
       // "may be deleted by ..." keeps the phrase inside the passive.
       {"after a modal passive", 56, {P({{"case", "x VP"}, {"v", "be"}, {"time_case", "2"}}), P({{"p", "by"}})},
        false},
