@@ -146,7 +146,7 @@ def english():
                               rule("04", "genitive plural", en_genitive_plural())])]),
         frame("a", "adjective",
               [attr("nc", "numeral", [("y", "yes")]),
-               attr("st", "stands alone", [("y", "yes")]),
+               attr("st", "stands alone", [("y", "yes"), ("p", "after be")]),
                attr("c", "compares with -er", [("y", "yes")]),
                attr("e", "a state: be is estar", [("y", "yes")])],
               [("f", "form", [rule(">av", "adverb", EN_ADVERB)]),

@@ -75,8 +75,8 @@ CStr CChildren::LastWord() {
 }
 
 bool BareStateAdjective(CChildren& c, int k) {
-  return c.Is(k, kFirst, "a") && c.Is(k, kA_e, "y") && !c.Is(k, kSeq, "last") && !c.Is(k, kA_st, "y") &&
-         !c.Is(k, kA_nc, "y");
+  if (!c.Is(k, kFirst, "a") || c.Is(k, kSeq, "last") || c.Is(k, kA_nc, "y")) return false;
+  return c.Is(k, kA_st, "p") || (c.Is(k, kA_e, "y") && !c.Is(k, kA_st, "y"));
 }
 
 bool BareKeptSingular(CChildren& c, int k) { return c.Is(k, Production::NP_n) && c.Is(k, kNoPlural, "yes"); }

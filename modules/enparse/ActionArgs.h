@@ -46,7 +46,8 @@ inline void PutCase(CProperties& features, Production p) { features.Set(kCaseFea
 
 class CChildren;
 // Child k is an adjective standing alone inside the sentence only because it
-// names a state ("empty"): the complement of "be", no article's head.
+// names a state ("empty") or stands after "be" ("useful"): the complement of
+// "be", no article's head.
 bool BareStateAdjective(CChildren& c, int k);
 // Child k is the -s form of a noun the dictionary keeps singular ("supports")
 // standing alone: the verb's form, unless what stands before it makes it a

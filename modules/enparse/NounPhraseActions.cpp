@@ -31,9 +31,11 @@ ENPARSE_DEFINE_ACTION(NP_n) {
 // NP -> a
 ENPARSE_DEFINE_ACTION(NP_a) {
   CChildren c(parser, children);
-  // An adjective of a state ("empty", "available") stands after "be" anywhere
-  // in the sentence: "If the paragraph is empty, ...".
-  if (!c.Is(0, kA_st, "y") && !c.Is(0, kSeq, "last") && !c.Is(0, kA_nc, "y") && !c.Is(0, kA_e, "y")) return kReject;
+  // An adjective of a state ("empty", "available") or one that stands after
+  // "be" ("useful", "different") does so anywhere in the sentence: "If the
+  // paragraph is empty, ...", "are useful for".
+  if (!c.In(0, kA_st, {"y", "p"}) && !c.Is(0, kSeq, "last") && !c.Is(0, kA_nc, "y") && !c.Is(0, kA_e, "y"))
+    return kReject;
   // A word of a verb and an adjective written with a capital inside the
   // sentence is a label, read as the verb ("click Open").
   if (c.IsCapitalisedInside(0) && c.EntryHas(0, "v")) return kReject;
@@ -122,7 +124,7 @@ ENPARSE_DEFINE_ACTION(NP_a_of_NP) {
 // NP -> n NP: a noun modifying a noun phrase.
 ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
-  if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, kNoPlural, "yes")) return kReject;
+  if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, kNoPlural, "yes") || BareStateAdjective(c, 1)) return kReject;
   // A phrase after a compound's head belongs to the compound: "(a proxy
   // server) for browsing the web".
   if (c.Is(1, Production::NP_NP_PP) && c.Is(1, kToPurpose, "yes")) return kReject;

@@ -94,6 +94,9 @@ ENPARSE_DEFINE_ACTION(AV_pn_av) {
 ENPARSE_DEFINE_ACTION(AV_av_AV) {
   CChildren c(parser, children);
   if (!c.In(1, {Production::AV_av, Production::AV_av_AV, Production::AV_AV_HR})) return kReject;
+  // "when" after an adverb opens the clause that follows ("starts
+  // automatically when you insert ..."): S -> AV S.
+  if (c.Is(1, Production::AV_av) && c.Is(1, kAv, "when")) return kReject;
   CProperties& f = *features;
   f = c[0];
   Put(f, kAv, c.Key(0));
