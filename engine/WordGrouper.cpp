@@ -34,6 +34,20 @@ void JoinText(CWord& into, const CWord& from, const CStr& joiner) {
   }
 }
 
+// Adds a word of `kind` holding `sub`, standing where word `at` stands (its
+// blank, tags and case); the index of the new word.
+int AddGroupWord(CSentence& s, char kind, int at, CSentence* sub) {
+  int group = s.AddWord();
+  CWord& g = s.words[group];
+  g.kind = kind;
+  g.spaceBefore = s.words[at].spaceBefore;
+  g.attributes = s.words[at].attributes;
+  g.caseClass = s.words[at].caseClass;
+  g.category = CStr();
+  g.subSentence = sub;
+  return group;
+}
+
 }  // namespace
 
 int CWordGrouper::MoveWord(CSentence& s, int from, TList<CWord>& to) {
@@ -214,14 +228,7 @@ void CWordGrouper::LinkWords(CSentence& s) {
     }
 
     CSentence* sub = new CSentence(words + 1, links);
-    int group = s.AddWord();
-    CWord& g = s.words[group];
-    g.kind = CWord::kLinked;
-    g.spaceBefore = s.words[before].spaceBefore;
-    g.attributes = s.words[before].attributes;
-    g.caseClass = s.words[before].caseClass;
-    g.category = CStr();
-    g.subSentence = sub;
+    const int group = AddGroupWord(s, CWord::kLinked, before, sub);
     if (dictionary != nullptr) {
       IFrameSets* result = dictionary->NewFrameSets(static_cast<BYTE>(language));
       IFrameSet* entry = tables->NewWordEntry(static_cast<unsigned char>(language), dictionary);
@@ -265,14 +272,7 @@ void CWordGrouper::GroupQuotedWords(CSentence& s) {
     }
 
     CSentence* sub = new CSentence(inner + 1, 2);
-    int group = s.AddWord();
-    CWord& g = s.words[group];
-    g.kind = CWord::kSentence;
-    g.spaceBefore = s.words[w].spaceBefore;
-    g.attributes = s.words[w].attributes;
-    g.caseClass = s.words[w].caseClass;
-    g.category = CStr();
-    g.subSentence = sub;
+    const int group = AddGroupWord(s, CWord::kSentence, w, sub);
     int first = s.words.nodes[w].next;
     if (inner == 1) {
       IFrameSets* result = s.words[first].result;
