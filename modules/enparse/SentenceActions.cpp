@@ -22,6 +22,17 @@ void ShareHiddenAgent(CChildren& c) {
   Put(right, kTime, c.Get(0, kTime));
 }
 
+// A sentence opens with child k: with its bare verb without subject, if it has
+// one (a verb phrase whose verb is in the bare form and no label, or a
+// sentence that opens with one). The transfer makes it an instruction where it stands first or
+// after a leading clause.
+void TakeBareVerb(CProperties& f, CChildren& c, int k, bool verbPhrase) {
+  if (!verbPhrase)
+    Put(f, kBareVerb, c.Get(k, kBareVerb));
+  else if (c.Is(k, kTime, "infinitive") && !c.Has(k, kAgent) && !c.OpensWithAuxiliary(k) && !c.Has(k, kVCapital))
+    Put(f, kBareVerb, c.Is(k, kSeq, "first") ? "first" : "yes");
+}
+
 }  // namespace
 
 // S -> NP
@@ -57,6 +68,7 @@ ENPARSE_DEFINE_ACTION(S_VP) {
   Put(f, kObjectPn, c.Get(0, kObjectPn));
   if (c.Is(0, Production::VP_v) && c.Is(0, kTime, "gerund")) Put(f, kOpenGerund, "yes");
   if (c.Is(0, Production::VP_x_VP)) *weight = 1.0f;
+  TakeBareVerb(f, c, 0, true);
   PutCase(f, Production::S_VP);
   return kAccept;
 }
@@ -124,6 +136,8 @@ ENPARSE_DEFINE_ACTION(S_S_u_S) {
   CChildren c(parser, children);
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
+  TakeBareVerb(f, c, 0, false);
+  if (OneOf(c.Word(1), {"-", ">"}) || c.Has(2, kLabelPath)) Put(f, kLabelPath, "yes");
   PutCase(f, Production::S_S_u_S);
   return kAccept;
 }
@@ -135,6 +149,8 @@ ENPARSE_DEFINE_ACTION(S_S_c_S) {
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
+  TakeBareVerb(f, c, 0, false);
+  Put(f, kLabelPath, c.Get(2, kLabelPath));
   PutCase(f, Production::S_S_c_S);
   return kAccept;
 }
@@ -148,6 +164,8 @@ ENPARSE_DEFINE_ACTION(S_VP_c_S) {
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
+  TakeBareVerb(f, c, 0, true);
+  Put(f, kLabelPath, c.Get(2, kLabelPath));
   PutCase(f, Production::S_VP_c_S);
   return kAccept;
 }
