@@ -24,6 +24,24 @@ NV_TRANSFER_RULE(S_T_S) {
   r.Link(1, pt::kTime, kVertex, pt::kTime);
 }
 
+namespace {
+
+// The verbs of a step on the screen.
+constexpr std::initializer_list<const char*> kStepVerbs = {
+    "click", "double-click", "double click", "right-click", "right click", "select", "choose",
+    "press", "drag",         "type",         "enter",       "hold down"};
+
+// A clause of a sentence that does not parse whole, still in the English tense
+// (no clause above chose one), that opens with a step on the screen and its
+// object, without subject: the next step of an instruction ("Selecione o texto,
+// escolha Editar e clique em Inserir").
+bool StepOnScreen(CRule& r) {
+  return r.SourceIs(en::kBareVerb, "yes") && r.Is(pt::kTime, "infinitive") &&
+         !r.SourceChildIs(0, Production::VP_v) && OneOf(r.SourceChild(0, en::kV), kStepVerbs);
+}
+
+}  // namespace
+
 // S -> VP: a gerund clause inside a sentence reads "de" + infinitive, unless
 // the phrase it stands in chose the form ("sem salvar", "pressionando").
 NV_TRANSFER_RULE(S_VP) {
@@ -49,6 +67,8 @@ NV_TRANSFER_RULE(S_VP) {
     // A gerund opening a heading or a sentence is its subject: "Imprimir
     // arquivos grandes leva tempo"; "Depending on" stays "Dependendo de".
     r.Set(0, pt::kTime, r.SourceChildIs(0, en::kV, "depend") ? "gerundio" : "infinitivo");
+  } else if (StepOnScreen(r)) {
+    r.Set(0, pt::kTime, "imperativo");
   } else {
     r.Link(0, pt::kTime, kVertex, pt::kTime);
   }
@@ -186,7 +206,8 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
                      r.Is(pt::kTime, "imperativo");
   // After a menu path a label goes on ("Escolha Planilha - Mover ou Copiar
   // Planilha"); a verb in lower case is the next step ("Escolha Arquivo -
-  // Abrir e selecione o documento").
+  // Abrir e selecione o documento"). A clause after "while", "as" ... says
+  // when or how, no step.
   const bool instructions =
       (first || r.SourceChildIs(0, en::kAgentHidden, "yes")) && !r.SourceChildHas(0, en::kAgent) &&
       !r.Is(pt::kTime, "infinitivo") &&
@@ -194,7 +215,8 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
         !OneOf(r.SourceChild(2, en::kTime), {"gerund", "past_tense", "past_participle"})) ||
        r.SourceChildHas(2, en::kBareVerb)) &&
       (OneOf(r.SourceChild(0, en::kTime), {"infinitive", "present"}) || r.Is(pt::kTime, "imperativo")) &&
-      (!r.SourceChildHas(0, en::kLabelPath) || r.SourceChildHas(2, en::kBareVerb));
+      (!r.SourceChildHas(0, en::kLabelPath) || r.SourceChildHas(2, en::kBareVerb)) &&
+      !OneOf(r.SourceWord(1), {"while", "when", "until", "before", "after", "because", "as", "that"});
   const char* tense =
       r.SourceWord(1) == "if" ? IfClauseTense(r.SourceChild(0, en::kTime), r.SourceChild(2, en::kTime)) : nullptr;
   if (tense != nullptr)
@@ -216,6 +238,7 @@ NV_TRANSFER_RULE(S_S_c_S) {
 }
 
 NV_TRANSFER_RULE(S_VP_c_S) {
+  if (StepOnScreen(r)) r.Set(kVertex, pt::kTime, "imperativo");
   Conjoined(r, kS_VP_c_S);
 }
 

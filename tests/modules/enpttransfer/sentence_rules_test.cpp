@@ -55,6 +55,29 @@ TEST(SentenceRules, VerbPhraseAlone) {
   CTransfer later(2);
   later.Source({{"time", "past_tense"}}).Children({{}}).Run();
   Check(later, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time", "", {""}});
+
+  // A part of a sentence that does not parse whole, still in the English tense,
+  // that opens with a step on the screen and its object is the next step of an
+  // instruction ("..., e clique em Inserir"); a lone verb, another verb, or one
+  // that opens the sentence are left to the verb phrase.
+  struct SStep {
+    const char* why;
+    const char* bare;
+    Features verbPhrase;
+    std::string out;
+  };
+  for (const SStep& c : {SStep{"step with its object", "yes", {{"case", "VP NP"}, {"v", "click"}}, "time=imperativo"},
+                         SStep{"lone verb", "yes", {{"case", "v"}, {"v", "click"}}, ""},
+                         SStep{"another verb", "yes", {{"case", "VP NP"}, {"v", "create"}}, ""},
+                         SStep{"opening the sentence", "first", {{"case", "VP NP"}, {"v", "click"}}, ""}}) {
+    SCOPED_TRACE(c.why);
+    CTransfer step(2);
+    step.Vertex({{"time", "infinitive"}})
+        .Source({{"time", "infinitive"}, {"bare_verb", c.bare}})
+        .Children({c.verbPhrase})
+        .Run();
+    EXPECT_EQ(step.Child(0), c.out);
+  }
 }
 
 TEST(SentenceRules, SubjectAndVerbAgree) {
@@ -207,9 +230,11 @@ TEST(SentenceRules, ConjoinedSentences) {
   // An instruction goes on through "and" where it opens the sentence deeper
   // down, or the clause above made it one; not into a clause with a subject
   // of its own, nor into a gerund, nor into a label after a menu path
-  // ("Escolha Planilha - Mover ou Copiar Planilha"), nor inside a purpose.
+  // ("Escolha Planilha - Mover ou Copiar Planilha"), nor after "while"
+  // ("Segure Ctrl enquanto arrastar"), nor inside a purpose.
   struct SChain {
     const char* why;
+    const char* word;
     Features vertex;
     Features first;
     Features second;
@@ -218,22 +243,25 @@ TEST(SentenceRules, ConjoinedSentences) {
   const Features bareFirst = {{"case", "S u S"}, {"bare_verb", "first"}, {"time", "infinitive"}};
   const Features bareSecond = {{"case", "VP"}, {"bare_verb", "yes"}, {"agent_hidden", "yes"}, {"time", "infinitive"}};
   const Features menuPath = {{"case", "S u S"}, {"bare_verb", "first"}, {"label_path", "yes"}, {"time", "infinitive"}};
-  for (const SChain& c :
-       {SChain{"opens the sentence", {}, bareFirst, bareSecond, "time=imperativo"},
-        SChain{"made one above", {{"time", "imperativo"}}, {{"case", "VP"}, {"bare_verb", "yes"}}, bareSecond,
-               "time=imperativo"},
-        SChain{"subject of its own", {{"time", "imperativo"}}, {{"case", "VP"}},
-               {{"case", "NP VP"}, {"agent", "2PS"}, {"time", "present"}}, "time=present"},
-        SChain{"gerund", {{"time", "imperativo"}}, {{"case", "VP"}},
-               {{"case", "VP"}, {"agent_hidden", "yes"}, {"time", "past_tense"}}, "time=infinitivo"},
-        SChain{"label after a menu path", {}, menuPath,
-               {{"case", "VP"}, {"agent_hidden", "yes"}, {"time", "infinitive"}}, ""},
-        SChain{"next step after a menu path", {}, menuPath, bareSecond, "time=imperativo"},
-        SChain{"inside a purpose", {{"time", "infinitivo"}}, {{"case", "VP"}, {"agent_hidden", "yes"}}, bareSecond,
-               ""}}) {
+  const Features madeOne = {{"time", "imperativo"}};
+  const Features bareVerbPhrase = {{"case", "VP"}, {"bare_verb", "yes"}};
+  for (const SChain& c : {
+           SChain{"opens the sentence", "and", {}, bareFirst, bareSecond, "time=imperativo"},
+           SChain{"made one above", "and", madeOne, bareVerbPhrase, bareSecond, "time=imperativo"},
+           SChain{"subject of its own", "and", madeOne, {{"case", "VP"}},
+                  {{"case", "NP VP"}, {"agent", "2PS"}, {"time", "present"}}, "time=present"},
+           SChain{"gerund", "and", madeOne, {{"case", "VP"}},
+                  {{"case", "VP"}, {"agent_hidden", "yes"}, {"time", "past_tense"}}, "time=infinitivo"},
+           SChain{"label after a menu path", "and", {}, menuPath,
+                  {{"case", "VP"}, {"agent_hidden", "yes"}, {"time", "infinitive"}}, ""},
+           SChain{"next step after a menu path", "and", {}, menuPath, bareSecond, "time=imperativo"},
+           SChain{"says when", "while", madeOne, bareVerbPhrase,
+                  {{"case", "VP"}, {"agent_hidden", "yes"}, {"time", "infinitive"}}, "time=infinitivo"},
+           SChain{"inside a purpose", "and", {{"time", "infinitivo"}}, {{"case", "VP"}, {"agent_hidden", "yes"}},
+                  bareSecond, ""}}) {
     SCOPED_TRACE(c.why);
     CTransfer chain(7);
-    chain.Vertex(c.vertex).Children({c.first, {}, c.second}).Word(1, "and").Run();
+    chain.Vertex(c.vertex).Children({c.first, {}, c.second}).Word(1, c.word).Run();
     EXPECT_EQ(chain.Child(2), c.secondOut);
   }
 
