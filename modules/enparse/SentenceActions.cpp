@@ -23,14 +23,15 @@ void ShareHiddenAgent(CChildren& c) {
 }
 
 // A sentence opens with child k: with its bare verb without subject, if it has
-// one (a verb phrase whose verb is in the bare form and no label, or a
-// sentence that opens with one). The transfer makes it an instruction where it stands first or
-// after a leading clause.
+// one (a verb phrase whose verb is in the bare form and no label, or a sentence
+// that opens with one). The transfer makes it an instruction where it stands
+// first or after a leading clause.
 void TakeBareVerb(CProperties& f, CChildren& c, int k, bool verbPhrase) {
-  if (!verbPhrase)
-    Put(f, kBareVerb, c.Get(k, kBareVerb));
-  else if (c.Is(k, kTime, "infinitive") && !c.Has(k, kAgent) && !c.OpensWithAuxiliary(k) && !c.Has(k, kVCapital))
+  if (!verbPhrase) {
+    if (c.Has(k, kBareVerb)) Put(f, kBareVerb, c.Get(k, kBareVerb));
+  } else if (c.Is(k, kTime, "infinitive") && !c.Has(k, kAgent) && !c.Has(k, kVCapital) && !c.OpensWithAuxiliary(k)) {
     Put(f, kBareVerb, c.Is(k, kSeq, "first") ? "first" : "yes");
+  }
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ ENPARSE_DEFINE_ACTION(S_S_c_S) {
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
   TakeBareVerb(f, c, 0, false);
-  Put(f, kLabelPath, c.Get(2, kLabelPath));
+  if (c.Has(2, kLabelPath)) Put(f, kLabelPath, "yes");
   PutCase(f, Production::S_S_c_S);
   return kAccept;
 }
@@ -165,7 +166,7 @@ ENPARSE_DEFINE_ACTION(S_VP_c_S) {
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
   TakeBareVerb(f, c, 0, true);
-  Put(f, kLabelPath, c.Get(2, kLabelPath));
+  if (c.Has(2, kLabelPath)) Put(f, kLabelPath, "yes");
   PutCase(f, Production::S_VP_c_S);
   return kAccept;
 }
