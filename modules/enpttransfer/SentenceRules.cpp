@@ -200,10 +200,12 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
   }
   // Two instructions: the second is in the imperative too ("Selecione o
   // arquivo e clique em Abrir"), also where the first opens the sentence
-  // deeper down or the clause above made it one ("Para editar, clique na
+  // deeper down, follows a leading phrase ("Para reduzir, desabilite Ampliar
+  // ou pressione T") or the clause above made it one ("Para editar, clique na
   // célula e abra o menu").
+  const bool lead = r.SourceChildIs(0, en::kBareVerb, "lead");
   const bool first = r.SourceChildIs(0, en::kSeq, "first") || r.SourceChildIs(0, en::kBareVerb, "first") ||
-                     r.Is(pt::kTime, "imperativo");
+                     r.Is(pt::kTime, "imperativo") || lead;
   // After a menu path a label goes on ("Escolha Planilha - Mover ou Copiar
   // Planilha"); a verb in lower case is the next step ("Escolha Arquivo -
   // Abrir e selecione o documento"). A clause after "while", "as" ... says
@@ -214,7 +216,7 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
       ((r.SourceChildIs(2, en::kAgentHidden, "yes") &&
         !OneOf(r.SourceChild(2, en::kTime), {"gerund", "past_tense", "past_participle"})) ||
        r.SourceChildHas(2, en::kBareVerb)) &&
-      (OneOf(r.SourceChild(0, en::kTime), {"infinitive", "present"}) || r.Is(pt::kTime, "imperativo")) &&
+      (OneOf(r.SourceChild(0, en::kTime), {"infinitive", "present"}) || r.Is(pt::kTime, "imperativo") || lead) &&
       (!r.SourceChildHas(0, en::kLabelPath) || r.SourceChildHas(2, en::kBareVerb)) &&
       !OneOf(r.SourceWord(1), {"while", "when", "until", "before", "after", "because", "as", "that"});
   const char* tense =

@@ -99,6 +99,10 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       // path, whose end the sentence shares.
       {"instruction before a comma", 6, {P({{"bare_verb", "first"}}), L(","), P({{"bare_verb", "yes"}})}, true,
        {{"bare_verb", "first"}, {"label_path", ""}}},
+      {"instruction after a leading phrase", 6, {P({{"case", "PP"}}), L(","), P({{"bare_verb", "yes"}})}, true,
+       {{"bare_verb", "lead"}}},
+      {"leading clause with a subject", 6, {P({{"case", "NP VP"}}), L(","), P({{"bare_verb", "yes"}})}, true,
+       {{"bare_verb", ""}}},
       {"menu path", 6, {P({{"bare_verb", "first"}}), L("-"), P({{"case", "NP"}})}, true,
        {{"bare_verb", "first"}, {"label_path", "yes"}}},
       {"menu path with an arrow", 6, {P(), L(">"), P({{"case", "NP"}})}, true, {{"label_path", "yes"}}},

@@ -228,7 +228,7 @@ TEST(SentenceRules, ConjoinedSentences) {
   EXPECT_NE(withSubject.Links().find("c2.time<=c0.time"), std::string::npos);
 
   // An instruction goes on through "and" where it opens the sentence deeper
-  // down, or the clause above made it one; not into a clause with a subject
+  // down, follows a leading phrase, or the clause above made it one; not into a clause with a subject
   // of its own, nor into a gerund, nor into a label after a menu path
   // ("Escolha Planilha - Mover ou Copiar Planilha"), nor after "while"
   // ("Segure Ctrl enquanto arrastar"), nor inside a purpose.
@@ -247,6 +247,8 @@ TEST(SentenceRules, ConjoinedSentences) {
   const Features bareVerbPhrase = {{"case", "VP"}, {"bare_verb", "yes"}};
   for (const SChain& c : {
            SChain{"opens the sentence", "and", {}, bareFirst, bareSecond, "time=imperativo"},
+           SChain{"after a leading phrase", "or", {}, {{"case", "S u S"}, {"bare_verb", "lead"}}, bareSecond,
+                  "time=imperativo"},
            SChain{"made one above", "and", madeOne, bareVerbPhrase, bareSecond, "time=imperativo"},
            SChain{"subject of its own", "and", madeOne, {{"case", "VP"}},
                   {{"case", "NP VP"}, {"agent", "2PS"}, {"time", "present"}}, "time=present"},
