@@ -2,6 +2,7 @@
 
 #include "modules/enpttransfer/RuleContext.h"
 #include "modules/enpttransfer/Rules.h"
+#include "modules/enpttransfer/Steps.h"
 #include "modules/enpttransfer/Templates.h"
 
 namespace enpttransfer {
@@ -26,18 +27,13 @@ NV_TRANSFER_RULE(S_T_S) {
 
 namespace {
 
-// The verbs of a step on the screen.
-constexpr std::initializer_list<const char*> kStepVerbs = {
-    "click", "double-click", "double click", "right-click", "right click", "select", "choose",
-    "press", "drag",         "type",         "enter",       "hold down"};
-
 // A clause of a sentence that does not parse whole, still in the English tense
 // (no clause above chose one), that opens with a step on the screen and its
 // object, without subject: the next step of an instruction ("Selecione o texto,
 // escolha Editar e clique em Inserir").
 bool StepOnScreen(CRule& r) {
   return r.SourceIs(en::kBareVerb, "yes") && r.Is(pt::kTime, "infinitive") &&
-         !r.SourceChildIs(0, Production::VP_v) && OneOf(r.SourceChild(0, en::kV), kStepVerbs);
+         !r.SourceChildIs(0, Production::VP_v) && IsStepVerb(r.SourceChild(0, en::kV));
 }
 
 }  // namespace
