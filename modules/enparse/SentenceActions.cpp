@@ -138,7 +138,7 @@ ENPARSE_DEFINE_ACTION(S_S_u_S) {
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   TakeBareVerb(f, c, 0, false);
-  const CStr mark = c.Word(1);
+  const CStr mark = c.Key(1);
   if (mark == "," && c.Has(2, kBareVerb) && c.In(0, {Production::S_PP, Production::S_AV_S})) Put(f, kBareVerb, "lead");
   if (mark == "-" || mark == ">" || c.Has(2, kLabelPath)) Put(f, kLabelPath, "yes");
   PutCase(f, Production::S_S_u_S);
