@@ -47,7 +47,6 @@ do	(x,,(pt,01,did,pt,02,did,pt,03,did,pt,04,did,pt,05,did,pt,06,did,pp,01,done,p
 do	(v,,(pt,01,did,pt,02,did,pt,03,did,pt,04,did,pt,05,did,pt,06,did,pp,01,done,pp,02,done,pp,03,done,pp,04,done,pp,05,done,pp,06,done),)
 will	(x,,(p,03,will),)
 will	(n,,,)
-will	(v,,,)
 shall	(x,,(p,03,shall),)
 would	(x,(m,pt),,)
 should	(x,(m,pt),,)
