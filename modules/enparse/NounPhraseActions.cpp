@@ -106,6 +106,11 @@ ENPARSE_DEFINE_ACTION(NP_v_NP) {
   CProperties& f = *features;
   f = c[1];
   Put(f, kFirst, "a");
+  // A verb opening a label of more words ("the Save Record icon") stands in
+  // Portuguese at the label's start, after the head noun, far from its place
+  // in the tree: the transfer carries its translation down to there.
+  f.Remove(kLabelVerb.Text());
+  if (label && c.Is(1, kLabelled, "yes") && c.Is(1, Production::NP_n_NP)) Put(f, kLabelVerb, c.Translation(0));
   PutCase(f, Production::NP_v_NP);
   return kAccept;
 }

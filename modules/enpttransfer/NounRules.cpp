@@ -224,8 +224,18 @@ NV_TRANSFER_RULE(NP_av_a_NP) {
 // NP -> v NP: a participle after its noun; a label names the thing it stands
 // after in the infinitive, as it is written on the screen ("o botão Salvar").
 NV_TRANSFER_RULE(NP_v_NP) {
-  r.Expand(kNP_NP_v);
   const bool label = r.SourceChildIs(0, en::kTime, "infinitive") && r.SourceCapitalisedInside(0);
+  // A verb opening a label of more words goes to the label's start, which
+  // the compound below writes ("o icone Salvar Registro").
+  const CStr opening = r.Source(en::kLabelVerb);
+  if (label && !opening.IsEmpty()) {
+    r.Expand(kNP_NP_empty_v);
+    LinkGenderNumberUp(r, 0);
+    r.CopyFrom(0, kVertex);
+    r.Set(0, pt::kLabelVerb, opening);
+    return;
+  }
+  r.Expand(kNP_NP_v);
   if (!label) {
     r.Link(1, pt::kGender, 0, pt::kGender);
     r.Link(1, pt::kNumber, 0, pt::kNumber);
@@ -280,10 +290,23 @@ NV_TRANSFER_RULE(NP_n_NP) {
     r.CopyFrom(kVertex, 0);
     return;
   }
+  const CStr opening = r.Get(pt::kLabelVerb);
   if (type == "09" || r.SourceChildIs(0, en::kLabel, "yes")) {
-    r.Expand(kNP_NP_n);
+    if (!opening.IsEmpty()) {
+      // written with the capital of the label's word
+      CStr verb = opening;
+      verb.SetCaseClass(CStr::CASE_CAPITALISED);
+      CTemplateCopy copy(kNP_NP_v_n);
+      copy.SetWord(1, verb);
+      r.Expand(copy.Nodes());
+      r.Set(1, pt::kTime, "infinitivo");
+    } else {
+      r.Expand(kNP_NP_n);
+    }
     r.CopyFrom(0, kVertex);
-    if (!r.ChildHas(1, pt::kA_n)) r.SetFromSource(1, pt::kNumber, 0, en::kNumber);  // "Settings": "Configurações"
+    r.Remove(0, pt::kLabelVerb);
+    const int n = opening.IsEmpty() ? 1 : 2;
+    if (!r.ChildHas(n, pt::kA_n)) r.SetFromSource(n, pt::kNumber, 0, en::kNumber);  // "Settings": "Configurações"
     LinkGenderNumberUp(r, 0);
     return;
   }

@@ -214,6 +214,13 @@ TEST(NounRules, ParticipleAfterNoun) {
   CTransfer label(19);
   label.Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
   Check(label, {"NP -> NP[1;1;0] v[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "", {"", "time=infinitivo"}});
+
+  // Opening a label of more words, the verb goes down to the label's start
+  // ("o ícone Salvar Registro"): its own place stays empty.
+  CTransfer opening(19);
+  opening.Source({{"label_verb", "salvar"}}).Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
+  Check(opening, {"NP -> NP[1;1;0] /[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "",
+                  {"label_verb=salvar", ""}});
 }
 
 TEST(NounRules, AdjectiveOfNoun) {
@@ -243,6 +250,15 @@ TEST(NounRules, NounBeforeNoun) {
   label.Children({{{"number", "plural"}, {"label", "yes"}}, {}}).Word(0, "Settings").Run();
   Check(label, {"NP -> NP[1;1;0] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "",
                  {"", "number=plural"}});
+  // The verb a label opens with is written before the label's noun, with its
+  // capital: "o ícone Salvar Registros".
+  CTransfer opened(21);
+  opened.Vertex({{"label_verb", "salvar"}})
+      .Children({{{"number", "plural"}, {"label", "yes"}}, {}})
+      .Word(0, "Records")
+      .Run();
+  Check(opened, {"NP -> NP[1;1;0] /Salvar[0;0;1] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number",
+                 "label_verb=salvar", {"", "time=infinitivo", "number=plural"}});
   for (const auto& [name, features, word] : std::vector<std::tuple<const char*, Features, const char*>>{
            {"first word", {{"seq", "first"}}, "Screen"},
            {"capital without the mark of a label", {}, "File"},
