@@ -110,7 +110,11 @@ ENPARSE_DEFINE_ACTION(NP_v_NP) {
   // Portuguese at the label's start, after the head noun, far from its place
   // in the tree: the transfer carries its translation down to there.
   f.Remove(kLabelVerb.Text());
-  if (label && c.Is(1, kLabelled, "yes") && c.Is(1, Production::NP_n_NP)) Put(f, kLabelVerb, c.Translation(0));
+  f.Remove(kLabelWords.Text());
+  if (label && c.Is(1, kLabelled, "yes") && c.Is(1, Production::NP_n_NP))
+    Put(f, kLabelVerb, c.Translation(0));
+  else if (label && !c.Is(1, kLabelled, "yes") && c.OpensCapitalisedInside(1) && c.Get(1, kN) != "mode")
+    Put(f, kLabelWords, "yes");  // but a mode is named by the verb: "Learn Mode", "Modo Aprender"
   PutCase(f, Production::NP_v_NP);
   return kAccept;
 }

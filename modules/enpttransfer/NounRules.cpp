@@ -235,6 +235,15 @@ NV_TRANSFER_RULE(NP_v_NP) {
     r.Set(0, pt::kLabelVerb, opening);
     return;
   }
+  // A label of capitals only keeps the English order: "Localizar Tudo".
+  if (label && r.SourceIs(en::kLabelWords, "yes")) {
+    r.Expand(kNP_v_NP);
+    LinkGenderNumberUp(r, 1);
+    r.CopyFrom(1, kVertex);
+    r.Set(0, pt::kTime, "infinitivo");
+    if (r.SourceChildIs(1, Production::NP_a) && r.SourceChildIs(1, en::kA, "all")) r.Set(1, pt::kSense, "Tudo");
+    return;
+  }
   r.Expand(kNP_NP_v);
   if (!label) {
     r.Link(1, pt::kGender, 0, pt::kGender);

@@ -221,6 +221,17 @@ TEST(NounRules, ParticipleAfterNoun) {
   opening.Source({{"label_verb", "salvar"}}).Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
   Check(opening, {"NP -> NP[1;1;0] /[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "",
                   {"label_verb=salvar", ""}});
+  // Before words with capitals only it keeps its place ("Mostrar Detalhes"),
+  // and "All" is "Tudo" there.
+  CTransfer words(19);
+  words.Source({{"label_words", "yes"}}).Children({{{"time", "infinitive"}}, {}}).Word(0, "Show").Run();
+  Check(words, {"NP -> v[0] NP[1]", "v.gender<=c1.gender; v.number<=c1.number", "", {"time=infinitivo", ""}});
+  CTransfer all(19);
+  all.Source({{"label_words", "yes"}})
+      .Children({{{"time", "infinitive"}}, {{"case", "a"}, {"a", "all"}}})
+      .Word(0, "Find")
+      .Run();
+  Check(all, {"NP -> v[0] NP[1]", "v.gender<=c1.gender; v.number<=c1.number", "", {"time=infinitivo", "sense=Tudo"}});
 }
 
 TEST(NounRules, AdjectiveOfNoun) {
