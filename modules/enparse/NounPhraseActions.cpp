@@ -176,6 +176,8 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
+  f.Remove(kModifierH.Text());
+  if (!numbered && c.Is(0, kA_h, "p") && !c.Is(0, kGenitive, "yes")) Put(f, kModifierH, "p");
   // "Firefox's settings": the owner makes the phrase definite, as "his" would.
   if (c.Is(0, kGenitive, "yes")) Put(f, kOwner, c.Get(0, kPerson));
   Put(f, kFirst, "n");

@@ -346,7 +346,7 @@ NV_TRANSFER_RULE(NP_n_NP) {
   // a part of it ("o botão do mouse", "o tamanho da fonte"). Before a
   // compound, the modifier qualifies the compound's own modifier, which
   // Portuguese puts beside it: "o status da conexão de rede".
-  const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? CStr() : r.SourceChild(1, en::kA_h);
+  const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? r.SourceChild(1, en::kModifierH) : r.SourceChild(1, en::kA_h);
   const bool one = head == "o" || r.SourceChildIs(0, en::kA_d, "o");
   if (type != "03" && !r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
     r.Expand(kNP_NP_de_n);

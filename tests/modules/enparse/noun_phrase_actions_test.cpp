@@ -60,6 +60,16 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"label opening the sentence", 19, {L("save", {{"time", "infinitive"}, {"seq", "first"}}, "Save"), noun},
        false},
       {"infinitive in small letters", 19, {L("save", {{"time", "infinitive"}}, "save"), noun}, false},
+      // "click Find All": a label of capitals only keeps the verb first; a
+      // mode is named after the verb ("Modo Aprender").
+      {"label before capitals", 19,
+       {L("find", {{"time", "infinitive"}}, "Find"), L("all", {{"first", "a"}, {"case", "a"}}, "All")}, true,
+       {{"label_words", "yes"}}},
+      {"label before a mode", 19,
+       {L("learn", {{"time", "infinitive"}}, "Learn"), L("mode", {{"first", "n"}, {"case", "n"}, {"n", "mode"}}, "Mode")},
+       true, {{"label_words", ""}}},
+      {"label before a small-letter noun", 19, {L("save", {{"time", "infinitive"}}, "Save"), noun}, true,
+       {{"label_words", ""}, {"label_verb", ""}}},
       // 20 NP -> a /of NP
       {"adjective of noun", 20, {L("full"), L("of"), noun}, true, {{"first", "a"}, {"case", "a /of NP"}}},
       {"adjective of pronoun", 20, {L("full"), L("of"), P({{"first", "pn"}})}, false},
@@ -68,6 +78,11 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
        1.0f},
       {"month before noun", 21, {L("june", {{"type", "04"}}), noun}, true, {}, "", {}, 1.5f},
       {"plain compound", 21, {L("computer"), noun}, true, {{"first", "n"}}},
+      // "file browser panel": the tool before the head names a kind in the plural.
+      {"tool before a head", 21, {L("browser", {{"A_h", "p"}}), noun}, true, {{"modifier_h", "p"}}},
+      {"owning tool before a head", 21, {L("viewer", {{"A_h", "p"}, {"genitive", "yes"}}), noun}, true,
+       {{"modifier_h", ""}}},
+      {"part before a head", 21, {L("size", {{"A_h", "o"}}), noun}, true, {{"modifier_h", ""}}},
       {"before a head with a purpose", 21,
        {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}, {"to_purpose", "yes"}})}, false},
       {"before a head with a place", 21, {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}})}, true},

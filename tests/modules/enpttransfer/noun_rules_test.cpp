@@ -324,6 +324,16 @@ TEST(NounRules, NounBeforeNoun) {
   CTransfer tool(21);
   tool.Children({{{"number", "singular"}}, {{"A_h", "p"}}}).Word(0, "file").Run();
   Check(tool, {bare, kUp, "", {"", "", "number=plural"}});
+  // and so does the tool before a compound's head ("o painel do navegador de
+  // arquivos"); a compound's own head says nothing of the noun before it.
+  CTransfer toolFirst(21);
+  toolFirst.Children({{{"number", "singular"}}, {{"case", "n NP"}, {"modifier_h", "p"}, {"A_h", "o"}}})
+      .Word(0, "file")
+      .Run();
+  Check(toolFirst, {bare, kUp, "", {"", "", "number=plural"}});
+  CTransfer partFirst(21);
+  partFirst.Children({{{"number", "singular"}}, {{"case", "n NP"}, {"A_h", "p"}}}).Word(0, "file").Run();
+  Check(partFirst, {bare, kUp, "", {"", "", ""}});
 
   // The article where the first noun names one thing, an owner, or the head
   // a part of it ("o botão do mouse", "o carro do homem", "o tamanho da
