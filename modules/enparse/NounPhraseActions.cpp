@@ -68,6 +68,12 @@ ENPARSE_DEFINE_ACTION(NP_a_NP) {
   CStr key = c.Key(0);
   if (!c.In(1, kFirst, {"n", "a", "pn"}) && key != "all") return kReject;
   if (!TakesAdjective(c, 1)) return kReject;
+  // An adjective with a capital inside the sentence before a noun in small
+  // letters labels it ("the Next button"): the transfer places it after. A
+  // quantifier with a capital opens a sentence after a colon ("Any value").
+  if (c.IsCapitalisedInside(0) && !c.OpensCapitalisedInside(1) && c.Is(1, kFirst, "n") &&
+      !OneOf(key, {"any", "no", "either", "neither", "all", "every", "each", "some", "only", "both"}))
+    Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = c[1];
   Put(f, kFirst, "a");

@@ -204,7 +204,9 @@ NV_TRANSFER_RULE(NP_a_NP) {
   // "todo" and "ambos" take the article.
   if (OneOf(r.Source(en::kA), {"all", "both"}) && r.SourceChildIn(1, {Production::NP_n, Production::NP_a_NP, Production::NP_n_NP}))
     r.Set(0, pt::kForce, "article");
-  if (before || (!compared && r.ChildIs(n - 1, pt::kA_p, "a"))) r.Move(n - 1, 0);
+  // A label stays after its noun as it is written ("o botão Próximo").
+  if (before || (!compared && r.ChildIs(n - 1, pt::kA_p, "a") && !r.SourceChildIs(0, en::kLabel, "yes")))
+    r.Move(n - 1, 0);
 }
 
 // NP -> av a NP
@@ -226,7 +228,7 @@ NV_TRANSFER_RULE(NP_av_a_NP) {
 NV_TRANSFER_RULE(NP_v_NP) {
   const bool label = r.SourceChildIs(0, en::kTime, "infinitive") && r.SourceCapitalisedInside(0);
   // A verb opening a label of more words goes to the label's start, which
-  // the compound below writes ("o icone Salvar Registro").
+  // the compound below writes ("o ícone Salvar Registro").
   const CStr opening = r.Source(en::kLabelVerb);
   if (label && !opening.IsEmpty()) {
     r.Expand(kNP_NP_empty_v);

@@ -41,6 +41,11 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"adjective before personal pronoun", 17, {L("big"), P({{"first", "pn"}, {"type", "p"}, {"case", "pn"}})}, false},
       {"adjective before demonstrative", 17, {L("big"), P({{"first", "pn"}, {"type", "d"}, {"case", "pn"}})}, true},
       {"adjective before noun with PP", 17, {L("big"), P({{"first", "n"}, {"case", "NP PP"}})}, false},
+      // "the Next button": a capital inside the sentence makes a label; a
+      // quantifier with one opens a sentence after a colon ("Any value").
+      {"capitalised adjective before a noun", 17, {L("next", {}, "Next"), noun}, true, {}, "", {{0, "label", "yes"}}},
+      {"capitalised quantifier before a noun", 17, {L("any", {}, "Any"), noun}, true, {}, "", {{0, "label", ""}}},
+      {"adjective in small letters", 17, {L("next"), noun}, true, {}, "", {{0, "label", ""}}},
       // 18 NP -> av a NP
       {"degree adverb", 18, {L("very", {{"A_t", "01"}}), L("good"), noun}, true,
        {{"first", "a"}, {"a", "good"}, {"case", "a NP"}}},

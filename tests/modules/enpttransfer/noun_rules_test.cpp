@@ -119,6 +119,11 @@ TEST(NounRules, AdjectivePlacement) {
   EXPECT_EQ(before.Order(), "a NP");
   EXPECT_EQ(before.Map(), "0 1");
   EXPECT_EQ(before.target.moves, std::vector<std::string>{"1->0"});
+  // but not one that labels the noun ("o botão Próximo").
+  CTransfer label(17);
+  label.Children({{{"label", "yes"}}, {}}).Leaf("a", {{"A_p", "a"}}).Run();
+  EXPECT_EQ(label.Order(), "NP a");
+  EXPECT_TRUE(label.target.moves.empty());
 
   // So does an ordinal numeral, written as the literal "2o".
   CTransfer ordinal(17);
