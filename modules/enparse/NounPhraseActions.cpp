@@ -109,6 +109,9 @@ ENPARSE_DEFINE_ACTION(NP_v_NP) {
   if (!HeadIsNounOrAdjective(c, 1)) return kReject;
   const bool label = c.Is(0, kTime, "infinitive") && c.IsCapitalisedInside(0);
   if ((!label && !c.In(0, kTime, {"past_tense", "past_participle"})) || c.Is(1, kType, "06")) return kReject;
+  // It qualifies the noun, before the phrase after it ("(the Optimize Size
+  // toolbar) from the Table bar").
+  if (c.Is(1, Production::NP_NP_PP)) return kReject;
   CProperties& f = *features;
   f = c[1];
   Put(f, kFirst, "a");
@@ -141,8 +144,8 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, kNoPlural, "yes") || BareStateAdjective(c, 1)) return kReject;
   // A phrase after a compound's head belongs to the compound: "(a proxy
-  // server) for browsing the web".
-  if (c.Is(1, Production::NP_NP_PP) && c.Is(1, kToPurpose, "yes")) return kReject;
+  // server) for browsing the web", "(a Group Box) into a document".
+  if (c.Is(1, Production::NP_NP_PP)) return kReject;
   CStr type = c.Get(0, kType);
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
   // "View" opening a heading before more than a bare noun is the verb ("View

@@ -65,6 +65,8 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"label opening the sentence", 19, {L("save", {{"time", "infinitive"}, {"seq", "first"}}, "Save"), noun},
        false},
       {"infinitive in small letters", 19, {L("save", {{"time", "infinitive"}}, "save"), noun}, false},
+      {"label before a noun with a place", 19,
+       {L("optimize", {{"time", "infinitive"}}, "Optimize"), P({{"first", "n"}, {"case", "NP PP"}})}, false},
       // "click Find All": a label of capitals only keeps the verb first; a
       // mode is named after the verb ("Modo Aprender").
       {"label before capitals", 19,
@@ -90,7 +92,8 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"part before a head", 21, {L("size", {{"A_h", "o"}}), noun}, true, {{"modifier_h", ""}}},
       {"before a head with a purpose", 21,
        {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}, {"to_purpose", "yes"}})}, false},
-      {"before a head with a place", 21, {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}})}, true},
+      // "(a Group Box) into a document": the phrase follows the whole compound.
+      {"before a head with a place", 21, {L("group"), P({{"first", "n"}, {"case", "NP PP"}})}, false},
       {"label before a noun", 21, {L("setting", {}, "Settings"), noun}, true, {{"labelled", "yes"}}, "",
        {{0, "label", "yes"}}},
       // "the Table Data bar": "Table" is a word of the label "Table Data".
