@@ -229,8 +229,9 @@ NV_TRANSFER_RULE(NP_v_NP) {
   const bool label = r.SourceChildIs(0, en::kTime, "infinitive") && r.SourceCapitalisedInside(0);
   // A verb opening a label of more words goes to the label's start, which
   // the compound below writes ("o ícone Salvar Registro").
+  // A verb too long for a template's word keeps its own place.
   const CStr opening = r.Source(en::kLabelVerb);
-  if (label && !opening.IsEmpty()) {
+  if (label && !opening.IsEmpty() && 1 + static_cast<std::size_t>(opening.Length()) < sizeof(STemplateNode::label)) {
     r.Expand(kNP_NP_empty_v);
     LinkGenderNumberUp(r, 0);
     r.CopyFrom(0, kVertex);

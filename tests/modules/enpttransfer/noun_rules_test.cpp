@@ -226,6 +226,11 @@ TEST(NounRules, ParticipleAfterNoun) {
   opening.Source({{"label_verb", "salvar"}}).Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
   Check(opening, {"NP -> NP[1;1;0] /[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "",
                   {"label_verb=salvar", ""}});
+  // A translation too long for a template's word keeps the verb where it is.
+  const std::string huge(60, 'x');
+  CTransfer outsized(19);
+  outsized.Source({{"label_verb", huge.c_str()}}).Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
+  EXPECT_EQ(outsized.Template(), "NP -> NP[1;1;0] v[0;0;1]");
   // Before words with capitals only it keeps its place ("Mostrar Detalhes"),
   // and "All" is "Tudo" there.
   CTransfer words(19);
