@@ -487,6 +487,9 @@ TEST(EnglishVerbPhraseActions, Objects) {
       {"second object with article", 54, {P({{"case", "VP NP"}}), P({{"case", "at NP"}})}, false},
       {"bare noun after an object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), noun}, false},
       {"bare noun after an object and a place", 54, {P({{"case", "x VP"}, {"NP_first", "at"}}), noun}, false},
+      // "insert a Group | Box into a document" is one object: "(a Group Box) into".
+      {"bare noun with a phrase after an object", 54,
+       {P({{"case", "VP NP"}, {"NP_first", "at"}}), P({{"first", "n"}, {"case", "NP PP"}})}, false},
       {"time after an object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), P({{"type", "03"}, {"case", "a NP"}})},
        true, {{"NP_type", "03"}}},
       {"after two objects", 54, {P({{"case", "VP NP NP"}}), noun}, false},
