@@ -112,9 +112,11 @@ void KeepOrder(CRule& r, const STemplateNode* nodes, int verbPhrase) {
 bool BeSure(CRule& r, int s) { return r.SourceChildIs(s, Production::NP_a) && r.SourceChild(s, en::kA) == "sure"; }
 
 // Verbs whose participle after "be" tells what is done to the subject, never a
-// state it is in ("são usadas", "é chamado").
-constexpr std::initializer_list<const char*> kNeverState = {"use", "call", "know", "support", "require",
-                                                            "recommend"};
+// state it is in ("são usadas", "é chamado", "os resultados são exibidos").
+constexpr std::initializer_list<const char*> kNeverState = {
+    "use",    "call",   "know",   "support",   "require", "recommend", "show",    "display", "insert",
+    "export", "import", "return", "calculate", "print",   "interpret", "execute", "perform", "round",
+    "ignore", "add",    "apply",  "describe"};
 
 // Source child s, a participle after "be" in the present, is the passive, not
 // a state: before a movement, an agent or a role ("são movidos para", "é
