@@ -231,7 +231,16 @@ NV_TRANSFER_RULE(S_pn_VP) {
   // A question word or a pronoun of quantity ("tudo", "nada", "alguém") gives
   // the verb the person the English verb agreed with.
   if (OneOf(r.SourceChild(0, en::kA_t), {"i", "q"})) {
-    r.SetFromSource(1, pt::kAgent, 1, en::kAgent);
+    // The pronoun's own person wins ("todos" is plural where "everyone" is
+    // not); a question word before a past form, which agrees with any person,
+    // is a third person singular ("Quem abriu").
+    const CStr person = r.SourceChild(0, en::kPerson);
+    if (!person.IsEmpty())
+      r.Set(1, pt::kAgent, person);
+    else if (OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"}))
+      r.Set(1, pt::kAgent, "3PS");
+    else
+      r.SetFromSource(1, pt::kAgent, 1, en::kAgent);
     r.SetFromSource(1, pt::kAgentGender, 1, en::kAgentGender);
     r.SetFromSource(1, pt::kTime, 1, en::kTime);
   } else {
