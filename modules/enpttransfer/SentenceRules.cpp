@@ -54,6 +54,17 @@ NV_TRANSFER_RULE(S_VP) {
   }
 }
 
+namespace {
+
+// Source child k, a subject, names a person: a personal pronoun or a noun of
+// people.
+bool SubjectIsPerson(CRule& r, int k) {
+  if (r.SourceChildIs(k, Production::NP_pn)) return r.SourceChildIs(k, en::kType, "p");
+  return OneOf(r.SourceChild(k, en::kN), {"user", "person", "people", "administrator", "developer", "translator"});
+}
+
+}  // namespace
+
 // S -> NP VP: the subject's person and gender reach the verb. The subject "it"
 // is left out, as Portuguese does ("Está aberto", "Chove").
 NV_TRANSFER_RULE(S_NP_VP) {
@@ -72,6 +83,8 @@ NV_TRANSFER_RULE(S_NP_VP) {
   if (!hadTime) r.Link(kVertex, pt::kTime, 1, pt::kTime);
   r.LinkAgentFromPerson(kVertex, 0);
   r.LinkAgentFromPerson(1, 0);
+  // A person works ("trabalha"); a thing "funciona" (the verb's own rule).
+  if (r.SourceChildIs(1, en::kV, "work") && SubjectIsPerson(r, 0)) r.Set(1, pt::kV, "trabalhar");
 }
 
 // S -> PP

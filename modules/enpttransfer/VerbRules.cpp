@@ -142,6 +142,12 @@ NV_TRANSFER_RULE(VP_v) {
       r.Remove(kVertex, pt::kV);
     else
       copy.SetWord(0, forced);
+  } else if (r.SourceIs(en::kV, "work") && OneOf(r.Get(pt::kAgent), {"3PS", "3PP"}) &&
+             !OneOf(time, {"infinitivo", "imperativo", "gerundio", "participio", "infinitive", "gerund",
+                           "past_participle"})) {
+    // A thing that works "funciona" ("Tudo funciona", "a opção não funciona");
+    // one works on a file ("trabalhar nele").
+    copy.SetWord(0, CStr("funcionar"));
   }
   r.Expand(copy.Nodes());
   r.SetAgent(0);
