@@ -154,6 +154,7 @@ NV_TRANSFER_RULE(VP_v) {
   r.SetFrom(0, kVertex, pt::kObject);
   r.SetFrom(0, kVertex, pt::kClitic);
   r.SetFrom(0, kVertex, pt::kProclitic);
+  r.SetFrom(0, kVertex, pt::kA_r);
   // "it" and "them" take the gender of the thing an earlier instruction named:
   // "Selecione a janela e feche-a".
   if (r.Is(pt::kAntecedentGender, "feminine")) {
@@ -401,6 +402,7 @@ NV_TRANSFER_RULE(VP_VP_p_VP) {
   r.Link(0, pt::kTime, kVertex, pt::kTime);
   r.LinkAgent(2);
   r.Link(2, pt::kV, kVertex, pt::kV);
+  if (r.Has(pt::kA_r)) r.Set(2, pt::kA_r, "y");  // "tenta se conectar"
   if (v == "know how") r.Set(0, pt::kV, "saber");
 }
 
@@ -941,6 +943,10 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   r.Link(1, pt::kTime, kVertex, pt::kTime);
   if (!get) r.Link(0, pt::kV, kVertex, pt::kV);
   if (get) r.Set(0, pt::kV, "chegar");
+  // A verb of linking without an object links itself: "se conecta ao servidor".
+  if (r.SourceChildIs(0, en::kV, "connect") && r.SourceChildIs(1, en::kP, "to") &&
+      !r.SourceChildIn(0, {Production::VP_VP_NP, Production::VP_VP_pn}))
+    r.Set(0, pt::kA_r, "y");
 }
 
 // VP -> /please VP
