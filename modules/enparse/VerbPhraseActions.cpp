@@ -597,7 +597,10 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   CChildren c(parser, children);
   if (OpensWithForm(c)) return kReject;
   if (c.Is(1, kThis, "yes")) return kReject;
-  if (c.Is(0, kA_t, "i") && !c.Is(1, kType, "12")) return kReject;
+  // "be" and an adverb still take their adjective ("are usually correct").
+  const bool beAdverbAdjective =
+      c.Is(0, kV, "be") && c.In(0, kTime, {"present", "past_tense"}) && c.Is(1, Production::NP_a);
+  if (c.Is(0, kA_t, "i") && !c.Is(1, kType, "12") && !beAdverbAdjective) return kReject;
   if (c.Is(0, kNPFirst, "pn") || c.Is(0, kNPType, "06")) return kReject;
   const bool hasObject = c.Is(0, Production::VP_VP_NP);
   if (hasObject && (c.Is(0, kVBe, "yes") || c.Is(1, Production::NP_at_NP))) return kReject;

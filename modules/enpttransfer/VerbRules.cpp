@@ -825,7 +825,9 @@ NV_TRANSFER_RULE(VP_VP_AV) {
   r.SetFrom(verb, kVertex, pt::kAgent);
   r.SetFrom(verb, kVertex, pt::kAgentGender);
   r.SetFrom(verb, kVertex, pt::kTime);
-  r.Set(verb, pt::kVEstar, "yes");
+  // "be" and an adverb alone is a place or state ("está aqui"); before an
+  // adjective the phrase above chose ("são sempre válidas").
+  if (!r.Is(pt::kObject, "yes") || r.Is(pt::kVEstar, "yes")) r.Set(verb, pt::kVEstar, "yes");
   if (av == "yet") r.Move(1, 0);
 }
 
