@@ -324,8 +324,9 @@ void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* valu
 }
 
 void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
-  if (IsVerbClass(*category2) && (*text1 == "n\xE3o" || IsVerbClass(*category1) || PrepositionColumn(*text1) >= 0 ||
-                                  IsOneOf(*text1, {"para", "sem"}))) {
+  if (IsVerbClass(*category2) && text2->Find('-') > 0 &&
+      (*text1 == "n\xE3o" || IsVerbClass(*category1) || PrepositionColumn(*text1) >= 0 ||
+       IsOneOf(*text1, {"para", "sem"}))) {
     // "não" draws the reflexive pronoun before the verb ("Não se preocupe");
     // a verb or a preposition before an infinitive does so too ("tenta se
     // conectar", "para se conectar").
