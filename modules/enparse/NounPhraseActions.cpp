@@ -128,6 +128,7 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // A phrase after a compound's head belongs to the compound: "(a proxy
   // server) for browsing the web".
   if (c.Is(1, Production::NP_NP_PP) && c.Is(1, kToPurpose, "yes")) return kReject;
+  if (c.Has(1, kBareRelative)) return kReject;  // "(the search term) you enter"
   CStr type = c.Get(0, kType);
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
   // "View" opening a heading before more than a bare noun is the verb ("View
@@ -183,6 +184,8 @@ ENPARSE_DEFINE_ACTION(NP_pn_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1) || !c.In(0, kA_t, {"ps", "d"}) || BareStateAdjective(c, 1)) return kReject;
   if (BareKeptSingular(c, 1) && OneOf(c.Key(0), {"this", "that"})) return kReject;  // "This supports ..."
+  // "In this dialog you can ...": a subject after the phrase, no clause of its noun.
+  if (c.Is(0, kA_t, "d") && c.Has(1, kBareRelative)) return kReject;
   CProperties& f = *features;
   f = c[1];
   Put(f, kFirst, "pn");
@@ -292,12 +295,28 @@ ENPARSE_DEFINE_ACTION(NP_pn_S) {
   return kAccept;
 }
 
-// NP -> NP pn VP: a relative clause.
+// NP -> NP pn VP: a relative clause; after a personal pronoun, one without
+// its relative pronoun ("the size you want"), whose verb agrees with the
+// pronoun and keeps the noun as its object, so takes none after it.
 ENPARSE_DEFINE_ACTION(NP_NP_pn_VP) {
   CChildren c(parser, children);
-  if (!OneOf(c.Key(1), {"that", "who", "which"})) return kReject;
+  const bool subject = c.Is(1, kA_t, "p") && OneOf(c.Key(1), {"you", "we", "they", "I"});
+  if (!OneOf(c.Key(1), {"that", "who", "which"}) && !subject) return kReject;
+  if (subject) {
+    if (!c.In(0, kFirst, {"n", "at", "pn"}) || c.Is(0, Production::NP_pn)) return kReject;
+    // "In this dialog you can": a phrase before the subject.
+    if (c.In(0, kPn, {"this", "these", "that", "those"})) return kReject;
+    if (c.In(2, {Production::VP_VP_NP, Production::VP_VP_NP_NP, Production::VP_VP_pn, Production::VP_VP_c_VP}) ||
+        c.Has(2, kNPFirst) || c.Is(2, kTime, "gerund"))
+      return kReject;
+  }
   CProperties& f = *features;
   f = c[0];
+  if (subject) {
+    const bool takesTo = c.In(2, {Production::VP_v, Production::VP_x_VP}) &&
+                         c.In(2, kV, {"want", "need", "wish", "like", "prefer", "try", "choose", "plan", "intend"});
+    Put(f, kBareRelative, takesTo ? "to" : "yes");
+  }
   PutCase(f, Production::NP_NP_pn_VP);
   return kAccept;
 }

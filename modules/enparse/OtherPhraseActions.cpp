@@ -31,6 +31,7 @@ ENPARSE_DEFINE_ACTION(PP_p_NP) {
       ((c.Is(1, Production::NP_n) && IngWord(c.Get(1, kN))) || (c.Is(1, Production::NP_a_NP) && IngWord(c.Get(1, kA)))))
     return kReject;
   Put(*features, kP, c.Key(0));
+  Put(*features, kBareRelative, c.Get(1, kBareRelative));
   // A day, month or time unit says when, not where: "é na segunda-feira".
   if (c.In(1, kType, {"04", "05", "12"})) Put(*features, kWhenNp, "yes");
   return kAccept;

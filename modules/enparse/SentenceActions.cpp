@@ -99,6 +99,7 @@ ENPARSE_DEFINE_ACTION(S_NP_VP) {
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 1);
   Put(f, kV, c.Get(1, kV));
+  Put(f, kBareRelative, c.Get(1, kBareRelative));
   PutCase(f, Production::S_NP_VP);
   return kAccept;
 }
@@ -114,6 +115,11 @@ ENPARSE_DEFINE_ACTION(S_S_S) {
   CChildren c(parser, children);
   if (!c.In(0, {Production::S_NP_VP, Production::S_AV_S, Production::S_S_S}) &&
       !(c.Is(0, Production::S_VP) && c.Is(1, Production::S_pn_NP_VP)))
+    return kReject;
+  // After a clause without its relative pronoun, a verb ("a date in case you
+  // lose access to") or a noun ("the button you get a message") is its verb's
+  // object, no sentence of its own; an adjective may end it ("you entered last").
+  if (c.Has(0, kBareRelative) && (c.Is(1, Production::S_VP) || (c.Is(1, Production::S_NP) && c.Has(1, kAgent))))
     return kReject;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);

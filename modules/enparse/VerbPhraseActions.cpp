@@ -275,6 +275,8 @@ ENPARSE_DEFINE_ACTION(VP_x_VP_AV) {
 ENPARSE_DEFINE_ACTION(VP_VP_p_VP) {
   CChildren c(parser, children);
   if (c.Is(0, Production::VP_VP_PP) || c.Key(1) != "to") return kReject;
+  // "the command you want to undo": "to" goes with the clause's verb.
+  if (c.Is(0, kBareRelative, "to")) return kReject;
   CProperties& f = *features;
   f = c[2];
   Put(f, kTime, c.Get(0, kTime));
@@ -615,6 +617,11 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   if (hasObject && c.Is(0, kNPFirst, "a") && c.Is(1, kFirst, "a")) return kReject;
   if (c.In(0, {Production::VP_VP_NP_NP, Production::VP_VP_VP, Production::VP_VP_PP, Production::VP_VP_pn}))
     return kReject;
+  // A clause without its relative pronoun ends the object ("the direction you
+  // are moving"), and one after an object is no second object ("the sheet
+  // area you want").
+  if (c.Has(0, kBareRelative) || (c.Has(0, kNPFirst) && c.Has(1, kBareRelative) && c.Is(1, kFirst, "n")))
+    return kReject;
   // After "help", "allow" and the like an object before "to" is the subject of
   // the infinitive ("allows the user to select"): VP -> VP p VP over VP NP.
   if (c.Is(1, kToPurpose, "yes") && c.In(0, kV, kObjectThenInfinitive)) return kReject;
@@ -630,6 +637,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   PutCase(f, Production::VP_VP_NP);
   Put(f, kNPFirst, c.Get(1, kFirst));
   Put(f, kNPType, c.Get(1, kType));
+  Put(f, kBareRelative, c.Get(1, kBareRelative));
   return kAccept;
 }
 
@@ -642,6 +650,8 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   if (BareStateAdjective(c, 1) || BareStateAdjective(c, 2)) return kReject;
   if (c.Is(1, Production::NP_NP_c_NP) || c.In(2, {Production::NP_NP_c_NP, Production::NP_pn})) return kReject;
   if (c.Is(1, Production::NP_pn) && c.Is(1, kType, "d") && c.Is(2, Production::NP_n)) return kReject;
+  // "the button you get" takes no second object: one after it is the clause's.
+  if (c.Has(1, kBareRelative)) return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_NP_NP);
@@ -655,6 +665,8 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   // An "of" phrase after an object belongs to the object ("press one of the
   // keys").
   if (c.Is(0, Production::VP_VP_NP) && c.Is(1, kP, "of")) return kReject;
+  // Nor does "to" after "the command you want": it goes with the clause's verb.
+  if (c.Is(0, kBareRelative, "to") && c.Is(1, kP, "to")) return kReject;
   // Nor does a bare verb take one, bar the few that govern "of": "Name of the
   // printer", "Type of chart" are the nouns.
   if (c.Is(0, Production::VP_v) && c.Is(1, kP, "of") &&
@@ -675,6 +687,7 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   // The transfer tells a passive of motion ("moved to ...") by the preposition.
   Put(f, kP, c.Get(1, kP));
   Put(f, kOpenGerund, c.Get(1, kOpenGerund));
+  Put(f, kBareRelative, c.Get(1, kBareRelative));
   return kAccept;
 }
 

@@ -429,8 +429,20 @@ NV_TRANSFER_RULE(NP_pn_S) {
   r.CopyFromSource(1, 1);
 }
 
-// NP -> NP pn VP: the relative pronoun is "que".
+// NP -> NP pn VP: the relative pronoun is "que"; a personal pronoun is the
+// subject of a clause without one, which "que" opens ("o tamanho que você quer").
 NV_TRANSFER_RULE(NP_NP_pn_VP) {
+  if (r.SourceChildIs(1, en::kA_t, "p")) {
+    r.Expand(kNP_NP_que_pn_VP);
+    r.Link(kVertex, pt::kPerson, 0, pt::kPerson);
+    r.Link(kVertex, pt::kGender, 0, pt::kGender);
+    r.CopyFromSource(0, 0);
+    r.CopyFromSource(2, 1);
+    const CStr time = r.SourceChild(2, en::kTime);
+    r.Set(3, pt::kTime, time == "present" || time == "infinitive" ? CStr("ipresente") : time);
+    r.LinkAgentFromPerson(3, 2);
+    return;
+  }
   r.Expand(kNP_NP_que_VP);
   r.Link(kVertex, pt::kPerson, 0, pt::kPerson);
   r.Link(kVertex, pt::kGender, 0, pt::kGender);

@@ -100,6 +100,8 @@ inline constexpr STemplateNode kNP_NP_VP[] = {Head("NP", 2), At("NP", 0), At("VP
 inline constexpr STemplateNode kNP_NP_newque_VP[] = {Head("NP", 3), At("NP", 0), New("/que", 1, 1), At("VP", 1)};
 inline constexpr STemplateNode kNP_pn_S[] = {Head("NP", 2), At("pn", 0), At("S", 1)};
 inline constexpr STemplateNode kNP_NP_que_VP[] = {Head("NP", 3), At("NP", 0), At("/que", 1), At("VP", 2)};
+inline constexpr STemplateNode kNP_NP_que_pn_VP[] = {Head("NP", 4), At("NP", 0), New("/que", 1, 1), At("pn", 1),
+                                                     At("VP", 2)};
 inline constexpr STemplateNode kNP_NP_cujo_S[] = {Head("NP", 3), At("NP", 0), At("/cujo", 1), At("S", 2)};
 inline constexpr STemplateNode kNP_NP_que_S[] = {Head("NP", 3), At("NP", 0), At("/que", 1), At("S", 2)};
 inline constexpr STemplateNode kNP_NP_empty_S[] = {Head("NP", 3), At("NP", 0), At("/", 1), At("S", 2)};
@@ -298,7 +300,7 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_o_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
     NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isso), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
     NV_T(24, kNP_NP_empty_NP),
-    NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(26, kNP_NP_newque_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP),
+    NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(26, kNP_NP_newque_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP), NV_T(28, kNP_NP_que_pn_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),
     NV_T(31, kNP_NP_PP),
     NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_empty),

@@ -71,6 +71,9 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"before a head with a purpose", 21,
        {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}, {"to_purpose", "yes"}})}, false},
       {"before a head with a place", 21, {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}})}, true},
+      // "(the search term) you enter": the clause follows the whole compound.
+      {"before a head with a clause without its relative pronoun", 21,
+       {L("search"), P({{"first", "n"}, {"case", "NP pn VP"}, {"bare_relative", "yes"}})}, false},
       {"label before a noun", 21, {L("setting", {}, "Settings"), noun}, true, {{"labelled", "yes"}}, "",
        {{0, "label", "yes"}}},
       // "the Table Data bar": "Table" is a word of the label "Table Data".
@@ -132,6 +135,8 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"possessive before a kept-singular plural", 22, {L("its", {{"A_t", "ps"}}), keptPlural}, true},
       {"plural demonstrative before a kept-singular plural", 22, {L("these", {{"A_t", "d"}}), keptPlural}, true},
       {"singular demonstrative before a kept-singular plural", 22, {L("this", {{"A_t", "d"}}), keptPlural}, false},
+      {"demonstrative before a clause without its relative pronoun", 22,
+       {L("this", {{"A_t", "d"}}), P({{"first", "n"}, {"case", "NP pn VP"}, {"bare_relative", "yes"}})}, false},
       // 23 NP -> pn
       {"personal pronoun", 23,
        {L("he", {{"A_t", "p"}, {"person", "3PS"}, {"seq", "first"}, {"negative", "yes"}, {"owner_gender", "neutral"},
@@ -178,6 +183,19 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"that", 28, {noun, L("that"), P()}, true, {{"first", "n"}, {"case", "NP pn VP"}}},
       {"which", 28, {noun, L("which"), P()}, true},
       {"whose", 28, {noun, L("whose"), P()}, false},
+      // A personal pronoun opens a clause without its relative pronoun ("the size
+      // you want"): its verb takes no object, and "want" may still take "to".
+      {"subject pronoun", 28, {noun, L("you", {{"A_t", "p"}}), P({{"case", "v"}, {"v", "select"}})}, true,
+       {{"first", "n"}, {"case", "NP pn VP"}, {"bare_relative", "yes"}}},
+      {"subject pronoun before want", 28, {noun, L("you", {{"A_t", "p"}}), P({{"case", "v"}, {"v", "want"}})}, true,
+       {{"bare_relative", "to"}}},
+      {"subject pronoun before a verb with its object", 28,
+       {noun, L("you", {{"A_t", "p"}}), P({{"case", "x VP"}, {"NP_first", "at"}})}, false},
+      {"subject pronoun before a gerund", 28, {noun, L("you", {{"A_t", "p"}}), P({{"case", "v"}, {"time", "gerund"}})},
+       false},
+      {"subject pronoun after a demonstrative phrase", 28,
+       {P({{"first", "pn"}, {"case", "pn NP"}, {"pn", "this"}}), L("you", {{"A_t", "p"}}), P({{"case", "v"}})}, false},
+      {"object pronoun", 28, {noun, L("it", {{"A_t", "p"}}), P({{"case", "v"}})}, false},
       // 29 NP -> NP pn S
       {"whose", 29, {noun, L("whose"), P({{"case", "NP VP"}})}, true, {{"pn", "whose"}, {"case", "NP pn S"}}},
       {"that before imperative", 29, {noun, L("that"), P({{"case", "VP"}})}, false},

@@ -78,6 +78,13 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       {"imperative then question clause", 5, {P({{"case", "VP"}}), P({{"case", "pn NP VP"}})}, true,
        {{"case", "S S"}}},
       {"adverb sentence first", 5, {P({{"case", "av S"}}), P({{"case", "VP"}})}, true},
+      // "a date in case you lose access to the key": the verb is the clause's object.
+      {"instruction after a clause without its relative pronoun", 5,
+       {P({{"case", "NP VP"}, {"bare_relative", "yes"}}), P({{"case", "VP"}})}, false},
+      {"noun after a clause without its relative pronoun", 5,
+       {P({{"case", "NP VP"}, {"bare_relative", "yes"}}), P({{"case", "NP"}, {"agent", "3PS"}})}, false},
+      {"adjective after a clause without its relative pronoun", 5,
+       {P({{"case", "NP VP"}, {"bare_relative", "yes"}}), P({{"case", "NP"}})}, true},
       {"imperative then statement", 5, {P({{"case", "VP"}}), P({{"case", "NP VP"}})}, false},
       {"noun phrase first", 5, {P({{"case", "NP"}}), P({{"case", "NP VP"}})}, false},
       // 6 S -> S u S

@@ -43,6 +43,11 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
        {{"I_p", "03"}, {"to_verb", "yes"}}},
       {"other particle", 39, {Verb("present"), L("in"), Verb("infinitive")}, false},
       {"after a prepositional phrase", 39, {P({{"case", "VP PP"}}), L("to"), Verb("infinitive")}, false},
+      // "Select the command you want to undo": "to" is the clause's.
+      {"after a clause that takes to", 39,
+       {P({{"case", "VP NP"}, {"bare_relative", "to"}}), L("to"), Verb("infinitive")}, false},
+      {"after a clause without its relative pronoun", 39,
+       {P({{"case", "VP NP"}, {"bare_relative", "yes"}}), L("to"), Verb("infinitive")}, true},
       // 53 VP -> VP AV
       {"trailing adverb", 53, {Verb("past_tense"), P({{"av", "here"}})}, true,
        {{"A_t", "i"}, {"case", "v"}, {"time", "past_tense"}}},
@@ -53,6 +58,10 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"prepositional phrase", 56, {Verb("present"), P({{"p", "in"}})}, true, {{"case", "VP PP"}, {"p", "in"}}},
       {"of after an object", 56, {P({{"case", "VP NP"}}), P({{"p", "of"}})}, false},
       {"of after a verb that governs it", 56, {Verb("present", "consist"), P({{"p", "of"}})}, true},
+      {"to after a clause that takes to", 56, {P({{"case", "VP NP"}, {"bare_relative", "to"}}), P({{"p", "to"}})},
+       false},
+      {"a clause without its relative pronoun in the phrase", 56,
+       {Verb("present"), P({{"p", "on"}, {"bare_relative", "to"}})}, true, {{"bare_relative", "to"}}},
       // "Name of the printer", "Type of chart": the noun, not the verb.
       {"of after a bare verb", 56, {Verb("infinitive", "name"), P({{"p", "of"}})}, false},
       {"of after a bare verb in the present", 56, {Verb("present"), P({{"p", "of"}})}, false},
@@ -459,6 +468,15 @@ TEST(EnglishVerbPhraseActions, Objects) {
       {"intransitive verb", 54, {P({{"case", "v"}, {"A_t", "i"}}), noun}, false},
       {"intransitive with time unit", 54, {P({{"case", "v"}, {"A_t", "i"}}), P({{"type", "12"}})}, true},
       {"after a pronoun object", 54, {P({{"case", "VP NP"}, {"NP_first", "pn"}}), noun}, false},
+      // A clause without its relative pronoun ends the object: "the direction
+      // you are moving", "the sheet area you want".
+      {"object with a clause without its relative pronoun", 54,
+       {verb, P({{"first", "n"}, {"case", "NP pn VP"}, {"bare_relative", "yes"}})}, true, {{"bare_relative", "yes"}}},
+      {"after an object with such a clause", 54, {P({{"case", "VP NP"}, {"NP_first", "at"}, {"bare_relative", "yes"}}),
+                                                  P({{"first", "a"}, {"case", "a"}})}, false},
+      {"such a clause after an object", 54,
+       {P({{"case", "VP NP"}, {"NP_first", "at"}}), P({{"first", "n"}, {"case", "NP pn VP"}, {"bare_relative", "yes"}})},
+       false},
       {"after a number object", 54, {P({{"case", "VP NP"}, {"NP_type", "06"}}), noun}, false},
       {"second object after be", 54, {P({{"case", "VP NP"}, {"v_be", "yes"}}), noun}, false},
       {"second object with article", 54, {P({{"case", "VP NP"}}), P({{"case", "at NP"}})}, false},
@@ -483,6 +501,8 @@ TEST(EnglishVerbPhraseActions, Objects) {
       {"intransitive", 55, {P({{"case", "v"}, {"A_t", "i"}}), noun, noun}, false},
       {"after an object", 55, {P({{"case", "VP NP"}}), noun, noun}, false},
       {"joined first", 55, {verb, P({{"case", "NP c NP"}}), noun}, false},
+      {"first ending in a clause without its relative pronoun", 55,
+       {verb, P({{"case", "at NP"}, {"bare_relative", "yes"}}), noun}, false},
       {"joined second", 55, {verb, noun, P({{"case", "NP c NP"}})}, false},
       {"pronoun second", 55, {verb, noun, P({{"case", "pn"}})}, false},
       {"demonstrative and noun", 55, {verb, P({{"case", "pn"}, {"type", "d"}}), P({{"case", "n"}})}, false},

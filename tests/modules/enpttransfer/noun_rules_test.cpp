@@ -424,6 +424,13 @@ TEST(NounRules, PhrasesAroundNouns) {
   Check(relative, {"NP -> NP[0] /que[1] VP[2]", head + "; c2.agent<=c0.person; c2.agent_gender<=c0.gender", "",
                    {"gender=feminine", "", "time=present"}});
 
+  // A personal pronoun: the subject of a clause that "que" opens, its verb
+  // agreeing with it and in the present where English has the bare form.
+  CTransfer subject(28);
+  subject.Children({{}, {{"A_t", "p"}, {"pn", "you"}}, {{"time", "infinitive"}}}).Run();
+  Check(subject, {"NP -> NP[0] /que[new;1;1] pn[1] VP[2]", head + "; c3.agent<=c2.person; c3.agent_gender<=c2.gender", "",
+                  {"", "", "A_t=p pn=you", "time=ipresente"}});
+
   struct SCase {
     const char* pn;
     const char* templ;
