@@ -61,6 +61,9 @@ ENPARSE_DEFINE_ACTION(S_T_S) {
 // S -> VP
 ENPARSE_DEFINE_ACTION(S_VP) {
   CChildren c(parser, children);
+  // "like" before a noun phrase inside a sentence compares ("features, like
+  // the ones below"): the preposition, never a bare "gostar".
+  if (c.Is(0, kV, "like") && c.Is(0, kTime, "infinitive") && !c.Is(0, kSeq, "first")) return kReject;
   CProperties& f = *features;
   Put(f, kAgent, c.Get(0, kAgent));
   Put(f, kAgentGender, c.Get(0, kAgentGender));

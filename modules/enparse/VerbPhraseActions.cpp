@@ -111,6 +111,13 @@ bool IsModalTime(const CStr& time) {
 // ("should be displayed"). VP -> VP VP marks it.
 bool IsPassive(CChildren& c, int k) { return c.Is(k, Production::VP_VP_VP) && c.Is(k, kTimeCase, "2"); }
 
+// Child k, a bare verb ending the sentence after "be", is a word that is also
+// an adjective ("are correct", "is welcome"): the adjective reading stands in
+// its place, as the verb's participle would be wrong ("corrigidos").
+bool AdjectiveAfterBe(CChildren& c, int k) {
+  return c.Is(k, Production::VP_v) && c.Is(k, kVAdjective, "yes");
+}
+
 }  // namespace
 
 // VP -> v
@@ -122,6 +129,7 @@ ENPARSE_DEFINE_ACTION(VP_v) {
   if (key == "be") Put(c[0], kVBe, "yes");
   CProperties& f = *features;
   f = c[0];
+  if (c.Is(0, kTime, "infinitive") && c.Is(0, kSeq, "last") && c.EntryHas(0, "a")) Put(f, kVAdjective, "yes");
   PutCase(f, Production::VP_v);
   Put(f, kV, key);
   if (c.Is(0, kTime, "infinitive") && c.IsCapitalisedInside(0)) Put(f, kVCapital, "yes");
@@ -174,6 +182,7 @@ ENPARSE_DEFINE_ACTION(VP_x_VP) {
   CStr time = c.Get(0, kTime);
   CStr verbTime = c.Get(1, kTime);
   if (key == "be") {
+    if (AdjectiveAfterBe(c, 1)) return kReject;
     if (time == "present")
       Put(f, kTime, "present_continuous");
     else if (time == "past_tense")
@@ -219,6 +228,7 @@ ENPARSE_DEFINE_ACTION(VP_x_AV_VP) {
   CStr key = c.Key(0);
   CStr time = c.Get(0, kTime);
   if (key == "be") {
+    if (AdjectiveAfterBe(c, 2)) return kReject;
     if (IsPresent(time))
       Put(f, kTime, "present_simple");
     else if (IsPast(time))
@@ -388,6 +398,7 @@ ENPARSE_DEFINE_ACTION(VP_x_not_VP) {
   CStr time = c.Get(0, kTime);
   CStr verbTime = c.Get(2, kTime);
   if (key == "be") {
+    if (AdjectiveAfterBe(c, 2)) return kReject;
     if (time == "present" && verbTime == "gerund")
       Put(f, kTime, "present_continuous");
     else if (time == "past_tense" && verbTime == "gerund")
@@ -589,7 +600,10 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   CChildren c(parser, children);
   if (OpensWithForm(c)) return kReject;
   if (c.Is(1, kThis, "yes")) return kReject;
-  if (c.Is(0, kA_t, "i") && !c.Is(1, kType, "12")) return kReject;
+  // "be" and an adverb still take their adjective ("are usually correct").
+  const bool beAdverbAdjective =
+      c.Is(0, kV, "be") && c.In(0, kTime, {"present", "past_tense"}) && c.Is(1, Production::NP_a);
+  if (c.Is(0, kA_t, "i") && !c.Is(1, kType, "12") && !beAdverbAdjective) return kReject;
   if (c.Is(0, kNPFirst, "pn") || c.Is(0, kNPType, "06")) return kReject;
   const bool hasObject = c.Is(0, Production::VP_VP_NP);
   if (hasObject && (c.Is(0, kVBe, "yes") || c.Is(1, Production::NP_at_NP))) return kReject;

@@ -49,7 +49,10 @@ NV_TRANSFER_RULE(PP_p_NP) {
   const CStr governed = r.Get(pt::kGoverned);
   if (!governed.IsEmpty()) {
     // The preposition the verb before governs ("depende de").
-    r.Expand(governed == "de" ? kPP_de_NP : governed == "em" ? kPP_em_NP : kPP_por_NP);
+    r.Expand(governed == "de"    ? kPP_de_NP
+             : governed == "em"  ? kPP_em_NP
+             : governed == "com" ? kPP_com_NP
+                                 : kPP_por_NP);
     r.CopyFromSource(1, 1);
   } else if (p == "on" && type == "05") {
     r.Expand(kPP_p_o_NP);

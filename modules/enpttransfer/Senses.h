@@ -81,7 +81,7 @@ struct SGoverned {
 inline constexpr SGoverned kGoverned[] = {
     {"depend", "on", "de"},      {"depend", "upon", "de"},     {"consist", "of", "em"},
     {"wait", "for", "por"},      {"search", "for", "por"},     {"participate", "in", "de"},
-    {"think", "about", "em"},
+    {"think", "about", "em"},    {"worry", "about", "com"},
 };
 
 // Marks target child k, a phrase made from a prepositional phrase, to take the

@@ -70,6 +70,17 @@ NV_TRANSFER_RULE(S_VP) {
   }
 }
 
+namespace {
+
+// Source child k, a subject, names a person: a personal pronoun or a noun of
+// people.
+bool SubjectIsPerson(CRule& r, int k) {
+  if (r.SourceChildIs(k, Production::NP_pn)) return r.SourceChildIs(k, en::kType, "p");
+  return OneOf(r.SourceChild(k, en::kN), {"user", "person", "people", "administrator", "developer", "translator"});
+}
+
+}  // namespace
+
 // S -> NP VP: the subject's person and gender reach the verb. The subject "it"
 // is left out, as Portuguese does ("Está aberto", "Chove").
 NV_TRANSFER_RULE(S_NP_VP) {
@@ -88,6 +99,8 @@ NV_TRANSFER_RULE(S_NP_VP) {
   if (!hadTime) r.Link(kVertex, pt::kTime, 1, pt::kTime);
   r.LinkAgentFromPerson(kVertex, 0);
   r.LinkAgentFromPerson(1, 0);
+  // A person works ("trabalha"); a thing "funciona" (the verb's own rule).
+  if (r.SourceChildIs(1, en::kV, "work") && SubjectIsPerson(r, 0)) r.Set(1, pt::kV, "trabalhar");
 }
 
 // S -> PP
@@ -277,7 +290,16 @@ NV_TRANSFER_RULE(S_pn_VP) {
   // A question word or a pronoun of quantity ("tudo", "nada", "alguém") gives
   // the verb the person the English verb agreed with.
   if (OneOf(r.SourceChild(0, en::kA_t), {"i", "q"})) {
-    r.SetFromSource(1, pt::kAgent, 1, en::kAgent);
+    // The pronoun's own person wins ("todos" is plural where "everyone" is
+    // not); a question word before a past form, which agrees with any person,
+    // is a third person singular ("Quem abriu").
+    const CStr person = r.SourceChild(0, en::kPerson);
+    if (!person.IsEmpty())
+      r.Set(1, pt::kAgent, person);
+    else if (OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"}))
+      r.Set(1, pt::kAgent, "3PS");
+    else
+      r.SetFromSource(1, pt::kAgent, 1, en::kAgent);
     r.SetFromSource(1, pt::kAgentGender, 1, en::kAgentGender);
     r.SetFromSource(1, pt::kTime, 1, en::kTime);
   } else {

@@ -262,6 +262,7 @@ inline constexpr STemplateNode kPP_empty_NP[] = {Head("PP", 2), At("/", 0), At("
 inline constexpr STemplateNode kPP_a_NP[] = {Head("PP", 2), At("/a", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_de_NP[] = {Head("PP", 2), At("/de", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_em_NP[] = {Head("PP", 2), At("/em", 0), At("NP", 1)};
+inline constexpr STemplateNode kPP_com_NP[] = {Head("PP", 2), At("/com", 0), At("NP", 1)};
 inline constexpr STemplateNode kPP_p_S[] = {Head("PP", 2), At("p", 0), At("S", 1)};
 inline constexpr STemplateNode kPP_empty_S[] = {Head("PP", 2), At("/", 0), At("S", 1)};
 inline constexpr STemplateNode kPP_a_o_S[] = {Head("PP", 3), At("/a", 0), New("/o", 0, 0), At("S", 1)};
@@ -335,7 +336,7 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(56, kVP_VP_PP), NV_T(57, kVP_porfavor_VP), NV_T(58, kVP_VP_newpara_VP), NV_T(58, kVP_VP_newde_VP), NV_T(58, kVP_VP_newa_VP),
     NV_T(58, kVP_VP_VP), NV_T(59, kVP_VP_c_VP),
     NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP), NV_T(60, kPP_empty_NP),
-    NV_T(60, kPP_a_NP), NV_T(60, kPP_de_NP), NV_T(60, kPP_em_NP), NV_T(61, kPP_p_S), NV_T(61, kPP_empty_S),
+    NV_T(60, kPP_a_NP), NV_T(60, kPP_de_NP), NV_T(60, kPP_em_NP), NV_T(60, kPP_com_NP), NV_T(61, kPP_p_S), NV_T(61, kPP_empty_S),
     NV_T(61, kPP_a_o_S), NV_T(62, kPP_a_o_HR), NV_T(63, kPP_de_NP_a_NP), NV_T(64, kAV_av),
     NV_T(65, kAV_pn_a), NV_T(66, kAV_pn_av), NV_T(67, kAV_av_AV), NV_T(68, kAV_AV_HR), NV_T(69, kDT_HR_DT),
     NV_T(70, kDT_DT_HR), NV_T(71, kHR_time_empty), NV_T(71, kHR_n_av), NV_T(72, kHR_time_empty_n),

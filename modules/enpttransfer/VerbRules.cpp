@@ -113,9 +113,11 @@ void KeepOrder(CRule& r, const STemplateNode* nodes, int verbPhrase) {
 bool BeSure(CRule& r, int s) { return r.SourceChildIs(s, Production::NP_a) && r.SourceChild(s, en::kA) == "sure"; }
 
 // Verbs whose participle after "be" tells what is done to the subject, never a
-// state it is in ("são usadas", "é chamado").
-constexpr std::initializer_list<const char*> kNeverState = {"use", "call", "know", "support", "require",
-                                                            "recommend"};
+// state it is in ("são usadas", "é chamado", "os resultados são exibidos").
+constexpr std::initializer_list<const char*> kNeverState = {
+    "use",    "call",   "know",   "support",   "require", "recommend", "show",    "display", "insert",
+    "export", "import", "return", "calculate", "print",   "interpret", "execute", "perform", "round",
+    "ignore", "add",    "apply",  "describe"};
 
 // Source child s, a participle after "be" in the present, is the passive, not
 // a state: before a movement, an agent or a role ("são movidos para", "é
@@ -141,12 +143,19 @@ NV_TRANSFER_RULE(VP_v) {
       r.Remove(kVertex, pt::kV);
     else
       copy.SetWord(0, forced);
+  } else if (r.SourceIs(en::kV, "work") && OneOf(r.Get(pt::kAgent), {"3PS", "3PP"}) &&
+             !OneOf(time, {"infinitivo", "imperativo", "gerundio", "participio", "infinitive", "gerund",
+                           "past_participle"})) {
+    // A thing that works "funciona" ("Tudo funciona", "a opção não funciona");
+    // one works on a file ("trabalhar nele").
+    copy.SetWord(0, CStr("funcionar"));
   }
   r.Expand(copy.Nodes());
   r.SetAgent(0);
   r.SetFrom(0, kVertex, pt::kObject);
   r.SetFrom(0, kVertex, pt::kClitic);
   r.SetFrom(0, kVertex, pt::kProclitic);
+  r.SetFrom(0, kVertex, pt::kA_r);
   // "it" and "them" take the gender of the thing an earlier instruction named:
   // "Selecione a janela e feche-a".
   if (r.Is(pt::kAntecedentGender, "feminine")) {
@@ -401,6 +410,7 @@ NV_TRANSFER_RULE(VP_VP_p_VP) {
   r.Link(0, pt::kTime, kVertex, pt::kTime);
   r.LinkAgent(2);
   r.Link(2, pt::kV, kVertex, pt::kV);
+  if (r.Has(pt::kA_r)) r.Set(2, pt::kA_r, "y");  // "tenta se conectar"
   if (v == "know how") r.Set(0, pt::kV, "saber");
 }
 
@@ -823,7 +833,9 @@ NV_TRANSFER_RULE(VP_VP_AV) {
   r.SetFrom(verb, kVertex, pt::kAgent);
   r.SetFrom(verb, kVertex, pt::kAgentGender);
   r.SetFrom(verb, kVertex, pt::kTime);
-  r.Set(verb, pt::kVEstar, "yes");
+  // "be" and an adverb alone is a place or state ("está aqui"); before an
+  // adjective the phrase above chose ("são sempre válidas").
+  if (!r.Is(pt::kObject, "yes") || r.Is(pt::kVEstar, "yes")) r.Set(verb, pt::kVEstar, "yes");
   if (av == "yet") r.Move(1, 0);
 }
 
@@ -861,9 +873,11 @@ NV_TRANSFER_RULE(VP_VP_NP) {
                        OneOf(r.SourceChild(1, en::kN), kMeasures);
   if (measure) r.Set(verb, pt::kMeasureAfter, "yes");
   // A noun object takes the article; a number does not ("retorna 3"), nor a
-  // bare plural, which names any of a kind ("precisa de privilégios de root").
+  // key combination, named as written ("pressionando Ctrl+Z"), nor a bare
+  // plural, which names any of a kind ("precisa de privilégios de root").
   if (r.SourceChildIs(1, en::kFirst, "n") && !r.SourceChildIs(0, en::kA_t, "i") &&
       !r.SourceChildIs(0, Production::VP_VP_NP) && !r.SourceChildIs(1, en::kType, "06") && !measure &&
+      !(r.SourceChildIs(1, en::kType, "08") && r.SourceChild(1, en::kN).Find('+') > 0) &&
       (!r.SourceChildIs(1, en::kNumber, "plural") || r.SourceChildHas(1, en::kOwner)))
     r.Set(object, pt::kForce, "article");
   if (v == "be") AgreesWithSubject(r, 1, object);
@@ -939,6 +953,10 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   r.Link(1, pt::kTime, kVertex, pt::kTime);
   if (!get) r.Link(0, pt::kV, kVertex, pt::kV);
   if (get) r.Set(0, pt::kV, "chegar");
+  // A verb of linking without an object links itself: "se conecta ao servidor".
+  if (r.SourceChildIs(0, en::kV, "connect") && r.SourceChildIs(1, en::kP, "to") &&
+      !r.SourceChildIn(0, {Production::VP_VP_NP, Production::VP_VP_pn}))
+    r.Set(0, pt::kA_r, "y");
 }
 
 // VP -> /please VP

@@ -66,7 +66,7 @@ constexpr char kPunctuation[] = {'.', ';', ':', '!', '?', '-', '+', '/', '=', '*
 constexpr const char* kCodes[] = {"00", "01", "02", "03", "04", "05", "06", "07",
                                   "08", "09", "10", "11", "12", "13", "14", "15"};
 constexpr int kTenseCount = 15;
-enum { kInfinitivo = 11, kInfinitivoPessoal = 12, kParticipio = 13, kGerundio = 14 };
+enum { kImperativo = 10, kInfinitivo = 11, kInfinitivoPessoal = 12, kParticipio = 13, kGerundio = 14 };
 constexpr const char* kTenseNames[kTenseCount + 1] = {
     nullptr,
     "ipresente",
@@ -324,6 +324,24 @@ void InflectionCode(CStr* metaName, CProperties* features, CStr* key, CStr* valu
 }
 
 void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
+  if (IsVerbClass(*category2) && text2->Find('-') > 0 &&
+      (*text1 == "n\xE3o" || IsVerbClass(*category1) || PrepositionColumn(*text1) >= 0 ||
+       IsOneOf(*text1, {"para", "sem"}))) {
+    // "não" draws the reflexive pronoun before the verb ("Não se preocupe");
+    // a verb or a preposition before an infinitive does so too ("tenta se
+    // conectar", "para se conectar").
+    const int blank = text2->Find(' ');
+    const int end = blank >= 0 ? blank : text2->Length();
+    for (const char* pronoun : {"-se", "-me", "-nos"}) {
+      const int n = static_cast<int>(std::strlen(pronoun));
+      if (end <= n + 1 || text2->Mid(end - n, n) != pronoun) continue;
+      if (*text1 != "n\xE3o" && (*text2)[end - n - 1] != 'r') break;
+      CStr moved = CStr(pronoun + 1) + " " + text2->Mid(0, end - n) + text2->Mid(end, text2->Length() - end);
+      *text2 = std::move(moved);
+      return;
+    }
+    if (*text1 == "n\xE3o") return;
+  }
   // The article "a" is spelt as the preposition but never contracts: "the the
   // house" keeps both articles apart, as written.
   int column = *category1 == "at" ? -1 : PrepositionColumn(*text1);
@@ -444,14 +462,22 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   const int blank = form->Find(' ');
   CStr verb = blank >= 0 ? form->Mid(0, blank) : *form;
   const CStr rest = blank >= 0 ? form->Mid(blank, form->Length() - blank) : CStr();
-  if (Get(*features, kA_r) == "y") {
-    CStr agent = Get(*features, kAgent);
-    const char* clitic = "-me";
-    if (agent == "2PS") clitic = "-te";
-    else if (agent == "3PS" || agent == "3PP") clitic = "-se";
-    else if (agent == "1PP") clitic = "-nos";
-    else if (agent == "2PP") clitic = "-vos";
-    verb += clitic;
+  const int tense = TenseNumber(Get(*features, kTime));
+  if (Get(*features, kA_r) == "y" && tense != kParticipio) {
+    // A participle takes none ("as senhas lembradas"). "você" takes the
+    // third person's pronoun, as it takes its forms. The
+    // pronoun goes before a finite verb ("Eu me lembro", "O computador se
+    // conecta"), after an instruction, a gerund and an infinitive
+    // ("Certifique-se", "conectando-se"); JoinWords draws it before an
+    // infinitive that a word precedes ("tenta se conectar").
+    const CStr agent = Get(*features, kAgent);
+    const char* reflexive = agent == "1PS" ? "me" : agent == "1PP" ? "nos" : "se";
+    if (tense == kImperativo || tense == kGerundio || tense == kInfinitivo || tense == 0) {
+      verb += "-";
+      verb += reflexive;
+    } else {
+      verb = CStr(reflexive) + " " + verb;
+    }
   }
   // A verb that takes a preposition before its object ("gosta de", "clique em");
   // the generation joins it with the article that follows ("das", "no").

@@ -135,7 +135,7 @@ TEST_F(PortugueseModuleFile, CallbacksWorkAcrossTheModuleBoundary) {
 
   CStr form("lembradas");
   tables.FinishWordForm(&form, &meta, &f);
-  EXPECT_EQ(form, "lembradas-se");
+  EXPECT_EQ(form, "lembradas");  // a participle takes no reflexive pronoun
 
   CStr noun("n");
   CProperties leaf = pttest::Features("I_f=04 A_t=03");

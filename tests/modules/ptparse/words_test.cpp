@@ -315,14 +315,28 @@ TEST(PortugueseFinishWordForm, ReflexiveClitics) {
     const char* result;
   };
   const Case cases[] = {
+      // After an instruction, a gerund and an infinitive (and a form without
+      // a tense); "você" and "vocês" take the third person's pronoun.
       {"lembro", "v", "A_r=y agent=1PS", "lembro-me"},
-      {"lembras", "v", "A_r=y agent=2PS", "lembras-te"},
+      {"lembra", "v", "A_r=y agent=2PS", "lembra-se"},
       {"lembra", "v", "A_r=y agent=3PS", "lembra-se"},
       {"lembramos", "v", "A_r=y agent=1PP", "lembramos-nos"},
-      {"lembrais", "v", "A_r=y agent=2PP", "lembrais-vos"},
+      {"lembram", "v", "A_r=y agent=2PP", "lembram-se"},
       {"lembram", "v", "A_r=y agent=3PP", "lembram-se"},
-      {"lembrar", "v", "A_r=y", "lembrar-me"},
-      {"lembrar", "v", "A_r=y agent=xx", "lembrar-me"},
+      {"lembrar", "v", "A_r=y", "lembrar-se"},
+      {"lembrar", "v", "A_r=y agent=xx", "lembrar-se"},
+      {"lembre", "v", "A_r=y time=imperativo agent=2PS", "lembre-se"},
+      {"lembrando", "v", "A_r=y time=gerundio agent=3PS", "lembrando-se"},
+      {"lembrar", "v", "A_r=y time=infinitivo agent=1PS", "lembrar-me"},
+      {"sentir \xE0 vontade", "v", "A_r=y time=imperativo", "sentir-se \xE0 vontade"},
+      // Before a finite verb, as Brazilian Portuguese writes it.
+      {"lembro", "v", "A_r=y time=ipresente agent=1PS", "me lembro"},
+      {"lembra", "v", "A_r=y time=ipresente agent=2PS", "se lembra"},
+      {"lembramos", "v", "A_r=y time=ipresente agent=1PP", "nos lembramos"},
+      {"lembrou", "v", "A_r=y time=ipreteritoperfeito agent=3PS", "se lembrou"},
+      {"sente \xE0 vontade", "v", "A_r=y time=ipresente agent=3PS", "se sente \xE0 vontade"},
+      // A participle takes none.
+      {"lembradas", "v", "A_r=y time=participio agent=3PP", "lembradas"},
       // Only reflexive full verbs.
       {"lembra", "x", "A_r=y agent=3PS", "lembra"},
       {"lembra", "v", "agent=3PS", "lembra"},
