@@ -581,7 +581,7 @@ void CTransferBuilder::ExpandWordChild(const SInputs& in, CSentence& source, CSe
         word.innerAttributes = d->innerAttributes;
         word.runText = d->text;
         word.hasInner = d->hasInner;
-        word.headFirst = d->hasInner != 0 && PutsHeadFirst(sourceFrame, entry) ? 1 : 0;
+        word.headFirst = d->hasInner != 0 && d->text.Find(' ') > 0 && PutsHeadFirst(sourceFrame, entry) ? 1 : 0;
       }
     }
     word.result = result;
