@@ -62,6 +62,13 @@ bool CChildren::CapitalisedInside(int k, bool anyPhrase) {
   return text != nullptr && text->CaseClass() == CStr::CASE_CAPITALISED;
 }
 
+CStr CChildren::Translation(int k) {
+  const SVertex* vertex = FirstVertex(k);
+  if (vertex == nullptr || vertex->frame == nullptr || vertex->frame->GetTranslationCount() <= 0) return CStr();
+  ITranslation* translation = vertex->frame->GetTranslation(0);
+  return translation != nullptr ? translation->GetText() : CStr();
+}
+
 bool CChildren::EntryHas(int k, const char* metaName) {
   const SVertex* vertex = FirstVertex(k);
   IFrameSet* entry = vertex != nullptr && vertex->frame != nullptr ? vertex->frame->GetFrameSet() : nullptr;

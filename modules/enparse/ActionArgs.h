@@ -101,6 +101,8 @@ class CChildren {
   // The first word of child k (a terminal, or a phrase whose first child is
   // one) is written with a capital inside the sentence: "Element Wizard".
   bool OpensCapitalisedInside(int k);
+  // The first translation of the frame of child k (a terminal).
+  CStr Translation(int k);
   // The entry of child k's word (a terminal) also has a frame of this meta frame.
   bool EntryHas(int k, const char* metaName);
   // The text of the sentence's last word.

@@ -68,6 +68,12 @@ ENPARSE_DEFINE_ACTION(NP_a_NP) {
   CStr key = c.Key(0);
   if (!c.In(1, kFirst, {"n", "a", "pn"}) && key != "all") return kReject;
   if (!TakesAdjective(c, 1)) return kReject;
+  // An adjective with a capital inside the sentence before a noun in small
+  // letters labels it ("the Next button"): the transfer places it after. A
+  // quantifier with a capital opens a sentence after a colon ("Any value").
+  if (c.IsCapitalisedInside(0) && !c.OpensCapitalisedInside(1) && c.Is(1, kFirst, "n") &&
+      !OneOf(key, {"any", "no", "either", "neither", "all", "every", "each", "some", "only", "both"}))
+    Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = c[1];
   Put(f, kFirst, "a");
@@ -103,9 +109,21 @@ ENPARSE_DEFINE_ACTION(NP_v_NP) {
   if (!HeadIsNounOrAdjective(c, 1)) return kReject;
   const bool label = c.Is(0, kTime, "infinitive") && c.IsCapitalisedInside(0);
   if ((!label && !c.In(0, kTime, {"past_tense", "past_participle"})) || c.Is(1, kType, "06")) return kReject;
+  // It qualifies the noun, before the phrase after it ("(the Optimize Size
+  // toolbar) from the Table bar").
+  if (c.Is(1, Production::NP_NP_PP)) return kReject;
   CProperties& f = *features;
   f = c[1];
   Put(f, kFirst, "a");
+  // A verb opening a label of more words ("the Save Record icon") stands in
+  // Portuguese at the label's start, after the head noun, far from its place
+  // in the tree: the transfer carries its translation down to there.
+  f.Remove(kLabelVerb.Text());
+  f.Remove(kLabelWords.Text());
+  if (label && c.Is(1, kLabelled, "yes") && c.Is(1, Production::NP_n_NP))
+    Put(f, kLabelVerb, c.Translation(0));
+  else if (label && !c.Is(1, kLabelled, "yes") && c.OpensCapitalisedInside(1) && c.Get(1, kN) != "mode")
+    Put(f, kLabelWords, "yes");  // but a mode is named by the verb: "Learn Mode", "Modo Aprender"
   PutCase(f, Production::NP_v_NP);
   return kAccept;
 }
@@ -126,8 +144,8 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CChildren c(parser, children);
   if (!HeadIsNounOrAdjective(c, 1) || c.Is(0, kNoPlural, "yes") || BareStateAdjective(c, 1)) return kReject;
   // A phrase after a compound's head belongs to the compound: "(a proxy
-  // server) for browsing the web".
-  if (c.Is(1, Production::NP_NP_PP) && c.Is(1, kToPurpose, "yes")) return kReject;
+  // server) for browsing the web", "(a Group Box) into a document".
+  if (c.Is(1, Production::NP_NP_PP)) return kReject;
   if (c.Has(1, kBareRelative)) return kReject;  // "(the search term) you enter"
   CStr type = c.Get(0, kType);
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
@@ -168,6 +186,8 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
+  f.Remove(kModifierH.Text());
+  if (!numbered && c.Is(0, kA_h, "p") && !c.Is(0, kGenitive, "yes")) Put(f, kModifierH, "p");
   // "Firefox's settings": the owner makes the phrase definite, as "his" would.
   if (c.Is(0, kGenitive, "yes")) Put(f, kOwner, c.Get(0, kPerson));
   Put(f, kFirst, "n");

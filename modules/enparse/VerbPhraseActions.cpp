@@ -124,6 +124,7 @@ ENPARSE_DEFINE_ACTION(VP_v) {
   f = c[0];
   PutCase(f, Production::VP_v);
   Put(f, kV, key);
+  if (c.Is(0, kTime, "infinitive") && c.IsCapitalisedInside(0)) Put(f, kVCapital, "yes");
   return kAccept;
 }
 
@@ -595,7 +596,10 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   // A bare noun after a verb phrase that already has an object is the head of a
   // compound with the noun before it ("change the keyboard layout", "in the
   // Settings window"), not a second object; two objects are VP -> VP NP NP.
-  if ((hasObject || c.Has(0, kNPFirst)) && c.In(1, {Production::NP_n, Production::NP_n_NP})) return kReject;
+  // So is one that a phrase follows ("insert a Group Box into a document").
+  const bool bareNoun = c.In(1, {Production::NP_n, Production::NP_n_NP}) ||
+                        (c.Is(1, Production::NP_NP_PP) && c.Is(1, kFirst, "n"));
+  if ((hasObject || c.Has(0, kNPFirst)) && bareNoun) return kReject;
   // After verbs joined by "and" the object is the last verb's ("select the file
   // and click Open").
   if (c.Is(0, Production::VP_VP_c_VP)) return kReject;

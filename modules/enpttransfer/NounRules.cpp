@@ -204,7 +204,9 @@ NV_TRANSFER_RULE(NP_a_NP) {
   // "todo" and "ambos" take the article.
   if (OneOf(r.Source(en::kA), {"all", "both"}) && r.SourceChildIn(1, {Production::NP_n, Production::NP_a_NP, Production::NP_n_NP}))
     r.Set(0, pt::kForce, "article");
-  if (before || (!compared && r.ChildIs(n - 1, pt::kA_p, "a"))) r.Move(n - 1, 0);
+  // A label stays after its noun as it is written ("o botão Próximo").
+  if (before || (!compared && r.ChildIs(n - 1, pt::kA_p, "a") && !r.SourceChildIs(0, en::kLabel, "yes")))
+    r.Move(n - 1, 0);
 }
 
 // NP -> av a NP
@@ -224,8 +226,28 @@ NV_TRANSFER_RULE(NP_av_a_NP) {
 // NP -> v NP: a participle after its noun; a label names the thing it stands
 // after in the infinitive, as it is written on the screen ("o botão Salvar").
 NV_TRANSFER_RULE(NP_v_NP) {
-  r.Expand(kNP_NP_v);
   const bool label = r.SourceChildIs(0, en::kTime, "infinitive") && r.SourceCapitalisedInside(0);
+  // A verb opening a label of more words goes to the label's start, which
+  // the compound below writes ("o ícone Salvar Registro").
+  // A verb too long for a template's word keeps its own place.
+  const CStr opening = r.Source(en::kLabelVerb);
+  if (label && !opening.IsEmpty() && 1 + static_cast<std::size_t>(opening.Length()) < sizeof(STemplateNode::label)) {
+    r.Expand(kNP_NP_empty_v);
+    LinkGenderNumberUp(r, 0);
+    r.CopyFrom(0, kVertex);
+    r.Set(0, pt::kLabelVerb, opening);
+    return;
+  }
+  // A label of capitals only keeps the English order: "Localizar Tudo".
+  if (label && r.SourceIs(en::kLabelWords, "yes")) {
+    r.Expand(kNP_v_NP);
+    LinkGenderNumberUp(r, 1);
+    r.CopyFrom(1, kVertex);
+    r.Set(0, pt::kTime, "infinitivo");
+    if (r.SourceChildIs(1, Production::NP_a) && r.SourceChildIs(1, en::kA, "all")) r.Set(1, pt::kSense, "Tudo");
+    return;
+  }
+  r.Expand(kNP_NP_v);
   if (!label) {
     r.Link(1, pt::kGender, 0, pt::kGender);
     r.Link(1, pt::kNumber, 0, pt::kNumber);
@@ -280,10 +302,23 @@ NV_TRANSFER_RULE(NP_n_NP) {
     r.CopyFrom(kVertex, 0);
     return;
   }
+  const CStr opening = r.Get(pt::kLabelVerb);
   if (type == "09" || r.SourceChildIs(0, en::kLabel, "yes")) {
-    r.Expand(kNP_NP_n);
+    if (!opening.IsEmpty()) {
+      // written with the capital of the label's word
+      CStr verb = opening;
+      verb.SetCaseClass(CStr::CASE_CAPITALISED);
+      CTemplateCopy copy(kNP_NP_v_n);
+      copy.SetWord(1, verb);
+      r.Expand(copy.Nodes());
+      r.Set(1, pt::kTime, "infinitivo");
+    } else {
+      r.Expand(kNP_NP_n);
+    }
     r.CopyFrom(0, kVertex);
-    if (!r.ChildHas(1, pt::kA_n)) r.SetFromSource(1, pt::kNumber, 0, en::kNumber);  // "Settings": "Configurações"
+    r.Remove(0, pt::kLabelVerb);
+    const int n = opening.IsEmpty() ? 1 : 2;
+    if (!r.ChildHas(n, pt::kA_n)) r.SetFromSource(n, pt::kNumber, 0, en::kNumber);  // "Settings": "Configurações"
     LinkGenderNumberUp(r, 0);
     return;
   }
@@ -314,7 +349,7 @@ NV_TRANSFER_RULE(NP_n_NP) {
   // a part of it ("o botão do mouse", "o tamanho da fonte"). Before a
   // compound, the modifier qualifies the compound's own modifier, which
   // Portuguese puts beside it: "o status da conexão de rede".
-  const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? CStr() : r.SourceChild(1, en::kA_h);
+  const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? r.SourceChild(1, en::kModifierH) : r.SourceChild(1, en::kA_h);
   const bool one = head == "o" || r.SourceChildIs(0, en::kA_d, "o");
   if (type != "03" && !r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
     r.Expand(kNP_NP_de_n);

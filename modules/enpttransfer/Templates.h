@@ -80,10 +80,17 @@ inline constexpr STemplateNode kNP_apenas_NP[] = {Head("NP", 2), At("/apenas", 0
 inline constexpr STemplateNode kNP_NP_av_a[] = {
     Head("NP", 3), At("NP", 2, 2, 0), At("av", 0, 0, 1), At("a", 1, 1, 2)};
 inline constexpr STemplateNode kNP_NP_v[] = {Head("NP", 2), At("NP", 1, 1, 0), At("v", 0, 0, 1)};
+inline constexpr STemplateNode kNP_v_NP[] = {Head("NP", 2), At("v", 0), At("NP", 1)};
+inline constexpr STemplateNode kNP_NP_empty_v[] = {Head("NP", 2), At("NP", 1, 1, 0), At("/", 0, 0, 1)};
 inline constexpr STemplateNode kNP_a_de_NP[] = {Head("NP", 3), At("a", 0), At("/de", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_de_n[] = {
     Head("NP", 3), At("NP", 1, 1, 0), New("/de", 0, 1), At("n", 0, 0, 1)};
 inline constexpr STemplateNode kNP_NP_n[] = {Head("NP", 2), At("NP", 1, 1, 0), At("n", 0, 0, 1)};
+// The label's noun after the verb that opens the label ("ícone Salvar Registro"):
+// the rule writes the verb into the empty word, a word made at the noun so that
+// it keeps the noun's capital and markup.
+inline constexpr STemplateNode kNP_NP_v_n[] = {
+    Head("NP", 3), At("NP", 1, 1, 0), At("/", 0, 0, 1), At("n", 0, 0, 1)};
 inline constexpr STemplateNode kNP_n_NP[] = {Head("NP", 2), At("n", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_o_n_NP[] = {Head("NP", 3), New("/o", 0, 0), At("n", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_NP_de_o_n[] = {
@@ -295,8 +302,8 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(9, kS_av_S), NV_T(10, kS_pn_VP), NV_T(11, kS_que_NP_VP), NV_T(11, kS_pn_NP_VP),
     NV_T(12, kS_qual_x_NP_que_S), NV_T(13, kS_VP_S),
     NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(15, kNP_mais_a), NV_T(15, kNP_tudo), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
-    NV_T(17, kNP_NP_a), NV_T(17, kNP_NP_mais_a), NV_T(17, kNP_empty_NP), NV_T(17, kNP_apenas_NP), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(20, kNP_a_de_NP),
-    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_o_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
+    NV_T(17, kNP_NP_a), NV_T(17, kNP_NP_mais_a), NV_T(17, kNP_empty_NP), NV_T(17, kNP_apenas_NP), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(19, kNP_NP_empty_v), NV_T(19, kNP_v_NP), NV_T(20, kNP_a_de_NP),
+    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_NP_v_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_o_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
     NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isso), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
     NV_T(24, kNP_NP_empty_NP),
     NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(26, kNP_NP_newque_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP), NV_T(28, kNP_NP_que_pn_VP),

@@ -41,6 +41,11 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"adjective before personal pronoun", 17, {L("big"), P({{"first", "pn"}, {"type", "p"}, {"case", "pn"}})}, false},
       {"adjective before demonstrative", 17, {L("big"), P({{"first", "pn"}, {"type", "d"}, {"case", "pn"}})}, true},
       {"adjective before noun with PP", 17, {L("big"), P({{"first", "n"}, {"case", "NP PP"}})}, false},
+      // "the Next button": a capital inside the sentence makes a label; a
+      // quantifier with one opens a sentence after a colon ("Any value").
+      {"capitalised adjective before a noun", 17, {L("next", {}, "Next"), noun}, true, {}, "", {{0, "label", "yes"}}},
+      {"capitalised quantifier before a noun", 17, {L("any", {}, "Any"), noun}, true, {}, "", {{0, "label", ""}}},
+      {"adjective in small letters", 17, {L("next"), noun}, true, {}, "", {{0, "label", ""}}},
       // 18 NP -> av a NP
       {"degree adverb", 18, {L("very", {{"A_t", "01"}}), L("good"), noun}, true,
        {{"first", "a"}, {"a", "good"}, {"case", "a NP"}}},
@@ -60,6 +65,18 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
       {"label opening the sentence", 19, {L("save", {{"time", "infinitive"}, {"seq", "first"}}, "Save"), noun},
        false},
       {"infinitive in small letters", 19, {L("save", {{"time", "infinitive"}}, "save"), noun}, false},
+      {"label before a noun with a place", 19,
+       {L("optimize", {{"time", "infinitive"}}, "Optimize"), P({{"first", "n"}, {"case", "NP PP"}})}, false},
+      // "click Find All": a label of capitals only keeps the verb first; a
+      // mode is named after the verb ("Modo Aprender").
+      {"label before capitals", 19,
+       {L("find", {{"time", "infinitive"}}, "Find"), L("all", {{"first", "a"}, {"case", "a"}}, "All")}, true,
+       {{"label_words", "yes"}}},
+      {"label before a mode", 19,
+       {L("learn", {{"time", "infinitive"}}, "Learn"), L("mode", {{"first", "n"}, {"case", "n"}, {"n", "mode"}}, "Mode")},
+       true, {{"label_words", ""}}},
+      {"label before a small-letter noun", 19, {L("save", {{"time", "infinitive"}}, "Save"), noun}, true,
+       {{"label_words", ""}, {"label_verb", ""}}},
       // 20 NP -> a /of NP
       {"adjective of noun", 20, {L("full"), L("of"), noun}, true, {{"first", "a"}, {"case", "a /of NP"}}},
       {"adjective of pronoun", 20, {L("full"), L("of"), P({{"first", "pn"}})}, false},
@@ -68,9 +85,15 @@ TEST(EnglishNounPhraseActions, FeaturesAndRejections) {
        1.0f},
       {"month before noun", 21, {L("june", {{"type", "04"}}), noun}, true, {}, "", {}, 1.5f},
       {"plain compound", 21, {L("computer"), noun}, true, {{"first", "n"}}},
+      // "file browser panel": the tool before the head names a kind in the plural.
+      {"tool before a head", 21, {L("browser", {{"A_h", "p"}}), noun}, true, {{"modifier_h", "p"}}},
+      {"owning tool before a head", 21, {L("viewer", {{"A_h", "p"}, {"genitive", "yes"}}), noun}, true,
+       {{"modifier_h", ""}}},
+      {"part before a head", 21, {L("size", {{"A_h", "o"}}), noun}, true, {{"modifier_h", ""}}},
       {"before a head with a purpose", 21,
        {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}, {"to_purpose", "yes"}})}, false},
-      {"before a head with a place", 21, {L("proxy"), P({{"first", "n"}, {"case", "NP PP"}})}, true},
+      // "(a Group Box) into a document": the phrase follows the whole compound.
+      {"before a head with a place", 21, {L("group"), P({{"first", "n"}, {"case", "NP PP"}})}, false},
       // "(the search term) you enter": the clause follows the whole compound.
       {"before a head with a clause without its relative pronoun", 21,
        {L("search"), P({{"first", "n"}, {"case", "NP pn VP"}, {"bare_relative", "yes"}})}, false},

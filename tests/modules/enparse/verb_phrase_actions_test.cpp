@@ -22,6 +22,11 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"do later in a question", 32, {L("do", {{"time", "present"}})}, true, {{"v", "do"}}, "?"},
       {"be", 32, {L("be", {{"time", "present"}})}, true, {{"v_be", "yes"}, {"v", "be"}, {"case", "v"}}, "",
        {{0, "v_be", "yes"}}},
+      // A verb with a capital inside the sentence is a label ("click Copy Sheet").
+      {"label verb", 32, {L("copy", {{"time", "infinitive"}}, "Copy")}, true, {{"v_capital", "yes"}}},
+      {"verb opening the sentence", 32, {L("copy", {{"time", "infinitive"}, {"seq", "first"}}, "Copy")}, true,
+       {{"v_capital", ""}}},
+      {"verb in lower case", 32, {L("copy", {{"time", "infinitive"}})}, true, {{"v_capital", ""}}},
       // 33 VP -> AV VP
       {"adverb before verb", 33, {P({{"av", "often"}, {"case", "av"}}), Verb("present")}, true,
        {{"av", "often"}, {"time", "present"}, {"v", "sleep"}, {"case", "AV VP"}}},
@@ -482,6 +487,9 @@ TEST(EnglishVerbPhraseActions, Objects) {
       {"second object with article", 54, {P({{"case", "VP NP"}}), P({{"case", "at NP"}})}, false},
       {"bare noun after an object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), noun}, false},
       {"bare noun after an object and a place", 54, {P({{"case", "x VP"}, {"NP_first", "at"}}), noun}, false},
+      // "insert a Group | Box into a document" is one object: "(a Group Box) into".
+      {"bare noun with a phrase after an object", 54,
+       {P({{"case", "VP NP"}, {"NP_first", "at"}}), P({{"first", "n"}, {"case", "NP PP"}})}, false},
       {"time after an object", 54, {P({{"case", "VP NP"}, {"NP_first", "n"}}), P({{"type", "03"}, {"case", "a NP"}})},
        true, {{"NP_type", "03"}}},
       {"after two objects", 54, {P({{"case", "VP NP NP"}}), noun}, false},

@@ -95,7 +95,7 @@ TEST(TransferModule, TemplatesFitTheirProductions) {
     EXPECT_EQ(std::string(head.label), enparse_tables::symbolNames[enparse_tables::rules[ref.production][1]]);
 
     const int rhs = RightHandLength(ref.production);
-    std::set<int> used;
+    std::map<int, bool> used;  // source child -> a literal word stands for it
     for (int i = 1; i < ref.count; ++i) {
       const STemplateNode& child = ref.nodes[i];
       ASSERT_NE(std::memchr(child.label, 0, sizeof(child.label)), nullptr);
@@ -113,8 +113,18 @@ TEST(TransferModule, TemplatesFitTheirProductions) {
         EXPECT_GT(label.size(), 1u);
         continue;
       }
-      EXPECT_TRUE(used.insert(child.source).second) << "source child " << child.source << " twice";
-      if (label[0] == '/') continue;
+      // A source child is carried once; only a word may have a literal word
+      // beside its own (a label's verb written at the label's noun: "ícone
+      // Salvar Registro").
+      const bool literal = label[0] == '/';
+      const auto [at, fresh] = used.emplace(child.source, literal);
+      if (!fresh) {
+        EXPECT_TRUE(at->second != literal) << "source child " << child.source << " twice";
+        EXPECT_FALSE(std::isupper(static_cast<unsigned char>(RightHandSymbol(ref.production, child.source)[0])))
+            << "phrase " << child.source << " twice";
+        at->second = false;
+      }
+      if (literal) continue;
       EXPECT_TRUE(IsCategory(label)) << label;
       // An English phrase stays a phrase; an English word class stays a word class.
       const std::string english = RightHandSymbol(ref.production, child.source);

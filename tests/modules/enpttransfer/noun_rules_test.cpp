@@ -119,6 +119,11 @@ TEST(NounRules, AdjectivePlacement) {
   EXPECT_EQ(before.Order(), "a NP");
   EXPECT_EQ(before.Map(), "0 1");
   EXPECT_EQ(before.target.moves, std::vector<std::string>{"1->0"});
+  // but not one that labels the noun ("o botão Próximo").
+  CTransfer label(17);
+  label.Children({{{"label", "yes"}}, {}}).Leaf("a", {{"A_p", "a"}}).Run();
+  EXPECT_EQ(label.Order(), "NP a");
+  EXPECT_TRUE(label.target.moves.empty());
 
   // So does an ordinal numeral, written as the literal "2o".
   CTransfer ordinal(17);
@@ -214,6 +219,29 @@ TEST(NounRules, ParticipleAfterNoun) {
   CTransfer label(19);
   label.Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
   Check(label, {"NP -> NP[1;1;0] v[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "", {"", "time=infinitivo"}});
+
+  // Opening a label of more words, the verb goes down to the label's start
+  // ("o ícone Salvar Registro"): its own place stays empty.
+  CTransfer opening(19);
+  opening.Source({{"label_verb", "salvar"}}).Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
+  Check(opening, {"NP -> NP[1;1;0] /[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "",
+                  {"label_verb=salvar", ""}});
+  // A translation too long for a template's word keeps the verb where it is.
+  const std::string huge(60, 'x');
+  CTransfer outsized(19);
+  outsized.Source({{"label_verb", huge.c_str()}}).Children({{{"time", "infinitive"}}, {}}).Word(0, "Save").Run();
+  EXPECT_EQ(outsized.Template(), "NP -> NP[1;1;0] v[0;0;1]");
+  // Before words with capitals only it keeps its place ("Mostrar Detalhes"),
+  // and "All" is "Tudo" there.
+  CTransfer words(19);
+  words.Source({{"label_words", "yes"}}).Children({{{"time", "infinitive"}}, {}}).Word(0, "Show").Run();
+  Check(words, {"NP -> v[0] NP[1]", "v.gender<=c1.gender; v.number<=c1.number", "", {"time=infinitivo", ""}});
+  CTransfer all(19);
+  all.Source({{"label_words", "yes"}})
+      .Children({{{"time", "infinitive"}}, {{"case", "a"}, {"a", "all"}}})
+      .Word(0, "Find")
+      .Run();
+  Check(all, {"NP -> v[0] NP[1]", "v.gender<=c1.gender; v.number<=c1.number", "", {"time=infinitivo", "sense=Tudo"}});
 }
 
 TEST(NounRules, AdjectiveOfNoun) {
@@ -243,6 +271,15 @@ TEST(NounRules, NounBeforeNoun) {
   label.Children({{{"number", "plural"}, {"label", "yes"}}, {}}).Word(0, "Settings").Run();
   Check(label, {"NP -> NP[1;1;0] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number", "",
                  {"", "number=plural"}});
+  // The verb a label opens with is written before the label's noun, with its
+  // capital: "o ícone Salvar Registros".
+  CTransfer opened(21);
+  opened.Vertex({{"label_verb", "salvar"}})
+      .Children({{{"number", "plural"}, {"label", "yes"}}, {}})
+      .Word(0, "Records")
+      .Run();
+  Check(opened, {"NP -> NP[1;1;0] /Salvar[0;0;1] n[0;0;1]", "v.gender<=c0.gender; v.number<=c0.number",
+                 "label_verb=salvar", {"", "time=infinitivo", "number=plural"}});
   for (const auto& [name, features, word] : std::vector<std::tuple<const char*, Features, const char*>>{
            {"first word", {{"seq", "first"}}, "Screen"},
            {"capital without the mark of a label", {}, "File"},
@@ -297,6 +334,16 @@ TEST(NounRules, NounBeforeNoun) {
   CTransfer tool(21);
   tool.Children({{{"number", "singular"}}, {{"A_h", "p"}}}).Word(0, "file").Run();
   Check(tool, {bare, kUp, "", {"", "", "number=plural"}});
+  // and so does the tool before a compound's head ("o painel do navegador de
+  // arquivos"); a compound's own head says nothing of the noun before it.
+  CTransfer toolFirst(21);
+  toolFirst.Children({{{"number", "singular"}}, {{"case", "n NP"}, {"modifier_h", "p"}, {"A_h", "o"}}})
+      .Word(0, "file")
+      .Run();
+  Check(toolFirst, {bare, kUp, "", {"", "", "number=plural"}});
+  CTransfer partFirst(21);
+  partFirst.Children({{{"number", "singular"}}, {{"case", "n NP"}, {"A_h", "p"}}}).Word(0, "file").Run();
+  Check(partFirst, {bare, kUp, "", {"", "", ""}});
 
   // The article where the first noun names one thing, an owner, or the head
   // a part of it ("o botão do mouse", "o carro do homem", "o tamanho da
