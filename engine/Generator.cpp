@@ -115,18 +115,31 @@ void AddMissing(CStrs& to, const CStrs& from) {
   }
 }
 
-// Where the translation has fewer pieces than the phrase ("Turn <b>on</b>",
-// "Ative") the phrase's pieces are counted from the end as well, and those
-// left over at its start go into the first translated piece. A translated
-// piece stands inside every tag over any character of the pieces it took, in
-// the order they open: an element may come to hold a neighbour, but none is
-// lost and none begins or ends inside a word. A blank of the phrase counts
-// with the piece whose run it was read in.
-void MergeRunsIntoPieces(CWord& w, const std::vector<int>& fromStarts, const std::vector<int>& toStarts) {
+// Whether the piece of `text` at `start` is a word that joins a modifier to
+// its head ("cor de fundo", "espaço em disco", "botão do mouse").
+bool Joins(const CStr& text, int start) {
+  int end = start;
+  while (end < text.Length() && text[end] != ' ') ++end;
+  const CStr word = text.Mid(start, end - start);
+  static const char* const kJoining[] = {"de", "do", "da", "dos", "das", "em", "no", "na", "nos", "nas",
+                                         "ao", "aos", "\xe0", "\xe0s", "para"};
+  for (const char* joining : kJoining)
+    if (word.CompareNoCase(joining) == 0) return true;
+  return false;
+}
+
+// Each piece of a phrase went into a range of translated pieces (`into`,
+// first and last). A translated piece stands inside every tag over any
+// character of the pieces that went into it, in the order they open: an
+// element may come to hold a neighbour, but none is lost and none begins or
+// ends inside a word. A piece no phrase piece went into (an added "de")
+// stands inside the tags of its neighbours on both sides. A blank of the
+// phrase counts with the piece whose run it was read in.
+bool MapRunsOntoPieces(CWord& w, const std::vector<int>& fromStarts, const std::vector<int>& toStarts,
+                       const std::vector<std::pair<int, int>>& into) {
   CTextAttr& runs = w.innerAttributes;
   const CStr& from = w.runText;
   const int length = from.Length();
-  const int merged = static_cast<int>(fromStarts.size() - toStarts.size());
   const int pieces = static_cast<int>(fromStarts.size());
   std::vector<const CStrs*> tagsOf;
   std::vector<int> runOf(static_cast<std::size_t>(length), 0);
@@ -137,12 +150,13 @@ void MergeRunsIntoPieces(CWord& w, const std::vector<int>& fromStarts, const std
     const int run = static_cast<int>(tagsOf.size()) - 1;
     for (; begin <= last && begin < length; ++begin) runOf[static_cast<std::size_t>(begin)] = run;
   }
-  if (tagsOf.empty()) return;
+  if (tagsOf.empty()) return true;
   std::vector<CStrs> tags(toStarts.size());
+  std::vector<bool> sourced(toStarts.size(), false);
   int piece = 0;
   bool runChanged = false;  // since the piece's last character
   int lastRun = -1;
-  std::size_t lastTo = 0;
+  int lastOwner = -1;
   for (int c = 0; c < length; ++c) {
     while (piece + 1 < pieces && c >= fromStarts[static_cast<std::size_t>(piece) + 1]) ++piece;
     const std::size_t at = static_cast<std::size_t>(c);
@@ -153,11 +167,26 @@ void MergeRunsIntoPieces(CWord& w, const std::vector<int>& fromStarts, const std
       runChanged = runChanged || runOf[at] != runOf[at - 1];
       if (runChanged && piece + 1 < pieces) owner = piece + 1;
     }
-    const std::size_t to = static_cast<std::size_t>(std::max(0, owner - merged));
-    if (runOf[at] != lastRun || to != lastTo) AddMissing(tags[to], *tagsOf[static_cast<std::size_t>(runOf[at])]);
+    if (runOf[at] != lastRun || owner != lastOwner) {
+      const std::pair<int, int> range = into[static_cast<std::size_t>(owner)];
+      for (int to = range.first; to <= range.second; ++to) {
+        AddMissing(tags[static_cast<std::size_t>(to)], *tagsOf[static_cast<std::size_t>(runOf[at])]);
+        sourced[static_cast<std::size_t>(to)] = true;
+      }
+    }
     lastRun = runOf[at];
-    lastTo = to;
+    lastOwner = owner;
   }
+  for (std::size_t q = 0; q < toStarts.size(); ++q) {
+    if (sourced[q]) continue;
+    std::size_t before = q, after = q;
+    while (before > 0 && !sourced[before]) --before;
+    while (after + 1 < toStarts.size() && !sourced[after]) ++after;
+    if (sourced[before] && sourced[after]) tags[q] = Common(tags[before], tags[after]);
+  }
+  // The page closes the phrase's last tags after it, so the last word keeps
+  // them.
+  if (!Within(*tagsOf.back(), tags.back())) return false;
   // A blank between two translated pieces stands inside the tags open on
   // both sides of it, so that an element begins and ends with a word.
   CTextAttr aligned;
@@ -175,6 +204,7 @@ void MergeRunsIntoPieces(CWord& w, const std::vector<int>& fromStarts, const std
   const std::uint64_t source = SameIds(tags[0], runs[runs.head].tags) ? runs.source : 0;
   runs = aligned;
   runs.source = source;
+  return true;
 }
 
 // Runs read over the pieces of a phrase ("Click <a>here</a>") go over the
@@ -192,8 +222,24 @@ void AlignRunsToPieces(CWord& w) {
   const CStr& from = w.runText;
   const std::vector<int> fromStarts = PieceStarts(from);
   const std::vector<int> toStarts = PieceStarts(w.text);
+  if (w.headFirst != 0 && fromStarts.size() == 2 && toStarts.size() >= 2) {
+    // The head went first, the modifier into what follows the words that
+    // join it on ("cor de fundo", "chave privada").
+    std::size_t modifier = 1;
+    while (modifier + 1 < toStarts.size() && Joins(w.text, toStarts[modifier])) ++modifier;
+    if (MapRunsOntoPieces(w, fromStarts, toStarts,
+                          {{static_cast<int>(modifier), static_cast<int>(toStarts.size()) - 1}, {0, 0}}))
+      return;
+  }
   if (fromStarts.size() > toStarts.size()) {
-    if (!toStarts.empty()) MergeRunsIntoPieces(w, fromStarts, toStarts);
+    // Counted from the end as well: the phrase's pieces left over at its
+    // start go into the first translated piece ("Turn <b>on</b>", "Ative").
+    if (toStarts.empty()) return;
+    const int merged = static_cast<int>(fromStarts.size() - toStarts.size());
+    std::vector<std::pair<int, int>> into;
+    for (int p = 0; p < static_cast<int>(fromStarts.size()); ++p)
+      into.emplace_back(std::max(0, p - merged), std::max(0, p - merged));
+    static_cast<void>(MapRunsOntoPieces(w, fromStarts, toStarts, into));
     return;
   }
   const std::size_t added = toStarts.size() - fromStarts.size();

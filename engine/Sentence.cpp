@@ -15,6 +15,7 @@ void CWord::Reset() {
   attributes.Clear();
   innerAttributes.Clear();
   runText = CStr();
+  headFirst = 0;
   hasInner = 0;
   wordFlag = 1;
   spaceBefore = 0;
@@ -34,6 +35,7 @@ void CWord::Assign(const CWord& from) {
   attributes = from.attributes;
   innerAttributes = from.innerAttributes;
   runText = from.runText;
+  headFirst = from.headFirst;
   hasInner = from.hasInner;
   wordFlag = from.wordFlag;
   spaceBefore = from.spaceBefore;

@@ -44,6 +44,10 @@ class CWord : public CScanWord {
   // The text the inner runs were read over, when the word holds another (a
   // translation); empty when they lie over its own text.
   CStr runText;
+  // The translation of a two-word compound puts the English head first and
+  // its modifier after it ("background color", "cor de fundo"), so markup
+  // over either word follows it there.
+  BYTE headFirst = 0;
 };
 
 // A sentence: its words, the separators of a group, and the parse stack.

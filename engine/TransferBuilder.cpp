@@ -29,6 +29,23 @@ CStr MetaNameOf(IFrame* frame) {
   return frame->GetName();
 }
 
+// Whether an English compound of a modifier and its head ("background
+// *color") is translated by a phrase that opens with the head ("*cor de
+// fundo"), as the marks of the two keys tell.
+bool PutsHeadFirst(IFrame* sourceFrame, IFrameSet* target) {
+  if (sourceFrame == nullptr || target == nullptr || MetaNameOf(sourceFrame) != "n") return false;
+  IFrameSet* source = sourceFrame->GetFrameSet();
+  if (source == nullptr) return false;
+  char separator = 0;
+  const CStr english = source->GetMarkedKey(&separator);
+  const int blank = english.Find(' ');
+  if (separator != ' ' || blank <= 0 || english.Find(' ', blank + 1) >= 0 || english[0] == '*' ||
+      english[blank + 1] != '*')
+    return false;
+  const CStr portuguese = target->GetMarkedKey(&separator);
+  return separator == ' ' && !portuguese.IsEmpty() && portuguese[0] == '*';
+}
+
 template <class T>
 void SetCount(TVector<T>& v, int n) {
   v.items = TVector<T>::ReallocItems(v.items, v.count, n);
@@ -564,6 +581,7 @@ void CTransferBuilder::ExpandWordChild(const SInputs& in, CSentence& source, CSe
         word.innerAttributes = d->innerAttributes;
         word.runText = d->text;
         word.hasInner = d->hasInner;
+        word.headFirst = d->hasInner != 0 && d->text.Find(' ') > 0 && PutsHeadFirst(sourceFrame, entry) ? 1 : 0;
       }
     }
     word.result = result;

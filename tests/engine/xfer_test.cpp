@@ -704,6 +704,7 @@ TEST_F(LeafTest, RunsOfAPhraseLandOnWholeTranslatedWords) {
     const char *translation, *phrase;
     std::vector<SRun> runs;
     const char* expected;
+    bool headFirst = false;  // the translation opens with the English head
   } cases[] = {
       // Fewer words: a word stands inside every tag over what it took.
       {"ative", "Turn on", {{none, 4}, {b, -1}}, "{b}ative"},
@@ -723,10 +724,22 @@ TEST_F(LeafTest, RunsOfAPhraseLandOnWholeTranslatedWords) {
       {"verifique a ortografia", "Check spelling", {{none, 5}, {a, -1}}, "{}verifique a {a}ortografia"},
       {"verifique a ortografia", "Check spelling", {{b, 5}, {none, -1}}, "{b}verifique{} a ortografia"},
       {"verifique a ortografia", "Check spelling", {{b, 5}, {i, -1}}, "{b}verifique{} a {i}ortografia"},
+      // A compound whose head went first: the modifier's tags follow it.
+      {"cor de fundo", "Background color", {{b, 9}, {none, -1}}, "{}cor de {b}fundo", true},
+      {"cor de fundo", "Background color", {{b, 3}, {none, -1}}, "{}cor de {b}fundo", true},  // part of it
+      {"chave privada", "Private key", {{i, 6}, {none, -1}}, "{}chave {i}privada", true},
+      {"cor de fundo", "Background color", {{ab, 9}, {a, -1}}, "{a}cor de {a,b}fundo", true},
+      {"espa\xe7o n\xe3o separ\xe1vel", "non-breaking space", {{b, 11}, {none, -1}},
+       "{}espa\xe7o {b}n\xe3o separ\xe1vel", true},
+      {"gerenciador de arquivos compactados", "archive manager", {{b, 6}, {none, -1}},
+       "{}gerenciador de {b}arquivos compactados", true},
   };
   for (const SCase& c : cases) {
     target.ClearSentence();
-    Generate({Leaf(c.translation, c.runs, false, c.phrase)});
+    const int leaf = Leaf(c.translation, c.runs, false, c.phrase);
+    CSentence& s = target.SentenceForTest();
+    s.words[s.nodes[leaf].vertices[0].word].headFirst = c.headFirst ? 1 : 0;
+    Generate({leaf});
     const CSentence& t = target.SentenceForTest();
     EXPECT_EQ(RunsOver(t.words[t.words.head]), c.expected) << c.phrase << " -> " << c.translation;
   }

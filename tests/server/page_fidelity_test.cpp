@@ -514,6 +514,12 @@ TEST(ReportedPages, MarkupOverAPhraseStaysOnWholeWords) {
       {"<a href=\"c.html\">Click</a> here.", "<a href=\"c.html\">Clique</a> aqui."},
       {"<b>Click</b> <i>here</i>.", "<b>Clique</b> <i>aqui</i>."},
       {"<b>Check</b> spelling.", "<b>Verifique</b> a ortografia."},
+      // A compound whose translation puts its head first.
+      {"<b>Background</b> color is red.", "Cor de <b>fundo</b> \xC3\xA9 vermelha."},
+      {"Use the <em>private</em> key.", "Use a chave <em>privada</em>."},
+      {"<a href=\"k.html\"><b>Private</b> key</a>", "<a href=\"k.html\">Chave <b>privada</b></a>"},
+      {"Insert a <b>non-breaking</b> space.", "Insira um espa\xC3\xA7o <b>n\xC3\xA3o separ\xC3\xA1vel</b>."},
+      {"Check the <a href=\"n.html\">network</a> connection.", "Verifique a conex\xC3\xA3o de <a href=\"n.html\">rede</a>."},
   };
   std::string page = "<html><head><meta charset=\"utf-8\"></head><body>\n";
   for (const SCase& c : cases) page += std::string("<p>") + c.english + "</p>\n";
