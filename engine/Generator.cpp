@@ -78,22 +78,127 @@ std::vector<int> PieceStarts(const CStr& text) {
   return starts;
 }
 
+bool SameIds(const CStrs& a, const CStrs& b) {
+  if (a.Count() != b.Count()) return false;
+  for (int i = 0; i < a.Count(); ++i)
+    if (a.GetValue(i) != b.GetValue(i)) return false;
+  return true;
+}
+
+// Whether every tag of `a` is in `b`.
+bool Within(const CStrs& a, const CStrs& b) {
+  for (int i = 0; i < a.Count(); ++i) {
+    int j = 0;
+    while (j < b.Count() && b.GetValue(j) != a.GetValue(i)) ++j;
+    if (j == b.Count()) return false;
+  }
+  return true;
+}
+
+// The tags of `b` that `a` has too, in the order of `b`.
+CStrs Common(const CStrs& a, const CStrs& b) {
+  CStrs common;
+  for (int j = 0; j < b.Count(); ++j)
+    for (int i = 0; i < a.Count(); ++i)
+      if (a.GetValue(i) == b.GetValue(j)) {
+        common.Add(b[j], CStrs::UData::Value(b.GetValue(j)));
+        break;
+      }
+  return common;
+}
+
+void AddMissing(CStrs& to, const CStrs& from) {
+  for (int i = 0; i < from.Count(); ++i) {
+    int j = 0;
+    while (j < to.Count() && to.GetValue(j) != from.GetValue(i)) ++j;
+    if (j == to.Count()) to.Add(from[i], CStrs::UData::Value(from.GetValue(i)));
+  }
+}
+
+// Where the translation has fewer pieces than the phrase ("Turn <b>on</b>",
+// "Ative") the phrase's pieces are counted from the end as well, and those
+// left over at its start go into the first translated piece. A translated
+// piece stands inside every tag over any character of the pieces it took, in
+// the order they open: an element may come to hold a neighbour, but none is
+// lost and none begins or ends inside a word. A blank of the phrase counts
+// with the piece whose run it was read in.
+void MergeRunsIntoPieces(CWord& w, const std::vector<int>& fromStarts, const std::vector<int>& toStarts) {
+  CTextAttr& runs = w.innerAttributes;
+  const CStr& from = w.runText;
+  const int length = from.Length();
+  const int merged = static_cast<int>(fromStarts.size() - toStarts.size());
+  const int pieces = static_cast<int>(fromStarts.size());
+  std::vector<const CStrs*> tagsOf;
+  std::vector<int> runOf(static_cast<std::size_t>(length), 0);
+  int begin = 0;
+  for (int node = runs.head; node >= 0 && begin < length; node = runs.nodes[node].next) {
+    const int last = runs[node].last < 0 || runs.nodes[node].next < 0 ? length - 1 : runs[node].last;
+    tagsOf.push_back(&runs[node].tags);
+    const int run = static_cast<int>(tagsOf.size()) - 1;
+    for (; begin <= last && begin < length; ++begin) runOf[static_cast<std::size_t>(begin)] = run;
+  }
+  if (tagsOf.empty()) return;
+  std::vector<CStrs> tags(toStarts.size());
+  int piece = 0;
+  bool runChanged = false;  // since the piece's last character
+  int lastRun = -1;
+  std::size_t lastTo = 0;
+  for (int c = 0; c < length; ++c) {
+    while (piece + 1 < pieces && c >= fromStarts[static_cast<std::size_t>(piece) + 1]) ++piece;
+    const std::size_t at = static_cast<std::size_t>(c);
+    int owner = piece;
+    if (from[c] != ' ' || c < fromStarts[0]) {
+      runChanged = false;
+    } else {
+      runChanged = runChanged || runOf[at] != runOf[at - 1];
+      if (runChanged && piece + 1 < pieces) owner = piece + 1;
+    }
+    const std::size_t to = static_cast<std::size_t>(std::max(0, owner - merged));
+    if (runOf[at] != lastRun || to != lastTo) AddMissing(tags[to], *tagsOf[static_cast<std::size_t>(runOf[at])]);
+    lastRun = runOf[at];
+    lastTo = to;
+  }
+  // A blank between two translated pieces stands inside the tags open on
+  // both sides of it, so that an element begins and ends with a word.
+  CTextAttr aligned;
+  aligned.AppendRun(tags[0], 0);
+  CStrs open = tags[0];
+  for (std::size_t q = 1; q < toStarts.size(); ++q) {
+    const CStrs common = Common(tags[q - 1], tags[q]);
+    int gap = toStarts[q];
+    while (gap > 0 && w.text[gap - 1] == ' ') --gap;
+    if (!SameIds(common, open)) aligned.AppendRun(common, gap);
+    if (!SameIds(tags[q], common)) aligned.AppendRun(tags[q], toStarts[q]);
+    open = tags[q];
+  }
+  // The page's record of the word tells what opened before its first run.
+  const std::uint64_t source = SameIds(tags[0], runs[runs.head].tags) ? runs.source : 0;
+  runs = aligned;
+  runs.source = source;
+}
+
 // Runs read over the pieces of a phrase ("Click <a>here</a>") go over the
 // pieces of its translation ("Clique <a>aqui</a>"). Where the translation has
-// more pieces ("Check <a>spelling</a>", "Verifique a <a>ortografia</a>") the
-// pieces are counted from the end, since what Portuguese adds (articles,
-// prepositions) comes before the word it serves; a run never begins inside a
-// translated piece. Runs that begin inside a piece of the phrase keep their
-// character places.
+// more pieces ("Check <a>spelling</a>", "Verifique a <a>ortografia</a>") its
+// first piece stays the phrase's first and the others are counted from the
+// end, since what Portuguese adds (articles, prepositions) comes between a
+// verb and the word it serves; a run never begins inside a translated piece.
+// What lies between two translated pieces (a blank, the words added) stands
+// inside the tags open on both sides of it. Runs that begin inside a piece of
+// the phrase keep their character places.
 void AlignRunsToPieces(CWord& w) {
   CTextAttr& runs = w.innerAttributes;
   if (w.hasInner == 0 || runs.Count() < 2 || w.runText.IsEmpty() || w.runText == w.text) return;
   const CStr& from = w.runText;
   const std::vector<int> fromStarts = PieceStarts(from);
   const std::vector<int> toStarts = PieceStarts(w.text);
-  if (fromStarts.size() > toStarts.size()) return;
+  if (fromStarts.size() > toStarts.size()) {
+    if (!toStarts.empty()) MergeRunsIntoPieces(w, fromStarts, toStarts);
+    return;
+  }
   const std::size_t added = toStarts.size() - fromStarts.size();
   std::vector<short> lasts;
+  std::vector<short> gaps;  // where a run of the tags common to both sides ends; -1: none
   for (int node = runs.head; node >= 0 && runs.nodes[node].next >= 0; node = runs.nodes[node].next) {
     const int last = runs[node].last;
     if (last < 0 || last + 1 >= from.Length()) return;
@@ -105,14 +210,41 @@ void AlignRunsToPieces(CWord& w) {
     if (!blankBefore && begin == last + 1) return;  // inside a piece
     auto piece = std::find(fromStarts.begin(), fromStarts.end(), begin);
     if (piece == fromStarts.end() || piece == fromStarts.begin()) return;
-    const int start = toStarts[static_cast<std::size_t>(piece - fromStarts.begin()) + added];
-    const int moved = blankBefore ? start - 1 : start - 2;
-    if (moved < 0 || (!lasts.empty() && moved <= lasts.back())) return;
+    const std::size_t p = static_cast<std::size_t>(piece - fromStarts.begin());
+    const int start = toStarts[p + added];
+    const int between = (p == 1 ? toStarts[1] : start) - 1;  // the blank after the previous piece
+    const CStrs& here = runs[node].tags;
+    const CStrs& next = runs[runs.nodes[node].next].tags;
+    int moved = start - 2;
+    short gap = -1;
+    if (blankBefore && Within(here, next))
+      moved = start - 1;
+    else if (blankBefore && Within(next, here))
+      moved = between - 1;
+    else if (blankBefore)
+      moved = between - 1, gap = static_cast<short>(start - 1);
+    if (moved < 0 || (!lasts.empty() && moved <= std::max(lasts.back(), gaps.back()))) return;
     lasts.push_back(static_cast<short>(moved));
+    gaps.push_back(gap);
   }
+  if (std::all_of(gaps.begin(), gaps.end(), [](short g) { return g < 0; })) {
+    std::size_t k = 0;
+    for (int node = runs.head; node >= 0 && runs.nodes[node].next >= 0; node = runs.nodes[node].next)
+      runs[node].last = lasts[k++];
+    return;
+  }
+  CTextAttr aligned;
   std::size_t k = 0;
-  for (int node = runs.head; node >= 0 && runs.nodes[node].next >= 0; node = runs.nodes[node].next)
-    runs[node].last = lasts[k++];
+  int begin = 0;
+  for (int node = runs.head; node >= 0; node = runs.nodes[node].next) {
+    aligned.AppendRun(runs[node].tags, begin);
+    if (runs.nodes[node].next < 0) break;
+    if (gaps[k] >= 0) aligned.AppendRun(Common(runs[node].tags, runs[runs.nodes[node].next].tags), lasts[k] + 1);
+    begin = (gaps[k] >= 0 ? gaps[k] : lasts[k]) + 1;
+    ++k;
+  }
+  aligned.source = runs.source;
+  runs = aligned;
 }
 
 // A word the transfer added stands inside the tags open on both sides of it,

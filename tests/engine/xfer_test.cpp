@@ -681,6 +681,57 @@ TEST_F(LeafTest, RunsOverAPhraseFollowItsPiecesIntoTheTranslation) {
   EXPECT_EQ(word[word.head].last, 1) << "runs inside a word keep their places";
 }
 
+// A phrase's runs over its translation, as "{tags}text" for each run.
+std::string RunsOver(const CWord& w) {
+  std::string out;
+  int begin = 0;
+  const CTextAttr& runs = w.innerAttributes;
+  for (int node = runs.head; node >= 0; node = runs.nodes[node].next) {
+    const int end = runs[node].last < 0 ? w.text.Length() : runs[node].last + 1;
+    out += "{";
+    const CStrs& tags = runs[node].tags;
+    for (int i = 0; i < tags.Count(); ++i) out += (i != 0 ? "," : "") + std::string(tags[i].Text());
+    out += "}" + std::string(w.text.Text() + begin, static_cast<std::size_t>(std::max(0, end - begin)));
+    begin = end;
+  }
+  return out;
+}
+
+TEST_F(LeafTest, RunsOfAPhraseLandOnWholeTranslatedWords) {
+  using STags = std::vector<std::pair<const char*, LONG>>;
+  const STags none, b{{"b", 1}}, i{{"i", 2}}, ab{{"a", 3}, {"b", 1}}, a{{"a", 3}}, bi{{"b", 1}, {"i", 2}};
+  struct SCase {
+    const char *translation, *phrase;
+    std::vector<SRun> runs;
+    const char* expected;
+  } cases[] = {
+      // Fewer words: a word stands inside every tag over what it took.
+      {"ative", "Turn on", {{none, 4}, {b, -1}}, "{b}ative"},
+      {"ative", "Turn on", {{b, 4}, {none, -1}}, "{b}ative"},
+      {"ative", "Turn on", {{b, 4}, {i, -1}}, "{b,i}ative"},
+      {"ative", "Turn on", {{none, 4}, {bi, -1}}, "{b,i}ative"},
+      {"configure", "Set up", {{ab, 3}, {a, -1}}, "{a,b}configure"},
+      {"ative", "Turn on", {{none, 3}, {b, 4}, {none, -1}}, "{b}ative"},  // over the blank alone
+      {"sum\xe1rio", "table of contents", {{none, 0}, {b, 1}, {none, -1}}, "{b}sum\xe1rio"},
+      {"entre no", "Log in to", {{none, 3}, {b, 6}, {none, -1}}, "{b}entre{} no"},
+      {"desligue o computador", "Turn off the computer", {{none, 4}, {b, 8}, {none, -1}}, "{b}desligue{} o computador"},
+      {"desligue o computador", "Turn off the computer", {{none, 8}, {b, -1}}, "{}desligue {b}o computador"},
+      // As many or more words: a blank or added word takes the tags on both sides.
+      {"clique aqui", "Click here", {{b, 5}, {none, -1}}, "{b}clique{} aqui"},
+      {"clique aqui", "Click here", {{b, 5}, {i, -1}}, "{b}clique{} {i}aqui"},
+      {"clique aqui", "Click here", {{b, 5}, {bi, -1}}, "{b}clique {b,i}aqui"},
+      {"verifique a ortografia", "Check spelling", {{none, 5}, {a, -1}}, "{}verifique a {a}ortografia"},
+      {"verifique a ortografia", "Check spelling", {{b, 5}, {none, -1}}, "{b}verifique{} a ortografia"},
+      {"verifique a ortografia", "Check spelling", {{b, 5}, {i, -1}}, "{b}verifique{} a {i}ortografia"},
+  };
+  for (const SCase& c : cases) {
+    target.ClearSentence();
+    Generate({Leaf(c.translation, c.runs, false, c.phrase)});
+    const CSentence& t = target.SentenceForTest();
+    EXPECT_EQ(RunsOver(t.words[t.words.head]), c.expected) << c.phrase << " -> " << c.translation;
+  }
+}
+
 TEST_F(LeafTest, AWordEmptiedByJoiningOpensNoTagALaterWordOpens) {
   // "em" + "a" gave "na" and "": the link of "a pasta" opens with "pasta";
   // a dropped word's tags that no later word carries are still written.

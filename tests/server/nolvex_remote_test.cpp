@@ -24,13 +24,29 @@ using namespace nvtest;
 
 namespace {
 
-class RemoteTest : public ::testing::Test {
+// What the language modules of a suite's installation are.
+enum class EModules {
+  kEmpty,  // the pair's transfer module only, empty: pages pass through
+  kBuilt,  // the build's modules of the pair: pages are translated
+};
+
+// A suite with an installation of its own: a folder whose bin/ holds the
+// language modules, the server registered, the settings seeded and the
+// stand-in dictionary registered.
+template <EModules kModules>
+class InstalledSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     root_ = new TempDir();
-    std::filesystem::create_directories(root_->path() / "bin");
-    WriteFile(root_->path() / "bin" / "T0916.DLL", "");
+    const std::filesystem::path bin = root_->path() / "bin";
+    std::filesystem::create_directories(bin);
+    if (kModules == EModules::kEmpty) {
+      WriteFile(bin / "T0916.DLL", "");
+    } else {
+      for (const char* module : {"P09.DLL", "P16.DLL", "T0916.DLL"})
+        std::filesystem::copy_file(BinDir() / module, bin / module);
+    }
     ASSERT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
     ASSERT_EQ(RunProgram((BinDir() / "nvsettings-seed").string(),
                          {"DirRoot=" + root_->str(), "Version=2.0.0.327", "DicUser=" + root_->str() + "/user"}),
@@ -39,8 +55,15 @@ class RemoteTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete root_;
+    root_ = nullptr;
     CoUninitialize();
   }
+
+  static inline TempDir* root_ = nullptr;
+};
+
+class RemoteTest : public InstalledSuite<EModules::kEmpty> {
+ protected:
   void TearDown() override {
     // Every test leaves no server behind for the next.
     ExpectServerStops();
@@ -62,10 +85,7 @@ class RemoteTest : public ::testing::Test {
     }
     return nolvex;
   }
-
-  static TempDir* root_;
 };
-TempDir* RemoteTest::root_ = nullptr;
 
 TEST_F(RemoteTest, ParallelJobsThroughAServerStartedOnDemand) {
   ASSERT_FALSE(ServerRunning());
@@ -617,26 +637,8 @@ TEST_F(RemoteTest, WhatHoldsTheSocketPathIsNamedAtOnceAndLeftAlone) {
 
 // The command-line client with an installation that translates: the build's
 // language modules and the stand-in dictionary.
-class ClientTest : public ::testing::Test {
+class ClientTest : public InstalledSuite<EModules::kBuilt> {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    root_ = new TempDir();
-    std::filesystem::create_directories(root_->path() / "bin");
-    for (const char* module : {"P09.DLL", "P16.DLL", "T0916.DLL"}) {
-      std::filesystem::copy_file(BinDir() / module, root_->path() / "bin" / module);
-    }
-    ASSERT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
-    ASSERT_EQ(RunProgram((BinDir() / "nvsettings-seed").string(),
-                         {"DirRoot=" + root_->str(), "Version=2.0.0.327", "DicUser=" + root_->str() + "/user"}),
-              0);
-    RegisterStubDictionary();
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-    CoUninitialize();
-  }
   void TearDown() override { ExpectServerStops(); }
 
   // The client's exit status on `page`; its output in *out, its peak memory in *peakKb.
@@ -654,10 +656,7 @@ class ClientTest : public ::testing::Test {
     *out = ReadFile(translated);
     return status;
   }
-
-  static TempDir* root_;
 };
-TempDir* ClientTest::root_ = nullptr;
 
 TEST_F(ClientTest, StreamsAPageFarLargerThanTheServerHoldsInLittleMemory) {
   // The server's input and output hold some 20 MB between them.

@@ -486,6 +486,46 @@ TEST(ReportedPages, ComeOutWhole) {
   for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
 }
 
+// A phrase read as one word ("Turn on", "Log in to") keeps every element
+// over it on whole Portuguese words, whether its translation has fewer words
+// ("Ative"), as many or more: an element over part of what became one word
+// goes around that word, and a blank or an added word between two words
+// stands only inside the elements open on both sides of it.
+TEST(ReportedPages, MarkupOverAPhraseStaysOnWholeWords) {
+  ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
+  struct SCase {
+    const char* english;
+    const char* portuguese;
+  };
+  const SCase cases[] = {
+      {"Turn <b>on</b> Bluetooth.", "<b>Ative</b> o Bluetooth."},
+      {"<b>Turn</b> on Bluetooth.", "<b>Ative</b> o Bluetooth."},
+      {"<b>Turn on</b> Bluetooth.", "<b>Ative</b> o Bluetooth."},
+      {"<b>Turn</b> <i>on</i> Bluetooth.", "<b><i>Ative</i></b> o Bluetooth."},
+      {"Turn <b><i>on</i></b> Bluetooth.", "<b><i>Ative</i></b> o Bluetooth."},
+      {"<i>Set up</i> a printer.", "<i>Configure</i> uma impressora."},
+      {"Set <i>up</i> a printer.", "<i>Configure</i> uma impressora."},
+      {"Set <a href=\"p.html\">up</a> a printer.", "<a href=\"p.html\">Configure</a> uma impressora."},
+      {"<a href=\"p.html\"><b>Set</b> up</a> a printer.", "<a href=\"p.html\"><b>Configure</b></a> uma impressora."},
+      {"Open the <b>table</b> of contents.", "Abra o <b>sum\xC3\xA1rio</b>."},
+      {"Log <b>in</b> to the server.", "<b>Entre</b> no servidor."},
+      {"Turn <b>off</b> the computer.", "<b>Desligue</b> o computador."},
+      {"Turn off <b>the computer</b>.", "Desligue <b>o computador</b>."},
+      {"<a href=\"c.html\">Click</a> here.", "<a href=\"c.html\">Clique</a> aqui."},
+      {"<b>Click</b> <i>here</i>.", "<b>Clique</b> <i>aqui</i>."},
+      {"<b>Check</b> spelling.", "<b>Verifique</b> a ortografia."},
+  };
+  std::string page = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+  for (const SCase& c : cases) page += std::string("<p>") + c.english + "</p>\n";
+  page += "</body></html>\n";
+  int status = 0;
+  const std::string out = Installation::build->Translate(page, &status);
+  ASSERT_EQ(status, 0) << "nolvex-translate failed";
+  const std::vector<std::string> paragraphs = nvtest::Paragraphs(out);
+  ASSERT_EQ(paragraphs.size(), std::size(cases)) << out;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
+}
+
 // Icons in bold or linked text after a translated title, a form's text, and
 // scripts and styles whose closing tags hold a blank: the markup comes out as
 // it went in, the form's text untranslated, the text after a script or a
