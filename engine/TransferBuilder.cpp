@@ -6,6 +6,7 @@
 // not hold is copied as it was read instead.
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -386,7 +387,8 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
   // A piece of a chain learns the two pieces before it, which may lie outside
   // its own run ("If you (are new)").
   const bool chain = sourceVertex->rule == -2;
-  const long before[2] = {chainBefore[0], chainBefore[1]};
+  long before[kChainLook];
+  std::copy(std::begin(chainBefore), std::end(chainBefore), before);
   for (int i = 0; i < map.Count(); ++i) {
     // The rule may have added nodes: nothing is held across the calls.
     SVertex& vertex = target.nodes[targetNode].vertices[0];
@@ -415,14 +417,13 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
     if (chain && m >= 0) {
       const TVector<long>& pieces = sourceVertex->children;
       const int k = static_cast<int>(m);
-      chainBefore[0] = k >= 1 ? pieces[k - 1] : before[0];
-      chainBefore[1] = k >= 2 ? pieces[k - 2] : k == 1 ? before[0] : before[1];
+      for (int d = 1; d <= kChainLook; ++d) chainBefore[d - 1] = k >= d ? pieces[k - d] : before[d - k - 1];
     } else {
-      chainBefore[0] = chainBefore[1] = -1;
+      std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
     }
     TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
   }
-  chainBefore[0] = chainBefore[1] = -1;
+  std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
   return 0;
 }
 
@@ -443,10 +444,14 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
   const TVector<long>& pieces = sourceVertex->children;
   const int n = std::min(pieces.Count(), targetVertex->children.Count());
   for (int i = 0; i < n; ++i) {
-    const long subject = i >= 1 ? pieces[i - 1] : chainBefore[0];
-    const long opener = i >= 2 ? pieces[i - 2] : i == 1 ? chainBefore[0] : chainBefore[1];
+    // The piece `d` places before this one.
+    auto back = [&](int d) { return i >= d ? pieces[i - d] : chainBefore[d - i - 1]; };
+    SChainPiece opener = piece(back(2));
+    // "If the keyring is": the article stands between the opener and its noun.
+    if (opener.vertex != nullptr && IsLeaf(*opener.vertex) && MetaNameOf(opener.vertex->frame) == "at")
+      opener = piece(back(3));
     CStr person;
-    const char* tense = ChainVerbTense(piece(opener), piece(subject), piece(pieces[i]), person);
+    const char* tense = ChainVerbTense(opener, piece(back(1)), piece(pieces[i]), person);
     if (tense == nullptr) continue;
     const long t = targetVertex->children[i];
     if (!NodeInRange(target, t) || target.nodes[static_cast<int>(t)].vertices.Count() == 0) continue;

@@ -139,9 +139,10 @@ class CTransferBuilder {
   // deeper one never moves those above it).
   std::deque<TVector<long>> mapScratch;
   std::size_t mapDepth = 0;
-  // While a chain's piece is transferred: the source nodes of the two pieces
-  // before it, -1 outside a chain.
-  long chainBefore[2] = {-1, -1};
+  // While a chain's piece is transferred: the source nodes of the pieces
+  // before it, nearest first, -1 outside a chain.
+  static constexpr int kChainLook = 3;
+  long chainBefore[kChainLook] = {-1, -1, -1};
   // Per target node: the number of the last ResolveChanged that marked it.
   std::vector<unsigned> changedMarks;
   unsigned changedMark = 0;
