@@ -22,6 +22,18 @@ void ShareHiddenAgent(CChildren& c) {
   Put(right, kTime, c.Get(0, kTime));
 }
 
+// A sentence opens with child k: with its bare verb without subject, if it has
+// one (a verb phrase whose verb is in the bare form and no label, or a sentence
+// that opens with one). The transfer makes it an instruction where it stands
+// first or after a leading clause.
+void TakeBareVerb(CProperties& f, CChildren& c, int k, bool verbPhrase) {
+  if (!verbPhrase) {
+    if (c.Has(k, kBareVerb)) Put(f, kBareVerb, c.Get(k, kBareVerb));
+  } else if (c.Is(k, kTime, "infinitive") && !c.Has(k, kAgent) && !c.Has(k, kVCapital) && !c.OpensWithAuxiliary(k)) {
+    Put(f, kBareVerb, c.Is(k, kSeq, "first") ? "first" : "yes");
+  }
+}
+
 }  // namespace
 
 // S -> NP
@@ -57,6 +69,7 @@ ENPARSE_DEFINE_ACTION(S_VP) {
   Put(f, kObjectPn, c.Get(0, kObjectPn));
   if (c.Is(0, Production::VP_v) && c.Is(0, kTime, "gerund")) Put(f, kOpenGerund, "yes");
   if (c.Is(0, Production::VP_x_VP)) *weight = 1.0f;
+  TakeBareVerb(f, c, 0, true);
   PutCase(f, Production::S_VP);
   return kAccept;
 }
@@ -130,6 +143,10 @@ ENPARSE_DEFINE_ACTION(S_S_u_S) {
   CChildren c(parser, children);
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
+  TakeBareVerb(f, c, 0, false);
+  const CStr mark = c.Key(1);
+  if (mark == "," && c.Has(2, kBareVerb) && c.In(0, {Production::S_PP, Production::S_AV_S})) Put(f, kBareVerb, "lead");
+  if (mark == "-" || mark == ">" || c.Has(2, kLabelPath)) Put(f, kLabelPath, "yes");
   PutCase(f, Production::S_S_u_S);
   return kAccept;
 }
@@ -141,6 +158,8 @@ ENPARSE_DEFINE_ACTION(S_S_c_S) {
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
+  TakeBareVerb(f, c, 0, false);
+  if (c.Has(2, kLabelPath)) Put(f, kLabelPath, "yes");
   PutCase(f, Production::S_S_c_S);
   return kAccept;
 }
@@ -154,6 +173,8 @@ ENPARSE_DEFINE_ACTION(S_VP_c_S) {
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
+  TakeBareVerb(f, c, 0, true);
+  if (c.Has(2, kLabelPath)) Put(f, kLabelPath, "yes");
   PutCase(f, Production::S_VP_c_S);
   return kAccept;
 }

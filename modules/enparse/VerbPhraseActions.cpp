@@ -124,6 +124,7 @@ ENPARSE_DEFINE_ACTION(VP_v) {
   f = c[0];
   PutCase(f, Production::VP_v);
   Put(f, kV, key);
+  if (c.Is(0, kTime, "infinitive") && c.IsCapitalisedInside(0)) Put(f, kVCapital, "yes");
   return kAccept;
 }
 

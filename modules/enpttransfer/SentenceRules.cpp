@@ -2,6 +2,7 @@
 
 #include "modules/enpttransfer/RuleContext.h"
 #include "modules/enpttransfer/Rules.h"
+#include "modules/enpttransfer/Steps.h"
 #include "modules/enpttransfer/Templates.h"
 
 namespace enpttransfer {
@@ -23,6 +24,19 @@ NV_TRANSFER_RULE(S_T_S) {
   r.LinkAgent(1);
   r.Link(1, pt::kTime, kVertex, pt::kTime);
 }
+
+namespace {
+
+// A clause of a sentence that does not parse whole, still in the English tense
+// (no clause above chose one), that opens with a step on the screen and its
+// object, without subject: the next step of an instruction ("Selecione o texto,
+// escolha Editar e clique em Inserir").
+bool StepOnScreen(CRule& r) {
+  return r.SourceIs(en::kBareVerb, "yes") && r.Is(pt::kTime, "infinitive") &&
+         !r.SourceChildIs(0, Production::VP_v) && IsStepVerb(r.SourceChild(0, en::kV));
+}
+
+}  // namespace
 
 // S -> VP: a gerund clause inside a sentence reads "de" + infinitive, unless
 // the phrase it stands in chose the form ("sem salvar", "pressionando").
@@ -49,6 +63,8 @@ NV_TRANSFER_RULE(S_VP) {
     // A gerund opening a heading or a sentence is its subject: "Imprimir
     // arquivos grandes leva tempo"; "Depending on" stays "Dependendo de".
     r.Set(0, pt::kTime, r.SourceChildIs(0, en::kV, "depend") ? "gerundio" : "infinitivo");
+  } else if (StepOnScreen(r)) {
+    r.Set(0, pt::kTime, "imperativo");
   } else {
     r.Link(0, pt::kTime, kVertex, pt::kTime);
   }
@@ -132,10 +148,19 @@ NV_TRANSFER_RULE(S_S_u_S) {
     if (const char* tense = IfClauseTense(r.SourceChild(2, en::kTime), r.SourceChild(0, en::kTime)))
       r.Set(0, pt::kTime, tense);
   // A verb without subject after a comma is an instruction: "Na caixa Tipo,
-  // selecione o índice" (after the dash of a menu path it is a label).
-  if (r.SourceChildIs(2, en::kAgentHidden, "yes") && !r.SourceChildHas(2, en::kAgent) &&
-      OneOf(r.SourceChild(2, en::kTime), {"infinitive", "present"}) && r.SourceWord(1) == ",")
+  // selecione o índice" (after the dash of a menu path it is a label). A
+  // longer clause is one only after a leading phrase: not where a noun or a
+  // clause with a subject lists things ("Você pode definir intervalos,
+  // ordenar e filtrar os dados"), nor inside a purpose.
+  const bool afterLead = !r.SourceChildIn(0, {Production::S_NP, Production::S_NP_VP}) && !r.Is(pt::kTime, "infinitivo");
+  if (((r.SourceChildIs(2, en::kAgentHidden, "yes") && !r.SourceChildHas(2, en::kAgent) &&
+        OneOf(r.SourceChild(2, en::kTime), {"infinitive", "present"})) ||
+       (r.SourceChildHas(2, en::kBareVerb) && afterLead)) &&
+      r.SourceWord(1) == ",")
     r.Set(2, pt::kTime, "imperativo");
+  // An instruction the clause above began goes on here ("Pressione o botão e
+  // selecione Preferências > Geral").
+  if (r.Is(pt::kTime, "imperativo") && r.SourceChildHas(0, en::kBareVerb)) r.Set(0, pt::kTime, "imperativo");
   // A participle without subject after a comma tells how the first clause is
   // done ("Filtra os registros, baseado no conteúdo"), never a past tense.
   if (r.SourceChildIs(2, Production::S_VP) && r.SourceWord(1) == "," &&
@@ -170,16 +195,36 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
     r.Link(2, pt::kAntecedentGender, 0, pt::kObjectGender);
   }
   // Two instructions: the second is in the imperative too ("Selecione o
-  // arquivo e clique em Abrir").
-  const bool instructions = (r.SourceChildIs(0, en::kSeq, "first") || r.SourceChildIs(0, en::kAgentHidden, "yes")) &&
-                            !r.SourceChildHas(0, en::kAgent) && r.SourceChildIs(2, en::kAgentHidden, "yes") &&
-                            OneOf(r.SourceChild(0, en::kTime), {"infinitive", "present"});
+  // arquivo e clique em Abrir"), also where the first opens the sentence
+  // deeper down, follows a leading phrase ("Para reduzir, desabilite Ampliar
+  // ou pressione T") or the clause above made it one ("Para editar, clique na
+  // célula e abra o menu").
+  const bool lead = r.SourceChildIs(0, en::kBareVerb, "lead");
+  const bool first = r.SourceChildIs(0, en::kSeq, "first") || r.SourceChildIs(0, en::kBareVerb, "first") ||
+                     r.Is(pt::kTime, "imperativo") || lead;
+  // After a menu path a label goes on ("Escolha Planilha - Mover ou Copiar
+  // Planilha"); a verb in lower case is the next step ("Escolha Arquivo -
+  // Abrir e selecione o documento"). A clause after "while", "as" ... says
+  // when or how, no step.
+  const bool instructions =
+      (first || r.SourceChildIs(0, en::kAgentHidden, "yes")) && !r.SourceChildHas(0, en::kAgent) &&
+      !r.Is(pt::kTime, "infinitivo") &&
+      ((r.SourceChildIs(2, en::kAgentHidden, "yes") &&
+        !OneOf(r.SourceChild(2, en::kTime), {"gerund", "past_tense", "past_participle"})) ||
+       r.SourceChildHas(2, en::kBareVerb)) &&
+      (OneOf(r.SourceChild(0, en::kTime), {"infinitive", "present"}) || r.Is(pt::kTime, "imperativo") || lead) &&
+      (!r.SourceChildHas(0, en::kLabelPath) || r.SourceChildHas(2, en::kBareVerb)) &&
+      !OneOf(r.SourceWord(1), {"while", "when", "until", "before", "after", "because", "as", "that"});
   const char* tense =
       r.SourceWord(1) == "if" ? IfClauseTense(r.SourceChild(0, en::kTime), r.SourceChild(2, en::kTime)) : nullptr;
   if (tense != nullptr)
     r.Set(2, pt::kTime, tense);
   else if (instructions)
     r.Set(2, pt::kTime, "imperativo");
+  else if (r.Is(pt::kTime, "imperativo") && !r.SourceChildIs(2, en::kAgentHidden, "yes"))
+    r.SetFromSource(2, pt::kTime, 2, en::kTime);  // a clause with its own subject ("que você quer")
+  else if (r.Is(pt::kTime, "imperativo"))
+    r.Set(2, pt::kTime, "infinitivo");  // no instruction of its own ("e assinar")
   else
     r.Link(2, pt::kTime, 0, pt::kTime);
 }
@@ -191,6 +236,7 @@ NV_TRANSFER_RULE(S_S_c_S) {
 }
 
 NV_TRANSFER_RULE(S_VP_c_S) {
+  if (StepOnScreen(r)) r.Set(kVertex, pt::kTime, "imperativo");
   Conjoined(r, kS_VP_c_S);
 }
 

@@ -7,6 +7,7 @@
 #include "modules/enpttransfer/RuleContext.h"
 #include "modules/enpttransfer/Rules.h"
 #include "modules/enpttransfer/Senses.h"
+#include "modules/enpttransfer/Steps.h"
 #include "modules/enpttransfer/Templates.h"
 
 namespace enpttransfer {
@@ -162,7 +163,14 @@ NV_TRANSFER_RULE(VP_v) {
   const char* tense = nullptr;
   switch (tenseClass) {
     case 1:
-      tense = agent ? "ipresente" : r.SourceChildIs(0, en::kSeq, "first") ? "imperativo" : "infinitivo";
+      // A step on the screen no phrase above gave a tense (a part of a
+      // sentence that does not parse whole) is the next step of an
+      // instruction; one with a capital is a label ("Clique em Selecionar").
+      tense = agent ? "ipresente"
+              : r.SourceChildIs(0, en::kSeq, "first") ||
+                      (time == "infinitive" && !r.SourceIs(en::kVCapital, "yes") && IsStepVerb(r.Source(en::kV)))
+                  ? "imperativo"
+                  : "infinitivo";
       break;
     case 2:
       tense = !agent ? "participio" : r.ChildIs(0, pt::kA_s, "01") ? "ipreteritoimperfeito" : "ipreteritoperfeito";

@@ -30,6 +30,18 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       // A gerund alone still waits for its object ("by pressing ...").
       {"bare gerund", 2, {P({{"case", "v"}, {"time", "gerund"}})}, true, {{"open_gerund", "yes"}}},
       {"gerund with its object", 2, {P({{"case", "VP NP"}, {"time", "gerund"}})}, true, {{"open_gerund", ""}}},
+      // A bare verb without subject is marked for the transfer, "first" where it
+      // opens the sentence: an instruction.
+      {"bare verb opening the sentence", 2, {P({{"case", "VP NP"}, {"time", "infinitive"}, {"seq", "first"}})}, true,
+       {{"bare_verb", "first"}}},
+      {"bare verb after a leading phrase", 2, {P({{"case", "VP PP"}, {"time", "infinitive"}})}, true,
+       {{"bare_verb", "yes"}}},
+      {"verb with the subject it agrees with", 2, {P({{"case", "v"}, {"time", "infinitive"}, {"agent", "3PS"}})}, true,
+       {{"bare_verb", ""}}},
+      {"label verb", 2, {P({{"case", "VP NP"}, {"time", "infinitive"}, {"v_capital", "yes"}})}, true,
+       {{"bare_verb", ""}}},
+      {"modal chain", 2, {P({{"case", "x VP"}, {"time", "infinitive"}})}, true, {{"bare_verb", ""}}, "", {}, 1.0f},
+      {"gerund is no bare verb", 2, {P({{"case", "VP NP"}, {"time", "gerund"}})}, true, {{"bare_verb", ""}}},
       // 3 S -> NP VP
       {"plural subject without person", 3,
        {P({{"number", "plural"}, {"gender", "masculine"}}),
@@ -90,6 +102,19 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       // 6 S -> S u S
       {"separated", 6, {P(statement), P(), P({{"agent", "3PP"}})}, true,
        {{"agent", "1PS"}, {"agent_gender", "masculine"}, {"time", "present"}, {"case", "S u S"}}},
+      // The sentence opens as its first part does; a dash or ">" makes a menu
+      // path, whose end the sentence shares.
+      {"instruction before a comma", 6, {P({{"bare_verb", "first"}}), L(","), P({{"bare_verb", "yes"}})}, true,
+       {{"bare_verb", "first"}, {"label_path", ""}}},
+      {"instruction after a leading phrase", 6, {P({{"case", "PP"}}), L(","), P({{"bare_verb", "yes"}})}, true,
+       {{"bare_verb", "lead"}}},
+      {"leading clause with a subject", 6, {P({{"case", "NP VP"}}), L(","), P({{"bare_verb", "yes"}})}, true,
+       {{"bare_verb", ""}}},
+      {"menu path", 6, {P({{"bare_verb", "first"}}), L("-"), P({{"case", "NP"}})}, true,
+       {{"bare_verb", "first"}, {"label_path", "yes"}}},
+      {"menu path with an arrow", 6, {P(), L(">"), P({{"case", "NP"}})}, true, {{"label_path", "yes"}}},
+      {"menu path at the end", 6, {P({{"case", "PP"}}), L(","), P({{"label_path", "yes"}})}, true,
+       {{"bare_verb", ""}, {"label_path", "yes"}}},
       // 7 S -> S c S
       {"right sentence without subject", 7,
        {P(statement), L("and"), P({{"agent_hidden", "yes"}, {"time", "infinitive"}, {"case", "VP"}})}, true,
@@ -98,11 +123,18 @@ TEST(EnglishSentenceActions, FeaturesAndRejections) {
       {"right sentence with its subject", 7,
        {P(statement), L("and"), P({{"agent", "2PS"}, {"time", "past_tense"}, {"case", "NP VP"}})}, true,
        {{"agent", "1PS"}, {"case", "S c S"}}, "", {{2, "agent", "2PS"}, {2, "time", "past_tense"}}},
+      {"instruction and a menu path", 7, {P({{"bare_verb", "first"}}), L("and"), P({{"label_path", "yes"}})}, true,
+       {{"bare_verb", "first"}, {"label_path", "yes"}}},
+      {"statement and an instruction", 7, {P(statement), L("and"), P({{"bare_verb", "yes"}})}, true,
+       {{"bare_verb", ""}}},
       // 8 S -> VP c S
       {"verb phrase and subjectless sentence", 8,
        {P({{"agent", "3PS"}, {"time", "past_tense"}}), L("and"), P({{"agent_hidden", "yes"}})}, true,
        {{"agent", "3PS"}, {"time", "past_tense"}, {"case", "VP c S"}}, "",
        {{2, "agent", "3PS"}, {2, "time", "past_tense"}}},
+      {"bare verb phrase first", 8,
+       {P({{"case", "VP NP"}, {"time", "infinitive"}, {"seq", "first"}}), L("and"), P({{"label_path", "yes"}})}, true,
+       {{"bare_verb", "first"}, {"label_path", "yes"}}},
       // 9 S -> AV S
       {"so before a statement", 9, {P({{"case", "av"}, {"av", "so"}}), P(statement)}, true,
        {{"agent", "1PS"}, {"time", "present"}, {"case", "av S"}}},

@@ -22,6 +22,11 @@ TEST(EnglishVerbPhraseActions, SimpleShapes) {
       {"do later in a question", 32, {L("do", {{"time", "present"}})}, true, {{"v", "do"}}, "?"},
       {"be", 32, {L("be", {{"time", "present"}})}, true, {{"v_be", "yes"}, {"v", "be"}, {"case", "v"}}, "",
        {{0, "v_be", "yes"}}},
+      // A verb with a capital inside the sentence is a label ("click Copy Sheet").
+      {"label verb", 32, {L("copy", {{"time", "infinitive"}}, "Copy")}, true, {{"v_capital", "yes"}}},
+      {"verb opening the sentence", 32, {L("copy", {{"time", "infinitive"}, {"seq", "first"}}, "Copy")}, true,
+       {{"v_capital", ""}}},
+      {"verb in lower case", 32, {L("copy", {{"time", "infinitive"}})}, true, {{"v_capital", ""}}},
       // 33 VP -> AV VP
       {"adverb before verb", 33, {P({{"av", "often"}, {"case", "av"}}), Verb("present")}, true,
        {{"av", "often"}, {"time", "present"}, {"v", "sleep"}, {"case", "AV VP"}}},

@@ -55,6 +55,29 @@ TEST(SentenceRules, VerbPhraseAlone) {
   CTransfer later(2);
   later.Source({{"time", "past_tense"}}).Children({{}}).Run();
   Check(later, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time", "", {""}});
+
+  // A part of a sentence that does not parse whole, still in the English tense,
+  // that opens with a step on the screen and its object is the next step of an
+  // instruction ("..., e clique em Inserir"); a lone verb, another verb, or one
+  // that opens the sentence are left to the verb phrase.
+  struct SStep {
+    const char* why;
+    const char* bare;
+    Features verbPhrase;
+    std::string out;
+  };
+  for (const SStep& c : {SStep{"step with its object", "yes", {{"case", "VP NP"}, {"v", "click"}}, "time=imperativo"},
+                         SStep{"lone verb", "yes", {{"case", "v"}, {"v", "click"}}, ""},
+                         SStep{"another verb", "yes", {{"case", "VP NP"}, {"v", "create"}}, ""},
+                         SStep{"opening the sentence", "first", {{"case", "VP NP"}, {"v", "click"}}, ""}}) {
+    SCOPED_TRACE(c.why);
+    CTransfer step(2);
+    step.Vertex({{"time", "infinitive"}})
+        .Source({{"time", "infinitive"}, {"bare_verb", c.bare}})
+        .Children({c.verbPhrase})
+        .Run();
+    EXPECT_EQ(step.Child(0), c.out);
+  }
 }
 
 TEST(SentenceRules, SubjectAndVerbAgree) {
@@ -128,6 +151,33 @@ TEST(SentenceRules, TwoSentences) {
   CTransfer menu(6);
   menu.Children({{}, {}, {{"agent_hidden", "yes"}, {"time", "infinitive"}}}).Word(1, "-").Run();
   Check(menu, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
+  // A longer clause that opens with a bare verb ("click the cell and open the
+  // menu") is an instruction after a leading phrase; after a noun or a clause
+  // with a subject it goes on with a list ("Você pode definir intervalos,
+  // ordenar e filtrar"), inside a purpose it stays as the purpose made it.
+  struct SLead {
+    const char* why;
+    Features lead;
+    Features vertex;
+    std::string main;
+  };
+  const Features bareClause = {{"case", "VP c S"}, {"bare_verb", "yes"}, {"time", "infinitive"}};
+  for (const SLead& c : {SLead{"purpose", {{"case", "PP"}}, {}, "time=imperativo"},
+                         SLead{"condition", {{"case", "av S"}, {"av", "if"}, {"time", "present_perfect"}}, {},
+                               "time=imperativo"},
+                         SLead{"noun", {{"case", "NP"}}, {}, ""},
+                         SLead{"statement", {{"case", "NP VP"}, {"time", "permission"}}, {}, ""},
+                         SLead{"inside a purpose", {{"case", "VP"}}, {{"time", "infinitivo"}}, ""}}) {
+    SCOPED_TRACE(c.why);
+    CTransfer lead(6);
+    lead.Vertex(c.vertex).Children({c.lead, {}, bareClause}).Word(1, ",").Run();
+    EXPECT_EQ(lead.Child(2), c.main);
+  }
+  // An instruction that the clause above began goes on into the first part
+  // ("Pressione o botão e selecione Preferências > Geral").
+  CTransfer goesOn(6);
+  goesOn.Vertex({{"time", "imperativo"}}).Children({{{"bare_verb", "yes"}}, {}, {{"case", "NP"}}}).Word(1, ">").Run();
+  EXPECT_EQ(goesOn.Child(0), "time=imperativo");
   // A gerund before the comma says how ("Usando o teclado, você pode ...");
   // gerunds in a list are infinitives ("Inserir, editar e vincular quadros").
   CTransfer how(6);
@@ -176,6 +226,46 @@ TEST(SentenceRules, ConjoinedSentences) {
   CTransfer withSubject(8);
   withSubject.Children({{{"seq", "first"}, {"time", "infinitive"}}, {}, {{"agent", "3PS"}}}).Word(1, "and").Run();
   EXPECT_NE(withSubject.Links().find("c2.time<=c0.time"), std::string::npos);
+
+  // An instruction goes on through "and" where it opens the sentence deeper
+  // down, follows a leading phrase, or the clause above made it one; not into a clause with a subject
+  // of its own, nor into a gerund, nor into a label after a menu path
+  // ("Escolha Planilha - Mover ou Copiar Planilha"), nor after "while"
+  // ("Segure Ctrl enquanto arrastar"), nor inside a purpose.
+  struct SChain {
+    const char* why;
+    const char* word;
+    Features vertex;
+    Features first;
+    Features second;
+    std::string secondOut;
+  };
+  const Features bareFirst = {{"case", "S u S"}, {"bare_verb", "first"}, {"time", "infinitive"}};
+  const Features bareSecond = {{"case", "VP"}, {"bare_verb", "yes"}, {"agent_hidden", "yes"}, {"time", "infinitive"}};
+  const Features menuPath = {{"case", "S u S"}, {"bare_verb", "first"}, {"label_path", "yes"}, {"time", "infinitive"}};
+  const Features madeOne = {{"time", "imperativo"}};
+  const Features bareVerbPhrase = {{"case", "VP"}, {"bare_verb", "yes"}};
+  for (const SChain& c : {
+           SChain{"opens the sentence", "and", {}, bareFirst, bareSecond, "time=imperativo"},
+           SChain{"after a leading phrase", "or", {}, {{"case", "S u S"}, {"bare_verb", "lead"}}, bareSecond,
+                  "time=imperativo"},
+           SChain{"made one above", "and", madeOne, bareVerbPhrase, bareSecond, "time=imperativo"},
+           SChain{"subject of its own", "and", madeOne, {{"case", "VP"}},
+                  {{"case", "NP VP"}, {"agent", "2PS"}, {"time", "present"}}, "time=present"},
+           SChain{"gerund", "and", madeOne, {{"case", "VP"}},
+                  {{"case", "VP"}, {"agent_hidden", "yes"}, {"time", "past_tense"}}, "time=infinitivo"},
+           SChain{"label after a menu path", "and", {}, menuPath,
+                  {{"case", "VP"}, {"agent_hidden", "yes"}, {"time", "infinitive"}}, ""},
+           SChain{"next step after a menu path", "and", {}, menuPath, bareSecond, "time=imperativo"},
+           SChain{"says when", "while", madeOne, bareVerbPhrase,
+                  {{"case", "VP"}, {"agent_hidden", "yes"}, {"time", "infinitive"}}, "time=infinitivo"},
+           SChain{"inside a purpose", "and", {{"time", "infinitivo"}}, {{"case", "VP"}, {"agent_hidden", "yes"}},
+                  bareSecond, ""}}) {
+    SCOPED_TRACE(c.why);
+    CTransfer chain(7);
+    chain.Vertex(c.vertex).Children({c.first, {}, c.second}).Word(1, c.word).Run();
+    EXPECT_EQ(chain.Child(2), c.secondOut);
+  }
 
   // Two gerunds joined take one form: the infinitive ("Mover ou copiar
   // módulos"), or the gerund the phrase above chose.

@@ -19,6 +19,17 @@ TEST(VerbRules, VerbWordTenseAndAgreement) {
       {"verb before an object", 32, {}, {first}, {{"object", "yes"}},
        {"VP -> v[0]", "", "object=yes", {"object=yes agent=3PS time=imperativo"}}},
       {"infinitive", 32, {}, {last}, {}, {"VP -> v[0]", "", "", {"agent=3PS time=infinitivo"}}},
+      // A step on the screen that no phrase above gave a tense (a part of a
+      // sentence that does not parse whole) is the next step of an
+      // instruction; with a capital it is a label, and other verbs wait.
+      {"step on the screen", 32, {{"v", "click"}}, {{}}, {{"time", "infinitive"}},
+       {"VP -> v[0]", "", "time=infinitive", {"time=imperativo agent=3PS"}}},
+      {"label", 32, {{"v", "select"}, {"v_capital", "yes"}}, {{}}, {{"time", "infinitive"}},
+       {"VP -> v[0]", "", "time=infinitive", {"time=infinitivo agent=3PS"}}},
+      {"other verb", 32, {{"v", "create"}}, {{}}, {{"time", "infinitive"}},
+       {"VP -> v[0]", "", "time=infinitive", {"time=infinitivo agent=3PS"}}},
+      {"step with a chosen tense", 32, {{"v", "click"}}, {{}}, {{"time", "infinitivo"}},
+       {"VP -> v[0]", "", "time=infinitivo", {"time=infinitivo"}}},
       {"Portuguese tense passes", 32, {}, {last}, {{"time", "gerundio"}},
        {"VP -> v[0]", "", "time=gerundio", {"time=gerundio"}}},
       {"Portuguese tense with subject", 32, {}, {last}, {{"agent", "1PP"}, {"time", "ipresente"}},
