@@ -6,6 +6,7 @@
 // not hold is copied as it was read instead.
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -44,6 +45,57 @@ bool PutsHeadFirst(IFrame* sourceFrame, IFrameSet* target) {
     return false;
   const CStr portuguese = target->GetMarkedKey(&separator);
   return separator == ' ' && !portuguese.IsEmpty() && portuguese[0] == '*';
+}
+
+// A verb left bare in a fragment chain right after its subject ("you can:",
+// "If you are new to") has no rule to make it finite: it takes the form a
+// subject-and-verb clause gives it, the present, or after "if" and "when" the
+// future subjunctive ("você pode", "Se você estiver"), in the subject's person.
+// A pronoun after a verb is its object ("lets you choose") and gives nothing.
+struct SChainPiece {
+  const SVertex* vertex = nullptr;
+  const char* symbol = "";  // the source grammar's name of a phrase
+  CStr word;                // the text of a leaf
+};
+
+bool IsCondition(const SChainPiece& p) {
+  if (p.vertex == nullptr) return false;
+  const CStr av = IsLeaf(*p.vertex) ? p.word : p.vertex->features.Get("av");
+  return av.CompareNoCase("if") == 0 || av.CompareNoCase("when") == 0;
+}
+
+bool IsChainVerb(const SChainPiece& p) {
+  if (p.vertex == nullptr || !IsLeaf(*p.vertex)) return false;
+  const CStr meta = MetaNameOf(p.vertex->frame);
+  if (meta != "v" && meta != "x") return false;
+  const CStr time = p.vertex->features.Get("time");
+  return time == "present" || time == "infinitive";
+}
+
+// The person of a subject: a personal pronoun or a noun phrase.
+CStr SubjectPerson(const SChainPiece& p) {
+  if (p.vertex == nullptr) return CStr();
+  const bool pronoun = IsLeaf(*p.vertex) && MetaNameOf(p.vertex->frame) == "pn";
+  if (!pronoun && std::strcmp(p.symbol, "NP") != 0) return CStr();
+  return p.vertex->features.Get("person");
+}
+
+bool IsVerbPiece(const SChainPiece& p) {
+  if (p.vertex == nullptr) return false;
+  if (IsLeaf(*p.vertex)) {
+    const CStr meta = MetaNameOf(p.vertex->frame);
+    return meta == "v" || meta == "x";
+  }
+  return std::strcmp(p.symbol, "VP") == 0;
+}
+
+// Null where the verb keeps its form.
+const char* ChainVerbTense(const SChainPiece& opener, const SChainPiece& subject, const SChainPiece& verb,
+                           CStr& person) {
+  if (!IsChainVerb(verb)) return nullptr;
+  person = SubjectPerson(subject);
+  if (person.IsEmpty() || IsVerbPiece(opener)) return nullptr;
+  return IsCondition(opener) ? "sfuturo" : "ipresente";
 }
 
 template <class T>
@@ -342,12 +394,18 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
       record.source = record.surface = record.attrFrom = i;
     }
     ExpandTemplate(in, &source, target, sourceVertex, targetVertex, attrs, spaceBefore, &map, records.data(), 1);
+    AgreeChainVerbs(in, source, target, sourceVertex, targetVertex);
   } else {
     rules.transferRules[sourceVertex->rule](in.source, &in.target, sourceVertex, targetVertex, attrs, spaceBefore,
                                             &map);
   }
   ResolveChanged(target, targetNode);
 
+  // A piece of a chain learns the two pieces before it, which may lie outside
+  // its own run ("If you (are new)").
+  const bool chain = sourceVertex->rule == -2;
+  long before[kChainLook];
+  std::copy(std::begin(chainBefore), std::end(chainBefore), before);
   for (int i = 0; i < map.Count(); ++i) {
     // The rule may have added nodes: nothing is held across the calls.
     SVertex& vertex = target.nodes[targetNode].vertices[0];
@@ -373,9 +431,51 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
       }
       childSpace = first.spaceBefore;
     }
+    if (chain && m >= 0) {
+      const TVector<long>& pieces = sourceVertex->children;
+      const int k = static_cast<int>(m);
+      for (int d = 1; d <= kChainLook; ++d) chainBefore[d - 1] = k >= d ? pieces[k - d] : before[d - k - 1];
+    } else {
+      std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
+    }
     TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
   }
+  std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
   return 0;
+}
+
+void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSentence& target,
+                                       const SVertex* sourceVertex, const SVertex* targetVertex) {
+  if (sourceVertex->rule != -2 || in.source == nullptr) return;
+  auto piece = [&](long node) {
+    SChainPiece p;
+    if (!NodeInRange(source, node)) return p;
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    if (b < 0) return p;
+    p.vertex = &n.vertices[b];
+    if (p.vertex->lhs >= 0) p.symbol = in.source->SymbolName(p.vertex->lhs);
+    if (IsLeaf(*p.vertex) && WordInRange(source, p.vertex->word)) p.word = source.words[p.vertex->word].text;
+    return p;
+  };
+  const TVector<long>& pieces = sourceVertex->children;
+  const int n = std::min(pieces.Count(), targetVertex->children.Count());
+  for (int i = 0; i < n; ++i) {
+    // The piece `d` places before this one.
+    auto back = [&](int d) { return i >= d ? pieces[i - d] : chainBefore[d - i - 1]; };
+    SChainPiece opener = piece(back(2));
+    // "If the keyring is": the article stands between the opener and its noun.
+    if (opener.vertex != nullptr && IsLeaf(*opener.vertex) && MetaNameOf(opener.vertex->frame) == "at")
+      opener = piece(back(3));
+    CStr person;
+    const char* tense = ChainVerbTense(opener, piece(back(1)), piece(pieces[i]), person);
+    if (tense == nullptr) continue;
+    const long t = targetVertex->children[i];
+    if (!NodeInRange(target, t) || target.nodes[static_cast<int>(t)].vertices.Count() == 0) continue;
+    CProperties& f = target.nodes[static_cast<int>(t)].vertices[0].features;
+    f.Set("time", tense, 1);
+    f.Set("agent", person.Text(), 1);
+  }
 }
 
 void CTransferBuilder::ExpandTemplate(const SInputs& in, CSentence* from, CSentence& to, SVertex* source,

@@ -85,6 +85,9 @@ class CTransferBuilder {
                        int labelLength, const SVertex* t, const SVertex* w, bool added, int node,
                        int copyFeatures);
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
+  // Verbs of a fragment chain right after their subject take its person.
+  void AgreeChainVerbs(const SInputs& in, CSentence& source, CSentence& target, const SVertex* sourceVertex,
+                       const SVertex* targetVertex);
 
   // The shared text of a name a rule links by; see LinkName.
   CStr LinkName(const char* name);
@@ -136,6 +139,10 @@ class CTransferBuilder {
   // deeper one never moves those above it).
   std::deque<TVector<long>> mapScratch;
   std::size_t mapDepth = 0;
+  // While a chain's piece is transferred: the source nodes of the pieces
+  // before it, nearest first, -1 outside a chain.
+  static constexpr int kChainLook = 3;
+  long chainBefore[kChainLook] = {-1, -1, -1};
   // Per target node: the number of the last ResolveChanged that marked it.
   std::vector<unsigned> changedMarks;
   unsigned changedMark = 0;
