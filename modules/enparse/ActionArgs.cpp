@@ -46,11 +46,13 @@ CStr CChildren::Word(int k) {
   return word;
 }
 
-bool CChildren::IsCapitalisedInside(int k) { return CapitalisedInside(k, false); }
+bool CChildren::IsCapitalisedInside(int k) { return CapitalisedInside(k, false, CStr::CASE_CAPITALISED); }
 
-bool CChildren::OpensCapitalisedInside(int k) { return CapitalisedInside(k, true); }
+bool CChildren::OpensCapitalisedInside(int k) { return CapitalisedInside(k, true, CStr::CASE_CAPITALISED); }
 
-bool CChildren::CapitalisedInside(int k, bool anyPhrase) {
+bool CChildren::IsUpperInside(int k) { return CapitalisedInside(k, false, CStr::CASE_UPPER); }
+
+bool CChildren::CapitalisedInside(int k, bool anyPhrase, int caseClass) {
   SStackNode* node = Node(k);
   if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr || Is(k, kSeq, "first")) return false;
   SVertex* vertex = &node->vertices[0];
@@ -59,7 +61,7 @@ bool CChildren::CapitalisedInside(int k, bool anyPhrase) {
     text = parser_->GetWordText(vertex->word);
   else if (anyPhrase ? vertex->children.Count() > 0 : vertex->children.Count() == 1)
     text = parser_->GetChildWordText(vertex, 0);
-  return text != nullptr && text->CaseClass() == CStr::CASE_CAPITALISED;
+  return text != nullptr && text->CaseClass() == caseClass;
 }
 
 CStr CChildren::Translation(int k) {

@@ -101,6 +101,9 @@ class CChildren {
   // The first word of child k (a terminal, or a phrase whose first child is
   // one) is written with a capital inside the sentence: "Element Wizard".
   bool OpensCapitalisedInside(int k);
+  // Child k (as for IsCapitalisedInside) is written in capitals inside the
+  // sentence: "the OK button".
+  bool IsUpperInside(int k);
   // The first translation of the frame of child k (a terminal).
   CStr Translation(int k);
   // The entry of child k's word (a terminal) also has a frame of this meta frame.
@@ -111,7 +114,7 @@ class CChildren {
  private:
   // Child k's first word has a capital and does not open the sentence; a
   // phrase counts only where it is of one word, unless `anyPhrase`.
-  bool CapitalisedInside(int k, bool anyPhrase);
+  bool CapitalisedInside(int k, bool anyPhrase, int caseClass);
   static constexpr int kCached = 4;  // the longest right-hand side
 
   // The value Get would copy, for a comparison made at once; null when none.

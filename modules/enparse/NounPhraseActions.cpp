@@ -156,7 +156,10 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // label ("the Settings window"), a name too ("the Firefox menu"); the
   // transfer places it after the noun.
   // An owner ("Firefox's settings") is none.
-  const bool label = (type.IsEmpty() || type == "03") && c.IsCapitalisedInside(0) && !c.IsCapitalisedInside(1) &&
+  // A name in capitals labels a noun too ("the OK button").
+  const bool label = (type.IsEmpty() || type == "03") &&
+                     (c.IsCapitalisedInside(0) || (type == "03" && c.IsUpperInside(0))) &&
+                     !c.IsCapitalisedInside(1) &&
                      !c.Is(1, kType, "06") &&  // "LibreOffice 5.2", "Version 1.3": a name and its number
                      !c.Is(0, kGenitive, "yes") &&
                      // before a compound in capitals it is a word of one name:
