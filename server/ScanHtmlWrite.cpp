@@ -72,8 +72,11 @@ void CScanHtml::Settle(std::size_t end, const CTagSnapshot* openAtEnd) {
 }
 
 std::size_t CScanHtml::CloseLeadTags(std::size_t end) {
-  CStrs open;
-  CopyTags(open, *pendingBefore);
+  // Each closing tag ends its element and what is still open inside it; the
+  // output closes those of them it holds, newest first, as it meets them, so
+  // that the blanks between stay in place and the work follows the tags read.
+  const CStrs& lead = *pendingBefore;
+  int depth = lead.Count();
   std::size_t at = 0;
   while (at < end) {
     if (IsBlank(captured[at])) {
@@ -87,9 +90,10 @@ std::size_t CScanHtml::CloseLeadTags(std::size_t end) {
     while (close < end && IsBlank(captured[close])) ++close;
     if (close >= end || captured[close] != '>') break;
     const std::string_view name(captured.data() + at + 2, nameEnd - at - 2);
-    int found = open.Count() - 1;
+    int found = depth - 1;
     for (; found >= 0; --found) {
-      const CStr& tag = open[found];
+      ++tagSteps;
+      const CStr& tag = lead[found];
       int length = tag.Find(' ');
       if (length < 0) length = tag.Length();
       if (static_cast<std::size_t>(length) != name.size()) continue;
@@ -98,13 +102,20 @@ std::size_t CScanHtml::CloseLeadTags(std::size_t end) {
       if (i == length) break;
     }
     if (found < 0) break;
-    // It ends its element and what is still open inside it.
-    CStrs outer;
-    for (int i = 0; i < found; ++i) outer.Add(open[i], CStrs::UData::Value(open.GetValue(i)));
-    SyncTags(outer);
-    CopyTags(open, outer);
+    for (; depth > found; --depth) {
+      const int last = writtenTags.Count() - 1;
+      if (last >= 0 && writtenTags.GetValue(last) == lead.GetValue(depth - 1)) {
+        EmitTag(writtenTags[last], false);
+        writtenTags.RemoveAt(last);
+      }
+    }
     at = close + 1;
   }
+  // Whatever the output held in another order closes here.
+  CStrs outer;
+  for (int i = 0; i < depth; ++i) outer.Add(lead[i], CStrs::UData::Value(lead.GetValue(i)));
+  tagSteps += static_cast<std::uint64_t>(depth);
+  SyncTags(outer);
   return at;
 }
 
