@@ -162,6 +162,10 @@ class CScanHtml : public CScan {
   // Writes the captured input up to `end` as it stood; `openAtEnd`: the
   // inline tags open there (default: those open now).
   void Settle(std::size_t end, const CTagSnapshot* openAtEnd = nullptr);
+  // Brings the output's tags through the closing tags that begin the captured
+  // lead up to `end`, blanks between them written as they stood, when the
+  // output no longer holds what the lead expects; returns where it stopped.
+  std::size_t CloseLeadTags(std::size_t end);
   SRecord* FindRecord(std::uint64_t id);
   void WriteText(const char* text, int length, int hasInner, const CTextAttr* inner);
   void WriteAttributeText(const CStr& text);

@@ -51,8 +51,14 @@ void CScanHtml::Settle(std::size_t end, const CTagSnapshot* openAtEnd) {
   if (end > captured.size()) end = captured.size();
   const CTagSnapshot atEnd = openAtEnd != nullptr ? *openAtEnd : OpenSnapshot();
   if (end != 0) {
-    if (!WrittenAre(*pendingBefore)) SyncTags(*pendingBefore);
-    PutBytes(captured.data(), end);
+    std::size_t from = 0;
+    if (!WrittenAre(*pendingBefore)) {
+      SyncTags(*pendingBefore);
+      // The translation closed some of these elements already: the lead's
+      // own closing tags for them must not come out a second time.
+      if (!WrittenAre(*pendingBefore)) from = CloseLeadTags(end);
+    }
+    PutBytes(captured.data() + from, end - from);
     captured.erase(0, end);
     headStart = headStart > end ? headStart - end : 0;
     valueStart = valueStart > end ? valueStart - end : 0;
@@ -63,6 +69,54 @@ void CScanHtml::Settle(std::size_t end, const CTagSnapshot* openAtEnd) {
   }
   pendingBefore = atEnd;
   pendingHasBlank = false;
+}
+
+std::size_t CScanHtml::CloseLeadTags(std::size_t end) {
+  // Each closing tag ends its element and what is still open inside it; the
+  // output closes those of them it holds, newest first, as it meets them, so
+  // that the blanks between stay in place and the work follows the tags read.
+  const CStrs& lead = *pendingBefore;
+  int depth = lead.Count();
+  std::size_t at = 0;
+  while (at < end) {
+    if (IsBlank(captured[at])) {
+      PutChar(captured[at++]);
+      continue;
+    }
+    if (captured[at] != '<' || at + 2 >= end || captured[at + 1] != '/') break;
+    std::size_t nameEnd = at + 2;
+    while (nameEnd < end && captured[nameEnd] != '>' && !IsBlank(captured[nameEnd])) ++nameEnd;
+    std::size_t close = nameEnd;
+    while (close < end && IsBlank(captured[close])) ++close;
+    if (close >= end || captured[close] != '>') break;
+    const std::string_view name(captured.data() + at + 2, nameEnd - at - 2);
+    int found = depth - 1;
+    for (; found >= 0; --found) {
+      ++tagSteps;
+      const CStr& tag = lead[found];
+      int length = tag.Find(' ');
+      if (length < 0) length = tag.Length();
+      if (static_cast<std::size_t>(length) != name.size()) continue;
+      int i = 0;
+      while (i < length && Lower(tag.Text()[i]) == Lower(name[static_cast<std::size_t>(i)])) ++i;
+      if (i == length) break;
+    }
+    if (found < 0) break;
+    for (; depth > found; --depth) {
+      const int last = writtenTags.Count() - 1;
+      if (last >= 0 && writtenTags.GetValue(last) == lead.GetValue(depth - 1)) {
+        EmitTag(writtenTags[last], false);
+        writtenTags.RemoveAt(last);
+      }
+    }
+    at = close + 1;
+  }
+  // Whatever the output held in another order closes here.
+  CStrs outer;
+  for (int i = 0; i < depth; ++i) outer.Add(lead[i], CStrs::UData::Value(lead.GetValue(i)));
+  tagSteps += static_cast<std::uint64_t>(depth);
+  SyncTags(outer);
+  return at;
 }
 
 CScanHtml::SRecord* CScanHtml::FindRecord(std::uint64_t id) {

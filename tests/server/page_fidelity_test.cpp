@@ -532,6 +532,43 @@ TEST(ReportedPages, MarkupOverAPhraseStaysOnWholeWords) {
   for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
 }
 
+// A word that ends its block inside an element and that the translation
+// moves forward ("network connection" -> "conexao de rede"): the element
+// closes once, around that word, and the block's end tag follows the last
+// Portuguese word, whatever the block and however many elements end there.
+TEST(ReportedPages, ElementClosedAtTheEndOfAMovedWordComesOutOnce) {
+  ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
+  struct SCase {
+    const char* english;
+    const char* portuguese;
+  };
+  const SCase cases[] = {
+      {"<div>Open the network <b>connection</b></div>", "<div>Abra a <b>conex\xC3\xA3o</b> de rede</div>"},
+      {"<p>Open the network <b>connection</b></p>", "<p>Abra a <b>conex\xC3\xA3o</b> de rede</p>"},
+      {"<ul><li>Open the network <b>connection</b></li></ul>", "<ul><li>Abra a <b>conex\xC3\xA3o</b> de rede</li></ul>"},
+      {"<table><tr><td>Open the network <b>connection</b></td></tr></table>",
+       "<table><tr><td>Abra a <b>conex\xC3\xA3o</b> de rede</td></tr></table>"},
+      {"<div>Open the network <i><b>connection</b></i></div>",
+       "<div>Abra a <i><b>conex\xC3\xA3o</b></i> de rede</div>"},
+      {"<div><a href=\"n.html\">Open the network <b>connection</b></a></div>",
+       "<div><a href=\"n.html\">Abra a <b>conex\xC3\xA3o</b> de rede</a></div>"},
+      {"<div>Open the <b>network <i>connection</i></b></div>",
+       "<div>Abra a <b><i>conex\xC3\xA3o</i> de rede</b></div>"},
+      {"<div>Open the network <B>connection</B ></div>", "<div>Abra a <B>conex\xC3\xA3o</B> de rede</div>"},
+      {"<div>Open the network <b>connection</b> </div>", "<div>Abra a <b>conex\xC3\xA3o</b> de rede </div>"},
+      {"<div>Open the network <b>connection</b>.</div>", "<div>Abra a <b>conex\xC3\xA3o</b> de rede.</div>"},
+  };
+  for (const SCase& c : cases) {
+    const std::string page = std::string("<html><head><meta charset=\"utf-8\"></head><body>") + c.english +
+                             "<p>Open the file.</p></body></html>\n";
+    int status = 0;
+    const std::string out = Installation::build->Translate(page, &status);
+    ASSERT_EQ(status, 0) << "nolvex-translate failed";
+    const std::string expected = std::string(c.portuguese) + "<p>Abra o arquivo.</p></body></html>";
+    EXPECT_NE(out.find(expected), std::string::npos) << c.english << "\n" << out;
+  }
+}
+
 // Icons in bold or linked text after a translated title, a form's text, and
 // scripts and styles whose closing tags hold a blank: the markup comes out as
 // it went in, the form's text untranslated, the text after a script or a

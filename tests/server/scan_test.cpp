@@ -571,6 +571,17 @@ TEST(HtmlScanner, AnElementComesOutOnceWhateverTheWordOrder) {
       {"<p><a href=\"x.html\">open the</a> file</p>", {1, 2, 0}, "<p><a href=\"x.html\">THE</a> FILE OPEN</p>"},
       // The first word of a block moved away takes its tags along.
       {"<p><span class=\"a\"><b>one</b></span> two</p>", {1, 0}, "<p>TWO <span class=\"a\"><b>ONE</b></span></p>"},
+      // The last word of a block moved forward: its element closes once, the
+      // block's end tag after the last word written.
+      {"<div>the red <b>car</b></div>", {0, 2, 1}, "<div>THE <b>CAR</b> RED</div>"},
+      {"<p>the red <b>car</b></p>", {0, 2, 1}, "<p>THE <b>CAR</b> RED</p>"},
+      {"<ul><li>the red <b>car</b></li></ul>", {0, 2, 1}, "<ul><li>THE <b>CAR</b> RED</li></ul>"},
+      {"<tr><td>the red <b>car</b></td></tr>", {0, 2, 1}, "<tr><td>THE <b>CAR</b> RED</td></tr>"},
+      {"<p>the red <i><b>car</b></i></p>", {0, 2, 1}, "<p>THE <i><b>CAR</b></i> RED</p>"},
+      {"<p><a href=\"x.html\">the red <b>car</b></a></p>", {0, 2, 1},
+       "<p><a href=\"x.html\">THE <b>CAR</b> RED</a></p>"},
+      {"<p>the <b>red <i>car</i></b></p>", {0, 2, 1}, "<p>THE <b><i>CAR</i> RED</b></p>"},
+      {"<p>the red <b>car</b> </p>", {0, 2, 1}, "<p>THE <b>CAR</b> RED </p>"},
   };
   for (const Case& c : cases) {
     auto order = [&](std::size_t) { return c.order; };
@@ -641,6 +652,35 @@ TEST(HtmlScanner, NestedInlineTagsCostWorkInProportionToThePage) {
   EXPECT_EQ(count(large, "<b>"), 1200u);
   EXPECT_EQ(count(large, "</b>"), 1200u);
   EXPECT_EQ(count(large, "GO HOME NOW."), 120u);
+}
+
+// The same when the block's last word is moved forward and the tags around
+// the block close after it.
+TEST(HtmlScanner, NestedInlineTagsClosedAfterAMovedWordCostWorkInProportion) {
+  auto page = [](int depth, const char* words) {
+    std::string text = "<p>";
+    for (int i = 0; i < depth; ++i) text += "<b>";
+    text += words;
+    for (int i = 0; i < depth; ++i) text += "</b>";
+    return text + "</p>";
+  };
+  auto run = [](const std::string& text, std::string* output) {
+    Fixture f(text);
+    nvtest::PassWords(*f.scan, Uppercase, [](std::size_t n) {
+      std::vector<std::size_t> order(n);
+      for (std::size_t i = 0; i < n; ++i) order[i] = i;
+      if (n >= 2) std::swap(order[n - 2], order[n - 1]);
+      return order;
+    });
+    const std::uint64_t work = f.scan->TagWork();
+    *output = f.Output();
+    return work;
+  };
+  std::string small, large;
+  const std::uint64_t smallWork = run(page(15, "the red <i>car</i>"), &small);
+  const std::uint64_t largeWork = run(page(60, "the red <i>car</i>"), &large);
+  EXPECT_LT(largeWork, 6 * smallWork) << smallWork << " then " << largeWork;
+  EXPECT_EQ(large, page(60, "THE <i>CAR</i> RED"));
 }
 
 }  // namespace
