@@ -444,6 +444,29 @@ TEST_P(PageFidelity, MarkupAndTextComeOutWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageFidelity, testing::ValuesIn(Pages()), PageName);
 
+// An English paragraph and its right translation.
+struct SParagraphCase {
+  const char* english;
+  const char* portuguese;
+};
+
+// Translates the cases as the paragraphs of one page opened by `head` and
+// checks each; returns the page as translated.
+template <std::size_t N>
+std::string ExpectParagraphs(const SParagraphCase (&cases)[N], const std::string& head) {
+  std::string page = head;
+  for (const SParagraphCase& c : cases) page += std::string("<p>") + c.english + "</p>\n";
+  page += "</body></html>\n";
+  int status = 0;
+  const std::string out = Installation::build->Translate(page, &status);
+  EXPECT_EQ(status, 0) << "nolvex-translate failed";
+  const std::vector<std::string> paragraphs = nvtest::Paragraphs(out);
+  EXPECT_EQ(paragraphs.size(), N) << out;
+  for (std::size_t i = 0; i < paragraphs.size() && i < N; ++i)
+    EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
+  return out;
+}
+
 // Pages as users reported them: words the translation adds stay outside the
 // markup of their neighbours, keys and commands are not translated, nothing
 // of the markup is lost, characters outside Windows-1252 and references that
@@ -451,11 +474,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageFidelity, testing::ValuesIn(Pages()), PageNa
 // between single quotes are read whole.
 TEST(ReportedPages, ComeOutWhole) {
   ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
-  struct SCase {
-    const char* english;
-    const char* portuguese;
-  };
-  const SCase cases[] = {
+  const SParagraphCase cases[] = {
       {"Press \xE2\x86\x92 or \xE2\x86\x90 to move.", "Pressione \xE2\x86\x92 ou \xE2\x86\x90 para mover."},
       {"Delete <a href=\"x.html\">text</a>.", "Exclua o <a href=\"x.html\">texto</a>."},
       // A phrase whose translation has a word more keeps its link on whole words.
@@ -474,16 +493,9 @@ TEST(ReportedPages, ComeOutWhole) {
       {"Open the file &#0; now.", "Abra o arquivo &#0; agora."},
       {"Open the file\x01 now.", "Abra o arquivo\x01 agora."},
   };
-  std::string page = "<html><head><meta charset=\"utf-8\"><title>Files \xE2\x86\x92 Folders</title></head><body>\n";
-  for (const SCase& c : cases) page += std::string("<p>") + c.english + "</p>\n";
-  page += "</body></html>\n";
-  int status = 0;
-  const std::string out = Installation::build->Translate(page, &status);
-  ASSERT_EQ(status, 0) << "nolvex-translate failed";
+  const std::string out = ExpectParagraphs(
+      cases, "<html><head><meta charset=\"utf-8\"><title>Files \xE2\x86\x92 Folders</title></head><body>\n");
   EXPECT_NE(out.find("<title>Arquivos \xE2\x86\x92 Pastas</title>"), std::string::npos) << out;
-  const std::vector<std::string> paragraphs = nvtest::Paragraphs(out);
-  ASSERT_EQ(paragraphs.size(), std::size(cases)) << out;
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
 }
 
 // A phrase read as one word ("Turn on", "Log in to") keeps every element
@@ -493,11 +505,7 @@ TEST(ReportedPages, ComeOutWhole) {
 // stands only inside the elements open on both sides of it.
 TEST(ReportedPages, MarkupOverAPhraseStaysOnWholeWords) {
   ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
-  struct SCase {
-    const char* english;
-    const char* portuguese;
-  };
-  const SCase cases[] = {
+  const SParagraphCase cases[] = {
       {"Turn <b>on</b> Bluetooth.", "<b>Ative</b> o Bluetooth."},
       {"<b>Turn</b> on Bluetooth.", "<b>Ative</b> o Bluetooth."},
       {"<b>Turn on</b> Bluetooth.", "<b>Ative</b> o Bluetooth."},
@@ -521,15 +529,7 @@ TEST(ReportedPages, MarkupOverAPhraseStaysOnWholeWords) {
       {"Insert a <b>non-breaking</b> space.", "Insira um espa\xC3\xA7o <b>n\xC3\xA3o separ\xC3\xA1vel</b>."},
       {"Check the <a href=\"n.html\">network</a> connection.", "Verifique a conex\xC3\xA3o de <a href=\"n.html\">rede</a>."},
   };
-  std::string page = "<html><head><meta charset=\"utf-8\"></head><body>\n";
-  for (const SCase& c : cases) page += std::string("<p>") + c.english + "</p>\n";
-  page += "</body></html>\n";
-  int status = 0;
-  const std::string out = Installation::build->Translate(page, &status);
-  ASSERT_EQ(status, 0) << "nolvex-translate failed";
-  const std::vector<std::string> paragraphs = nvtest::Paragraphs(out);
-  ASSERT_EQ(paragraphs.size(), std::size(cases)) << out;
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) EXPECT_EQ(paragraphs[i], cases[i].portuguese) << cases[i].english;
+  ExpectParagraphs(cases, "<html><head><meta charset=\"utf-8\"></head><body>\n");
 }
 
 // A word that ends its block inside an element and that the translation
@@ -538,11 +538,7 @@ TEST(ReportedPages, MarkupOverAPhraseStaysOnWholeWords) {
 // Portuguese word, whatever the block and however many elements end there.
 TEST(ReportedPages, ElementClosedAtTheEndOfAMovedWordComesOutOnce) {
   ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
-  struct SCase {
-    const char* english;
-    const char* portuguese;
-  };
-  const SCase cases[] = {
+  const SParagraphCase cases[] = {
       {"<div>Open the network <b>connection</b></div>", "<div>Abra a <b>conex\xC3\xA3o</b> de rede</div>"},
       {"<p>Open the network <b>connection</b></p>", "<p>Abra a <b>conex\xC3\xA3o</b> de rede</p>"},
       {"<ul><li>Open the network <b>connection</b></li></ul>", "<ul><li>Abra a <b>conex\xC3\xA3o</b> de rede</li></ul>"},
@@ -558,7 +554,7 @@ TEST(ReportedPages, ElementClosedAtTheEndOfAMovedWordComesOutOnce) {
       {"<div>Open the network <b>connection</b> </div>", "<div>Abra a <b>conex\xC3\xA3o</b> de rede </div>"},
       {"<div>Open the network <b>connection</b>.</div>", "<div>Abra a <b>conex\xC3\xA3o</b> de rede.</div>"},
   };
-  for (const SCase& c : cases) {
+  for (const SParagraphCase& c : cases) {
     const std::string page = std::string("<html><head><meta charset=\"utf-8\"></head><body>") + c.english +
                              "<p>Open the file.</p></body></html>\n";
     int status = 0;
