@@ -188,11 +188,17 @@ namespace {
 void Conjoined(CRule& r, const STemplateNode* nodes) {
   r.Expand(nodes);
   r.LinkAgent(kVertex, 0);
-  // Two gerunds joined ("Moving or copying modules") take one form: the
-  // infinitive, unless the phrase above chose the gerund.
-  auto gerund = [&r](int k) { return r.SourceChildIs(k, Production::S_VP) && r.SourceChildIs(k, en::kTime, "gerund"); };
+  // Two gerunds joined ("Moving or copying modules", "Grouping and
+  // ungrouping") take one form: the infinitive, unless the phrase above chose
+  // the gerund. The first may be a bare verb phrase: inside a sentence it
+  // says how, and both stay gerunds ("usando o nome e baseando").
+  const bool verbFirst = nodes == kS_VP_c_S;
+  auto gerund = [&r, verbFirst](int k) {
+    return (r.SourceChildIs(k, Production::S_VP) || (k == 0 && verbFirst)) && r.SourceChildIs(k, en::kTime, "gerund");
+  };
   if (gerund(0) && gerund(2)) {
-    const char* form = r.Is(pt::kTime, "gerundio") ? "gerundio" : "infinitivo";
+    const bool inside = verbFirst && !r.SourceChildIs(0, Production::S_VP) && !r.SourceChildIs(0, en::kSeq, "first");
+    const char* form = r.Is(pt::kTime, "gerundio") || inside ? "gerundio" : "infinitivo";
     r.Set(0, pt::kTime, form);
     r.Set(2, pt::kTime, form);
     r.LinkAgent(2, 0);

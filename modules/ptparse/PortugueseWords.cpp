@@ -342,6 +342,15 @@ void JoinWords(CStr* category1, CStr* text1, CStr* category2, CStr* text2) {
     }
     if (*text1 == "n\xE3o") return;
   }
+  if (*text1 == "por" && IsVerbClass(*category2)) {
+    // "by" before a gerund is the gerund alone: "acessada escolhendo".
+    const int blank = text2->Find(' ');
+    const int end = blank >= 0 ? blank : text2->Length();
+    if (end > 3 && text2->Mid(end - 3, 3) == "ndo") {
+      *text1 = CStr();
+      return;
+    }
+  }
   // The article "a" is spelt as the preposition but never contracts: "the the
   // house" keeps both articles apart, as written.
   int column = *category1 == "at" ? -1 : PrepositionColumn(*text1);
