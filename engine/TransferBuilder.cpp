@@ -440,9 +440,20 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
     }
     TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
   }
+  if (chain) AgreeChainArticleGender(source, target, sourceVertex, targetNode);
   std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
   return 0;
 }
+
+namespace {
+// A piece that is an article alone ("the" before a noun the parse left apart).
+bool IsChainArticle(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  return b >= 0 && IsLeaf(n.vertices[b]) && MetaNameOf(n.vertices[b].frame) == "at";
+}
+}  // namespace
 
 void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSentence& target,
                                        const SVertex* sourceVertex, const SVertex* targetVertex) {
@@ -463,6 +474,14 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
   for (int i = 0; i < n; ++i) {
     // The piece `d` places before this one.
     auto back = [&](int d) { return i >= d ? pieces[i - d] : chainBefore[d - i - 1]; };
+    // An article left alone counts as many as the noun after it ("os campos").
+    if (IsChainArticle(source, pieces[i]) && i + 1 < pieces.Count()) {
+      SChainPiece next = piece(pieces[i + 1]);
+      const long t = targetVertex->children[i];
+      if (next.vertex != nullptr && next.vertex->features.Get("number") == "plural" && NodeInRange(target, t) &&
+          target.nodes[static_cast<int>(t)].vertices.Count() > 0)
+        target.nodes[static_cast<int>(t)].vertices[0].features.Set("number", "plural", 1);
+    }
     SChainPiece opener = piece(back(2));
     // "If the keyring is": the article stands between the opener and its noun.
     if (opener.vertex != nullptr && IsLeaf(*opener.vertex) && MetaNameOf(opener.vertex->frame) == "at")
@@ -475,6 +494,22 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     CProperties& f = target.nodes[static_cast<int>(t)].vertices[0].features;
     f.Set("time", tense, 1);
     f.Set("agent", person.Text(), 1);
+  }
+}
+
+void CTransferBuilder::AgreeChainArticleGender(CSentence& source, CSentence& target, const SVertex* sourceVertex,
+                                               int targetNode) {
+  // Only the translated noun knows its gender ("as pastas").
+  const TVector<long>& pieces = target.nodes[targetNode].vertices[0].children;
+  const int n = std::min(pieces.Count(), sourceVertex->children.Count());
+  for (int i = 0; i + 1 < n; ++i) {
+    if (!IsChainArticle(source, sourceVertex->children[i])) continue;
+    if (!NodeInRange(target, pieces[i]) || !NodeInRange(target, pieces[i + 1])) continue;
+    TVector<SVertex>& article = target.nodes[static_cast<int>(pieces[i])].vertices;
+    TVector<SVertex>& next = target.nodes[static_cast<int>(pieces[i + 1])].vertices;
+    if (article.Count() == 0 || next.Count() == 0) continue;
+    const CStr gender = next[0].features.Get("gender");
+    if (!gender.IsEmpty()) article[0].features.Set("gender", gender.Text(), 1);
   }
 }
 

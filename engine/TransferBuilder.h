@@ -86,6 +86,7 @@ class CTransferBuilder {
                        int copyFeatures);
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
   // Verbs of a fragment chain right after their subject take its person.
+  void AgreeChainArticleGender(CSentence& source, CSentence& target, const SVertex* sourceVertex, int targetNode);
   void AgreeChainVerbs(const SInputs& in, CSentence& source, CSentence& target, const SVertex* sourceVertex,
                        const SVertex* targetVertex);
 

@@ -399,6 +399,11 @@ NV_TRANSFER_RULE(NP_pn) {
   r.MergeFromSource(kVertex, kVertex);
   r.MergeFromSource(0, 0);
   r.Link(0, pt::kOmit, kVertex, pt::kOmit);
+  // The English word alone says it counts many ("Estes são").
+  if (r.SourceIs(en::kPn, "these") || r.SourceIs(en::kPn, "those")) {
+    r.Set(0, pt::kNumber, "plural");
+    r.Set(kVertex, pt::kNumber, "plural");
+  }
 }
 
 // NP -> NP /of NP

@@ -244,6 +244,8 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Set(verb, pt::kObject, "yes");  // "gostam disso", "gostam dele"
   }
   r.CopyFromSource(pronoun, 1);
+  // The English word alone says it counts many ("siga estes passos").
+  if (OneOf(key, {"these", "those"})) r.Set(pronoun, pt::kNumber, "plural");
   r.LinkAgent(verb);
   r.Link(verb, pt::kTime, kVertex, pt::kTime);
   r.Link(verb, pt::kV, kVertex, pt::kV);
