@@ -474,26 +474,27 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
   for (int i = 0; i < n; ++i) {
     // The piece `d` places before this one.
     auto back = [&](int d) { return i >= d ? pieces[i - d] : chainBefore[d - i - 1]; };
+    // This piece's translation, where there is one.
+    auto translated = [&]() -> CProperties* {
+      const long t = targetVertex->children[i];
+      if (!NodeInRange(target, t) || target.nodes[static_cast<int>(t)].vertices.Count() == 0) return nullptr;
+      return &target.nodes[static_cast<int>(t)].vertices[0].features;
+    };
     // An article left alone counts as many as the noun after it ("os campos").
     if (IsChainArticle(source, pieces[i]) && i + 1 < pieces.Count()) {
       SChainPiece next = piece(pieces[i + 1]);
-      const long t = targetVertex->children[i];
-      if (next.vertex != nullptr && next.vertex->features.Get("number") == "plural" && NodeInRange(target, t) &&
-          target.nodes[static_cast<int>(t)].vertices.Count() > 0)
-        target.nodes[static_cast<int>(t)].vertices[0].features.Set("number", "plural", 1);
+      CProperties* f = translated();
+      if (next.vertex != nullptr && next.vertex->features.Get("number") == "plural" && f != nullptr)
+        f->Set("number", "plural", 1);
     }
-    SChainPiece opener = piece(back(2));
     // "If the keyring is": the article stands between the opener and its noun.
-    if (opener.vertex != nullptr && IsLeaf(*opener.vertex) && MetaNameOf(opener.vertex->frame) == "at")
-      opener = piece(back(3));
+    SChainPiece opener = piece(IsChainArticle(source, back(2)) ? back(3) : back(2));
     CStr person;
     const char* tense = ChainVerbTense(opener, piece(back(1)), piece(pieces[i]), person);
-    if (tense == nullptr) continue;
-    const long t = targetVertex->children[i];
-    if (!NodeInRange(target, t) || target.nodes[static_cast<int>(t)].vertices.Count() == 0) continue;
-    CProperties& f = target.nodes[static_cast<int>(t)].vertices[0].features;
-    f.Set("time", tense, 1);
-    f.Set("agent", person.Text(), 1);
+    CProperties* f = tense != nullptr ? translated() : nullptr;
+    if (f == nullptr) continue;
+    f->Set("time", tense, 1);
+    f->Set("agent", person.Text(), 1);
   }
 }
 
