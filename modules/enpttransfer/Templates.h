@@ -59,6 +59,7 @@ inline constexpr STemplateNode kS_VP_c_S[] = {Head("S", 3), At("VP", 0), At("c",
 inline constexpr STemplateNode kS_av_S[] = {Head("S", 2), At("av", 0), At("S", 1)};
 inline constexpr STemplateNode kS_pn_VP[] = {Head("S", 2), At("pn", 0), At("VP", 1)};
 inline constexpr STemplateNode kS_que_NP_VP[] = {Head("S", 3), At("/que", 0), At("NP", 1), At("VP", 2)};
+inline constexpr STemplateNode kS_que_VP[] = {Head("S", 2), At("/que", 0), At("VP", 1)};
 inline constexpr STemplateNode kS_pn_NP_VP[] = {Head("S", 3), At("pn", 0), At("NP", 1), At("VP", 2)};
 inline constexpr STemplateNode kS_qual_x_NP_que_S[] = {
     Head("S", 5), At("/qual", 0), At("x", 1), At("NP", 2), New("/que", 1, 1), At("S", 3)};
@@ -300,7 +301,7 @@ struct STemplateRef {
 inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(0, kS_NP), NV_T(1, kS_T_S), NV_T(2, kS_de_VP), NV_T(2, kS_VP), NV_T(3, kS_NP_VP), NV_T(4, kS_PP),
     NV_T(5, kS_S_que_S), NV_T(5, kS_S_S), NV_T(6, kS_S_u_S), NV_T(7, kS_S_c_S), NV_T(8, kS_VP_c_S),
-    NV_T(9, kS_av_S), NV_T(10, kS_pn_VP), NV_T(11, kS_que_NP_VP), NV_T(11, kS_pn_NP_VP),
+    NV_T(9, kS_av_S), NV_T(10, kS_pn_VP), NV_T(10, kS_que_VP), NV_T(11, kS_que_NP_VP), NV_T(11, kS_pn_NP_VP),
     NV_T(12, kS_qual_x_NP_que_S), NV_T(13, kS_VP_S),
     NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(15, kNP_mais_a), NV_T(15, kNP_tudo), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
     NV_T(17, kNP_NP_a), NV_T(17, kNP_NP_mais_a), NV_T(17, kNP_empty_NP), NV_T(17, kNP_apenas_NP), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(19, kNP_NP_empty_v), NV_T(19, kNP_v_NP), NV_T(20, kNP_a_de_NP),
