@@ -148,6 +148,11 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   if (c.Is(1, Production::NP_NP_PP)) return kReject;
   if (c.Has(1, kBareRelative)) return kReject;  // "(the search term) you enter"
   CStr type = c.Get(0, kType);
+  // So does a clause or an "of" phrase: "(the line styles) that you want",
+  // "(the document headings) of the results". Dates and numbers read either way.
+  if (c.In(1, {Production::NP_NP_pn_S, Production::NP_NP_pn_VP, Production::NP_NP_VP, Production::NP_NP_of_NP}) &&
+      !OneOf(type, {"04", "06"}))
+    return kReject;
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
   // "View" opening a heading before more than a bare noun is the verb ("View
   // archive properties", "View all files"); "View menu" stays the menu's name.

@@ -610,9 +610,12 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   // A bare noun after a verb phrase that already has an object is the head of a
   // compound with the noun before it ("change the keyboard layout", "in the
   // Settings window"), not a second object; two objects are VP -> VP NP NP.
-  // So is one that a phrase follows ("insert a Group Box into a document").
+  // So is one that a phrase or a clause follows ("insert a Group Box into a
+  // document", "contains the data field whose content ...").
   const bool bareNoun = c.In(1, {Production::NP_n, Production::NP_n_NP}) ||
-                        (c.Is(1, Production::NP_NP_PP) && c.Is(1, kFirst, "n"));
+                        (c.In(1, {Production::NP_NP_PP, Production::NP_NP_pn_S, Production::NP_NP_pn_VP,
+                                  Production::NP_NP_VP, Production::NP_NP_of_NP}) &&
+                         c.Is(1, kFirst, "n"));
   if ((hasObject || c.Has(0, kNPFirst)) && bareNoun) return kReject;
   // After verbs joined by "and" the object is the last verb's ("select the file
   // and click Open").
