@@ -254,7 +254,9 @@ ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   CChildren c(parser, children);
   if (BareStateAdjective(c, 0)) return kReject;
   CProperties& head = c[0];
-  if (!c.Is(0, kFirst, "n")) {
+  // A head with a noun of its own keeps its number ("a comma-separated list of
+  // file names", "a sorted list of").
+  if (!c.Is(0, kFirst, "n") && !c.In(0, {Production::NP_a_NP, Production::NP_av_a_NP, Production::NP_v_NP})) {
     // "one of the files is", "any of the cells can": one thing of many.
     if (!Has(head, kNumber) && OneOf(c.Get(0, kA), {"one", "each", "any", "none", "neither", "either"}))
       Put(head, kNumber, "singular");
