@@ -172,6 +172,12 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
                      !(type.IsEmpty() && c.Is(1, Production::NP_n_NP) && !c.Is(1, kLabelled, "yes") &&
                        c.OpensCapitalisedInside(1)) &&
                      !c.Is(1, Production::NP_NP_PP);
+  // So does a token of letters and marks ("the SF_FileSystem.FileNaming
+  // notation", "a 3x3 box"): it names the thing, and follows the noun. An
+  // amount is none ("a $140 item", "15% tax").
+  const CStr key = type == "08" ? c.Key(0) : CStr();
+  const bool token = type == "08" && c.Is(1, Production::NP_n) && !c.Has(1, kType) && !c.IsCapitalisedInside(1) &&
+                     key.Find('%') < 0 && key.Find('$') < 0;
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
   // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
@@ -183,14 +189,14 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // number read as the name or the noun.
   const bool numbered =
       (OneOf(type, {"02", "03"}) || type.IsEmpty()) && c.Is(1, kType, "06") && c.Is(1, Production::NP_n);
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !token && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
     return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
   // Before a label, a noun or a name with a capital is a word of it ("the
   // Table Data bar", "the Orca Preferences dialog"): the compound of the
   // label's noun, not a label of its own.
   const bool inLabel = label && c.Is(1, kLabelled, "yes");
-  if (label && !inLabel) Put(c[0], kLabel, "yes");
+  if ((label && !inLabel) || token) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
