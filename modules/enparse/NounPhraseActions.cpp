@@ -195,6 +195,9 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // Before a label, a noun or a name with a capital is a word of it ("the
   // Table Data bar", "the Orca Preferences dialog"): the compound of the
   // label's noun, not a label of its own.
+  // A command's name is its verb's ("the Export dialog", "a caixa de diálogo
+  // Exportar"), though the word reads as a noun elsewhere ("an export").
+  if (label && OneOf(c.Key(0), {"import", "export"})) return kReject;
   const bool inLabel = label && c.Is(1, kLabelled, "yes");
   if ((label && !inLabel) || token) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
