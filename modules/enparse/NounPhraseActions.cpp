@@ -176,8 +176,14 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // notation", "a 3x3 box"): it names the thing, and follows the noun. An
   // amount is none ("a $140 item", "15% tax").
   const CStr key = type == "08" ? c.Key(0) : CStr();
-  const bool token = type == "08" && c.Is(1, Production::NP_n) && !c.Has(1, kType) && !c.IsCapitalisedInside(1) &&
-                     key.Find('%') < 0 && key.Find('$') < 0;
+  // A word the dictionary does not know, before the kind of thing it names,
+  // is that thing's name as well ("the scriptforge module").
+  const bool unknownName = type.IsEmpty() && c.Is(1, Production::NP_n) && c.Translation(0).IsEmpty() &&
+                           c.In(1, kN, {"module", "library", "package", "command", "service", "extension",
+                                        "plugin", "plug-in", "folder", "directory", "method", "property"});
+  const bool token = (type == "08" && c.Is(1, Production::NP_n) && !c.Has(1, kType) && !c.IsCapitalisedInside(1) &&
+                      key.Find('%') < 0 && key.Find('$') < 0) ||
+                     unknownName;
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
   // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
