@@ -661,7 +661,8 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   if (c.Has(1, kBareRelative)) return kReject;
   // A bare noun in the singular after an object is its compound's head ("the
   // data field", "the SF_FileSystem.FileNaming notation"), not a second object.
-  if (c.In(2, {Production::NP_n, Production::NP_n_NP}) && !c.Is(2, kNumber, "plural") && !c.Has(2, kType) &&
+  if (c.In(2, {Production::NP_n, Production::NP_n_NP}) && !c.Has(2, kType) &&
+      (!c.Is(2, kNumber, "plural") || (c.Is(1, Production::NP_at_NP) && c.Is(2, Production::NP_n))) &&
       !c.Is(1, Production::NP_pn))
     return kReject;
   CProperties& f = *features;
