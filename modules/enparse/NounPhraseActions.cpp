@@ -174,10 +174,9 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
                      !c.Is(1, Production::NP_NP_PP);
   // So does a token of letters and marks ("the SF_FileSystem.FileNaming
   // notation", "a 3x3 box"): it names the thing, and follows the noun. An
-  // amount is none ("a $140 item", "15% tax").
+  // amount is none ("a $140 item", "15% tax"). So does a word the dictionary
+  // does not know before the kind of thing it names ("the scriptforge module").
   const CStr key = type == "08" ? c.Key(0) : CStr();
-  // A word the dictionary does not know, before the kind of thing it names,
-  // is that thing's name as well ("the scriptforge module").
   const bool unknownName = type.IsEmpty() && c.Is(1, Production::NP_n) && c.Translation(0).IsEmpty() &&
                            c.In(1, kN, {"module", "library", "package", "command", "service", "extension",
                                         "plugin", "plug-in", "folder", "directory", "method", "property"});
@@ -198,12 +197,12 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !token && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
     return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
-  // Before a label, a noun or a name with a capital is a word of it ("the
-  // Table Data bar", "the Orca Preferences dialog"): the compound of the
-  // label's noun, not a label of its own.
   // A command's name is its verb's ("the Export dialog", "a caixa de diálogo
   // Exportar"), though the word reads as a noun elsewhere ("an export").
   if (label && OneOf(c.Key(0), {"import", "export"})) return kReject;
+  // Before a label, a noun or a name with a capital is a word of it ("the
+  // Table Data bar", "the Orca Preferences dialog"): the compound of the
+  // label's noun, not a label of its own.
   const bool inLabel = label && c.Is(1, kLabelled, "yes");
   if ((label && !inLabel) || token) Put(c[0], kLabel, "yes");
   CProperties& f = *features;

@@ -659,8 +659,9 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   if (c.Is(1, Production::NP_pn) && c.Is(1, kType, "d") && c.Is(2, Production::NP_n)) return kReject;
   // "the button you get" takes no second object: one after it is the clause's.
   if (c.Has(1, kBareRelative)) return kReject;
-  // A bare noun in the singular after an object is its compound's head ("the
-  // data field", "the SF_FileSystem.FileNaming notation"), not a second object.
+  // A bare noun after an object is its compound's head ("the data field", "the
+  // SF_FileSystem.FileNaming notation", "the menu commands"), not a second
+  // object; one in the plural may be a second object after a bare one.
   if (c.In(2, {Production::NP_n, Production::NP_n_NP}) && !c.Has(2, kType) &&
       (!c.Is(2, kNumber, "plural") || (c.Is(1, Production::NP_at_NP) && c.Is(2, Production::NP_n))) &&
       !c.Is(1, Production::NP_pn))

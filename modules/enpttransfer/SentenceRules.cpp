@@ -93,9 +93,9 @@ NV_TRANSFER_RULE(S_NP_VP) {
   if (r.SourceChildIn(0, {Production::NP_n, Production::NP_n_NP}) && OneOf(r.SourceChild(0, en::kType), {"02", "03"}))
     r.Set(0, pt::kForce, "article");
   // So does a bare noun in the plural, which names things of a kind ("Os
-  // layouts de cartão de visita são selecionados").
-  // A word left before it in a chain of fragments may be its determiner
-  // ("These preferences"): a noun alone counts where it opens the sentence.
+  // layouts de cartão de visita são selecionados"). A word left before it in
+  // a chain of fragments may be its determiner ("These preferences"): a noun
+  // alone counts where it opens the sentence.
   if ((r.SourceChildIs(0, Production::NP_n_NP) ||
        (r.SourceChildIs(0, Production::NP_n) && r.SourceChildIs(0, en::kSeq, "first"))) &&
       r.SourceChild(0, en::kType).IsEmpty() && r.SourceChildIs(0, en::kNumber, "plural"))
