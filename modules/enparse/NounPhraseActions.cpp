@@ -148,6 +148,11 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   if (c.Is(1, Production::NP_NP_PP)) return kReject;
   if (c.Has(1, kBareRelative)) return kReject;  // "(the search term) you enter"
   CStr type = c.Get(0, kType);
+  // So does a clause or an "of" phrase: "(the line styles) that you want",
+  // "(the document headings) of the results". Dates and numbers read either way.
+  if (c.In(1, {Production::NP_NP_pn_S, Production::NP_NP_pn_VP, Production::NP_NP_VP, Production::NP_NP_of_NP}) &&
+      !OneOf(type, {"04", "06"}))
+    return kReject;
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
   // "View" opening a heading before more than a bare noun is the verb ("View
   // archive properties", "View all files"); "View menu" stays the menu's name.
@@ -167,6 +172,17 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
                      !(type.IsEmpty() && c.Is(1, Production::NP_n_NP) && !c.Is(1, kLabelled, "yes") &&
                        c.OpensCapitalisedInside(1)) &&
                      !c.Is(1, Production::NP_NP_PP);
+  // So does a token of letters and marks ("the SF_FileSystem.FileNaming
+  // notation", "a 3x3 box"): it names the thing, and follows the noun. An
+  // amount is none ("a $140 item", "15% tax"). So does a word the dictionary
+  // does not know before the kind of thing it names ("the scriptforge module").
+  const CStr key = type == "08" ? c.Key(0) : CStr();
+  const bool unknownName = type.IsEmpty() && c.Is(1, Production::NP_n) && c.Translation(0).IsEmpty() &&
+                           c.In(1, kN, {"module", "library", "package", "command", "service", "extension",
+                                        "plugin", "plug-in", "folder", "directory", "method", "property"});
+  const bool token = (type == "08" && c.Is(1, Production::NP_n) && !c.Has(1, kType) && !c.IsCapitalisedInside(1) &&
+                      key.Find('%') < 0 && key.Find('$') < 0) ||
+                     unknownName;
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
   // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
@@ -178,14 +194,17 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // number read as the name or the noun.
   const bool numbered =
       (OneOf(type, {"02", "03"}) || type.IsEmpty()) && c.Is(1, kType, "06") && c.Is(1, Production::NP_n);
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !token && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
     return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
+  // A command's name is its verb's ("the Export dialog", "a caixa de diálogo
+  // Exportar"), though the word reads as a noun elsewhere ("an export").
+  if (label && OneOf(c.Key(0), {"import", "export"})) return kReject;
   // Before a label, a noun or a name with a capital is a word of it ("the
   // Table Data bar", "the Orca Preferences dialog"): the compound of the
   // label's noun, not a label of its own.
   const bool inLabel = label && c.Is(1, kLabelled, "yes");
-  if (label && !inLabel) Put(c[0], kLabel, "yes");
+  if ((label && !inLabel) || token) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
@@ -249,7 +268,9 @@ ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   CChildren c(parser, children);
   if (BareStateAdjective(c, 0)) return kReject;
   CProperties& head = c[0];
-  if (!c.Is(0, kFirst, "n")) {
+  // A head with a noun of its own keeps its number ("a comma-separated list of
+  // file names", "a sorted list of").
+  if (!c.Is(0, kFirst, "n") && !c.In(0, {Production::NP_a_NP, Production::NP_av_a_NP, Production::NP_v_NP})) {
     // "one of the files is", "any of the cells can": one thing of many.
     if (!Has(head, kNumber) && OneOf(c.Get(0, kA), {"one", "each", "any", "none", "neither", "either"}))
       Put(head, kNumber, "singular");

@@ -92,6 +92,14 @@ NV_TRANSFER_RULE(S_NP_VP) {
   // A product or place as subject takes its article too ("O Excel abre").
   if (r.SourceChildIn(0, {Production::NP_n, Production::NP_n_NP}) && OneOf(r.SourceChild(0, en::kType), {"02", "03"}))
     r.Set(0, pt::kForce, "article");
+  // So does a bare noun in the plural, which names things of a kind ("Os
+  // layouts de cartão de visita são selecionados"). A word left before it in
+  // a chain of fragments may be its determiner ("These preferences"): a noun
+  // alone counts where it opens the sentence.
+  if ((r.SourceChildIs(0, Production::NP_n_NP) ||
+       (r.SourceChildIs(0, Production::NP_n) && r.SourceChildIs(0, en::kSeq, "first"))) &&
+      r.SourceChild(0, en::kType).IsEmpty() && r.SourceChildIs(0, en::kNumber, "plural"))
+    r.Set(0, pt::kForce, "article");
   const bool hadTime = r.Has(pt::kTime);
   CStr time = hadTime ? r.Get(pt::kTime) : r.SourceChild(1, en::kTime);
   if (time == "present") time = "ipresente";
