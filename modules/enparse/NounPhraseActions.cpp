@@ -24,6 +24,9 @@ ENPARSE_DEFINE_ACTION(NP_n) {
   f = c[0];
   Put(f, kFirst, "n");
   Put(f, kN, c.Key(0));
+  // A label may share the noun of a label joined after it ("the Header or
+  // Footer tab").
+  if (c.IsCapitalisedInside(0)) Put(f, kLabelWord, "yes");
   PutCase(f, Production::NP_n);
   return kAccept;
 }
@@ -158,7 +161,7 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // An owner ("Firefox's settings") is none.
   // A name in capitals labels a noun too ("the OK button").
   const bool label = (type.IsEmpty() || type == "03") &&
-                     (c.IsCapitalisedInside(0) || (type == "03" && c.IsUpperInside(0))) &&
+                     (c.IsCapitalisedInside(0) || (type == "03" && (c.IsUpperInside(0) || c.IsKeyCapInside(0)))) &&
                      !c.IsCapitalisedInside(1) &&
                      !c.Is(1, kType, "06") &&  // "LibreOffice 5.2", "Version 1.3": a name and its number
                      !c.Is(0, kGenitive, "yes") &&
@@ -284,6 +287,20 @@ ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   else
     Put(f, kPerson, "3PP");
   Put(f, kType, c.Get(0, kType));
+  // A bare label joined to a compound that opens with a label names one more
+  // thing of the compound's noun ("the Header or Footer tab", "Home or End
+  // keys"): the transfer writes both labels after that noun.
+  f.Remove(kLabelPair.Text());
+  if (c.Has(0, kLabelWord) && c.Is(2, Production::NP_n_NP) && c.Is(2, kLabelled, "yes") && !c.Has(2, kLabelVerb) &&
+      c.InnerIs(2, 1, Production::NP_n) && OneOf(c.Key(1), {"and", "or"}) &&
+      (c.Is(0, Production::NP_n) || (c.Is(0, Production::NP_at_NP) && c.InnerIs(0, 1, Production::NP_n)))) {
+    Put(f, kLabelPair, "yes");
+    Put(f, kN, c.Get(2, kN));
+    Put(f, kLabelled, "yes");
+    Put(f, kNumber, c.Get(2, kNumber));
+    f.Remove(kType.Text());
+    *weight = 1.0f;
+  }
   PutCase(f, Production::NP_NP_c_NP);
   return kAccept;
 }

@@ -68,6 +68,10 @@ const char* Counting(CRule& r) {
 // (a common noun written with a capital inside the sentence) gets none
 // ("Escolha Ferramentas"). A parent may have chosen the noun's sense.
 NV_TRANSFER_RULE(NP_n) {
+  if (r.Is(pt::kMoved, "yes")) {
+    r.Expand(kNP_empty_n);
+    return;
+  }
   const CStr type = r.SourceChild(0, en::kType);
   if (r.Is(pt::kForce, "article") && !OneOf(type, {"05", "04", "12"}) &&
       !(type.IsEmpty() && r.SourceCapitalisedInside(0))) {
@@ -125,6 +129,13 @@ NV_TRANSFER_RULE(NP_a) {
 
 // NP -> at NP
 NV_TRANSFER_RULE(NP_at_NP) {
+  if (r.Is(pt::kMoved, "article")) {
+    r.Expand(kNP_empty_at_NP);
+    r.CopyFrom(1, kVertex);
+    r.Remove(1, pt::kMoved);
+    r.Remove(1, pt::kForce);
+    return;
+  }
   r.Expand(kNP_at_NP);
   r.Link(kVertex, pt::kGender, 1, pt::kGender);
   // A quantifier before "of" agrees with it: "todos os arquivos".
@@ -304,6 +315,13 @@ NV_TRANSFER_RULE(NP_n_NP) {
   }
   const CStr opening = r.Get(pt::kLabelVerb);
   if (type == "09" || r.SourceChildIs(0, en::kLabel, "yes")) {
+    // Its noun was written before the labels joined to this one.
+    if (r.Is(pt::kMoved, "kind")) {
+      r.Expand(kNP_NP_n);
+      r.Set(0, pt::kMoved, "yes");
+      if (!r.ChildHas(1, pt::kA_n)) r.SetFromSource(1, pt::kNumber, 0, en::kNumber);
+      return;
+    }
     if (!opening.IsEmpty()) {
       // written with the capital of the label's word
       CStr verb = opening;
@@ -317,6 +335,10 @@ NV_TRANSFER_RULE(NP_n_NP) {
     }
     r.CopyFrom(0, kVertex);
     r.Remove(0, pt::kLabelVerb);
+    // A key named as the keyboard names it is the keyboard's ("a tecla
+    // Enter"); one of capitals ("a chave SSH") is none.
+    if (r.SourceChild(1, en::kN) == "key" && type == "03" && r.SourceWord(0).CaseClass() != CStr::CASE_UPPER)
+      r.Set(0, pt::kSense, "tecla");
     const int n = opening.IsEmpty() ? 1 : 2;
     if (!r.ChildHas(n, pt::kA_n)) r.SetFromSource(n, pt::kNumber, 0, en::kNumber);  // "Settings": "ConfiguraÃ§Ãµes"
     LinkGenderNumberUp(r, 0);
@@ -423,8 +445,53 @@ NV_TRANSFER_RULE(NP_NP_of_NP) {
   }
 }
 
+namespace {
+
+// The things on the screen that labels name, as the labels' noun is written
+// before them: the transfer makes the word where the first label stood.
+struct SLabelKind {
+  const char* noun;  // the English noun's key
+  const char* word;  // its Portuguese
+};
+constexpr SLabelKind kLabelKinds[] = {
+    {"button", "botão"}, {"tab", "aba"},       {"key", "tecla"},     {"arrow key", "tecla de seta"},
+    {"icon", "ícone"},   {"option", "opção"}, {"section", "seção"}, {"field", "campo"},
+    {"menu", "menu"},       {"folder", "pasta"},  {"window", "janela"}, {"column", "coluna"},
+    {"box", "caixa"},       {"dialog", "caixa de diálogo"}, {"toolbar", "barra de ferramentas"},
+    {"bar", "barra"},       {"panel", "painel"},  {"pane", "painel"},   {"page", "página"},
+    {"style", "estilo"},    {"category", "categoria"}, {"command", "comando"}, {"list", "lista"},
+};
+
+const char* LabelKind(const CStr& noun) {
+  for (const SLabelKind& kind : kLabelKinds)
+    if (noun == kind.noun) return kind.word;
+  return nullptr;
+}
+
+}  // namespace
+
 // NP -> NP c NP: each side keeps its own number ("um carro e duas casas").
+// Labels of one noun follow it together, definite as names are ("as teclas
+// Home ou End", "a aba Cabeçalho ou Rodapé"): the noun is written before the
+// first label, and the last label's phrase leaves out its own.
 NV_TRANSFER_RULE(NP_NP_c_NP) {
+  const char* kind = r.SourceIs(en::kLabelPair, "yes") ? LabelKind(r.Source(en::kN)) : nullptr;
+  CTemplateCopy labels(kNP_o_n_NP_c_NP);
+  if (kind != nullptr && labels.SetWord(1, CStr(kind))) {
+    r.Expand(labels.Nodes());
+    r.Set(1, pt::kNumber, r.SourceIs(en::kNumber, "plural") ? "plural" : "singular");
+    r.SetFrom(0, 1, pt::kGender);
+    r.SetFrom(0, 1, pt::kNumber);
+    r.SetFrom(kVertex, 1, pt::kGender);
+    r.SetFrom(kVertex, 1, pt::kNumber);
+    r.CopyFromSource(2, 0);
+    r.CopyFromSource(4, 2);
+    r.Set(2, pt::kMoved, "article");
+    r.Remove(2, pt::kForce);
+    r.Set(4, pt::kMoved, "kind");
+    r.Remove(4, pt::kForce);
+    return;
+  }
   r.Expand(kNP_NP_c_NP);
   r.CopyFromSource(0, 0);
   r.CopyFromSource(2, 2);
