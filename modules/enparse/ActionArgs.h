@@ -106,6 +106,7 @@ class CChildren {
   bool IsUpperInside(int k);
   // Child k (as for IsCapitalisedInside) opens with a capital and a digit or a
   // mark inside the sentence: "the F9 key".
+  bool IsLowerInside(int k) { return CapitalisedInside(k, false, CStr::CASE_LOWER); }
   bool IsKeyCapInside(int k) { return CapitalisedInside(k, false, CStr::CASE_OTHER) && StartsUpper(k); }
   // Child j of child k's first analysis reads as production p ("the Home": an
   // article over a bare noun).

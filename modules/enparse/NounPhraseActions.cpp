@@ -192,6 +192,14 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
+  // A noun before a label names what the label names, and counts it: "the
+  // buttons Thumbnails" are buttons.
+  if (c.Is(1, Production::NP_n) && c.Has(1, kLabelWord) && c.IsLowerInside(0) && !c.Is(0, kGenitive, "yes")) {
+    const bool plural = c.Is(0, kNumber, "plural");
+    Put(f, kNumber, plural ? "plural" : "singular");
+    Put(f, kPerson, plural ? "3PP" : "3PS");
+    f.Remove(kLabelWord.Text());
+  }
   f.Remove(kModifierH.Text());
   if (!numbered && c.Is(0, kA_h, "p") && !c.Is(0, kGenitive, "yes")) Put(f, kModifierH, "p");
   // "Firefox's settings": the owner makes the phrase definite, as "his" would.

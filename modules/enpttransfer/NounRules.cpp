@@ -62,6 +62,27 @@ const char* Counting(CRule& r) {
   return OneOf(key, {"many", "some", "several", "few"}) ? "yes" : nullptr;
 }
 
+// The things on the screen that labels name, as the labels' noun is written
+// before them: the transfer makes the word where the first label stood.
+struct SLabelKind {
+  const char* noun;  // the English noun's key
+  const char* word;  // its Portuguese
+};
+constexpr SLabelKind kLabelKinds[] = {
+    {"button", "botão"}, {"tab", "aba"},       {"key", "tecla"},     {"arrow key", "tecla de seta"},
+    {"icon", "ícone"},   {"option", "opção"}, {"section", "seção"}, {"field", "campo"},
+    {"menu", "menu"},       {"folder", "pasta"},  {"window", "janela"}, {"column", "coluna"},
+    {"box", "caixa"},       {"dialog", "caixa de diálogo"}, {"toolbar", "barra de ferramentas"},
+    {"bar", "barra"},       {"panel", "painel"},  {"pane", "painel"},   {"page", "página"},
+    {"style", "estilo"},    {"category", "categoria"}, {"command", "comando"}, {"list", "lista"},
+};
+
+const char* LabelKind(const CStr& noun) {
+  for (const SLabelKind& kind : kLabelKinds)
+    if (noun == kind.noun) return kind.word;
+  return nullptr;
+}
+
 }  // namespace
 
 // NP -> n: a noun that must have an article gets "o", agreeing with it; a label
@@ -313,6 +334,19 @@ NV_TRANSFER_RULE(NP_n_NP) {
     r.CopyFrom(kVertex, 0);
     return;
   }
+  // A noun of the screen before its label names it as the label does after
+  // it: "os botões Miniaturas".
+  if (type.IsEmpty() && r.SourceChildIs(1, Production::NP_n) && r.SourceChildIs(1, en::kLabelWord, "yes") &&
+      !r.SourceChildIs(0, en::kGenitive, "yes") && !r.SourceChildIs(0, en::kSeq, "first") &&
+      r.SourceWord(0).CaseClass() == CStr::CASE_LOWER && LabelKind(r.SourceKey(0)) != nullptr) {
+    r.Expand(kNP_n_NP);
+    r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
+    r.SetFromSource(1, pt::kNumber, 1, en::kNumber);
+    r.Remove(kVertex, pt::kGender);
+    r.Remove(kVertex, pt::kNumber);
+    LinkGenderNumberUp(r, 0);
+    return;
+  }
   const CStr opening = r.Get(pt::kLabelVerb);
   if (type == "09" || r.SourceChildIs(0, en::kLabel, "yes")) {
     // Its noun was written before the labels joined to this one.
@@ -444,31 +478,6 @@ NV_TRANSFER_RULE(NP_NP_of_NP) {
     r.Link(0, pt::kGender, 2, pt::kGender);  // "uma das cÃ©lulas"
   }
 }
-
-namespace {
-
-// The things on the screen that labels name, as the labels' noun is written
-// before them: the transfer makes the word where the first label stood.
-struct SLabelKind {
-  const char* noun;  // the English noun's key
-  const char* word;  // its Portuguese
-};
-constexpr SLabelKind kLabelKinds[] = {
-    {"button", "botão"}, {"tab", "aba"},       {"key", "tecla"},     {"arrow key", "tecla de seta"},
-    {"icon", "ícone"},   {"option", "opção"}, {"section", "seção"}, {"field", "campo"},
-    {"menu", "menu"},       {"folder", "pasta"},  {"window", "janela"}, {"column", "coluna"},
-    {"box", "caixa"},       {"dialog", "caixa de diálogo"}, {"toolbar", "barra de ferramentas"},
-    {"bar", "barra"},       {"panel", "painel"},  {"pane", "painel"},   {"page", "página"},
-    {"style", "estilo"},    {"category", "categoria"}, {"command", "comando"}, {"list", "lista"},
-};
-
-const char* LabelKind(const CStr& noun) {
-  for (const SLabelKind& kind : kLabelKinds)
-    if (noun == kind.noun) return kind.word;
-  return nullptr;
-}
-
-}  // namespace
 
 // NP -> NP c NP: each side keeps its own number ("um carro e duas casas").
 // Labels of one noun follow it together, definite as names are ("as teclas
