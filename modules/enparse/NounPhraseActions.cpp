@@ -192,6 +192,9 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
+  f.Remove(kAsWritten.Text());
+  if (c.IsLowerInside(0) && c.Translation(0).IsEmpty() && c.In(1, {Production::NP_n, Production::NP_n_NP}))
+    Put(f, kAsWritten, "yes");
   // A noun before a label names what the label names, and counts it: "the
   // buttons Thumbnails" are buttons.
   if (c.Is(1, Production::NP_n) && c.Has(1, kLabelWord) && c.IsLowerInside(0) && !c.Is(0, kGenitive, "yes")) {

@@ -93,6 +93,12 @@ NV_TRANSFER_RULE(NP_n) {
     r.Expand(kNP_empty_n);
     return;
   }
+  if (r.Is(pt::kWritten, "yes")) {
+    CTemplateCopy copy(kNP_n);
+    copy.SetWord(0, r.SourceWord(0));
+    r.Expand(copy.Nodes());
+    return;
+  }
   const CStr type = r.SourceChild(0, en::kType);
   if (r.Is(pt::kForce, "article") && !OneOf(type, {"05", "04", "12"}) &&
       !(type.IsEmpty() && r.SourceCapitalisedInside(0))) {
@@ -306,6 +312,14 @@ NV_TRANSFER_RULE(NP_a_of_NP) {
 // capitals, or a label (a noun the English actions marked "label"), follows the
 // noun as it stands ("a matriz RAID", "a janela Configurações").
 NV_TRANSFER_RULE(NP_n_NP) {
+  // A command line keeps its words and their order.
+  if (r.Is(pt::kWritten, "yes")) {
+    CTemplateCopy copy(kNP_n_NP);
+    copy.SetWord(0, r.SourceWord(0));
+    r.Expand(copy.Nodes());
+    r.Set(1, pt::kWritten, "yes");
+    return;
+  }
   const CStr type = r.SourceChild(0, en::kType);
   if (type == "04" && r.SourceChildIs(1, en::kA_nc, "y")) {
     r.Expand(kNP_NP_de_n);
