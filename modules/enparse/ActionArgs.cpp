@@ -71,6 +71,16 @@ CStr CChildren::Translation(int k) {
   return translation != nullptr ? translation->GetText() : CStr();
 }
 
+CStr CChildren::PhraseText(int k) {
+  SStackNode* node = Node(k);
+  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr) return CStr();
+  SVertex* vertex = &node->vertices[0];
+  const CStr* text = vertex->word >= 0 ? parser_->GetWordText(vertex->word)
+                     : vertex->children.Count() == 1 ? parser_->GetChildWordText(vertex, 0)
+                                                     : nullptr;
+  return text != nullptr ? *text : CStr();
+}
+
 bool CChildren::StartsUpper(int k) {
   SStackNode* node = Node(k);
   if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr) return false;

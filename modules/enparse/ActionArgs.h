@@ -113,6 +113,8 @@ class CChildren {
   bool InnerIs(int k, int j, Production p) { return InnerGet(k, j, kCaseFeature) == CaseText(p); }
   CStr InnerGet(int k, int j, Feature name) { return InnerGet(k, j, name.Text()); }
   CStr InnerGet(int k, int j, const char* name);
+  // The text of child k's word, a terminal or a phrase of one word, as written.
+  CStr PhraseText(int k);
   // The first translation of the frame of child k (a terminal).
   CStr Translation(int k);
   // The entry of child k's word (a terminal) also has a frame of this meta frame.

@@ -192,6 +192,8 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
+  // The number closing the compound, carried up over its modifiers.
+  if (numbered && type.IsEmpty()) Put(f, kTrailingNumber, c.PhraseText(1));
   f.Remove(kAsWritten.Text());
   if (c.IsLowerInside(0) && c.Translation(0).IsEmpty() && c.In(1, {Production::NP_n, Production::NP_n_NP}))
     Put(f, kAsWritten, "yes");

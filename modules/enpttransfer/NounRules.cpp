@@ -344,6 +344,8 @@ NV_TRANSFER_RULE(NP_n_NP) {
   if (type.IsEmpty() && r.SourceChildIs(1, en::kType, "06") && r.SourceChildIs(1, Production::NP_n)) {
     // A noun and its number ("Capítulo 4", "Versão 1.3") keep their order.
     r.Expand(kNP_n_NP);
+    // A modifier before the pair wrote the number after itself.
+    if (r.Is(pt::kMoved, "number")) r.Set(1, pt::kMoved, "yes");
     r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
     r.CopyFrom(kVertex, 0);
     return;
@@ -420,16 +422,35 @@ NV_TRANSFER_RULE(NP_n_NP) {
   // compound, the modifier qualifies the compound's own modifier, which
   // Portuguese puts beside it: "o status da conexão de rede".
   const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? r.SourceChild(1, en::kModifierH) : r.SourceChild(1, en::kA_h);
+  // A number closing the compound closes it after the modifier too, written
+  // by the outermost modifier.
+  const CStr number = r.SourceChildIs(1, Production::NP_n_NP) ? r.SourceChild(1, en::kTrailingNumber) : CStr();
+  const bool numberHere = !number.IsEmpty() && !r.Is(pt::kMoved, "number");
   const bool one = head == "o" || r.SourceChildIs(0, en::kA_d, "o");
   if (type != "03" && !r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
-    r.Expand(kNP_NP_de_n);
-    r.CopyFrom(0, kVertex);
+    // A number closing the compound closes it after the modifier too.
+    CTemplateCopy numbered(kNP_NP_de_n_number);
+    if (numberHere && numbered.SetWord(3, number)) {
+      r.Expand(numbered.Nodes());
+      r.CopyFrom(0, kVertex);
+      r.Set(0, pt::kMoved, "number");
+    } else {
+      r.Expand(kNP_NP_de_n);
+      r.CopyFrom(0, kVertex);
+    }
     if (head == "p" || r.SourceChildIs(0, en::kNumber, "plural")) r.Set(2, pt::kNumber, "plural");
     LinkGenderNumberUp(r, 0);
     return;
   }
-  r.Expand(kNP_NP_de_o_n);
-  r.CopyFrom(0, kVertex);
+  CTemplateCopy numbered(kNP_NP_de_o_n_number);
+  if (numberHere && numbered.SetWord(4, number)) {
+    r.Expand(numbered.Nodes());
+    r.CopyFrom(0, kVertex);
+    r.Set(0, pt::kMoved, "number");
+  } else {
+    r.Expand(kNP_NP_de_o_n);
+    r.CopyFrom(0, kVertex);
+  }
   if (r.SourceChildHas(0, en::kGender) && !r.ChildHas(3, pt::kA_g)) r.SetFromSource(3, pt::kGender, 0, en::kGender);
   if (r.SourceChildHas(0, en::kNumber) && !r.ChildHas(3, pt::kA_n)) r.SetFromSource(3, pt::kNumber, 0, en::kNumber);
   r.CopyFrom(2, 3);
