@@ -100,6 +100,11 @@ CStr CChildren::InnerGet(int k, int j, const char* name) {
   return inner != nullptr ? inner->Get(name) : CStr();
 }
 
+bool CChildren::HasTranslation(int k) {
+  const SVertex* vertex = FirstVertex(k);
+  return vertex != nullptr && vertex->frame != nullptr && vertex->frame->GetTranslationCount() > 0;
+}
+
 bool CChildren::EntryHas(int k, const char* metaName) {
   const SVertex* vertex = FirstVertex(k);
   IFrameSet* entry = vertex != nullptr && vertex->frame != nullptr ? vertex->frame->GetFrameSet() : nullptr;

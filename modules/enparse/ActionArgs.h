@@ -117,6 +117,8 @@ class CChildren {
   CStr PhraseText(int k);
   // The first translation of the frame of child k (a terminal).
   CStr Translation(int k);
+  // The frame of child k (a terminal) has a translation: the dictionary knows the word.
+  bool HasTranslation(int k);
   // The entry of child k's word (a terminal) also has a frame of this meta frame.
   bool EntryHas(int k, const char* metaName);
   // The text of the sentence's last word.

@@ -194,12 +194,11 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   if (label) Put(f, kLabelled, "yes");
   // The number closing the compound, carried up over its modifiers.
   if (numbered && type.IsEmpty()) Put(f, kTrailingNumber, c.PhraseText(1));
-  f.Remove(kAsWritten.Text());
-  if (c.IsLowerInside(0) && c.Translation(0).IsEmpty() && c.In(1, {Production::NP_n, Production::NP_n_NP}))
+  if (!c.HasTranslation(0) && c.IsLowerInside(0) && c.In(1, {Production::NP_n, Production::NP_n_NP}))
     Put(f, kAsWritten, "yes");
   // A noun before a label names what the label names, and counts it: "the
   // buttons Thumbnails" are buttons.
-  if (c.Is(1, Production::NP_n) && c.Has(1, kLabelWord) && c.IsLowerInside(0) && !c.Is(0, kGenitive, "yes")) {
+  if (c.Has(1, kLabelWord) && c.Is(1, Production::NP_n) && c.IsLowerInside(0) && !c.Is(0, kGenitive, "yes")) {
     const bool plural = c.Is(0, kNumber, "plural");
     Put(f, kNumber, plural ? "plural" : "singular");
     Put(f, kPerson, plural ? "3PP" : "3PS");
@@ -303,7 +302,6 @@ ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   // A bare label joined to a compound that opens with a label names one more
   // thing of the compound's noun ("the Header or Footer tab", "Home or End
   // keys"): the transfer writes both labels after that noun.
-  f.Remove(kLabelPair.Text());
   if (c.Has(0, kLabelWord) && c.Is(2, Production::NP_n_NP) && c.Is(2, kLabelled, "yes") && !c.Has(2, kLabelVerb) &&
       c.InnerIs(2, 1, Production::NP_n) && OneOf(c.Key(1), {"and", "or"}) &&
       (c.Is(0, Production::NP_n) || (c.Is(0, Production::NP_at_NP) && c.InnerIs(0, 1, Production::NP_n)))) {
