@@ -104,8 +104,21 @@ class CChildren {
   // Child k (as for IsCapitalisedInside) is written in capitals inside the
   // sentence: "the OK button".
   bool IsUpperInside(int k);
+  // Child k (as for IsCapitalisedInside) opens with a capital and a digit or a
+  // mark inside the sentence: "the F9 key".
+  bool IsLowerInside(int k) { return CapitalisedInside(k, false, CStr::CASE_LOWER); }
+  bool IsKeyCapInside(int k) { return CapitalisedInside(k, false, CStr::CASE_OTHER) && StartsUpper(k); }
+  // Child j of child k's first analysis reads as production p ("the Home": an
+  // article over a bare noun).
+  bool InnerIs(int k, int j, Production p) { return InnerGet(k, j, kCaseFeature) == CaseText(p); }
+  CStr InnerGet(int k, int j, Feature name) { return InnerGet(k, j, name.Text()); }
+  CStr InnerGet(int k, int j, const char* name);
+  // The text of child k's word, a terminal or a phrase of one word, as written.
+  CStr PhraseText(int k);
   // The first translation of the frame of child k (a terminal).
   CStr Translation(int k);
+  // The frame of child k (a terminal) has a translation: the dictionary knows the word.
+  bool HasTranslation(int k);
   // The entry of child k's word (a terminal) also has a frame of this meta frame.
   bool EntryHas(int k, const char* metaName);
   // The text of the sentence's last word.
@@ -115,6 +128,7 @@ class CChildren {
   // Child k's first word has a capital and does not open the sentence; a
   // phrase counts only where it is of one word, unless `anyPhrase`.
   bool CapitalisedInside(int k, bool anyPhrase, int caseClass);
+  bool StartsUpper(int k);
   static constexpr int kCached = 4;  // the longest right-hand side
 
   // The value Get would copy, for a comparison made at once; null when none.

@@ -24,6 +24,9 @@ ENPARSE_DEFINE_ACTION(NP_n) {
   f = c[0];
   Put(f, kFirst, "n");
   Put(f, kN, c.Key(0));
+  // A label may share the noun of a label joined after it ("the Header or
+  // Footer tab").
+  if (c.IsCapitalisedInside(0)) Put(f, kLabelWord, "yes");
   PutCase(f, Production::NP_n);
   return kAccept;
 }
@@ -163,7 +166,7 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // An owner ("Firefox's settings") is none.
   // A name in capitals labels a noun too ("the OK button").
   const bool label = (type.IsEmpty() || type == "03") &&
-                     (c.IsCapitalisedInside(0) || (type == "03" && c.IsUpperInside(0))) &&
+                     (c.IsCapitalisedInside(0) || (type == "03" && (c.IsUpperInside(0) || c.IsKeyCapInside(0)))) &&
                      !c.IsCapitalisedInside(1) &&
                      !c.Is(1, kType, "06") &&  // "LibreOffice 5.2", "Version 1.3": a name and its number
                      !c.Is(0, kGenitive, "yes") &&
@@ -208,6 +211,18 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
+  // The number closing the compound, carried up over its modifiers.
+  if (numbered && type.IsEmpty()) Put(f, kTrailingNumber, c.PhraseText(1));
+  if (!c.HasTranslation(0) && c.IsLowerInside(0) && c.In(1, {Production::NP_n, Production::NP_n_NP}))
+    Put(f, kAsWritten, "yes");
+  // A noun before a label names what the label names, and counts it: "the
+  // buttons Thumbnails" are buttons.
+  if (c.Has(1, kLabelWord) && c.Is(1, Production::NP_n) && c.IsLowerInside(0) && !c.Is(0, kGenitive, "yes")) {
+    const bool plural = c.Is(0, kNumber, "plural");
+    Put(f, kNumber, plural ? "plural" : "singular");
+    Put(f, kPerson, plural ? "3PP" : "3PS");
+    f.Remove(kLabelWord.Text());
+  }
   f.Remove(kModifierH.Text());
   if (!numbered && c.Is(0, kA_h, "p") && !c.Is(0, kGenitive, "yes")) Put(f, kModifierH, "p");
   // "Firefox's settings": the owner makes the phrase definite, as "his" would.
@@ -305,6 +320,19 @@ ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   else
     Put(f, kPerson, "3PP");
   Put(f, kType, c.Get(0, kType));
+  // A bare label joined to a compound that opens with a label names one more
+  // thing of the compound's noun ("the Header or Footer tab", "Home or End
+  // keys"): the transfer writes both labels after that noun.
+  if (c.Has(0, kLabelWord) && c.Is(2, Production::NP_n_NP) && c.Is(2, kLabelled, "yes") && !c.Has(2, kLabelVerb) &&
+      c.InnerIs(2, 1, Production::NP_n) && OneOf(c.Key(1), {"and", "or"}) &&
+      (c.Is(0, Production::NP_n) || (c.Is(0, Production::NP_at_NP) && c.InnerIs(0, 1, Production::NP_n)))) {
+    Put(f, kLabelPair, "yes");
+    Put(f, kN, c.Get(2, kN));
+    Put(f, kLabelled, "yes");
+    Put(f, kNumber, c.Get(2, kNumber));
+    f.Remove(kType.Text());
+    *weight = 1.0f;
+  }
   PutCase(f, Production::NP_NP_c_NP);
   return kAccept;
 }

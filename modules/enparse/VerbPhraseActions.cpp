@@ -645,6 +645,9 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   Put(f, kNPFirst, c.Get(1, kFirst));
   Put(f, kNPType, c.Get(1, kType));
   Put(f, kBareRelative, c.Get(1, kBareRelative));
+  // An object that is one label: a label joined after it may share its noun.
+  if (c.Has(1, kLabelWord) && (c.Is(1, Production::NP_n) || (c.Is(1, Production::NP_at_NP) && c.InnerIs(1, 1, Production::NP_n))))
+    Put(f, kLabelWord, c.Get(1, kLabelWord));
   return kAccept;
 }
 
