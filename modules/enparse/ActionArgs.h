@@ -76,18 +76,21 @@ class CChildren {
   // Child k reads as production p: its "case" is p's. A phrase whose production
   // records none carries the case of the child it was copied from.
   bool Is(int k, Production p) {
-    const CStr* found = Find(k, kCaseFeature);
+    const CStr* found = Case(k);
     return found != nullptr && *found == CaseText(p);
   }
   bool In(int k, std::initializer_list<Production> productions) {
-    const CStr* found = Find(k, kCaseFeature);
+    const CStr* found = Case(k);
     if (found == nullptr) return false;
     for (Production p : productions)
       if (*found == CaseText(p)) return true;
     return false;
   }
   // Child k is a verb phrase an auxiliary opens (VP -> x ...).
-  bool OpensWithAuxiliary(int k) { return (*this)[k].Get(kCaseFeature).StartsWith("x", 1) >= 0; }
+  bool OpensWithAuxiliary(int k) {
+    const CStr* found = Case(k);
+    return found != nullptr && found->StartsWith("x", 1) >= 0;
+  }
 
   // The dictionary key of the entry that owns the frame of the first vertex of
   // child k (a terminal).
@@ -138,12 +141,25 @@ class CChildren {
     int i = features.Index(name);
     return i >= 0 ? &features.values[i] : nullptr;
   }
+  // Child k's "case", read once: an action tests it again and again, and no
+  // action writes a child's case.
+  const CStr* Case(int k) {
+    if (k < 0 || k >= kCached) return Find(k, kCaseFeature);
+    if (!caseRead_[k]) {
+      const CStr* found = Find(k, kCaseFeature);
+      if (found != nullptr) caseOf_[k] = *found;
+      caseRead_[k] = true;
+    }
+    return caseOf_[k].IsEmpty() ? nullptr : &caseOf_[k];
+  }
   SStackNode* Node(int k) const;
   const SVertex* FirstVertex(int k) const;
 
   IParse* parser_;
   TVector<SStackNode*>* children_;
   CProperties* cache_[kCached] = {};
+  CStr caseOf_[kCached];
+  bool caseRead_[kCached] = {};
   CProperties scratch_;
 };
 
