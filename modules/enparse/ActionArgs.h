@@ -7,6 +7,7 @@
 // named from the grammar's generated contract, never by a text.
 
 #include <initializer_list>
+#include <vector>
 
 #include "engine/ParseShared.h"
 #include "include/Properties.h"
@@ -41,8 +42,31 @@ inline void Put(CProperties& features, Feature name, const char* value) {
   features.Set(name.Text(), value, 1);
 }
 
-// Records that the phrase reads as production p: its "case" text.
-inline void PutCase(CProperties& features, Production p) { features.Set(kCaseFeature, CaseText(p), 1); }
+// A text shared by every thread, made once: frozen, so never counted.
+inline CStr SharedText(const char* text) {
+  CStr shared = CStr::Common(text);
+  shared.Freeze();
+  return shared;
+}
+
+// Records that the phrase reads as production p: its "case" text. Every
+// reduction records one, so the texts are made once rather than looked up.
+inline void PutCase(CProperties& features, Production p) {
+  static const CStr name = SharedText(kCaseFeature);
+  static const std::vector<CStr> texts = [] {
+    std::vector<CStr> all;
+    all.reserve(kProductionCount);
+    for (int i = 0; i < kProductionCount; ++i) all.push_back(SharedText(kCaseTexts[i]));
+    return all;
+  }();
+  const CStr& value = texts[static_cast<std::size_t>(p)];
+  if (value.IsEmpty()) return;
+  const int i = features.Index(name);
+  if (i >= 0)
+    features.values[i] = value;
+  else
+    features.Add(name, value);
+}
 
 class CChildren;
 // Child k is an adjective standing alone inside the sentence only because it
