@@ -343,6 +343,51 @@ void CTransferBuilder::TransferSubSentences(const SInputs& in, CSentence& target
   }
 }
 
+namespace {
+// The leaf a phrase ends or starts with.
+const SVertex* EdgeLeaf(CSentence& source, long node, bool last) {
+  for (int depth = 0; depth < 64 && NodeInRange(source, node); ++depth) {
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    if (b < 0) return nullptr;
+    const SVertex& v = n.vertices[b];
+    if (IsLeaf(v)) return &v;
+    if (v.children.Count() == 0) return nullptr;
+    node = v.children[last ? v.children.Count() - 1 : 0];
+  }
+  return nullptr;
+}
+
+CStr KeyOf(const SVertex* v) {
+  if (v == nullptr || v->frame == nullptr) return CStr();
+  IFrameSet* entry = v->frame->GetFrameSet();
+  return entry != nullptr ? entry->GetKey() : CStr();
+}
+
+// "tries to close" split into pieces: a verb that takes the infinitive
+// directly leaves "to" untranslated ("tenta fechar", not "tenta para fechar").
+void DropChainTo(CSentence& source, const SVertex* sourceVertex, STemplateNode* records) {
+  static constexpr const char* kDirect[] = {"try", "attempt", "want", "need", "wish", "decide", "prefer"};
+  const TVector<long>& pieces = sourceVertex->children;
+  for (int i = 1; i + 1 < pieces.Count(); ++i) {
+    const SVertex* to = EdgeLeaf(source, pieces[i], false);
+    if (to == nullptr || !IsLeaf(source.nodes[static_cast<int>(pieces[i])].vertices[0]) ||
+        !WordInRange(source, to->word) || source.words[to->word].text.CompareNoCase("to") != 0)
+      continue;
+    const SVertex* verb = EdgeLeaf(source, pieces[i - 1], true);
+    const SVertex* next = EdgeLeaf(source, pieces[i + 1], false);
+    if (verb == nullptr || next == nullptr || MetaNameOf(verb->frame) != "v" || MetaNameOf(next->frame) != "v" ||
+        next->features.Get("time") != "infinitive")
+      continue;
+    const CStr key = KeyOf(verb);
+    if (std::none_of(std::begin(kDirect), std::end(kDirect), [&](const char* k) { return key == k; })) continue;
+    STemplateNode& record = records[i + 1];
+    std::memset(record.label, 0, sizeof record.label);
+    record.label[0] = '/';
+  }
+}
+}  // namespace
+
 int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSentence& target, int sourceNode,
                                    int targetNode, CTextAttr* attrs, int spaceBefore) {
   if (in.source == nullptr) return 0;
@@ -393,6 +438,7 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
       }
       record.source = record.surface = record.attrFrom = i;
     }
+    if (sourceVertex->rule == -2) DropChainTo(source, sourceVertex, records.data());
     ExpandTemplate(in, &source, target, sourceVertex, targetVertex, attrs, spaceBefore, &map, records.data(), 1);
     AgreeChainVerbs(in, source, target, sourceVertex, targetVertex);
   } else {

@@ -123,6 +123,11 @@ NV_TRANSFER_RULE(S_S_S) {
   if (OneOf(r.SourceChild(0, en::kTime), {"future_will", "future_will2"}) &&
       OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}))
     r.Set(second, pt::kTime, "sfuturo");
+  else if (OneOf(r.SourceChild(0, en::kTime), {"present_continuous", "present_simple"}) &&
+           r.SourceChildIs(1, Production::S_NP_VP) && r.SourceChildIs(1, en::kTime, "present"))
+    // "you are trying to find out why some text is wrong": a present of its
+    // own, whatever form the first clause's last verb takes.
+    r.Set(second, pt::kTime, "ipresente");
   else
     r.Link(second, pt::kTime, 0, pt::kTime);
   r.LinkAgent(kVertex, 0);
