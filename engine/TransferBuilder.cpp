@@ -56,6 +56,7 @@ struct SChainPiece {
   const SVertex* vertex = nullptr;
   const char* symbol = "";  // the source grammar's name of a phrase
   CStr word;                // the text of a leaf
+  bool label = false;       // a verb with a capital inside the sentence ("Mouse Review")
 };
 
 bool IsCondition(const SChainPiece& p) {
@@ -65,8 +66,11 @@ bool IsCondition(const SChainPiece& p) {
 }
 
 bool IsChainVerb(const SChainPiece& p) {
-  if (p.vertex == nullptr || !IsLeaf(*p.vertex)) return false;
-  const CStr meta = MetaNameOf(p.vertex->frame);
+  if (p.vertex == nullptr) return false;
+  // A verb phrase of the verb alone ("VP -> v") stands for its verb.
+  const bool alone = std::strcmp(p.symbol, "VP") == 0 && p.vertex->features.Get("case") == "v";
+  if (!IsLeaf(*p.vertex) && !alone) return false;
+  const CStr meta = alone ? CStr("v") : MetaNameOf(p.vertex->frame);
   if (meta != "v" && meta != "x") return false;
   const CStr time = p.vertex->features.Get("time");
   return time == "present" || time == "infinitive";
@@ -76,6 +80,10 @@ bool IsChainVerb(const SChainPiece& p) {
 CStr SubjectPerson(const SChainPiece& p) {
   if (p.vertex == nullptr) return CStr();
   const bool pronoun = IsLeaf(*p.vertex) && MetaNameOf(p.vertex->frame) == "pn";
+  // A noun phrase the chain made a sentence of ("S -> NP") carries its person
+  // as the agent.
+  if (std::strcmp(p.symbol, "S") == 0 && p.vertex->features.Get("case") == "NP")
+    return p.vertex->features.Get("agent");
   if (!pronoun && std::strcmp(p.symbol, "NP") != 0) return CStr();
   return p.vertex->features.Get("person");
 }
@@ -92,9 +100,14 @@ bool IsVerbPiece(const SChainPiece& p) {
 // Null where the verb keeps its form.
 const char* ChainVerbTense(const SChainPiece& opener, const SChainPiece& subject, const SChainPiece& verb,
                            CStr& person) {
-  if (!IsChainVerb(verb)) return nullptr;
+  if (!IsChainVerb(verb) || verb.label) return nullptr;
   person = SubjectPerson(subject);
   if (person.IsEmpty() || IsVerbPiece(opener)) return nullptr;
+  // A noun before a bare verb that does not agree with it is no subject: "in
+  // LibreOffice choose Tools" is an instruction.
+  const bool pronoun = IsLeaf(*subject.vertex) && MetaNameOf(subject.vertex->frame) == "pn";
+  const bool modal = IsLeaf(*verb.vertex) && MetaNameOf(verb.vertex->frame) == "x";
+  if (!pronoun && !modal && person == "3PS" && verb.vertex->features.Get("time") == "infinitive") return nullptr;
   return IsCondition(opener) ? "sfuturo" : "ipresente";
 }
 
@@ -358,6 +371,27 @@ const SVertex* EdgeLeaf(CSentence& source, long node, bool last) {
   return nullptr;
 }
 
+// The gender of a translated phrase: its own, or that of the first child that
+// has one (the noun under "S -> NP").
+CStr TranslatedGender(CSentence& target, long node) {
+  for (int depth = 0; depth < 8 && NodeInRange(target, node); ++depth) {
+    TVector<SVertex>& vs = target.nodes[static_cast<int>(node)].vertices;
+    if (vs.Count() == 0) return CStr();
+    const CStr g = vs[0].features.Get("gender");
+    if (!g.IsEmpty()) return g;
+    const TVector<long>& children = vs[0].children;
+    long next = -1;
+    for (int k = 0; k < children.Count() && next < 0; ++k) {
+      if (!NodeInRange(target, children[k]) || target.nodes[static_cast<int>(children[k])].vertices.Count() == 0)
+        continue;
+      const SVertex& c = target.nodes[static_cast<int>(children[k])].vertices[0];
+      if (c.word < 0 || !c.features.Get("gender").IsEmpty()) next = children[k];
+    }
+    node = next;
+  }
+  return CStr();
+}
+
 CStr KeyOf(const SVertex* v) {
   if (v == nullptr || v->frame == nullptr) return CStr();
   IFrameSet* entry = v->frame->GetFrameSet();
@@ -384,6 +418,124 @@ void DropChainTo(CSentence& source, const SVertex* sourceVertex, STemplateNode* 
     STemplateNode& record = records[i + 1];
     std::memset(record.label, 0, sizeof record.label);
     record.label[0] = '/';
+  }
+}
+
+// "be" left apart from what follows it is "ser" before a noun phrase or an
+// adjective of what a thing is ("IFS é uma função", "são somente leitura"); the
+// word's own "estar" stays before an adjective of state ("está disponível")
+// and before a participle, as in a sentence that parses whole.
+void ChooseChainCopula(CSentence& source, const SVertex* sourceVertex, STemplateNode* records) {
+  const TVector<long>& pieces = sourceVertex->children;
+  for (int i = 0; i + 1 < pieces.Count(); ++i) {
+    if (!NodeInRange(source, pieces[i])) continue;
+    SStackNode& node = source.nodes[static_cast<int>(pieces[i])];
+    const int b = glr::BestVertex(node);
+    if (b < 0 || !IsLeaf(node.vertices[b]) || KeyOf(&node.vertices[b]) != "be") continue;
+    const CStr time = node.vertices[b].features.Get("time");
+    if (time != "present" && time != "infinitive") continue;
+    const SVertex* next = EdgeLeaf(source, pieces[i + 1], false);
+    if (next == nullptr) continue;
+    const CStr meta = MetaNameOf(next->frame);
+    bool ser = meta == "at" || meta == "n";
+    if (meta == "a") {
+      SStackNode& phrase = source.nodes[static_cast<int>(pieces[i + 1])];
+      const int pb = glr::BestVertex(phrase);
+      const bool state = next->features.Get("A_e") == "y" ||
+                         (pb >= 0 && phrase.vertices[pb].features.Get("A_e") == "y");
+      // An adjective made from a participle is a state too ("interested").
+      const CStr& text = WordInRange(source, next->word) ? source.words[next->word].text : CStr();
+      ser = !state && !(text.Length() > 3 && text.EndsWith("ed", 1) >= 0);
+    }
+    if (!ser) continue;
+    STemplateNode& record = records[i + 1];
+    std::memset(record.label, 0, sizeof record.label);
+    std::memcpy(record.label, "/ser", 4);
+  }
+}
+
+// An adverb left apart ("also", "currently").
+bool IsAdverbPiece(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  if (b < 0) return false;
+  const SVertex& v = n.vertices[b];
+  return IsLeaf(v) ? MetaNameOf(v.frame) == "av" : v.features.Get("case") == "av";
+}
+
+// The last leaf of a phrase that is no adverb ("are | currently").
+const SVertex* LastVerbLeaf(CSentence& source, long node) {
+  for (int depth = 0; depth < 64 && NodeInRange(source, node); ++depth) {
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    if (b < 0) return nullptr;
+    const SVertex& v = n.vertices[b];
+    if (IsLeaf(v)) return &v;
+    int k = v.children.Count() - 1;
+    while (k > 0 && IsAdverbPiece(source, v.children[k])) --k;
+    if (k < 0) return nullptr;
+    node = v.children[k];
+  }
+  return nullptr;
+}
+
+// A verb phrase or a sentence of one ("S -> VP") that opens with its verb.
+bool OpensVerbPhrase(CSentence& source, long node) {
+  for (int depth = 0; depth < 8 && NodeInRange(source, node); ++depth) {
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    if (b < 0) return false;
+    const SVertex& v = n.vertices[b];
+    if (IsLeaf(v)) return MetaNameOf(v.frame) == "v";
+    const CStr shape = v.features.Get("case");
+    if (shape.StartsWith("VP", 1) < 0 && shape != "v") return false;
+    if (v.children.Count() == 0) return false;
+    node = v.children[0];
+  }
+  return false;
+}
+
+// Piece `k` is one past form of a verb ("carried out"), alone or as a phrase
+// of it alone.
+bool IsChainParticiple(CSentence& source, long piece) {
+  const SVertex* verb = EdgeLeaf(source, piece, false);
+  if (verb == nullptr || verb != EdgeLeaf(source, piece, true) || MetaNameOf(verb->frame) != "v") return false;
+  const CStr time = verb->features.Get("time");
+  return time == "past_tense" || time == "past_participle";
+}
+
+// "After the search has been | carried out": "been" before a participle the
+// chain left apart is the passive ("foi realizada"), not "esteve"; "after"
+// before such a clause is "depois que".
+void MarkChainPassive(CSentence& source, const SVertex* sourceVertex, STemplateNode* records) {
+  const TVector<long>& pieces = sourceVertex->children;
+  for (int i = 0; i + 1 < pieces.Count(); ++i) {
+    if (!IsChainParticiple(source, pieces[i + 1])) continue;
+    const SVertex* been = EdgeLeaf(source, pieces[i], true);
+    if (been == nullptr || KeyOf(been) != "be" || been->features.Get("time") != "past_participle") continue;
+    // The verb group that holds "been" hands its tense on without it.
+    long node = pieces[i];
+    SVertex* clause = nullptr;
+    for (int depth = 0; depth < 8 && NodeInRange(source, node); ++depth) {
+      SStackNode& n = source.nodes[static_cast<int>(node)];
+      const int b = glr::BestVertex(n);
+      if (b < 0 || IsLeaf(n.vertices[b])) break;
+      SVertex& v = n.vertices[b];
+      if (depth == 0 && v.features.Get("case") == "NP VP") clause = &v;
+      if (v.features.Get("time_case") == "been") v.features.Remove("time_case");
+      if (v.children.Count() == 0) break;
+      node = v.children[v.children.Count() - 1];
+    }
+    if (clause == nullptr || i == 0 || !NodeInRange(source, pieces[i - 1])) continue;
+    SStackNode& opener = source.nodes[static_cast<int>(pieces[i - 1])];
+    const int ob = glr::BestVertex(opener);
+    if (ob < 0 || !IsLeaf(opener.vertices[ob]) || !WordInRange(source, opener.vertices[ob].word) ||
+        source.words[opener.vertices[ob].word].text.CompareNoCase("after") != 0)
+      continue;
+    STemplateNode& record = records[i];
+    std::memset(record.label, 0, sizeof record.label);
+    std::memcpy(record.label, "/depois que", 11);
   }
 }
 }  // namespace
@@ -438,7 +590,11 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
       }
       record.source = record.surface = record.attrFrom = i;
     }
-    if (sourceVertex->rule == -2) DropChainTo(source, sourceVertex, records.data());
+    if (sourceVertex->rule == -2) {
+      DropChainTo(source, sourceVertex, records.data());
+      ChooseChainCopula(source, sourceVertex, records.data());
+      MarkChainPassive(source, sourceVertex, records.data());
+    }
     ExpandTemplate(in, &source, target, sourceVertex, targetVertex, attrs, spaceBefore, &map, records.data(), 1);
     AgreeChainVerbs(in, source, target, sourceVertex, targetVertex);
   } else {
@@ -451,7 +607,9 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
   // its own run ("If you (are new)").
   const bool chain = sourceVertex->rule == -2;
   long before[kChainLook];
+  long beforeTarget[kChainLook];
   std::copy(std::begin(chainBefore), std::end(chainBefore), before);
+  std::copy(std::begin(chainBeforeTarget), std::end(chainBeforeTarget), beforeTarget);
   for (int i = 0; i < map.Count(); ++i) {
     // The rule may have added nodes: nothing is held across the calls.
     SVertex& vertex = target.nodes[targetNode].vertices[0];
@@ -480,14 +638,24 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
     if (chain && m >= 0) {
       const TVector<long>& pieces = sourceVertex->children;
       const int k = static_cast<int>(m);
-      for (int d = 1; d <= kChainLook; ++d) chainBefore[d - 1] = k >= d ? pieces[k - d] : before[d - k - 1];
+      for (int d = 1; d <= kChainLook; ++d) {
+        chainBefore[d - 1] = k >= d ? pieces[k - d] : before[d - k - 1];
+        chainBeforeTarget[d - 1] = k >= d && k - d < vertex.children.Count() ? vertex.children[k - d]
+                                   : k >= d                                 ? -1
+                                                                            : beforeTarget[d - k - 1];
+      }
     } else {
       std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
+      std::fill(std::begin(chainBeforeTarget), std::end(chainBeforeTarget), -1);
     }
     TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
   }
-  if (chain) AgreeChainArticleGender(source, target, sourceVertex, targetNode);
+  if (chain) {
+    AgreeChainArticleGender(source, target, sourceVertex, targetNode);
+    AgreeChainParticiples(source, target, sourceVertex, targetNode, before, beforeTarget);
+  }
   std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
+  std::fill(std::begin(chainBeforeTarget), std::end(chainBeforeTarget), -1);
   return 0;
 }
 
@@ -513,6 +681,12 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     p.vertex = &n.vertices[b];
     if (p.vertex->lhs >= 0) p.symbol = in.source->SymbolName(p.vertex->lhs);
     if (IsLeaf(*p.vertex) && WordInRange(source, p.vertex->word)) p.word = source.words[p.vertex->word].text;
+    const SVertex* leaf = EdgeLeaf(source, node, false);
+    if (leaf != nullptr && leaf == EdgeLeaf(source, node, true) && WordInRange(source, leaf->word) &&
+        leaf->word != source.words.head) {
+      const CStr& text = source.words[leaf->word].text;
+      p.label = !text.IsEmpty() && IsCapital(text[0]) && MetaNameOf(leaf->frame) == "v";
+    }
     return p;
   };
   const TVector<long>& pieces = sourceVertex->children;
@@ -539,7 +713,15 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     const char* tense = ChainVerbTense(opener, piece(back(1)), piece(pieces[i]), person);
     CProperties* f = tense != nullptr ? translated() : nullptr;
     if (f == nullptr) continue;
-    f->Set("time", tense, 1);
+    // A phrase of the verb alone makes the present itself from the agent.
+    if (IsLeaf(*piece(pieces[i]).vertex)) {
+      f->Set("time", tense, 1);
+    } else if (std::strcmp(tense, "ipresente") != 0) {
+      // The phrase's rule takes a Portuguese tense as it stands, and the verb
+      // from its translation, not from the English key it was handed.
+      f->Set("time", tense, 1);
+      f->Remove("v");
+    }
     f->Set("agent", person.Text(), 1);
   }
 }
@@ -557,6 +739,64 @@ void CTransferBuilder::AgreeChainArticleGender(CSentence& source, CSentence& tar
     if (article.Count() == 0 || next.Count() == 0) continue;
     const CStr gender = next[0].features.Get("gender");
     if (!gender.IsEmpty()) article[0].features.Set("gender", gender.Text(), 1);
+  }
+}
+
+// "The tab will be | placed", "these announcements | are | made": a past form
+// left apart after a piece that ends in "be" is the passive participle, and
+// agrees with the subject before that piece ("será colocada", "são feitos").
+void CTransferBuilder::AgreeChainParticiples(CSentence& source, CSentence& target, const SVertex* sourceVertex,
+                                             int targetNode, const long* before, const long* beforeTarget) {
+  const TVector<long>& pieces = target.nodes[targetNode].vertices[0].children;
+  const TVector<long>& english = sourceVertex->children;
+  const int n = std::min(pieces.Count(), english.Count());
+  // Piece j of this chain; a negative j reaches into the chain around it.
+  auto src = [&](int j) -> long { return j >= 0 ? english[j] : -j <= kChainLook ? before[-j - 1] : -1; };
+  auto tgt = [&](int j) -> long { return j >= 0 ? pieces[j] : -j <= kChainLook ? beforeTarget[-j - 1] : -1; };
+  for (int i = 0; i < n; ++i) {
+    // The piece is one verb: a leaf, or a phrase of it alone; the first piece
+    // of a chain inside another may be that verb ("is (placed closest)").
+    // A verb phrase that opens with it counts too ("can be | saved with a
+    // password").
+    const SVertex* verb = EdgeLeaf(source, english[i], false);
+    if (verb == nullptr || MetaNameOf(verb->frame) != "v") continue;
+    if (verb != EdgeLeaf(source, english[i], true) && !(i == 0 && IsLeaf(*verb)) && !OpensVerbPhrase(source, english[i]))
+      continue;
+    const CStr time = verb->features.Get("time");
+    if (time != "past_tense" && time != "past_participle") continue;
+    // "are also | listed": an adverb may stand between.
+    int be = i - 1;
+    if (IsAdverbPiece(source, src(be))) --be;
+    if (KeyOf(LastVerbLeaf(source, src(be))) != "be") continue;
+    long t = pieces[i];
+    for (int depth = 0; depth < 8 && NodeInRange(target, t); ++depth) {
+      const TVector<SVertex>& tvs = target.nodes[static_cast<int>(t)].vertices;
+      if (tvs.Count() == 0 || tvs[0].word >= 0 || tvs[0].children.Count() == 0) break;
+      t = tvs[0].children[0];
+    }
+    // The translation must open with that verb too.
+    if (!NodeInRange(target, t) || target.nodes[static_cast<int>(t)].vertices.Count() == 0 ||
+        target.nodes[static_cast<int>(t)].vertices[0].word < 0 ||
+        MetaNameOf(target.nodes[static_cast<int>(t)].vertices[0].frame) != "v")
+      continue;
+    CProperties& f = target.nodes[static_cast<int>(t)].vertices[0].features;
+    f.Set("time", "participio", 1);
+    // The subject: the noun phrase before "be", its number and gender; "the
+    // search has been | carried out": the subject is in the piece of "be".
+    CStr agent = "3PS";
+    CStr gender;
+    for (int d = 0; d <= 1 && gender.IsEmpty(); ++d) {
+      const long sn = src(be - d);
+      if (!NodeInRange(source, sn)) continue;
+      SStackNode& sub = source.nodes[static_cast<int>(sn)];
+      const int sb = glr::BestVertex(sub);
+      if (sb < 0 || sub.vertices[sb].features.Get("case") != (d == 0 ? "NP VP" : "NP")) continue;
+      const CStr a = sub.vertices[sb].features.Get("agent");
+      if (!a.IsEmpty()) agent = a;
+      gender = TranslatedGender(target, tgt(be - d));
+    }
+    f.Set("agent", agent.Text(), 1);
+    if (!gender.IsEmpty()) f.Set("agent_gender", gender.Text(), 1);
   }
 }
 

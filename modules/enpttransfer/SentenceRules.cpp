@@ -120,8 +120,15 @@ NV_TRANSFER_RULE(S_S_S) {
   r.CopyFromSource(0, 0);
   r.CopyFromSource(second, 1);
   r.LinkAgent(second, 0);
-  if (OneOf(r.SourceChild(0, en::kTime), {"future_will", "future_will2"}) &&
-      OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}))
+  // "The image is | placed": a participle after a bare "be" is its passive and
+  // agrees with the subject ("A imagem é colocada").
+  const bool passive = r.SourceChildIs(0, Production::S_NP_VP) && r.SourceChildIs(0, en::kV, "be") &&
+                       r.SourceChildIs(1, Production::S_VP) &&
+                       OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"});
+  if (passive)
+    r.Set(second, pt::kTime, "participio");
+  else if (OneOf(r.SourceChild(0, en::kTime), {"future_will", "future_will2"}) &&
+           OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}))
     r.Set(second, pt::kTime, "sfuturo");
   else if (OneOf(r.SourceChild(0, en::kTime), {"present_continuous", "present_simple"}) &&
            r.SourceChildIs(1, Production::S_NP_VP) && r.SourceChildIs(1, en::kTime, "present"))

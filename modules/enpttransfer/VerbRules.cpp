@@ -637,8 +637,7 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     // A modal ("should not", "must not"); a subject made its time "present".
     // "may not" and "might not" deny what follows, not the modal: "podem não
     // estar disponíveis".
-    const CStr modal = r.SourceWord(0);
-    const bool maybe = modal.CompareNoCase("may") == 0 || modal.CompareNoCase("might") == 0;
+    const bool maybe = OneOf(r.SourceKey(0), {"may", "might"});
     r.Expand(maybe ? kVP_x_nao_VP : kVP_nao_x_VP);
     if (maybe) {
       r.SetAgent(0);

@@ -121,6 +121,25 @@ TEST(SentenceRules, TwoSentences) {
                "c1.agent<=c0.agent; c1.agent_gender<=c0.agent_gender; c1.time<=c0.time; " + tail, "when=yes",
                {"time=past_tense", "case=NP VP"}});
 
+  // The second sentence's own tense: the participle of a passive a bare "be"
+  // began ("A imagem é colocada"), its own present after a continuous one
+  // ("você está tentando descobrir por que o texto está errado").
+  struct SOwn {
+    const char* why;
+    Features first;
+    Features second;
+    std::string secondAfter;
+  };
+  for (const SOwn& c : {SOwn{"is | placed", {{"case", "NP VP"}, {"v", "be"}, {"time", "present"}},
+                             {{"case", "VP"}, {"time", "past_tense"}}, "case=VP time=participio"},
+                        SOwn{"are trying | why it is", {{"case", "NP VP"}, {"time", "present_continuous"}},
+                             {{"case", "NP VP"}, {"time", "present"}}, "case=NP VP time=ipresente"}}) {
+    SCOPED_TRACE(c.why);
+    CTransfer own(5);
+    own.Vertex({{"when", "yes"}}).Children({c.first, c.second}).Run();
+    EXPECT_EQ(own.Child(1), c.secondAfter);
+  }
+
   CTransfer u(6);
   u.Children({{}, {}, {}}).Run();
   Check(u, {"S -> S[0] u[1] S[2]", tail, "", {"", "", ""}});
