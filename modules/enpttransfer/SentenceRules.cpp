@@ -127,6 +127,9 @@ NV_TRANSFER_RULE(S_S_S) {
                        OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"});
   if (passive)
     r.Set(second, pt::kTime, "participio");
+  else if (second == 2 && r.SourceChildIs(0, en::kV, "let") && r.SourceChildIs(1, en::kTime, "present"))
+    // "lets you choose": "permite que você escolha", the subjunctive.
+    r.Set(second, pt::kTime, "spresente");
   else if (OneOf(r.SourceChild(0, en::kTime), {"future_will", "future_will2"}) &&
            OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}))
     r.Set(second, pt::kTime, "sfuturo");

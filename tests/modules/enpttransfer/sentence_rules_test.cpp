@@ -139,6 +139,10 @@ TEST(SentenceRules, TwoSentences) {
     own.Vertex({{"when", "yes"}}).Children({c.first, c.second}).Run();
     EXPECT_EQ(own.Child(1), c.secondAfter);
   }
+  // After "let" the subjunctive: "permite que você escolha".
+  CTransfer let(5);
+  let.Children({{{"case", "NP VP"}, {"v", "let"}, {"time", "present"}}, {{"case", "NP VP"}, {"time", "present"}}}).Run();
+  EXPECT_EQ(let.Child(2), "case=NP VP time=spresente");
 
   CTransfer u(6);
   u.Children({{}, {}, {}}).Run();
