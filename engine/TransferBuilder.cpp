@@ -648,6 +648,7 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
       std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
       std::fill(std::begin(chainBeforeTarget), std::end(chainBeforeTarget), -1);
     }
+    if (chain && m > 0) AgreeChainPredicate(source, target, s, c);
     TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
   }
   if (chain) {
@@ -740,6 +741,36 @@ void CTransferBuilder::AgreeChainArticleGender(CSentence& source, CSentence& tar
     const CStr gender = next[0].features.Get("gender");
     if (!gender.IsEmpty()) article[0].features.Set("gender", gender.Text(), 1);
   }
+}
+
+// "The window containing the options | is open": a finite verb phrase right
+// after a noun phrase the chain left apart is its predicate and agrees with
+// it, gender included ("A janela que contém as opções está aberta"). Runs before
+// the phrase is transferred and after its subject was.
+void CTransferBuilder::AgreeChainPredicate(CSentence& source, CSentence& target, long sourcePiece, long targetPiece) {
+  if (!NodeInRange(source, sourcePiece) || !NodeInRange(target, targetPiece) || !NodeInRange(source, chainBefore[0]))
+    return;
+  SStackNode& node = source.nodes[static_cast<int>(sourcePiece)];
+  const int b = glr::BestVertex(node);
+  if (b < 0 || IsLeaf(node.vertices[b])) return;
+  const SVertex& verb = node.vertices[b];
+  const CStr shape = verb.features.Get("case");
+  if (shape.StartsWith("VP", 1) < 0) return;
+  const CStr time = verb.features.Get("time");
+  // A bare past form may be a participle after its noun ("changes made by").
+  if (time != "present" && !(time == "past_tense" && shape.StartsWith("x", 1) >= 0)) return;
+  SStackNode& before = source.nodes[static_cast<int>(chainBefore[0])];
+  const int sb = glr::BestVertex(before);
+  if (sb < 0 || before.vertices[sb].features.Get("case") != "NP") return;
+  const CStr agent = before.vertices[sb].features.Get("agent");
+  // The English verb must agree with it: "is" after one thing, "are" after many.
+  const CStr own = verb.features.Get("agent");
+  if (agent.IsEmpty() || (own == "3PS") != (agent == "3PS")) return;
+  TVector<SVertex>& vs = target.nodes[static_cast<int>(targetPiece)].vertices;
+  if (vs.Count() == 0) return;
+  vs[0].features.Set("agent", agent.Text(), 1);
+  const CStr gender = TranslatedGender(target, chainBeforeTarget[0]);
+  if (!gender.IsEmpty()) vs[0].features.Set("agent_gender", gender.Text(), 1);
 }
 
 // "The tab will be | placed", "these announcements | are | made": a past form

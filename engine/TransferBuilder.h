@@ -87,6 +87,7 @@ class CTransferBuilder {
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
   // Verbs of a fragment chain right after their subject take its person.
   void AgreeChainArticleGender(CSentence& source, CSentence& target, const SVertex* sourceVertex, int targetNode);
+  void AgreeChainPredicate(CSentence& source, CSentence& target, long sourcePiece, long targetPiece);
   void AgreeChainParticiples(CSentence& source, CSentence& target, const SVertex* sourceVertex, int targetNode,
                              const long* before, const long* beforeTarget);
   void AgreeChainVerbs(const SInputs& in, CSentence& source, CSentence& target, const SVertex* sourceVertex,
