@@ -773,6 +773,39 @@ void CTransferBuilder::AgreeChainPredicate(CSentence& source, CSentence& target,
   if (!gender.IsEmpty()) vs[0].features.Set("agent_gender", gender.Text(), 1);
 }
 
+// "If the list | is long": an adjective left alone after "be" agrees with the
+// noun phrase before it ("Se a lista for longa").
+template <class Src, class Tgt>
+static void AgreeChainAdjective(CSentence& source, CSentence& target, int i, const Src& src, const Tgt& tgt) {
+  auto leafAt = [&](long node) -> SVertex* {
+    if (!NodeInRange(source, node)) return nullptr;
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    return b >= 0 && IsLeaf(n.vertices[b]) ? &n.vertices[b] : nullptr;
+  };
+  const SVertex* adjective = leafAt(src(i));
+  if (adjective == nullptr || MetaNameOf(adjective->frame) != "a") return;
+  // A constant in capitals keeps its form ("for VERDADEIRO").
+  if (WordInRange(source, adjective->word) && source.words[adjective->word].text.CaseClass() == CStr::CASE_UPPER)
+    return;
+  const SVertex* be = leafAt(src(i - 1));
+  if (be == nullptr || KeyOf(be) != "be") return;
+  const long sn = src(i - 2);
+  if (!NodeInRange(source, sn) || leafAt(sn) != nullptr) return;
+  SStackNode& sub = source.nodes[static_cast<int>(sn)];
+  const int sb = glr::BestVertex(sub);
+  if (sb < 0) return;
+  const SVertex* head = EdgeLeaf(source, sn, true);
+  if (sub.vertices[sb].features.Get("case") != "NP" && (head == nullptr || MetaNameOf(head->frame) != "n")) return;
+  const long t = tgt(i);
+  if (!NodeInRange(target, t) || target.nodes[static_cast<int>(t)].vertices.Count() == 0) return;
+  CProperties& f = target.nodes[static_cast<int>(t)].vertices[0].features;
+  const CStr agent = sub.vertices[sb].features.Get("agent");
+  if (agent == "3PP" || sub.vertices[sb].features.Get("number") == "plural") f.Set("number", "plural", 1);
+  const CStr gender = TranslatedGender(target, tgt(i - 2));
+  if (!gender.IsEmpty()) f.Set("gender", gender.Text(), 1);
+}
+
 // "The tab will be | placed", "these announcements | are | made": a past form
 // left apart after a piece that ends in "be" is the passive participle, and
 // agrees with the subject before that piece ("será colocada", "são feitos").
@@ -785,6 +818,7 @@ void CTransferBuilder::AgreeChainParticiples(CSentence& source, CSentence& targe
   auto src = [&](int j) -> long { return j >= 0 ? english[j] : -j <= kChainLook ? before[-j - 1] : -1; };
   auto tgt = [&](int j) -> long { return j >= 0 ? pieces[j] : -j <= kChainLook ? beforeTarget[-j - 1] : -1; };
   for (int i = 0; i < n; ++i) {
+    AgreeChainAdjective(source, target, i, src, tgt);
     // The piece is one verb: a leaf, or a phrase of it alone; the first piece
     // of a chain inside another may be that verb ("is (placed closest)").
     // A verb phrase that opens with it counts too ("can be | saved with a
