@@ -259,6 +259,8 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
     r.SetFromSource(2, pt::kTime, 2, en::kTime);  // a clause with its own subject ("que vocÃª quer")
   else if (r.Is(pt::kTime, "imperativo"))
     r.Set(2, pt::kTime, "infinitivo");  // no instruction of its own ("e assinar")
+  else if (r.SourceWord(1) == "that" && r.SourceChildIs(2, Production::S_NP_VP))
+    r.SetFromSource(2, pt::kTime, 2, en::kTime);  // "para selecionar o comando que você quer"
   else
     r.Link(2, pt::kTime, 0, pt::kTime);
 }
