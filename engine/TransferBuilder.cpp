@@ -454,6 +454,26 @@ void ChooseChainCopula(CSentence& source, const SVertex* sourceVertex, STemplate
   }
 }
 
+// A noun phrase: a sentence of one ("S -> NP") or a phrase that ends in a noun.
+bool IsNounPiece(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  if (b < 0 || IsLeaf(n.vertices[b])) return false;
+  const CStr shape = n.vertices[b].features.Get("case");
+  if (shape == "NP") return true;
+  // Not a clause or a verb phrase that ends in one ("provides a glossary").
+  if (shape.Find("VP") >= 0 || shape.Find("S") >= 0 || shape == "PP") return false;
+  const SVertex* head = EdgeLeaf(source, node, true);
+  return head != nullptr && MetaNameOf(head->frame) == "n";
+}
+
+// A preposition left alone, or a phrase it opens.
+bool IsPrepositionPiece(CSentence& source, long node) {
+  const SVertex* first = EdgeLeaf(source, node, false);
+  return first != nullptr && MetaNameOf(first->frame) == "p";
+}
+
 // An adverb left apart ("also", "currently").
 bool IsAdverbPiece(CSentence& source, long node) {
   if (!NodeInRange(source, node)) return false;
@@ -832,7 +852,11 @@ void CTransferBuilder::AgreeChainParticiples(CSentence& source, CSentence& targe
     // "are also | listed": an adverb may stand between.
     int be = i - 1;
     if (IsAdverbPiece(source, src(be))) --be;
-    if (KeyOf(LastVerbLeaf(source, src(be))) != "be") continue;
+    // "the procedures | defined | with": after a noun phrase and before a
+    // preposition, the participle of a phrase that says which ones.
+    const bool afterNoun = IsNounPiece(source, src(i - 1)) && i + 1 < n && IsPrepositionPiece(source, english[i + 1]);
+    if (!afterNoun && KeyOf(LastVerbLeaf(source, src(be))) != "be") continue;
+    if (afterNoun) be = i;  // the subject is the piece before
     long t = pieces[i];
     for (int depth = 0; depth < 8 && NodeInRange(target, t); ++depth) {
       const TVector<SVertex>& tvs = target.nodes[static_cast<int>(t)].vertices;
@@ -855,9 +879,12 @@ void CTransferBuilder::AgreeChainParticiples(CSentence& source, CSentence& targe
       if (!NodeInRange(source, sn)) continue;
       SStackNode& sub = source.nodes[static_cast<int>(sn)];
       const int sb = glr::BestVertex(sub);
-      if (sb < 0 || sub.vertices[sb].features.Get("case") != (d == 0 ? "NP VP" : "NP")) continue;
+      if (sb < 0 || (d == 0 ? sub.vertices[sb].features.Get("case") != "NP VP" : !IsNounPiece(source, sn))) continue;
       const CStr a = sub.vertices[sb].features.Get("agent");
-      if (!a.IsEmpty()) agent = a;
+      if (!a.IsEmpty())
+        agent = a;
+      else if (sub.vertices[sb].features.Get("number") == "plural")
+        agent = "3PP";
       gender = TranslatedGender(target, tgt(be - d));
     }
     f.Set("agent", agent.Text(), 1);
