@@ -404,10 +404,12 @@ void DropChainTo(CSentence& source, const SVertex* sourceVertex, STemplateNode* 
   static constexpr const char* kDirect[] = {"try", "attempt", "want", "need", "wish", "decide", "prefer"};
   const TVector<long>& pieces = sourceVertex->children;
   for (int i = 1; i + 1 < pieces.Count(); ++i) {
-    const SVertex* to = EdgeLeaf(source, pieces[i], false);
-    if (to == nullptr || !IsLeaf(source.nodes[static_cast<int>(pieces[i])].vertices[0]) ||
-        !WordInRange(source, to->word) || source.words[to->word].text.CompareNoCase("to") != 0)
-      continue;
+    if (!NodeInRange(source, pieces[i])) continue;
+    SStackNode& node = source.nodes[static_cast<int>(pieces[i])];
+    const int b = glr::BestVertex(node);
+    if (b < 0 || !IsLeaf(node.vertices[b])) continue;
+    const SVertex* to = &node.vertices[b];
+    if (!WordInRange(source, to->word) || source.words[to->word].text.CompareNoCase("to") != 0) continue;
     const SVertex* verb = EdgeLeaf(source, pieces[i - 1], true);
     const SVertex* next = EdgeLeaf(source, pieces[i + 1], false);
     if (verb == nullptr || next == nullptr || MetaNameOf(verb->frame) != "v" || MetaNameOf(next->frame) != "v" ||
@@ -431,7 +433,12 @@ void ChooseChainCopula(CSentence& source, const SVertex* sourceVertex, STemplate
     if (!NodeInRange(source, pieces[i])) continue;
     SStackNode& node = source.nodes[static_cast<int>(pieces[i])];
     const int b = glr::BestVertex(node);
-    if (b < 0 || !IsLeaf(node.vertices[b]) || KeyOf(&node.vertices[b]) != "be") continue;
+    if (b < 0 || !IsLeaf(node.vertices[b]) || !WordInRange(source, node.vertices[b].word)) continue;
+    const CStr& word = source.words[node.vertices[b].word].text;
+    if (word.CompareNoCase("is") != 0 && word.CompareNoCase("are") != 0 && word.CompareNoCase("be") != 0 &&
+        word.CompareNoCase("am") != 0)
+      continue;
+    if (KeyOf(&node.vertices[b]) != "be") continue;
     const CStr time = node.vertices[b].features.Get("time");
     if (time != "present" && time != "infinitive") continue;
     const SVertex* next = EdgeLeaf(source, pieces[i + 1], false);
@@ -519,6 +526,14 @@ bool OpensVerbPhrase(CSentence& source, long node) {
 // Piece `k` is one past form of a verb ("carried out"), alone or as a phrase
 // of it alone.
 bool IsChainParticiple(CSentence& source, long piece) {
+  if (!NodeInRange(source, piece)) return false;
+  SStackNode& top = source.nodes[static_cast<int>(piece)];
+  const int b = glr::BestVertex(top);
+  if (b < 0) return false;
+  if (!IsLeaf(top.vertices[b])) {
+    const CStr topTime = top.vertices[b].features.Get("time");
+    if (topTime != "past_tense" && topTime != "past_participle") return false;
+  }
   const SVertex* verb = EdgeLeaf(source, piece, false);
   if (verb == nullptr || verb != EdgeLeaf(source, piece, true) || MetaNameOf(verb->frame) != "v") return false;
   const CStr time = verb->features.Get("time");
@@ -533,7 +548,8 @@ void MarkChainPassive(CSentence& source, const SVertex* sourceVertex, STemplateN
   for (int i = 0; i + 1 < pieces.Count(); ++i) {
     if (!IsChainParticiple(source, pieces[i + 1])) continue;
     const SVertex* been = EdgeLeaf(source, pieces[i], true);
-    if (been == nullptr || KeyOf(been) != "be" || been->features.Get("time") != "past_participle") continue;
+    if (been == nullptr || !WordInRange(source, been->word) || source.words[been->word].text.CompareNoCase("been") != 0)
+      continue;
     // The verb group that holds "been" hands its tense on without it.
     long node = pieces[i];
     SVertex* clause = nullptr;
@@ -702,13 +718,16 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     p.vertex = &n.vertices[b];
     if (p.vertex->lhs >= 0) p.symbol = in.source->SymbolName(p.vertex->lhs);
     if (IsLeaf(*p.vertex) && WordInRange(source, p.vertex->word)) p.word = source.words[p.vertex->word].text;
+    return p;
+  };
+  // A verb piece that is a label: one word, capitalised inside the sentence.
+  auto markLabel = [&](SChainPiece& p, long node) {
     const SVertex* leaf = EdgeLeaf(source, node, false);
     if (leaf != nullptr && leaf == EdgeLeaf(source, node, true) && WordInRange(source, leaf->word) &&
         leaf->word != source.words.head) {
       const CStr& text = source.words[leaf->word].text;
-      p.label = !text.IsEmpty() && IsCapital(text[0]) && MetaNameOf(leaf->frame) == "v";
+      p.label = !text.IsEmpty() && IsCapital(text[0]);
     }
-    return p;
   };
   const TVector<long>& pieces = sourceVertex->children;
   const int n = std::min(pieces.Count(), targetVertex->children.Count());
@@ -729,9 +748,12 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
         f->Set("number", "plural", 1);
     }
     // "If the keyring is": the article stands between the opener and its noun.
+    SChainPiece verb = piece(pieces[i]);
+    if (!IsChainVerb(verb)) continue;
+    markLabel(verb, pieces[i]);
     SChainPiece opener = piece(IsChainArticle(source, back(2)) ? back(3) : back(2));
     CStr person;
-    const char* tense = ChainVerbTense(opener, piece(back(1)), piece(pieces[i]), person);
+    const char* tense = ChainVerbTense(opener, piece(back(1)), verb, person);
     CProperties* f = tense != nullptr ? translated() : nullptr;
     if (f == nullptr) continue;
     // A phrase of the verb alone makes the present itself from the agent.
@@ -803,13 +825,15 @@ static void AgreeChainAdjective(CSentence& source, CSentence& target, int i, con
     const int b = glr::BestVertex(n);
     return b >= 0 && IsLeaf(n.vertices[b]) ? &n.vertices[b] : nullptr;
   };
+  const SVertex* be = leafAt(src(i - 1));
+  if (be == nullptr || !WordInRange(source, be->word)) return;
+  const CStr& word = source.words[be->word].text;
+  if (word.CompareNoCase("is") != 0 && word.CompareNoCase("are") != 0 && word.CompareNoCase("be") != 0) return;
   const SVertex* adjective = leafAt(src(i));
   if (adjective == nullptr || MetaNameOf(adjective->frame) != "a") return;
   // A constant in capitals keeps its form ("for VERDADEIRO").
   if (WordInRange(source, adjective->word) && source.words[adjective->word].text.CaseClass() == CStr::CASE_UPPER)
     return;
-  const SVertex* be = leafAt(src(i - 1));
-  if (be == nullptr || KeyOf(be) != "be") return;
   const long sn = src(i - 2);
   if (!NodeInRange(source, sn) || leafAt(sn) != nullptr) return;
   SStackNode& sub = source.nodes[static_cast<int>(sn)];
@@ -843,12 +867,23 @@ void CTransferBuilder::AgreeChainParticiples(CSentence& source, CSentence& targe
     // of a chain inside another may be that verb ("is (placed closest)").
     // A verb phrase that opens with it counts too ("can be | saved with a
     // password").
+    {
+      // A phrase says its tense at the top; a chain inside another says none.
+      if (!NodeInRange(source, english[i])) continue;
+      SStackNode& top = source.nodes[static_cast<int>(english[i])];
+      const int tb = glr::BestVertex(top);
+      if (tb < 0) continue;
+      if (!IsLeaf(top.vertices[tb])) {
+        const CStr topTime = top.vertices[tb].features.Get("time");
+        if (topTime.IsEmpty() ? i != 0 : topTime != "past_tense" && topTime != "past_participle") continue;
+      }
+    }
     const SVertex* verb = EdgeLeaf(source, english[i], false);
-    if (verb == nullptr || MetaNameOf(verb->frame) != "v") continue;
+    if (verb == nullptr) continue;
+    const CStr time = verb->features.Get("time");
+    if ((time != "past_tense" && time != "past_participle") || MetaNameOf(verb->frame) != "v") continue;
     if (verb != EdgeLeaf(source, english[i], true) && !(i == 0 && IsLeaf(*verb)) && !OpensVerbPhrase(source, english[i]))
       continue;
-    const CStr time = verb->features.Get("time");
-    if (time != "past_tense" && time != "past_participle") continue;
     // "are also | listed": an adverb may stand between.
     int be = i - 1;
     if (IsAdverbPiece(source, src(be))) --be;
