@@ -108,6 +108,9 @@ const char* ChainVerbTense(const SChainPiece& opener, const SChainPiece& subject
   const bool pronoun = IsLeaf(*subject.vertex) && MetaNameOf(subject.vertex->frame) == "pn";
   const bool modal = IsLeaf(*verb.vertex) && MetaNameOf(verb.vertex->frame) == "x";
   if (!pronoun && !modal && person == "3PS" && verb.vertex->features.Get("time") == "infinitive") return nullptr;
+  // "the fields in your database | are": "are" after the nearest noun says the
+  // subject is many.
+  if (!pronoun && person == "3PS" && verb.word.CompareNoCase("are") == 0) person = "3PP";
   return IsCondition(opener) ? "sfuturo" : "ipresente";
 }
 
