@@ -510,6 +510,24 @@ const SVertex* LastVerbLeaf(CSentence& source, long node) {
   return nullptr;
 }
 
+// A phrase in the present that ends in "is", "are" or "am".
+bool EndsInPresentBe(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  if (b < 0 || IsLeaf(n.vertices[b]) || n.vertices[b].features.Get("time") != "present") return false;
+  const SVertex* last = EdgeLeaf(source, node, true);
+  if (last == nullptr || !WordInRange(source, last->word)) return false;
+  const CStr& word = source.words[last->word].text;
+  return word.CompareNoCase("is") == 0 || word.CompareNoCase("are") == 0 || word.CompareNoCase("am") == 0;
+}
+
+// A piece whose first word is a gerund.
+bool OpensWithGerund(CSentence& source, long node) {
+  const SVertex* first = EdgeLeaf(source, node, false);
+  return first != nullptr && first->features.Get("time") == "gerund" && MetaNameOf(first->frame) == "v";
+}
+
 // A verb phrase or a sentence of one ("S -> VP") that opens with its verb.
 bool OpensVerbPhrase(CSentence& source, long node) {
   for (int depth = 0; depth < 8 && NodeInRange(source, node); ++depth) {
@@ -751,6 +769,9 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
         f->Set("number", "plural", 1);
     }
     // "If the keyring is": the article stands between the opener and its noun.
+    // "you are | trying": "be" before a gerund left apart is "estar".
+    if (i + 1 < pieces.Count() && EndsInPresentBe(source, pieces[i]) && OpensWithGerund(source, pieces[i + 1]))
+      if (CProperties* f = translated()) f->Set("v_estar", "yes", 1);
     SChainPiece verb = piece(pieces[i]);
     if (!IsChainVerb(verb)) continue;
     markLabel(verb, pieces[i]);

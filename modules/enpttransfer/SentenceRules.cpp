@@ -57,6 +57,7 @@ NV_TRANSFER_RULE(S_VP) {
   r.Expand(kS_VP);
   r.LinkAgent(0);
   if (r.Has(pt::kAntecedentGender)) r.SetFrom(0, kVertex, pt::kAntecedentGender);
+  if (r.Is(pt::kVEstar, "yes")) r.Set(0, pt::kVEstar, "yes");  // a broken sentence's "are | trying"
   if (first && OneOf(r.Source(en::kTime), {"past_tense", "past_participle"})) {
     r.Set(0, pt::kTime, "participio");
   } else if (first && r.SourceIs(en::kTime, "gerund")) {

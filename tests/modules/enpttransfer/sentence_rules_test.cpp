@@ -56,6 +56,13 @@ TEST(SentenceRules, VerbPhraseAlone) {
   later.Source({{"time", "past_tense"}}).Children({{}}).Run();
   Check(later, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time", "", {""}});
 
+  // "you are | trying" apart: the chain marks "be" as "estar", and the verb
+  // phrase takes the mark.
+  CTransfer progressive(2);
+  progressive.Vertex({{"v_estar", "yes"}}).Source({{"time", "present"}}).Children({{}}).Run();
+  Check(progressive, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time",
+                      "v_estar=yes", {"v_estar=yes"}});
+
   // A part of a sentence that does not parse whole, still in the English tense,
   // that opens with a step on the screen and its object is the next step of an
   // instruction ("..., e clique em Inserir"); a lone verb, another verb, or one
