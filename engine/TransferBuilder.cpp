@@ -524,6 +524,10 @@ bool EndsInPresentBe(CSentence& source, long node) {
 
 // A piece whose first word is a gerund.
 bool OpensWithGerund(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  if (b < 0 || (!IsLeaf(n.vertices[b]) && n.vertices[b].features.Get("time") != "gerund")) return false;
   const SVertex* first = EdgeLeaf(source, node, false);
   return first != nullptr && first->features.Get("time") == "gerund" && MetaNameOf(first->frame) == "v";
 }
@@ -770,7 +774,7 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     }
     // "If the keyring is": the article stands between the opener and its noun.
     // "you are | trying": "be" before a gerund left apart is "estar".
-    if (i + 1 < pieces.Count() && EndsInPresentBe(source, pieces[i]) && OpensWithGerund(source, pieces[i + 1]))
+    if (i + 1 < pieces.Count() && OpensWithGerund(source, pieces[i + 1]) && EndsInPresentBe(source, pieces[i]))
       if (CProperties* f = translated()) f->Set("v_estar", "yes", 1);
     SChainPiece verb = piece(pieces[i]);
     if (!IsChainVerb(verb)) continue;
