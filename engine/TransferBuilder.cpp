@@ -56,6 +56,7 @@ struct SChainPiece {
   const SVertex* vertex = nullptr;
   const char* symbol = "";  // the source grammar's name of a phrase
   CStr word;                // the text of a leaf
+  bool label = false;       // a verb with a capital inside the sentence ("Mouse Review")
 };
 
 bool IsCondition(const SChainPiece& p) {
@@ -65,8 +66,11 @@ bool IsCondition(const SChainPiece& p) {
 }
 
 bool IsChainVerb(const SChainPiece& p) {
-  if (p.vertex == nullptr || !IsLeaf(*p.vertex)) return false;
-  const CStr meta = MetaNameOf(p.vertex->frame);
+  if (p.vertex == nullptr) return false;
+  // A verb phrase of the verb alone ("VP -> v") stands for its verb.
+  const bool alone = std::strcmp(p.symbol, "VP") == 0 && p.vertex->features.Get("case") == "v";
+  if (!IsLeaf(*p.vertex) && !alone) return false;
+  const CStr meta = alone ? CStr("v") : MetaNameOf(p.vertex->frame);
   if (meta != "v" && meta != "x") return false;
   const CStr time = p.vertex->features.Get("time");
   return time == "present" || time == "infinitive";
@@ -76,6 +80,10 @@ bool IsChainVerb(const SChainPiece& p) {
 CStr SubjectPerson(const SChainPiece& p) {
   if (p.vertex == nullptr) return CStr();
   const bool pronoun = IsLeaf(*p.vertex) && MetaNameOf(p.vertex->frame) == "pn";
+  // A noun phrase the chain made a sentence of ("S -> NP") carries its person
+  // as the agent.
+  if (std::strcmp(p.symbol, "S") == 0 && p.vertex->features.Get("case") == "NP")
+    return p.vertex->features.Get("agent");
   if (!pronoun && std::strcmp(p.symbol, "NP") != 0) return CStr();
   return p.vertex->features.Get("person");
 }
@@ -92,9 +100,17 @@ bool IsVerbPiece(const SChainPiece& p) {
 // Null where the verb keeps its form.
 const char* ChainVerbTense(const SChainPiece& opener, const SChainPiece& subject, const SChainPiece& verb,
                            CStr& person) {
-  if (!IsChainVerb(verb)) return nullptr;
+  if (!IsChainVerb(verb) || verb.label) return nullptr;
   person = SubjectPerson(subject);
   if (person.IsEmpty() || IsVerbPiece(opener)) return nullptr;
+  // A noun before a bare verb that does not agree with it is no subject: "in
+  // LibreOffice choose Tools" is an instruction.
+  const bool pronoun = IsLeaf(*subject.vertex) && MetaNameOf(subject.vertex->frame) == "pn";
+  const bool modal = IsLeaf(*verb.vertex) && MetaNameOf(verb.vertex->frame) == "x";
+  if (!pronoun && !modal && person == "3PS" && verb.vertex->features.Get("time") == "infinitive") return nullptr;
+  // "the fields in your database | are": "are" after the nearest noun says the
+  // subject is many.
+  if (!pronoun && person == "3PS" && verb.word.CompareNoCase("are") == 0) person = "3PP";
   return IsCondition(opener) ? "sfuturo" : "ipresente";
 }
 
@@ -343,6 +359,248 @@ void CTransferBuilder::TransferSubSentences(const SInputs& in, CSentence& target
   }
 }
 
+namespace {
+// The leaf a phrase ends or starts with.
+const SVertex* EdgeLeaf(CSentence& source, long node, bool last) {
+  for (int depth = 0; depth < 64 && NodeInRange(source, node); ++depth) {
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    if (b < 0) return nullptr;
+    const SVertex& v = n.vertices[b];
+    if (IsLeaf(v)) return &v;
+    if (v.children.Count() == 0) return nullptr;
+    node = v.children[last ? v.children.Count() - 1 : 0];
+  }
+  return nullptr;
+}
+
+// The gender of a translated phrase: its own, or that of the first child that
+// has one (the noun under "S -> NP").
+CStr TranslatedGender(CSentence& target, long node) {
+  for (int depth = 0; depth < 8 && NodeInRange(target, node); ++depth) {
+    TVector<SVertex>& vs = target.nodes[static_cast<int>(node)].vertices;
+    if (vs.Count() == 0) return CStr();
+    const CStr g = vs[0].features.Get("gender");
+    if (!g.IsEmpty()) return g;
+    const TVector<long>& children = vs[0].children;
+    long next = -1;
+    for (int k = 0; k < children.Count() && next < 0; ++k) {
+      if (!NodeInRange(target, children[k]) || target.nodes[static_cast<int>(children[k])].vertices.Count() == 0)
+        continue;
+      const SVertex& c = target.nodes[static_cast<int>(children[k])].vertices[0];
+      if (c.word < 0 || !c.features.Get("gender").IsEmpty()) next = children[k];
+    }
+    node = next;
+  }
+  return CStr();
+}
+
+CStr KeyOf(const SVertex* v) {
+  if (v == nullptr || v->frame == nullptr) return CStr();
+  IFrameSet* entry = v->frame->GetFrameSet();
+  return entry != nullptr ? entry->GetKey() : CStr();
+}
+
+// "tries to close" split into pieces: a verb that takes the infinitive
+// directly leaves "to" untranslated ("tenta fechar", not "tenta para fechar").
+void DropChainTo(CSentence& source, const SVertex* sourceVertex, STemplateNode* records) {
+  static constexpr const char* kDirect[] = {"try", "attempt", "want", "need", "wish", "decide", "prefer"};
+  const TVector<long>& pieces = sourceVertex->children;
+  for (int i = 1; i + 1 < pieces.Count(); ++i) {
+    if (!NodeInRange(source, pieces[i])) continue;
+    SStackNode& node = source.nodes[static_cast<int>(pieces[i])];
+    const int b = glr::BestVertex(node);
+    if (b < 0 || !IsLeaf(node.vertices[b])) continue;
+    const SVertex* to = &node.vertices[b];
+    if (!WordInRange(source, to->word) || source.words[to->word].text.CompareNoCase("to") != 0) continue;
+    const SVertex* verb = EdgeLeaf(source, pieces[i - 1], true);
+    const SVertex* next = EdgeLeaf(source, pieces[i + 1], false);
+    if (verb == nullptr || next == nullptr || MetaNameOf(verb->frame) != "v" || MetaNameOf(next->frame) != "v" ||
+        next->features.Get("time") != "infinitive")
+      continue;
+    const CStr key = KeyOf(verb);
+    if (std::none_of(std::begin(kDirect), std::end(kDirect), [&](const char* k) { return key == k; })) continue;
+    STemplateNode& record = records[i + 1];
+    std::memset(record.label, 0, sizeof record.label);
+    record.label[0] = '/';
+  }
+}
+
+// "be" left apart from what follows it is "ser" before a noun phrase or an
+// adjective of what a thing is ("IFS é uma função", "são somente leitura"); the
+// word's own "estar" stays before an adjective of state ("está disponível")
+// and before a participle, as in a sentence that parses whole.
+void ChooseChainCopula(CSentence& source, const SVertex* sourceVertex, STemplateNode* records) {
+  const TVector<long>& pieces = sourceVertex->children;
+  for (int i = 0; i + 1 < pieces.Count(); ++i) {
+    if (!NodeInRange(source, pieces[i])) continue;
+    SStackNode& node = source.nodes[static_cast<int>(pieces[i])];
+    const int b = glr::BestVertex(node);
+    if (b < 0 || !IsLeaf(node.vertices[b]) || !WordInRange(source, node.vertices[b].word)) continue;
+    const CStr& word = source.words[node.vertices[b].word].text;
+    if (word.CompareNoCase("is") != 0 && word.CompareNoCase("are") != 0 && word.CompareNoCase("be") != 0 &&
+        word.CompareNoCase("am") != 0)
+      continue;
+    if (KeyOf(&node.vertices[b]) != "be") continue;
+    const CStr time = node.vertices[b].features.Get("time");
+    if (time != "present" && time != "infinitive") continue;
+    const SVertex* next = EdgeLeaf(source, pieces[i + 1], false);
+    if (next == nullptr) continue;
+    const CStr meta = MetaNameOf(next->frame);
+    bool ser = meta == "at" || meta == "n";
+    if (meta == "a") {
+      SStackNode& phrase = source.nodes[static_cast<int>(pieces[i + 1])];
+      const int pb = glr::BestVertex(phrase);
+      const bool state = next->features.Get("A_e") == "y" ||
+                         (pb >= 0 && phrase.vertices[pb].features.Get("A_e") == "y");
+      // An adjective made from a participle is a state too ("interested").
+      const CStr& text = WordInRange(source, next->word) ? source.words[next->word].text : CStr();
+      ser = !state && !(text.Length() > 3 && text.EndsWith("ed", 1) >= 0);
+    }
+    if (!ser) continue;
+    STemplateNode& record = records[i + 1];
+    std::memset(record.label, 0, sizeof record.label);
+    std::memcpy(record.label, "/ser", 4);
+  }
+}
+
+// A noun phrase: a sentence of one ("S -> NP") or a phrase that ends in a noun.
+bool IsNounPiece(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  if (b < 0 || IsLeaf(n.vertices[b])) return false;
+  const CStr shape = n.vertices[b].features.Get("case");
+  if (shape == "NP") return true;
+  // Not a clause or a verb phrase that ends in one ("provides a glossary").
+  if (shape.Find("VP") >= 0 || shape.Find("S") >= 0 || shape == "PP") return false;
+  const SVertex* head = EdgeLeaf(source, node, true);
+  return head != nullptr && MetaNameOf(head->frame) == "n";
+}
+
+// A preposition left alone, or a phrase it opens.
+bool IsPrepositionPiece(CSentence& source, long node) {
+  const SVertex* first = EdgeLeaf(source, node, false);
+  return first != nullptr && MetaNameOf(first->frame) == "p";
+}
+
+// An adverb left apart ("also", "currently").
+bool IsAdverbPiece(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  if (b < 0) return false;
+  const SVertex& v = n.vertices[b];
+  return IsLeaf(v) ? MetaNameOf(v.frame) == "av" : v.features.Get("case") == "av";
+}
+
+// The last leaf of a phrase that is no adverb ("are | currently").
+const SVertex* LastVerbLeaf(CSentence& source, long node) {
+  for (int depth = 0; depth < 64 && NodeInRange(source, node); ++depth) {
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    if (b < 0) return nullptr;
+    const SVertex& v = n.vertices[b];
+    if (IsLeaf(v)) return &v;
+    int k = v.children.Count() - 1;
+    while (k > 0 && IsAdverbPiece(source, v.children[k])) --k;
+    if (k < 0) return nullptr;
+    node = v.children[k];
+  }
+  return nullptr;
+}
+
+// A phrase in the present that ends in "is", "are" or "am".
+bool EndsInPresentBe(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  if (b < 0 || IsLeaf(n.vertices[b]) || n.vertices[b].features.Get("time") != "present") return false;
+  const SVertex* last = EdgeLeaf(source, node, true);
+  if (last == nullptr || !WordInRange(source, last->word)) return false;
+  const CStr& word = source.words[last->word].text;
+  return word.CompareNoCase("is") == 0 || word.CompareNoCase("are") == 0 || word.CompareNoCase("am") == 0;
+}
+
+// A piece whose first word is a gerund.
+bool OpensWithGerund(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return false;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  if (b < 0 || (!IsLeaf(n.vertices[b]) && n.vertices[b].features.Get("time") != "gerund")) return false;
+  const SVertex* first = EdgeLeaf(source, node, false);
+  return first != nullptr && first->features.Get("time") == "gerund" && MetaNameOf(first->frame) == "v";
+}
+
+// A verb phrase or a sentence of one ("S -> VP") that opens with its verb.
+bool OpensVerbPhrase(CSentence& source, long node) {
+  for (int depth = 0; depth < 8 && NodeInRange(source, node); ++depth) {
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    if (b < 0) return false;
+    const SVertex& v = n.vertices[b];
+    if (IsLeaf(v)) return MetaNameOf(v.frame) == "v";
+    const CStr shape = v.features.Get("case");
+    if (shape.StartsWith("VP", 1) < 0 && shape != "v") return false;
+    if (v.children.Count() == 0) return false;
+    node = v.children[0];
+  }
+  return false;
+}
+
+// Piece `k` is one past form of a verb ("carried out"), alone or as a phrase
+// of it alone.
+bool IsChainParticiple(CSentence& source, long piece) {
+  if (!NodeInRange(source, piece)) return false;
+  SStackNode& top = source.nodes[static_cast<int>(piece)];
+  const int b = glr::BestVertex(top);
+  if (b < 0) return false;
+  if (!IsLeaf(top.vertices[b])) {
+    const CStr topTime = top.vertices[b].features.Get("time");
+    if (topTime != "past_tense" && topTime != "past_participle") return false;
+  }
+  const SVertex* verb = EdgeLeaf(source, piece, false);
+  if (verb == nullptr || verb != EdgeLeaf(source, piece, true) || MetaNameOf(verb->frame) != "v") return false;
+  const CStr time = verb->features.Get("time");
+  return time == "past_tense" || time == "past_participle";
+}
+
+// "After the search has been | carried out": "been" before a participle the
+// chain left apart is the passive ("foi realizada"), not "esteve"; "after"
+// before such a clause is "depois que".
+void MarkChainPassive(CSentence& source, const SVertex* sourceVertex, STemplateNode* records) {
+  const TVector<long>& pieces = sourceVertex->children;
+  for (int i = 0; i + 1 < pieces.Count(); ++i) {
+    if (!IsChainParticiple(source, pieces[i + 1])) continue;
+    const SVertex* been = EdgeLeaf(source, pieces[i], true);
+    if (been == nullptr || !WordInRange(source, been->word) || source.words[been->word].text.CompareNoCase("been") != 0)
+      continue;
+    // The verb group that holds "been" hands its tense on without it.
+    long node = pieces[i];
+    SVertex* clause = nullptr;
+    for (int depth = 0; depth < 8 && NodeInRange(source, node); ++depth) {
+      SStackNode& n = source.nodes[static_cast<int>(node)];
+      const int b = glr::BestVertex(n);
+      if (b < 0 || IsLeaf(n.vertices[b])) break;
+      SVertex& v = n.vertices[b];
+      if (depth == 0 && v.features.Get("case") == "NP VP") clause = &v;
+      if (v.features.Get("time_case") == "been") v.features.Remove("time_case");
+      if (v.children.Count() == 0) break;
+      node = v.children[v.children.Count() - 1];
+    }
+    if (clause == nullptr || i == 0 || !NodeInRange(source, pieces[i - 1])) continue;
+    SStackNode& opener = source.nodes[static_cast<int>(pieces[i - 1])];
+    const int ob = glr::BestVertex(opener);
+    if (ob < 0 || !IsLeaf(opener.vertices[ob]) || !WordInRange(source, opener.vertices[ob].word) ||
+        source.words[opener.vertices[ob].word].text.CompareNoCase("after") != 0)
+      continue;
+    STemplateNode& record = records[i];
+    std::memset(record.label, 0, sizeof record.label);
+    std::memcpy(record.label, "/depois que", 11);
+  }
+}
+}  // namespace
+
 int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSentence& target, int sourceNode,
                                    int targetNode, CTextAttr* attrs, int spaceBefore) {
   if (in.source == nullptr) return 0;
@@ -393,6 +651,11 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
       }
       record.source = record.surface = record.attrFrom = i;
     }
+    if (sourceVertex->rule == -2) {
+      DropChainTo(source, sourceVertex, records.data());
+      ChooseChainCopula(source, sourceVertex, records.data());
+      MarkChainPassive(source, sourceVertex, records.data());
+    }
     ExpandTemplate(in, &source, target, sourceVertex, targetVertex, attrs, spaceBefore, &map, records.data(), 1);
     AgreeChainVerbs(in, source, target, sourceVertex, targetVertex);
   } else {
@@ -405,7 +668,9 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
   // its own run ("If you (are new)").
   const bool chain = sourceVertex->rule == -2;
   long before[kChainLook];
+  long beforeTarget[kChainLook];
   std::copy(std::begin(chainBefore), std::end(chainBefore), before);
+  std::copy(std::begin(chainBeforeTarget), std::end(chainBeforeTarget), beforeTarget);
   for (int i = 0; i < map.Count(); ++i) {
     // The rule may have added nodes: nothing is held across the calls.
     SVertex& vertex = target.nodes[targetNode].vertices[0];
@@ -434,14 +699,25 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
     if (chain && m >= 0) {
       const TVector<long>& pieces = sourceVertex->children;
       const int k = static_cast<int>(m);
-      for (int d = 1; d <= kChainLook; ++d) chainBefore[d - 1] = k >= d ? pieces[k - d] : before[d - k - 1];
+      for (int d = 1; d <= kChainLook; ++d) {
+        chainBefore[d - 1] = k >= d ? pieces[k - d] : before[d - k - 1];
+        chainBeforeTarget[d - 1] = k >= d && k - d < vertex.children.Count() ? vertex.children[k - d]
+                                   : k >= d                                 ? -1
+                                                                            : beforeTarget[d - k - 1];
+      }
     } else {
       std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
+      std::fill(std::begin(chainBeforeTarget), std::end(chainBeforeTarget), -1);
     }
+    if (chain && m > 0) AgreeChainPredicate(source, target, s, c);
     TransferNode(in, source, target, static_cast<int>(s), static_cast<int>(c), childAttrsArg, childSpace);
   }
-  if (chain) AgreeChainArticleGender(source, target, sourceVertex, targetNode);
+  if (chain) {
+    AgreeChainArticleGender(source, target, sourceVertex, targetNode);
+    AgreeChainParticiples(source, target, sourceVertex, targetNode, before, beforeTarget);
+  }
   std::fill(std::begin(chainBefore), std::end(chainBefore), -1);
+  std::fill(std::begin(chainBeforeTarget), std::end(chainBeforeTarget), -1);
   return 0;
 }
 
@@ -469,6 +745,15 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     if (IsLeaf(*p.vertex) && WordInRange(source, p.vertex->word)) p.word = source.words[p.vertex->word].text;
     return p;
   };
+  // A verb piece that is a label: one word, capitalised inside the sentence.
+  auto markLabel = [&](SChainPiece& p, long node) {
+    const SVertex* leaf = EdgeLeaf(source, node, false);
+    if (leaf != nullptr && leaf == EdgeLeaf(source, node, true) && WordInRange(source, leaf->word) &&
+        leaf->word != source.words.head) {
+      const CStr& text = source.words[leaf->word].text;
+      p.label = !text.IsEmpty() && IsCapital(text[0]);
+    }
+  };
   const TVector<long>& pieces = sourceVertex->children;
   const int n = std::min(pieces.Count(), targetVertex->children.Count());
   for (int i = 0; i < n; ++i) {
@@ -488,12 +773,26 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
         f->Set("number", "plural", 1);
     }
     // "If the keyring is": the article stands between the opener and its noun.
+    // "you are | trying": "be" before a gerund left apart is "estar".
+    if (i + 1 < pieces.Count() && OpensWithGerund(source, pieces[i + 1]) && EndsInPresentBe(source, pieces[i]))
+      if (CProperties* f = translated()) f->Set("v_estar", "yes", 1);
+    SChainPiece verb = piece(pieces[i]);
+    if (!IsChainVerb(verb)) continue;
+    markLabel(verb, pieces[i]);
     SChainPiece opener = piece(IsChainArticle(source, back(2)) ? back(3) : back(2));
     CStr person;
-    const char* tense = ChainVerbTense(opener, piece(back(1)), piece(pieces[i]), person);
+    const char* tense = ChainVerbTense(opener, piece(back(1)), verb, person);
     CProperties* f = tense != nullptr ? translated() : nullptr;
     if (f == nullptr) continue;
-    f->Set("time", tense, 1);
+    // A phrase of the verb alone makes the present itself from the agent.
+    if (IsLeaf(*piece(pieces[i]).vertex)) {
+      f->Set("time", tense, 1);
+    } else if (std::strcmp(tense, "ipresente") != 0) {
+      // The phrase's rule takes a Portuguese tense as it stands, and the verb
+      // from its translation, not from the English key it was handed.
+      f->Set("time", tense, 1);
+      f->Remove("v");
+    }
     f->Set("agent", person.Text(), 1);
   }
 }
@@ -511,6 +810,148 @@ void CTransferBuilder::AgreeChainArticleGender(CSentence& source, CSentence& tar
     if (article.Count() == 0 || next.Count() == 0) continue;
     const CStr gender = next[0].features.Get("gender");
     if (!gender.IsEmpty()) article[0].features.Set("gender", gender.Text(), 1);
+  }
+}
+
+// "The window containing the options | is open": a finite verb phrase right
+// after a noun phrase the chain left apart is its predicate and agrees with
+// it, gender included ("A janela que contém as opções está aberta"). Runs before
+// the phrase is transferred and after its subject was.
+void CTransferBuilder::AgreeChainPredicate(CSentence& source, CSentence& target, long sourcePiece, long targetPiece) {
+  if (!NodeInRange(source, sourcePiece) || !NodeInRange(target, targetPiece) || !NodeInRange(source, chainBefore[0]))
+    return;
+  SStackNode& node = source.nodes[static_cast<int>(sourcePiece)];
+  const int b = glr::BestVertex(node);
+  if (b < 0 || IsLeaf(node.vertices[b])) return;
+  const SVertex& verb = node.vertices[b];
+  const CStr shape = verb.features.Get("case");
+  if (shape.StartsWith("VP", 1) < 0) return;
+  const CStr time = verb.features.Get("time");
+  // A bare past form may be a participle after its noun ("changes made by").
+  if (time != "present" && !(time == "past_tense" && shape.StartsWith("x", 1) >= 0)) return;
+  SStackNode& before = source.nodes[static_cast<int>(chainBefore[0])];
+  const int sb = glr::BestVertex(before);
+  if (sb < 0 || before.vertices[sb].features.Get("case") != "NP") return;
+  const CStr agent = before.vertices[sb].features.Get("agent");
+  // The English verb must agree with it: "is" after one thing, "are" after many.
+  const CStr own = verb.features.Get("agent");
+  if (agent.IsEmpty() || (own == "3PS") != (agent == "3PS")) return;
+  TVector<SVertex>& vs = target.nodes[static_cast<int>(targetPiece)].vertices;
+  if (vs.Count() == 0) return;
+  vs[0].features.Set("agent", agent.Text(), 1);
+  const CStr gender = TranslatedGender(target, chainBeforeTarget[0]);
+  if (!gender.IsEmpty()) vs[0].features.Set("agent_gender", gender.Text(), 1);
+}
+
+// "If the list | is long": an adjective left alone after "be" agrees with the
+// noun phrase before it ("Se a lista for longa").
+template <class Src, class Tgt>
+static void AgreeChainAdjective(CSentence& source, CSentence& target, int i, const Src& src, const Tgt& tgt) {
+  auto leafAt = [&](long node) -> SVertex* {
+    if (!NodeInRange(source, node)) return nullptr;
+    SStackNode& n = source.nodes[static_cast<int>(node)];
+    const int b = glr::BestVertex(n);
+    return b >= 0 && IsLeaf(n.vertices[b]) ? &n.vertices[b] : nullptr;
+  };
+  const SVertex* be = leafAt(src(i - 1));
+  if (be == nullptr || !WordInRange(source, be->word)) return;
+  const CStr& word = source.words[be->word].text;
+  if (word.CompareNoCase("is") != 0 && word.CompareNoCase("are") != 0 && word.CompareNoCase("be") != 0) return;
+  const SVertex* adjective = leafAt(src(i));
+  if (adjective == nullptr || MetaNameOf(adjective->frame) != "a") return;
+  // A constant in capitals keeps its form ("for VERDADEIRO").
+  if (WordInRange(source, adjective->word) && source.words[adjective->word].text.CaseClass() == CStr::CASE_UPPER)
+    return;
+  const long sn = src(i - 2);
+  if (!NodeInRange(source, sn) || leafAt(sn) != nullptr) return;
+  SStackNode& sub = source.nodes[static_cast<int>(sn)];
+  const int sb = glr::BestVertex(sub);
+  if (sb < 0) return;
+  const SVertex* head = EdgeLeaf(source, sn, true);
+  if (sub.vertices[sb].features.Get("case") != "NP" && (head == nullptr || MetaNameOf(head->frame) != "n")) return;
+  const long t = tgt(i);
+  if (!NodeInRange(target, t) || target.nodes[static_cast<int>(t)].vertices.Count() == 0) return;
+  CProperties& f = target.nodes[static_cast<int>(t)].vertices[0].features;
+  const CStr agent = sub.vertices[sb].features.Get("agent");
+  if (agent == "3PP" || sub.vertices[sb].features.Get("number") == "plural") f.Set("number", "plural", 1);
+  const CStr gender = TranslatedGender(target, tgt(i - 2));
+  if (!gender.IsEmpty()) f.Set("gender", gender.Text(), 1);
+}
+
+// "The tab will be | placed", "these announcements | are | made": a past form
+// left apart after a piece that ends in "be" is the passive participle, and
+// agrees with the subject before that piece ("será colocada", "são feitos").
+void CTransferBuilder::AgreeChainParticiples(CSentence& source, CSentence& target, const SVertex* sourceVertex,
+                                             int targetNode, const long* before, const long* beforeTarget) {
+  const TVector<long>& pieces = target.nodes[targetNode].vertices[0].children;
+  const TVector<long>& english = sourceVertex->children;
+  const int n = std::min(pieces.Count(), english.Count());
+  // Piece j of this chain; a negative j reaches into the chain around it.
+  auto src = [&](int j) -> long { return j >= 0 ? english[j] : -j <= kChainLook ? before[-j - 1] : -1; };
+  auto tgt = [&](int j) -> long { return j >= 0 ? pieces[j] : -j <= kChainLook ? beforeTarget[-j - 1] : -1; };
+  for (int i = 0; i < n; ++i) {
+    AgreeChainAdjective(source, target, i, src, tgt);
+    // The piece is one verb: a leaf, or a phrase of it alone; the first piece
+    // of a chain inside another may be that verb ("is (placed closest)").
+    // A verb phrase that opens with it counts too ("can be | saved with a
+    // password").
+    {
+      // A phrase says its tense at the top; a chain inside another says none.
+      if (!NodeInRange(source, english[i])) continue;
+      SStackNode& top = source.nodes[static_cast<int>(english[i])];
+      const int tb = glr::BestVertex(top);
+      if (tb < 0) continue;
+      if (!IsLeaf(top.vertices[tb])) {
+        const CStr topTime = top.vertices[tb].features.Get("time");
+        if (topTime.IsEmpty() ? i != 0 : topTime != "past_tense" && topTime != "past_participle") continue;
+      }
+    }
+    const SVertex* verb = EdgeLeaf(source, english[i], false);
+    if (verb == nullptr) continue;
+    const CStr time = verb->features.Get("time");
+    if ((time != "past_tense" && time != "past_participle") || MetaNameOf(verb->frame) != "v") continue;
+    if (verb != EdgeLeaf(source, english[i], true) && !(i == 0 && IsLeaf(*verb)) && !OpensVerbPhrase(source, english[i]))
+      continue;
+    // "are also | listed": an adverb may stand between.
+    int be = i - 1;
+    if (IsAdverbPiece(source, src(be))) --be;
+    // "the procedures | defined | with": after a noun phrase and before a
+    // preposition, the participle of a phrase that says which ones.
+    const bool afterNoun = IsNounPiece(source, src(i - 1)) && i + 1 < n && IsPrepositionPiece(source, english[i + 1]);
+    if (!afterNoun && KeyOf(LastVerbLeaf(source, src(be))) != "be") continue;
+    if (afterNoun) be = i;  // the subject is the piece before
+    long t = pieces[i];
+    for (int depth = 0; depth < 8 && NodeInRange(target, t); ++depth) {
+      const TVector<SVertex>& tvs = target.nodes[static_cast<int>(t)].vertices;
+      if (tvs.Count() == 0 || tvs[0].word >= 0 || tvs[0].children.Count() == 0) break;
+      t = tvs[0].children[0];
+    }
+    // The translation must open with that verb too.
+    if (!NodeInRange(target, t) || target.nodes[static_cast<int>(t)].vertices.Count() == 0 ||
+        target.nodes[static_cast<int>(t)].vertices[0].word < 0 ||
+        MetaNameOf(target.nodes[static_cast<int>(t)].vertices[0].frame) != "v")
+      continue;
+    CProperties& f = target.nodes[static_cast<int>(t)].vertices[0].features;
+    f.Set("time", "participio", 1);
+    // The subject: the noun phrase before "be", its number and gender; "the
+    // search has been | carried out": the subject is in the piece of "be".
+    CStr agent = "3PS";
+    CStr gender;
+    for (int d = 0; d <= 1 && gender.IsEmpty(); ++d) {
+      const long sn = src(be - d);
+      if (!NodeInRange(source, sn)) continue;
+      SStackNode& sub = source.nodes[static_cast<int>(sn)];
+      const int sb = glr::BestVertex(sub);
+      if (sb < 0 || (d == 0 ? sub.vertices[sb].features.Get("case") != "NP VP" : !IsNounPiece(source, sn))) continue;
+      const CStr a = sub.vertices[sb].features.Get("agent");
+      if (!a.IsEmpty())
+        agent = a;
+      else if (sub.vertices[sb].features.Get("number") == "plural")
+        agent = "3PP";
+      gender = TranslatedGender(target, tgt(be - d));
+    }
+    f.Set("agent", agent.Text(), 1);
+    if (!gender.IsEmpty()) f.Set("agent_gender", gender.Text(), 1);
   }
 }
 

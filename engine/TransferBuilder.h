@@ -87,6 +87,9 @@ class CTransferBuilder {
   int CoversSource(CSentence& source, CSentence& target, int& endWord);
   // Verbs of a fragment chain right after their subject take its person.
   void AgreeChainArticleGender(CSentence& source, CSentence& target, const SVertex* sourceVertex, int targetNode);
+  void AgreeChainPredicate(CSentence& source, CSentence& target, long sourcePiece, long targetPiece);
+  void AgreeChainParticiples(CSentence& source, CSentence& target, const SVertex* sourceVertex, int targetNode,
+                             const long* before, const long* beforeTarget);
   void AgreeChainVerbs(const SInputs& in, CSentence& source, CSentence& target, const SVertex* sourceVertex,
                        const SVertex* targetVertex);
 
@@ -144,6 +147,7 @@ class CTransferBuilder {
   // before it, nearest first, -1 outside a chain.
   static constexpr int kChainLook = 3;
   long chainBefore[kChainLook] = {-1, -1, -1};
+  long chainBeforeTarget[kChainLook] = {-1, -1, -1};  // their translations, where known
   // Per target node: the number of the last ResolveChanged that marked it.
   std::vector<unsigned> changedMarks;
   unsigned changedMark = 0;

@@ -57,6 +57,7 @@ NV_TRANSFER_RULE(S_VP) {
   r.Expand(kS_VP);
   r.LinkAgent(0);
   if (r.Has(pt::kAntecedentGender)) r.SetFrom(0, kVertex, pt::kAntecedentGender);
+  if (r.Is(pt::kVEstar, "yes")) r.Set(0, pt::kVEstar, "yes");  // a broken sentence's "are | trying"
   if (first && OneOf(r.Source(en::kTime), {"past_tense", "past_participle"})) {
     r.Set(0, pt::kTime, "participio");
   } else if (first && r.SourceIs(en::kTime, "gerund")) {
@@ -128,9 +129,24 @@ NV_TRANSFER_RULE(S_S_S) {
   r.CopyFromSource(0, 0);
   r.CopyFromSource(second, 1);
   r.LinkAgent(second, 0);
-  if (OneOf(r.SourceChild(0, en::kTime), {"future_will", "future_will2"}) &&
-      OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}))
+  // "The image is | placed": a participle after a bare "be" is its passive and
+  // agrees with the subject ("A imagem é colocada").
+  const bool passive = r.SourceChildIs(0, Production::S_NP_VP) && r.SourceChildIs(0, en::kV, "be") &&
+                       r.SourceChildIs(1, Production::S_VP) &&
+                       OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"});
+  if (passive)
+    r.Set(second, pt::kTime, "participio");
+  else if (second == 2 && r.SourceChildIs(0, en::kV, "let") && r.SourceChildIs(1, en::kTime, "present"))
+    // "lets you choose": "permite que você escolha", the subjunctive.
+    r.Set(second, pt::kTime, "spresente");
+  else if (OneOf(r.SourceChild(0, en::kTime), {"future_will", "future_will2"}) &&
+           OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}))
     r.Set(second, pt::kTime, "sfuturo");
+  else if (OneOf(r.SourceChild(0, en::kTime), {"present_continuous", "present_simple"}) &&
+           r.SourceChildIs(1, Production::S_NP_VP) && r.SourceChildIs(1, en::kTime, "present"))
+    // "you are trying to find out why some text is wrong": a present of its
+    // own, whatever form the first clause's last verb takes.
+    r.Set(second, pt::kTime, "ipresente");
   else
     r.Link(second, pt::kTime, 0, pt::kTime);
   r.LinkAgent(kVertex, 0);
@@ -257,6 +273,8 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
     r.SetFromSource(2, pt::kTime, 2, en::kTime);  // a clause with its own subject ("que vocÃª quer")
   else if (r.Is(pt::kTime, "imperativo"))
     r.Set(2, pt::kTime, "infinitivo");  // no instruction of its own ("e assinar")
+  else if (r.SourceWord(1) == "that" && r.SourceChildIs(2, Production::S_NP_VP))
+    r.SetFromSource(2, pt::kTime, 2, en::kTime);  // "para selecionar o comando que você quer"
   else
     r.Link(2, pt::kTime, 0, pt::kTime);
 }

@@ -209,6 +209,7 @@ inline constexpr STemplateNode kVP_nao_estar_VP[] = {
 inline constexpr STemplateNode kVP_nao_x_VP[] = {
     Head("VP", 3), At(NV_NAO, 1, 1, 0), At("x", 0, 0, 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_empty_nao_VP[] = {Head("VP", 3), At("/", 0), At(NV_NAO, 1), At("VP", 2)};
+inline constexpr STemplateNode kVP_x_nao_VP[] = {Head("VP", 3), At("x", 0), At(NV_NAO, 1), At("VP", 2)};
 // 46
 inline constexpr STemplateNode kVP_empty_AV_nao_VP[] = {
     Head("VP", 4), At("/", 0), At("AV", 3), At(NV_NAO, 1), At("VP", 2)};
@@ -339,7 +340,7 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(41, kVP_nao_empty_ter_VP), NV_T(41, kVP_nao_empty_ir_VP), NV_T(41, kVP_nao_x_x_VP),
     NV_T(42, kVP_nao_x), NV_T(42, kVP_nao_empty), NV_T(43, kVP_NP_nao_o_x), NV_T(43, kVP_nao_x_NP), NV_T(43, kVP_nao_x_de_NP), NV_T(44, kVP_NP_nao_VP), NV_T(45, kVP_nao_empty_VP),
     NV_T(45, kVP_nao_ter_VP), NV_T(45, kVP_nao_poder_VP), NV_T(45, kVP_nao_ser_possivel_VP), NV_T(45, kVP_nao_estar_VP),
-    NV_T(45, kVP_nao_x_VP), NV_T(45, kVP_empty_nao_VP), NV_T(46, kVP_empty_AV_nao_VP), NV_T(46, kVP_x_nao_VP_AV),
+    NV_T(45, kVP_nao_x_VP), NV_T(45, kVP_x_nao_VP), NV_T(45, kVP_empty_nao_VP), NV_T(46, kVP_empty_AV_nao_VP), NV_T(46, kVP_x_nao_VP_AV),
     NV_T(47, kVP_NP_empty_VP), NV_T(47, kVP_NP_ter_VP), NV_T(47, kVP_NP_estar_VP), NV_T(47, kVP_NP_ser_VP), NV_T(47, kVP_NP_poder_VP), NV_T(47, kVP_NP_x_VP),
     NV_T(48, kVP_empty_NP_vir_VP), NV_T(48, kVP_empty_NP_ser_VP), NV_T(48, kVP_empty_NP_estar_VP),
     NV_T(48, kVP_empty_NP_ter_VP), NV_T(48, kVP_empty_NP_ir_VP), NV_T(48, kVP_x_NP_x_VP),

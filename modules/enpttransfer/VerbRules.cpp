@@ -398,6 +398,10 @@ NV_TRANSFER_RULE(VP_VP_p_VP) {
     r.Set(0, pt::kObjectSubject, "direct");
   } else if ((bare || OneOf(v, {"want", "need", "expect", "wish"})) && OneOf(v, kDirect)) {
     r.Expand(kVP_VP_empty_VP);
+  } else if (bare && v == "require" && OneOf(r.SourceChild(0, en::kTime), {"present", "infinitive"})) {
+    // "require to load": what a thing needs, "precisam carregar".
+    r.Expand(kVP_VP_empty_VP);
+    r.Set(0, pt::kV, "precisar");
   } else if (bare && OneOf(v, {"help", "start", "begin", "continue", "learn"})) {
     r.Expand(kVP_VP_a_VP);
   } else if (bare && OneOf(v, {"like", "love", "forget"})) {
@@ -631,7 +635,19 @@ NV_TRANSFER_RULE(VP_x_not_VP) {
     r.Set(2, pt::kTime, TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
   } else if ((TimeIs(r, "infinitive") || TimeIs(r, "present")) && !OneOf(r.SourceKey(0), {"do", "be", "have"})) {
     // A modal ("should not", "must not"); a subject made its time "present".
-    r.Expand(kVP_nao_x_VP);
+    // "may not" and "might not" deny what follows, not the modal: "podem não
+    // estar disponíveis".
+    const bool maybe = OneOf(r.SourceKey(0), {"may", "might"});
+    r.Expand(maybe ? kVP_x_nao_VP : kVP_nao_x_VP);
+    if (maybe) {
+      r.SetAgent(0);
+      r.Set(0, pt::kTime, ModalTense(r));
+      r.SetAgent(2);
+      r.Set(2, pt::kTime, "infinitivo");
+      // "may not be able to": "pode não conseguir", never "pode não poder".
+      if (r.SourceChildIs(2, en::kV, "be able to")) r.Set(2, pt::kV, "conseguir");
+      return;
+    }
     r.SetAgent(1);
     r.Set(1, pt::kTime, ModalTense(r));
     r.SetAgent(2);

@@ -56,6 +56,13 @@ TEST(SentenceRules, VerbPhraseAlone) {
   later.Source({{"time", "past_tense"}}).Children({{}}).Run();
   Check(later, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time", "", {""}});
 
+  // "you are | trying" apart: the chain marks "be" as "estar", and the verb
+  // phrase takes the mark.
+  CTransfer progressive(2);
+  progressive.Vertex({{"v_estar", "yes"}}).Source({{"time", "present"}}).Children({{}}).Run();
+  Check(progressive, {"S -> VP[0]", "c0.agent<=v.agent; c0.agent_gender<=v.agent_gender; c0.time<=v.time",
+                      "v_estar=yes", {"v_estar=yes"}});
+
   // A part of a sentence that does not parse whole, still in the English tense,
   // that opens with a step on the screen and its object is the next step of an
   // instruction ("..., e clique em Inserir"); a lone verb, another verb, or one
@@ -120,6 +127,29 @@ TEST(SentenceRules, TwoSentences) {
   Check(when, {"S -> S[0] S[1]",
                "c1.agent<=c0.agent; c1.agent_gender<=c0.agent_gender; c1.time<=c0.time; " + tail, "when=yes",
                {"time=past_tense", "case=NP VP"}});
+
+  // The second sentence's own tense: the participle of a passive a bare "be"
+  // began ("A imagem é colocada"), its own present after a continuous one
+  // ("você está tentando descobrir por que o texto está errado").
+  struct SOwn {
+    const char* why;
+    Features first;
+    Features second;
+    std::string secondAfter;
+  };
+  for (const SOwn& c : {SOwn{"is | placed", {{"case", "NP VP"}, {"v", "be"}, {"time", "present"}},
+                             {{"case", "VP"}, {"time", "past_tense"}}, "case=VP time=participio"},
+                        SOwn{"are trying | why it is", {{"case", "NP VP"}, {"time", "present_continuous"}},
+                             {{"case", "NP VP"}, {"time", "present"}}, "case=NP VP time=ipresente"}}) {
+    SCOPED_TRACE(c.why);
+    CTransfer own(5);
+    own.Vertex({{"when", "yes"}}).Children({c.first, c.second}).Run();
+    EXPECT_EQ(own.Child(1), c.secondAfter);
+  }
+  // After "let" the subjunctive: "permite que você escolha".
+  CTransfer let(5);
+  let.Children({{{"case", "NP VP"}, {"v", "let"}, {"time", "present"}}, {{"case", "NP VP"}, {"time", "present"}}}).Run();
+  EXPECT_EQ(let.Child(2), "case=NP VP time=spresente");
 
   CTransfer u(6);
   u.Children({{}, {}, {}}).Run();

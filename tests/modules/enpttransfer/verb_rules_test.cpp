@@ -200,6 +200,11 @@ TEST(VerbRules, InfinitiveAfterVerb) {
       {"know how to", 39, {}, {{{"v", "know how"}}, {}, {}}, {},
        {"VP -> VP[0] /[1] VP[2]", links, "", {"v=saber", "", "time=infinitivo"}}},
       {"have to", 39, {}, {{{"v", "have"}}, {}, {}}, {}, {"VP -> VP[0] /que[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
+      // Without an object "require" is what a thing needs; its passive keeps "para".
+      {"require to", 39, {}, {{{"v", "require"}, {"time", "present"}}, {}, {}}, {},
+       {"VP -> VP[0] /[1] VP[2]", links, "", {"v=precisar", "", "time=infinitivo"}}},
+      {"be required to", 39, {}, {{{"v", "require"}, {"time", "past_tense"}}, {}, {}}, {},
+       {"VP -> VP[0] /para[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
       {"go to", 39, {}, {{{"v", "go"}}, {}, {}}, {}, {"VP -> VP[0] /para[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
       // The preposition the Portuguese verb takes before an infinitive.
       {"try to", 39, {}, {{{"v", "try"}}, {}, {}}, {}, {"VP -> VP[0] /[1] VP[2]", links, "", {"", "", "time=infinitivo"}}},
@@ -352,6 +357,16 @@ TEST(VerbRules, NotBeforeVerbPhrase) {
        {"VP -> " NAO "[1;1;0] x[0;0;1] VP[2]", "", "agent=2PS time=ipresente",
         {"", "agent=2PS time=ipresente", "agent=2PS time=infinitivo"}},
        {{0, "should"}}},
+      // "may not" and "might not" deny what follows ("podem não estar"); "be
+      // able to" after them is "conseguir", never a second "poder".
+      {"may not", 45, {{"time", "infinitive"}}, {{}, {}, {}}, present,
+       {"VP -> x[0] " NAO "[1] VP[2]", "", "agent=2PS time=ipresente",
+        {"agent=2PS time=ipresente", "", "agent=2PS time=infinitivo"}},
+       {{0, "may"}}},
+      {"might not be able to", 45, {{"time", "present"}}, {{}, {}, {{"v", "be able to"}}}, present,
+       {"VP -> x[0] " NAO "[1] VP[2]", "", "agent=2PS time=ipresente",
+        {"agent=2PS time=ipresente", "", "agent=2PS time=infinitivo v=conseguir"}},
+       {{0, "might"}}},
       // "be not" and a participle: an event in the past ("não foi salvo"); a bare
       // verb is an adjective, a state ("não estava aberto").
       {"was not saved", 45, {{"time", "past_continuous"}, {"time_case", "2"}}, {{}, {}, {{"time", "past_tense"}}}, {},
