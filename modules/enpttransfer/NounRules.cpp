@@ -518,6 +518,8 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.Link(kVertex, pt::kGender, 0, pt::kGender);
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
+  // A pronoun the verb took as its own ("arraste-o para ...") is not written.
+  if (r.SourceChildIn(0, {Production::NP_pn, Production::NP_NP_PP})) r.Link(0, pt::kOmit, kVertex, pt::kOmit);
   // "one of the edges" is "uma das bordas": one of what follows, of its gender.
   const bool oneOf = r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(1, en::kP, "of") &&
                      OneOf(r.SourceChild(0, en::kA), {"one", "any", "none", "either", "neither"});
