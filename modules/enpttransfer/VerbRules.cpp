@@ -1044,7 +1044,14 @@ NV_TRANSFER_RULE(VP_VP_c_VP) {
   }
   // An instruction goes on in the imperative after "and": "Selecione o arquivo
   // e clique em Abrir".
-  if (!r.Has(pt::kAgent) && r.SourceChildIs(0, en::kSeq, "first") && TenseClass(r.Get(pt::kTime)) == 1)
+  // A step alone after a clause of the person's wish is the next step of the
+  // instruction, not a second wish: "Mova o ponteiro para onde você quer
+  // colocar o ponto e clique".
+  const bool stepAfterWish = r.SourceChildIs(2, Production::VP_v) && r.SourceChildIs(2, en::kTime, "infinitive") &&
+                             IsStepVerb(r.SourceChild(2, en::kV)) && r.SourceChildIs(0, en::kTime, "present") &&
+                             r.SourceChildIs(0, en::kAgent, "2PS") && r.SourceChildIs(0, en::kToVerb, "yes");
+  if ((!r.Has(pt::kAgent) && r.SourceChildIs(0, en::kSeq, "first") && TenseClass(r.Get(pt::kTime)) == 1) ||
+      stepAfterWish)
     r.Set(2, pt::kTime, "imperativo");
   else
     r.Link(2, pt::kTime, kVertex, pt::kTime);
