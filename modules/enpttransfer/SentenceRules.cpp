@@ -234,11 +234,17 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
       (OneOf(r.SourceChild(0, en::kTime), {"infinitive", "present"}) || r.Is(pt::kTime, "imperativo") || lead) &&
       (!r.SourceChildHas(0, en::kLabelPath) || r.SourceChildHas(2, en::kBareVerb)) &&
       !OneOf(r.SourceWord(1), {"while", "when", "until", "before", "after", "because", "as", "that"});
+  // A label at the end of a menu path the parse split off before a verb in
+  // small letters: the verb is the next instruction ("... - Entrada de Índice
+  // e clique em Inserir").
+  const bool stepAfterLabel = verbFirst && r.SourceChildIs(0, en::kVCapital, "yes") &&
+                              r.SourceChildIs(2, en::kBareVerb, "yes") && !r.SourceChildIs(2, en::kVCapital, "yes") &&
+                              !r.Is(pt::kTime, "infinitivo");
   const char* tense =
       r.SourceWord(1) == "if" ? IfClauseTense(r.SourceChild(0, en::kTime), r.SourceChild(2, en::kTime)) : nullptr;
   if (tense != nullptr)
     r.Set(2, pt::kTime, tense);
-  else if (instructions)
+  else if (instructions || stepAfterLabel)
     r.Set(2, pt::kTime, "imperativo");
   else if (r.Is(pt::kTime, "imperativo") && !r.SourceChildIs(2, en::kAgentHidden, "yes"))
     r.SetFromSource(2, pt::kTime, 2, en::kTime);  // a clause with its own subject ("que vocÃª quer")
