@@ -95,6 +95,12 @@ NV_TRANSFER_RULE(S_NP_VP) {
   const bool hadTime = r.Has(pt::kTime);
   CStr time = hadTime ? r.Get(pt::kTime) : r.SourceChild(1, en::kTime);
   if (time == "present") time = "ipresente";
+  // "first" before a bare verb is no subject but the order of the steps:
+  // "Primeiro abra o painel".
+  if (r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(0, en::kA, "first") &&
+      OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}) && !r.SourceChildHas(1, en::kAgent) &&
+      !OneOf(time, {"infinitivo", "gerundio"}))
+    time = "imperativo";
   r.Set(1, pt::kTime, time);
   if (!hadTime) r.Link(kVertex, pt::kTime, 1, pt::kTime);
   r.LinkAgentFromPerson(kVertex, 0);
