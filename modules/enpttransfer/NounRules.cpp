@@ -116,6 +116,11 @@ NV_TRANSFER_RULE(NP_a) {
     return;
   }
   CTemplateCopy copy(kNP_a);
+  if (r.Is(pt::kOmit, "yes")) {  // the phrase above leaves it out
+    copy.SetWord(0, CStr());
+    r.Expand(copy.Nodes());
+    return;
+  }
   if (IsDigitNumeral(r, 0, key)) copy.SetWord(0, key, r.Is(pt::kDate, "yes") ? "" : "o");
   if (r.Has(pt::kSense)) copy.SetWord(0, r.Get(pt::kSense));  // "ter certeza"
   r.Expand(copy.Nodes());

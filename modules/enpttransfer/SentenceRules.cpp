@@ -9,13 +9,17 @@ namespace enpttransfer {
 
 using namespace templates;
 
-// S -> NP
+// S -> NP: an "either" left alone before two instructions joined by "or"
+// is not written ("Clique duas vezes em uma entrada, ou selecione-a").
 NV_TRANSFER_RULE(S_NP) {
   r.Expand(kS_NP);
   r.Link(kVertex, pt::kAgent, 0, pt::kPerson);
   r.Link(kVertex, pt::kAgentGender, 0, pt::kGender);
   r.CopyFromSource(0, 0);
   r.Remove(0, pt::kFirst);
+  if (r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(0, en::kA, "either") &&
+      r.SourceChildIs(0, en::kSeq, "first"))
+    r.Set(0, pt::kOmit, "yes");
 }
 
 // S -> T S
@@ -96,11 +100,16 @@ NV_TRANSFER_RULE(S_NP_VP) {
   CStr time = hadTime ? r.Get(pt::kTime) : r.SourceChild(1, en::kTime);
   if (time == "present") time = "ipresente";
   // "first" before a bare verb is no subject but the order of the steps:
-  // "Primeiro abra o painel".
-  if (r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(0, en::kA, "first") &&
+  // "Primeiro abra o painel"; "either" before two steps joined by "or" is
+  // not written ("Pressione Enter ou clique em OK").
+  const bool either = r.SourceChildIs(0, en::kA, "either") && r.SourceChildIs(0, en::kSeq, "first") &&
+                      r.SourceChildIs(1, Production::VP_VP_c_VP);
+  if (r.SourceChildIs(0, Production::NP_a) && (r.SourceChildIs(0, en::kA, "first") || either) &&
       OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}) && !r.SourceChildHas(1, en::kAgent) &&
-      !OneOf(time, {"infinitivo", "gerundio"}))
+      !OneOf(time, {"infinitivo", "gerundio"})) {
     time = "imperativo";
+    if (either) r.Set(0, pt::kOmit, "yes");
+  }
   r.Set(1, pt::kTime, time);
   if (!hadTime) r.Link(kVertex, pt::kTime, 1, pt::kTime);
   r.LinkAgentFromPerson(kVertex, 0);
