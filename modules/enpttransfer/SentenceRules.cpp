@@ -166,7 +166,8 @@ NV_TRANSFER_RULE(S_S_u_S) {
   // A gerund before the comma says how or under what condition: "Usando o
   // teclado, você pode ..."; gerunds in a list are infinitives ("Inserir,
   // editar e vincular quadros").
-  if (r.SourceChildIs(0, Production::S_VP) && r.SourceChildIs(0, en::kTime, "gerund")) {
+  // A list of three and more opens with a list of two.
+  if (r.SourceChildIn(0, {Production::S_VP, Production::S_S_u_S}) && r.SourceChildIs(0, en::kTime, "gerund")) {
     const bool list = r.SourceChildIs(2, en::kTime, "gerund");
     r.Set(0, pt::kTime, list ? "infinitivo" : "gerundio");
     if (list) r.Set(2, pt::kTime, "infinitivo");
@@ -209,7 +210,9 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
   // says how, and both stay gerunds ("usando o nome e baseando").
   const bool verbFirst = nodes == kS_VP_c_S;
   auto gerund = [&r, verbFirst](int k) {
-    return (r.SourceChildIs(k, Production::S_VP) || (k == 0 && verbFirst)) && r.SourceChildIs(k, en::kTime, "gerund");
+    const bool list = k == 0 && r.SourceChildIs(0, Production::S_S_u_S);  // "criar, salvar, abrir e fechar"
+    return (r.SourceChildIs(k, Production::S_VP) || (k == 0 && verbFirst) || list) &&
+           r.SourceChildIs(k, en::kTime, "gerund");
   };
   if (gerund(0) && gerund(2)) {
     const bool inside = verbFirst && !r.SourceChildIs(0, Production::S_VP) && !r.SourceChildIs(0, en::kSeq, "first");
