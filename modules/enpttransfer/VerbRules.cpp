@@ -131,7 +131,7 @@ bool Passive(CRule& r, int s) {
 // Source child k is a verb that gives its object something: its pronoun is
 // no direct object ("dando a ele tempo").
 bool Dative(CRule& r, int k) {
-  return OneOf(r.SourceChild(k, en::kV), {"give", "send", "show", "tell", "offer", "grant", "bring", "hand", "lend"});
+  return OneOf(r.SourceChild(k, en::kV), {"give", "send", "tell", "offer", "grant", "bring", "hand", "lend"});
 }
 
 }  // namespace
@@ -935,6 +935,16 @@ NV_TRANSFER_RULE(VP_VP_NP) {
 
 // VP -> VP NP NP: an object pronoun goes before the verb; "you" is "lhe".
 NV_TRANSFER_RULE(VP_VP_NP_NP) {
+  // What the verb gives "it" goes to it: "dando a ele tempo".
+  if (r.SourceChildIs(1, Production::NP_pn) && OneOf(r.SourceChild(1, en::kPn), {"it", "them"}) && Dative(r, 0)) {
+    r.Expand(kVP_VP_a_NP_NP);
+    r.CopyFromSource(2, 1);
+    r.CopyFromSource(3, 2);
+    if (r.SourceChildIs(1, en::kPn, "them")) r.Set(2, pt::kPn, "eles");
+    r.LinkAgent(0);
+    r.Link(0, pt::kTime, kVertex, pt::kTime);
+    return;
+  }
   r.Expand(kVP_VP_NP_NP);
   r.CopyFromSource(2, 2);
   r.CopyFromSource(1, 1);
