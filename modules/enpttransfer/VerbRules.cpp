@@ -403,7 +403,7 @@ NV_TRANSFER_RULE(VP_VP_p_VP) {
     r.Expand(kVP_VP_empty_VP);
     r.Set(0, pt::kObjectSubject, "a");
     if (v == "enable") r.Set(0, pt::kV, "permitir");  // "habilita" takes no infinitive
-  } else if (object && OneOf(v, {"help", "force"})) {
+  } else if ((object || r.SourceChildIs(0, Production::VP_VP_pn)) && OneOf(v, {"help", "force"})) {
     r.Expand(kVP_VP_a_VP);
     r.Set(0, pt::kObjectSubject, "direct");
   } else if ((bare || OneOf(v, {"want", "need", "expect", "wish"})) && OneOf(v, kDirect)) {
