@@ -343,6 +343,19 @@ void CTransferBuilder::TransferSubSentences(const SInputs& in, CSentence& target
   }
 }
 
+namespace {
+// A verb without subject, after a comma, in a chain that opens with "To" or
+// "If" (a leading purpose or condition).
+bool IsStepAfterLead(const SChainPiece& verb, const SChainPiece& before, const CSentence& source) {
+  if (!IsChainVerb(verb) || MetaNameOf(verb.vertex->frame) != "v" || verb.word.IsEmpty()) return false;
+  if (IsCapital(verb.word[0])) return false;  // a label ("Insert")
+  if (before.vertex == nullptr || !IsLeaf(*before.vertex) || before.word != ",") return false;
+  if (!WordInRange(source, source.words.head)) return false;
+  const CStr& first = source.words[source.words.head].text;
+  return first.CompareNoCase("to") == 0 || first.CompareNoCase("if") == 0;
+}
+}  // namespace
+
 int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSentence& target, int sourceNode,
                                    int targetNode, CTextAttr* attrs, int spaceBefore) {
   if (in.source == nullptr) return 0;
@@ -491,6 +504,12 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     SChainPiece opener = piece(IsChainArticle(source, back(2)) ? back(3) : back(2));
     CStr person;
     const char* tense = ChainVerbTense(opener, piece(back(1)), piece(pieces[i]), person);
+    // A bare verb right after the comma that closes a leading "To ..." or
+    // "If ..." is the instruction ("Para desenhar um arco, arraste").
+    if (tense == nullptr && i >= 2 && IsStepAfterLead(piece(pieces[i]), piece(back(1)), source)) {
+      tense = "imperativo";
+      person = "3PS";
+    }
     CProperties* f = tense != nullptr ? translated() : nullptr;
     if (f == nullptr) continue;
     f->Set("time", tense, 1);
