@@ -346,10 +346,19 @@ void CTransferBuilder::TransferSubSentences(const SInputs& in, CSentence& target
 namespace {
 // A verb without subject, after a comma, in a chain that opens with "To" or
 // "If" (a leading purpose or condition).
-bool IsStepAfterLead(const SChainPiece& verb, const SChainPiece& before, const CSentence& source) {
-  if (!IsChainVerb(verb) || MetaNameOf(verb.vertex->frame) != "v" || verb.word.IsEmpty()) return false;
-  if (IsCapital(verb.word[0])) return false;  // a label ("Insert")
-  if (before.vertex == nullptr || !IsLeaf(*before.vertex) || before.word != ",") return false;
+bool IsStepAfterLead(const SChainPiece& verb, bool afterComma, const CSentence& source) {
+  if (verb.vertex == nullptr) return false;
+  if (IsLeaf(*verb.vertex)) {
+    if (!IsChainVerb(verb) || MetaNameOf(verb.vertex->frame) != "v" || verb.word.IsEmpty()) return false;
+    if (IsCapital(verb.word[0])) return false;  // a label ("Insert")
+  } else {
+    // A clause of a bare verb in small letters ("ensure that ...").
+    const CProperties& f = verb.vertex->features;
+    if (std::strcmp(verb.symbol, "S") != 0 || f.Get("bare_verb") != "yes" || f.Get("time") != "infinitive" ||
+        f.Get("v_capital") == "yes" || f.Has("agent") != 0)
+      return false;
+  }
+  if (!afterComma) return false;
   if (!WordInRange(source, source.words.head)) return false;
   const CStr& first = source.words[source.words.head].text;
   return first.CompareNoCase("to") == 0 || first.CompareNoCase("if") == 0;
@@ -506,7 +515,14 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     const char* tense = ChainVerbTense(opener, piece(back(1)), piece(pieces[i]), person);
     // A bare verb right after the comma that closes a leading "To ..." or
     // "If ..." is the instruction ("Para desenhar um arco, arraste").
-    if (tense == nullptr && i >= 2 && IsStepAfterLead(piece(pieces[i]), piece(back(1)), source)) {
+    // The piece before ends in a comma, or is one ("(are read-only ,)").
+    auto afterComma = [&]() {
+      SChainPiece before = piece(back(1));
+      if (before.vertex != nullptr && before.vertex->rule == -2 && before.vertex->children.Count() > 0)
+        before = piece(before.vertex->children[before.vertex->children.Count() - 1]);
+      return before.vertex != nullptr && IsLeaf(*before.vertex) && before.word == ",";
+    };
+    if (tense == nullptr && i >= 2 && IsStepAfterLead(piece(pieces[i]), afterComma(), source)) {
       tense = "imperativo";
       person = "3PS";
     }
