@@ -349,7 +349,8 @@ namespace {
 bool IsStepAfterLead(const SChainPiece& verb, bool afterComma, const CSentence& source) {
   if (verb.vertex == nullptr) return false;
   if (IsLeaf(*verb.vertex)) {
-    if (!IsChainVerb(verb) || MetaNameOf(verb.vertex->frame) != "v" || verb.word.IsEmpty()) return false;
+    if (!IsChainVerb(verb) || verb.word.IsEmpty()) return false;
+    if (MetaNameOf(verb.vertex->frame) != "v" && verb.word != "do") return false;  // "do the following"
     if (IsCapital(verb.word[0])) return false;  // a label ("Insert")
   } else {
     // A clause of a bare verb in small letters ("ensure that ...").
@@ -524,12 +525,12 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     };
     if (tense == nullptr && i >= 2 && IsStepAfterLead(piece(pieces[i]), afterComma(), source)) {
       tense = "imperativo";
-      person = "3PS";
+      if (IsLeaf(*piece(pieces[i]).vertex)) person = "3PS";  // a phrase's rules give it
     }
     CProperties* f = tense != nullptr ? translated() : nullptr;
     if (f == nullptr) continue;
     f->Set("time", tense, 1);
-    f->Set("agent", person.Text(), 1);
+    if (!person.IsEmpty()) f->Set("agent", person.Text(), 1);
   }
 }
 
