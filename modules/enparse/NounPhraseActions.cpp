@@ -341,7 +341,6 @@ ENPARSE_DEFINE_ACTION(NP_NP_pn_VP) {
     Put(f, kBareRelative, takesTo ? "to" : "yes");
   }
   PutCase(f, Production::NP_NP_pn_VP);
-  Put(f, kOpenAll, c.Get(2, kOpenAll));
   return kAccept;
 }
 

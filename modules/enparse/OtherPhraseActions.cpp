@@ -32,9 +32,6 @@ ENPARSE_DEFINE_ACTION(PP_p_NP) {
     return kReject;
   Put(*features, kP, c.Key(0));
   Put(*features, kBareRelative, c.Get(1, kBareRelative));
-  if (c.Is(1, Production::NP_a) && c.Is(1, kA, "all")) Put(*features, kOpenAll, "yes");
-  Put(*features, kOpenAll, c.Get(1, kOpenAll));  // "to the row which contains all"
-  if (c.Is(1, Production::NP_pn)) Put(*features, kNPFirst, "pn");
   // A day, month or time unit says when, not where: "é na segunda-feira".
   if (c.In(1, kType, {"04", "05", "12"})) Put(*features, kWhenNp, "yes");
   return kAccept;

@@ -639,8 +639,6 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_NP);
-  f.Remove(kOpenAll.Text());
-  if (c.Is(1, Production::NP_a) && c.Is(1, kA, "all")) Put(f, kOpenAll, "yes");
   // "drag it to the folder": the pronoun is the verb's object all the same.
   if (c.Is(0, Production::VP_v) && c.Is(1, Production::NP_NP_PP) && c.In(1, kPn, {"it", "them"}))
     Put(f, kObjectPn, c.Get(1, kPn));
@@ -675,8 +673,6 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   // An "of" phrase after an object belongs to the object ("press one of the
   // keys").
   if (c.Is(0, Production::VP_VP_NP) && c.Is(1, kP, "of")) return kReject;
-  // So does one after a bare "all" ("browse through all of the pictures").
-  if (c.Is(0, kOpenAll, "yes") && c.Is(1, kP, "of") && !c.Is(1, kNPFirst, "pn")) return kReject;
   // Nor does "to" after "the command you want": it goes with the clause's verb.
   if (c.Is(0, kBareRelative, "to") && c.Is(1, kP, "to")) return kReject;
   // Nor does a bare verb take one, bar the few that govern "of": "Name of the
@@ -698,8 +694,6 @@ ENPARSE_DEFINE_ACTION(VP_VP_PP) {
   PutCase(f, Production::VP_VP_PP);
   // The transfer tells a passive of motion ("moved to ...") by the preposition.
   Put(f, kP, c.Get(1, kP));
-  f.Remove(kOpenAll.Text());
-  Put(f, kOpenAll, c.Get(1, kOpenAll));
   Put(f, kOpenGerund, c.Get(1, kOpenGerund));
   Put(f, kBareRelative, c.Get(1, kBareRelative));
   return kAccept;
