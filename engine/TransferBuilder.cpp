@@ -344,9 +344,9 @@ void CTransferBuilder::TransferSubSentences(const SInputs& in, CSentence& target
 }
 
 namespace {
-// A verb without subject, after a comma, in a chain that opens with "To" or
-// "If" (a leading purpose or condition).
-bool IsStepAfterLead(const SChainPiece& verb, bool afterComma, const CSentence& source) {
+// A verb without subject in a chain that opens with "To" or "If" (a leading
+// purpose or condition); the caller sees that a comma comes before it.
+bool IsStepAfterLead(const SChainPiece& verb, const CSentence& source) {
   if (verb.vertex == nullptr) return false;
   if (IsLeaf(*verb.vertex)) {
     if (!IsChainVerb(verb) || verb.word.IsEmpty()) return false;
@@ -359,7 +359,6 @@ bool IsStepAfterLead(const SChainPiece& verb, bool afterComma, const CSentence& 
         f.Get("v_capital") == "yes" || f.Has("agent") != 0)
       return false;
   }
-  if (!afterComma) return false;
   if (!WordInRange(source, source.words.head)) return false;
   const CStr& first = source.words[source.words.head].text;
   return first.CompareNoCase("to") == 0 || first.CompareNoCase("if") == 0;
@@ -523,7 +522,7 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
         before = piece(before.vertex->children[before.vertex->children.Count() - 1]);
       return before.vertex != nullptr && IsLeaf(*before.vertex) && before.word == ",";
     };
-    if (tense == nullptr && i >= 2 && IsStepAfterLead(piece(pieces[i]), afterComma(), source)) {
+    if (tense == nullptr && i >= 2 && IsStepAfterLead(piece(pieces[i]), source) && afterComma()) {
       tense = "imperativo";
       if (IsLeaf(*piece(pieces[i]).vertex)) person = "3PS";  // a phrase's rules give it
     }

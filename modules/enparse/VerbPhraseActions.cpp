@@ -639,9 +639,6 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_NP);
-  // "drag it to the folder": the pronoun is the verb's object all the same.
-  if (c.Is(0, Production::VP_v) && c.Is(1, Production::NP_NP_PP) && c.In(1, kPn, {"it", "them"}))
-    Put(f, kObjectPn, c.Get(1, kPn));
   Put(f, kNPFirst, c.Get(1, kFirst));
   Put(f, kNPType, c.Get(1, kType));
   Put(f, kBareRelative, c.Get(1, kBareRelative));
