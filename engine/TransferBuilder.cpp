@@ -599,6 +599,26 @@ void MarkChainPassive(CSentence& source, const SVertex* sourceVertex, STemplateN
     std::memcpy(record.label, "/depois que", 11);
   }
 }
+
+// A verb without subject in a chain that opens with "To" or "If" (a leading
+// purpose or condition); the caller sees that a comma comes before it.
+bool IsStepAfterLead(const SChainPiece& verb, const CSentence& source) {
+  if (verb.vertex == nullptr) return false;
+  if (IsLeaf(*verb.vertex)) {
+    if (!IsChainVerb(verb) || verb.word.IsEmpty()) return false;
+    if (MetaNameOf(verb.vertex->frame) != "v" && verb.word != "do") return false;  // "do the following"
+    if (IsCapital(verb.word[0])) return false;  // a label ("Insert")
+  } else {
+    // A clause of a bare verb in small letters ("ensure that ...").
+    const CProperties& f = verb.vertex->features;
+    if (std::strcmp(verb.symbol, "S") != 0 || f.Get("bare_verb") != "yes" || f.Get("time") != "infinitive" ||
+        f.Get("v_capital") == "yes" || f.Has("agent") != 0)
+      return false;
+  }
+  if (!WordInRange(source, source.words.head)) return false;
+  const CStr& first = source.words[source.words.head].text;
+  return first.CompareNoCase("to") == 0 || first.CompareNoCase("if") == 0;
+}
 }  // namespace
 
 int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSentence& target, int sourceNode,
@@ -782,10 +802,25 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     SChainPiece opener = piece(IsChainArticle(source, back(2)) ? back(3) : back(2));
     CStr person;
     const char* tense = ChainVerbTense(opener, piece(back(1)), verb, person);
+    // A bare verb right after the comma that closes a leading "To ..." or
+    // "If ..." is the instruction ("Para desenhar um arco, arraste").
+    // The piece before ends in a comma, or is one ("(are read-only ,)").
+    auto afterComma = [&]() {
+      SChainPiece before = piece(back(1));
+      if (before.vertex != nullptr && before.vertex->rule == -2 && before.vertex->children.Count() > 0)
+        before = piece(before.vertex->children[before.vertex->children.Count() - 1]);
+      return before.vertex != nullptr && IsLeaf(*before.vertex) && before.word == ",";
+    };
+    bool step = false;
+    if (tense == nullptr && i >= 2 && IsStepAfterLead(verb, source) && afterComma()) {
+      tense = "imperativo";
+      step = true;
+      if (IsLeaf(*verb.vertex)) person = "3PS";  // a phrase's rules give it
+    }
     CProperties* f = tense != nullptr ? translated() : nullptr;
     if (f == nullptr) continue;
     // A phrase of the verb alone makes the present itself from the agent.
-    if (IsLeaf(*piece(pieces[i]).vertex)) {
+    if (step || IsLeaf(*verb.vertex)) {
       f->Set("time", tense, 1);
     } else if (std::strcmp(tense, "ipresente") != 0) {
       // The phrase's rule takes a Portuguese tense as it stands, and the verb
@@ -793,7 +828,7 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
       f->Set("time", tense, 1);
       f->Remove("v");
     }
-    f->Set("agent", person.Text(), 1);
+    if (!person.IsEmpty()) f->Set("agent", person.Text(), 1);
   }
 }
 

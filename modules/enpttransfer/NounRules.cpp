@@ -147,6 +147,11 @@ NV_TRANSFER_RULE(NP_a) {
     return;
   }
   CTemplateCopy copy(kNP_a);
+  if (r.Is(pt::kOmit, "yes")) {  // the phrase above leaves it out
+    copy.SetWord(0, CStr());
+    r.Expand(copy.Nodes());
+    return;
+  }
   if (IsDigitNumeral(r, 0, key)) copy.SetWord(0, key, r.Is(pt::kDate, "yes") ? "" : "o");
   if (r.Has(pt::kSense)) copy.SetWord(0, r.Get(pt::kSense));  // "ter certeza"
   r.Expand(copy.Nodes());
@@ -629,6 +634,8 @@ NV_TRANSFER_RULE(NP_NP_PP) {
   r.Link(kVertex, pt::kGender, 0, pt::kGender);
   r.CopyFromSource(0, 0);
   r.CopyFromSource(1, 1);
+  // A pronoun the verb took as its own ("arraste-o para ...") is not written.
+  if (r.SourceChildIn(0, {Production::NP_pn, Production::NP_NP_PP})) r.Link(0, pt::kOmit, kVertex, pt::kOmit);
   // "one of the edges" is "uma das bordas": one of what follows, of its gender.
   const bool oneOf = r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(1, en::kP, "of") &&
                      OneOf(r.SourceChild(0, en::kA), {"one", "any", "none", "either", "neither"});

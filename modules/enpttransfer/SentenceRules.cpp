@@ -9,13 +9,17 @@ namespace enpttransfer {
 
 using namespace templates;
 
-// S -> NP
+// S -> NP: an "either" left alone before two instructions joined by "or"
+// is not written ("Clique duas vezes em uma entrada, ou selecione-a").
 NV_TRANSFER_RULE(S_NP) {
   r.Expand(kS_NP);
   r.Link(kVertex, pt::kAgent, 0, pt::kPerson);
   r.Link(kVertex, pt::kAgentGender, 0, pt::kGender);
   r.CopyFromSource(0, 0);
   r.Remove(0, pt::kFirst);
+  if (r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(0, en::kA, "either") &&
+      r.SourceChildIs(0, en::kSeq, "first"))
+    r.Set(0, pt::kOmit, "yes");
 }
 
 // S -> T S
@@ -104,6 +108,17 @@ NV_TRANSFER_RULE(S_NP_VP) {
   const bool hadTime = r.Has(pt::kTime);
   CStr time = hadTime ? r.Get(pt::kTime) : r.SourceChild(1, en::kTime);
   if (time == "present") time = "ipresente";
+  // "first" before a bare verb is no subject but the order of the steps:
+  // "Primeiro abra o painel"; "either" before two steps joined by "or" is
+  // not written ("Pressione Enter ou clique em OK").
+  const bool either = r.SourceChildIs(0, en::kA, "either") && r.SourceChildIs(0, en::kSeq, "first") &&
+                      r.SourceChildIs(1, Production::VP_VP_c_VP);
+  if (r.SourceChildIs(0, Production::NP_a) && (r.SourceChildIs(0, en::kA, "first") || either) &&
+      OneOf(r.SourceChild(1, en::kTime), {"present", "infinitive"}) && !r.SourceChildHas(1, en::kAgent) &&
+      !OneOf(time, {"infinitivo", "gerundio"})) {
+    time = "imperativo";
+    if (either) r.Set(0, pt::kOmit, "yes");
+  }
   r.Set(1, pt::kTime, time);
   if (!hadTime) r.Link(kVertex, pt::kTime, 1, pt::kTime);
   r.LinkAgentFromPerson(kVertex, 0);
@@ -175,7 +190,8 @@ NV_TRANSFER_RULE(S_S_u_S) {
   // A gerund before the comma says how or under what condition: "Usando o
   // teclado, você pode ..."; gerunds in a list are infinitives ("Inserir,
   // editar e vincular quadros").
-  if (r.SourceChildIs(0, Production::S_VP) && r.SourceChildIs(0, en::kTime, "gerund")) {
+  // A list of three and more opens with a list of two.
+  if (r.SourceChildIn(0, {Production::S_VP, Production::S_S_u_S}) && r.SourceChildIs(0, en::kTime, "gerund")) {
     const bool list = r.SourceChildIs(2, en::kTime, "gerund");
     r.Set(0, pt::kTime, list ? "infinitivo" : "gerundio");
     if (list) r.Set(2, pt::kTime, "infinitivo");
@@ -223,7 +239,9 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
   // says how, and both stay gerunds ("usando o nome e baseando").
   const bool verbFirst = nodes == kS_VP_c_S;
   auto gerund = [&r, verbFirst](int k) {
-    return (r.SourceChildIs(k, Production::S_VP) || (k == 0 && verbFirst)) && r.SourceChildIs(k, en::kTime, "gerund");
+    const bool list = k == 0 && r.SourceChildIs(0, Production::S_S_u_S);  // "criar, salvar, abrir e fechar"
+    return (r.SourceChildIs(k, Production::S_VP) || (k == 0 && verbFirst) || list) &&
+           r.SourceChildIs(k, en::kTime, "gerund");
   };
   if (gerund(0) && gerund(2)) {
     const bool inside = verbFirst && !r.SourceChildIs(0, Production::S_VP) && !r.SourceChildIs(0, en::kSeq, "first");
@@ -263,11 +281,17 @@ void Conjoined(CRule& r, const STemplateNode* nodes) {
       (OneOf(r.SourceChild(0, en::kTime), {"infinitive", "present"}) || r.Is(pt::kTime, "imperativo") || lead) &&
       (!r.SourceChildHas(0, en::kLabelPath) || r.SourceChildHas(2, en::kBareVerb)) &&
       !OneOf(r.SourceWord(1), {"while", "when", "until", "before", "after", "because", "as", "that"});
+  // A label at the end of a menu path the parse split off before a verb in
+  // small letters: the verb is the next instruction ("... - Entrada de �ndice
+  // e clique em Inserir").
+  const bool stepAfterLabel = verbFirst && r.SourceChildIs(0, en::kVCapital, "yes") &&
+                              r.SourceChildIs(2, en::kBareVerb, "yes") && !r.SourceChildIs(2, en::kVCapital, "yes") &&
+                              !r.Is(pt::kTime, "infinitivo");
   const char* tense =
       r.SourceWord(1) == "if" ? IfClauseTense(r.SourceChild(0, en::kTime), r.SourceChild(2, en::kTime)) : nullptr;
   if (tense != nullptr)
     r.Set(2, pt::kTime, tense);
-  else if (instructions)
+  else if (instructions || stepAfterLabel)
     r.Set(2, pt::kTime, "imperativo");
   else if (r.Is(pt::kTime, "imperativo") && !r.SourceChildIs(2, en::kAgentHidden, "yes"))
     r.SetFromSource(2, pt::kTime, 2, en::kTime);  // a clause with its own subject ("que você quer")

@@ -261,6 +261,8 @@ inline constexpr STemplateNode kVP_VP_a_NP[] = {Head("VP", 3), At("VP", 0), New(
 inline constexpr STemplateNode kVP_nao_VP_NP[] = {
     Head("VP", 3), New(NV_NAO, 0, 0), At("VP", 0, 0, 1), At("NP", 1)};
 inline constexpr STemplateNode kVP_VP_NP_NP[] = {Head("VP", 3), At("VP", 0), At("NP", 1), At("NP", 2)};
+inline constexpr STemplateNode kVP_VP_a_NP_NP[] = {Head("VP", 4), At("VP", 0), New("/a", 1, 1), At("NP", 1),
+                                                    At("NP", 2)};
 inline constexpr STemplateNode kVP_VP_PP[] = {Head("VP", 2), At("VP", 0), At("PP", 1)};
 inline constexpr STemplateNode kVP_porfavor_VP[] = {Head("VP", 3), At("/por favor", 0), New("/,", 0, 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_VP_newpara_VP[] = {Head("VP", 3), At("VP", 0), New("/para", 1, 1), At("VP", 1)};
@@ -348,7 +350,7 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(51, kVP_NP_x_NP), NV_T(52, kVP_onde_estar_NP), NV_T(52, kVP_aqui_estar_NP),
     NV_T(52, kVP_empty_haver_NP), NV_T(53, kVP_nao_VP_AV),
     NV_T(53, kVP_VP_AV), NV_T(54, kVP_VP_NP), NV_T(54, kVP_nao_VP_NP), NV_T(54, kVP_VP_de_NP), NV_T(54, kVP_VP_a_NP),
-    NV_T(55, kVP_VP_NP_NP),
+    NV_T(55, kVP_VP_NP_NP), NV_T(55, kVP_VP_a_NP_NP),
     NV_T(56, kVP_VP_PP), NV_T(57, kVP_porfavor_VP), NV_T(58, kVP_VP_newpara_VP), NV_T(58, kVP_VP_newde_VP), NV_T(58, kVP_VP_newa_VP),
     NV_T(58, kVP_VP_VP), NV_T(59, kVP_VP_c_VP),
     NV_T(60, kPP_p_o_NP), NV_T(60, kPP_por_NP), NV_T(60, kPP_haver_NP), NV_T(60, kPP_p_NP), NV_T(60, kPP_empty_NP),

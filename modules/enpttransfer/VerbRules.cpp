@@ -128,6 +128,12 @@ bool Passive(CRule& r, int s) {
          r.SourceChildIs(s, en::kToVerb, "yes") || OneOf(r.SourceChild(s, en::kV), kNeverState);
 }
 
+// Source child k is a verb that gives its object something: its pronoun is
+// no direct object ("dando a ele tempo").
+bool Dative(CRule& r, int k) {
+  return OneOf(r.SourceChild(k, en::kV), {"give", "send", "tell", "offer", "grant", "bring", "hand", "lend"});
+}
+
 }  // namespace
 
 // VP -> v: the verb word, its tense and its agreement.
@@ -219,7 +225,11 @@ NV_TRANSFER_RULE(VP_VP_pn) {
   const bool finite = !instruction && key == "it" &&
                       OneOf(r.Get(pt::kTime), {"present", "present_simple", "past_tense", "past_simple", "ipresente",
                                             "ipreteritoperfeito", "ipreteritoimperfeito"});
-  if (clitic != nullptr && (instruction || finite || (infinitive && OneOf(key, {"it", "them", "him", "her"})))) {
+  // "it" and "them" as object are never "ele" and "eles" in writing: the
+  // verb word places the pronoun by its final form ("Isso o moverá",
+  // "movendo-a").
+  if (clitic != nullptr && (instruction || finite || (infinitive && OneOf(key, {"him", "her"})) ||
+                            (OneOf(key, {"it", "them"}) && r.Has(pt::kTime) && !Dative(r, 0)))) {
     // An instruction takes the pronoun after the verb ("Salve-o", "Remova-os");
     // the verb word writes it.
     r.Expand(kVP_VP_empty);
@@ -393,7 +403,7 @@ NV_TRANSFER_RULE(VP_VP_p_VP) {
     r.Expand(kVP_VP_empty_VP);
     r.Set(0, pt::kObjectSubject, "a");
     if (v == "enable") r.Set(0, pt::kV, "permitir");  // "habilita" takes no infinitive
-  } else if (object && OneOf(v, {"help", "force"})) {
+  } else if ((object || r.SourceChildIs(0, Production::VP_VP_pn)) && OneOf(v, {"help", "force"})) {
     r.Expand(kVP_VP_a_VP);
     r.Set(0, pt::kObjectSubject, "direct");
   } else if ((bare || OneOf(v, {"want", "need", "expect", "wish"})) && OneOf(v, kDirect)) {
@@ -926,6 +936,14 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     r.Remove(verb, pt::kV);
   if (v == "get") r.Set(verb, pt::kV, r.SourceChildIs(1, en::kA_t, "02") ? "chegar" : "adquirir");
   if (const char* sense = VerbSense(v, r.SourceChild(1, en::kN))) r.Set(verb, pt::kV, sense);
+  // "it" before a phrase of its own ("drag it to the top") is the verb's
+  // pronoun too ("arraste-o para o topo", "Isso o moverá para").
+  if (r.SourceChildIs(1, Production::NP_NP_PP) && !negated && r.SourceChildIs(0, Production::VP_v) && OneOf(r.SourceChild(1, en::kPn), {"it", "them"})) {
+    r.Set(verb, pt::kClitic, r.SourceChildIs(1, en::kPn, "it") ? "o" : "os");
+    if (r.Has(pt::kAntecedentGender)) r.SetFrom(verb, kVertex, pt::kAntecedentGender);
+    r.Set(object, pt::kOmit, "yes");
+    r.Remove(verb, pt::kObject);
+  }
   if (v == "be" && BeSure(r, 1)) {
     r.Set(verb, pt::kV, "ter");
     r.Set(object, pt::kSense, "certeza");
@@ -936,6 +954,16 @@ NV_TRANSFER_RULE(VP_VP_NP) {
 
 // VP -> VP NP NP: an object pronoun goes before the verb; "you" is "lhe".
 NV_TRANSFER_RULE(VP_VP_NP_NP) {
+  // What the verb gives "it" goes to it: "dando a ele tempo".
+  if (r.SourceChildIs(1, Production::NP_pn) && OneOf(r.SourceChild(1, en::kPn), {"it", "them"}) && Dative(r, 0)) {
+    r.Expand(kVP_VP_a_NP_NP);
+    r.CopyFromSource(2, 1);
+    r.CopyFromSource(3, 2);
+    if (r.SourceChildIs(1, en::kPn, "them")) r.Set(2, pt::kPn, "eles");
+    r.LinkAgent(0);
+    r.Link(0, pt::kTime, kVertex, pt::kTime);
+    return;
+  }
   r.Expand(kVP_VP_NP_NP);
   r.CopyFromSource(2, 2);
   r.CopyFromSource(1, 1);
@@ -951,6 +979,15 @@ NV_TRANSFER_RULE(VP_VP_NP_NP) {
   if (r.SourceChildIs(1, en::kPn, "you")) r.Set(1, pt::kPn, "lhe");
   r.LinkAgent(0);
   r.Link(0, pt::kTime, kVertex, pt::kTime);
+  // "it" as the object of a verb that gives nothing to it is the verb's
+  // pronoun ("Abra-o com o menu").
+  if (OneOf(r.SourceChild(1, en::kPn), {"it", "them"}) && r.SourceChildIs(0, Production::VP_v) &&
+      r.SourceChildIn(1, {Production::NP_pn, Production::NP_NP_PP}) &&
+      !Dative(r, 0)) {
+    r.Set(0, pt::kClitic, r.SourceChildIs(1, en::kPn, "it") ? "o" : "os");
+    r.Set(1, pt::kOmit, "yes");
+    return;
+  }
   if (r.SourceChildIs(1, Production::NP_pn) && OneOf(r.SourceChild(1, en::kType), {"p", "r"})) r.Move(1, 0);
 }
 
@@ -959,6 +996,8 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   const bool get = r.SourceChildIs(0, en::kV, "get");
   r.Expand(kVP_VP_PP);
   r.CopyFromSource(1, 1);
+  // "arraste-a para a pasta": the pronoun is the verb's, before the phrase.
+  if (r.Has(pt::kAntecedentGender)) r.SetFrom(0, kVertex, pt::kAntecedentGender);
   SetToSense(r, 1, r.SourceChild(0, en::kV));
   SetGoverned(r, 1, r.SourceChild(0, en::kV), r.SourceChild(1, en::kP));
   if (r.SourceChildIs(0, en::kV, "be") && !r.SourceChildIs(1, en::kWhenNp, "yes") &&
@@ -1034,7 +1073,14 @@ NV_TRANSFER_RULE(VP_VP_c_VP) {
   }
   // An instruction goes on in the imperative after "and": "Selecione o arquivo
   // e clique em Abrir".
-  if (!r.Has(pt::kAgent) && r.SourceChildIs(0, en::kSeq, "first") && TenseClass(r.Get(pt::kTime)) == 1)
+  // A step alone after a clause of the person's wish is the next step of the
+  // instruction, not a second wish: "Mova o ponteiro para onde você quer
+  // colocar o ponto e clique".
+  const bool stepAfterWish = r.SourceChildIs(2, Production::VP_v) && r.SourceChildIs(2, en::kTime, "infinitive") &&
+                             IsStepVerb(r.SourceChild(2, en::kV)) && r.SourceChildIs(0, en::kTime, "present") &&
+                             r.SourceChildIs(0, en::kAgent, "2PS") && r.SourceChildIs(0, en::kToVerb, "yes");
+  if ((!r.Has(pt::kAgent) && r.SourceChildIs(0, en::kSeq, "first") && TenseClass(r.Get(pt::kTime)) == 1) ||
+      stepAfterWish)
     r.Set(2, pt::kTime, "imperativo");
   else
     r.Link(2, pt::kTime, kVertex, pt::kTime);

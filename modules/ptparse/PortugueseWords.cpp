@@ -501,7 +501,9 @@ void FinishWordForm(CStr* form, CStr* metaName, CProperties* features) {
   // is the stressed pronoun, joined with it ("Clique nele"). After an
   // infinitive "o" is "lo" and the infinitive loses its "r" ("fechÃ¡-lo").
   if (!clitic.IsEmpty()) {
-    if (preposition.IsEmpty() && Get(*features, kProclitic) == "yes") {
+    // A finite verb takes it before ("Isso o moverá"), as no other form may.
+    const bool finite = tense > 0 && tense < kImperativo;
+    if (preposition.IsEmpty() && (Get(*features, kProclitic) == "yes" || finite)) {
       verb = clitic + " " + verb;  // after a subject: "o Windows o mostra"
     } else if (preposition.IsEmpty() && InfinitiveTakesLo(&verb, clitic)) {
       verb += "-l";
