@@ -62,6 +62,23 @@ int TenseClass(const CStr& time) {
 // The English tense names the decision rows test.
 bool TimeIs(CRule& r, const char* time) { return r.SourceIs(en::kTime, time); }
 
+// "also" or "only" opening the verb phrase after a modal goes before the modal
+// in Portuguese ("também pode ver", "só pode ser aberto"); empty for any other.
+CStr FrontedAdverb(CRule& r) {
+  const CStr av = r.SourceChild(1, en::kAv);
+  if (!OneOf(av, {"also", "only"})) return CStr();
+  if (!r.SourceChildIn(1, {Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_PP, Production::VP_VP_pn,
+                           Production::VP_VP_VP, Production::VP_VP_AV, Production::VP_VP_c_VP}))
+    return CStr();
+  return av;
+}
+
+// A verb phrase whose first adverb went before the modal hands that on to its
+// first verb phrase, down to the adverb, which leaves itself out.
+void PassFronted(CRule& r, int verb) {
+  if (r.Is(pt::kFronted, "yes")) r.Set(verb, pt::kFronted, "yes");
+}
+
 // The tense of the finite verb of the group: a subjunctive that a parent clause
 // chose ("se chover", "se tivesse chovido") wins over the indicative of the row.
 CStr FiniteTense(CRule& r, const char* indicative) {
@@ -198,6 +215,7 @@ NV_TRANSFER_RULE(VP_v) {
 NV_TRANSFER_RULE(VP_AV_VP) {
   r.Expand(kVP_AV_VP);
   r.CopyFromSource(0, 0);
+  if (r.Is(pt::kFronted, "yes")) r.Set(0, pt::kOmit, "yes");
   r.LinkAgent(1);
   r.Link(1, pt::kTime, kVertex, pt::kTime);
   r.Link(1, pt::kV, kVertex, pt::kV);
@@ -227,6 +245,7 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Link(0, pt::kTime, kVertex, pt::kTime);
     r.Link(0, pt::kV, kVertex, pt::kV);
     r.Set(0, pt::kClitic, clitic);
+    PassFronted(r, 0);
     if (finite) r.Set(0, pt::kProclitic, "yes");
     // The thing named before is transferred by now.
     if ((key == "it" || key == "them") && r.Has(pt::kAntecedentGender)) r.SetFrom(0, kVertex, pt::kAntecedentGender);
@@ -244,6 +263,7 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Set(verb, pt::kObject, "yes");  // "gostam disso", "gostam dele"
   }
   r.CopyFromSource(pronoun, 1);
+  PassFronted(r, verb);
   // The English word alone says it counts many ("siga estes passos").
   if (OneOf(key, {"these", "those"})) r.Set(pronoun, pt::kNumber, "plural");
   r.LinkAgent(verb);
@@ -295,11 +315,14 @@ NV_TRANSFER_RULE(VP_x_VP) {
     else if (tc == "gone")
       r.Set(1, pt::kV, "ir");
   } else if (TimeIs(r, "permission") || TimeIs(r, "permission_polite")) {
-    r.Expand(kVP_poder_VP);
-    r.Set(0, pt::kTime, TimeIs(r, "permission") ? FiniteTense(r, "ipresente") : CStr("ifuturodopreterito"));
-    r.Set(1, pt::kTime, "infinitivo");
-    r.Link(0, pt::kAgent, kVertex, pt::kAgent);
-    r.LinkAgent(1);
+    const CStr front = FrontedAdverb(r);
+    const int modal = front.IsEmpty() ? 0 : 1;
+    r.Expand(front.IsEmpty() ? kVP_poder_VP : front == "also" ? kVP_tambem_poder_VP : kVP_so_poder_VP);
+    r.Set(modal, pt::kTime, TimeIs(r, "permission") ? FiniteTense(r, "ipresente") : CStr("ifuturodopreterito"));
+    r.Set(modal + 1, pt::kTime, "infinitivo");
+    r.Link(modal, pt::kAgent, kVertex, pt::kAgent);
+    r.LinkAgent(modal + 1);
+    if (modal != 0) r.Set(modal + 1, pt::kFronted, "yes");
   } else if (TimeIs(r, "future_will") || TimeIs(r, "possible_future")) {
     r.Expand(kVP_empty_VP);
     r.Set(1, pt::kTime, TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
@@ -310,11 +333,14 @@ NV_TRANSFER_RULE(VP_x_VP) {
     r.SetFrom(1, kVertex, pt::kTime);
     r.LinkAgent(1);
   } else {
-    r.Expand(kVP_x_VP);
-    r.Set(0, pt::kTime, ModalTense(r));
-    r.Link(0, pt::kAgent, kVertex, pt::kAgent);
-    r.Set(1, pt::kTime, "infinitivo");
-    r.LinkAgent(1);
+    const CStr front = OneOf(r.SourceKey(0), {"must", "should", "may", "might"}) ? FrontedAdverb(r) : CStr();
+    const int modal = front.IsEmpty() ? 0 : 1;
+    r.Expand(front.IsEmpty() ? kVP_x_VP : front == "also" ? kVP_tambem_x_VP : kVP_so_x_VP);
+    r.Set(modal, pt::kTime, ModalTense(r));
+    r.Link(modal, pt::kAgent, kVertex, pt::kAgent);
+    r.Set(modal + 1, pt::kTime, "infinitivo");
+    r.LinkAgent(modal + 1);
+    if (modal != 0) r.Set(modal + 1, pt::kFronted, "yes");
   }
 }
 
@@ -835,6 +861,7 @@ NV_TRANSFER_RULE(VP_VP_AV) {
   r.SetFrom(verb, kVertex, pt::kAgent);
   r.SetFrom(verb, kVertex, pt::kAgentGender);
   r.SetFrom(verb, kVertex, pt::kTime);
+  PassFronted(r, verb);
   // "be" and an adverb alone is a place or state ("está aqui"); before an
   // adjective the phrase above chose ("são sempre válidas").
   if (!r.Is(pt::kObject, "yes") || r.Is(pt::kVEstar, "yes")) r.Set(verb, pt::kVEstar, "yes");
@@ -864,6 +891,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     r.Expand(kVP_VP_NP);
   }
   r.CopyFromSource(object, 1);
+  PassFronted(r, verb);
   // ... and "você" is left out: "Permite definir", "ajuda a criar".
   if (r.Has(pt::kObjectSubject) && r.SourceChildIs(1, Production::NP_pn) && r.SourceChildIs(1, en::kPn, "you"))
     r.Set(object, pt::kOmit, "yes");
@@ -940,6 +968,7 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   const bool get = r.SourceChildIs(0, en::kV, "get");
   r.Expand(kVP_VP_PP);
   r.CopyFromSource(1, 1);
+  PassFronted(r, 0);
   SetToSense(r, 1, r.SourceChild(0, en::kV));
   SetGoverned(r, 1, r.SourceChild(0, en::kV), r.SourceChild(1, en::kP));
   if (r.SourceChildIs(0, en::kV, "be") && !r.SourceChildIs(1, en::kWhenNp, "yes") &&
@@ -980,6 +1009,7 @@ NV_TRANSFER_RULE(VP_VP_VP) {
     r.Set(0, pt::kObject, "yes");
     r.LinkAgent(0);
     r.Link(0, pt::kTime, kVertex, pt::kTime);
+    PassFronted(r, 0);
     return;
   }
   int second;
@@ -997,6 +1027,7 @@ NV_TRANSFER_RULE(VP_VP_VP) {
     second = 1;
     if (be) r.Set(0, pt::kV, "ser");
   }
+  PassFronted(r, 0);
   r.LinkAgent(second);
   if (!be) r.LinkAgent(0);
   r.Link(0, pt::kTime, kVertex, pt::kTime);
@@ -1006,6 +1037,7 @@ NV_TRANSFER_RULE(VP_VP_VP) {
 // VP -> VP c VP
 NV_TRANSFER_RULE(VP_VP_c_VP) {
   r.Expand(kVP_VP_c_VP);
+  PassFronted(r, 0);
   r.LinkAgent(0);
   r.Link(0, pt::kTime, kVertex, pt::kTime);
   r.LinkAgent(2);
