@@ -16,6 +16,7 @@ NV_TRANSFER_RULE(S_NP) {
   r.Link(kVertex, pt::kAgentGender, 0, pt::kGender);
   r.CopyFromSource(0, 0);
   r.Remove(0, pt::kFirst);
+  if (r.SourceChildIs(0, Production::NP_a_NP) && r.SourceChildIs(0, en::kA, "no")) r.Set(0, pt::kWithout, "yes");
 }
 
 // S -> T S
@@ -88,6 +89,12 @@ NV_TRANSFER_RULE(S_NP_VP) {
   r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
   r.SetFromSource(0, pt::kGender, 0, en::kGender);
   r.SetFromSource(0, pt::kPerson, 0, en::kPerson);
+  // "No files were found": "Nenhum arquivo foi encontrado".
+  if (r.SourceChildIs(0, Production::NP_a_NP) && r.SourceChildIs(0, en::kA, "no") &&
+      r.SourceChildIs(0, en::kPerson, "3PP") && r.SourceChildIs(0, en::kI_f, "02")) {
+    r.Set(0, pt::kNumber, "singular");
+    r.Set(0, pt::kPerson, "3PS");
+  }
   if (r.SourceChildIs(0, Production::NP_pn) && r.SourceChildIs(0, en::kPn, "it")) r.Set(0, pt::kOmit, "yes");
   // A product or place as subject takes its article too ("O Excel abre").
   if (r.SourceChildIn(0, {Production::NP_n, Production::NP_n_NP}) && OneOf(r.SourceChild(0, en::kType), {"02", "03"}))
