@@ -129,6 +129,12 @@ void KeepOrder(CRule& r, const STemplateNode* nodes, int verbPhrase) {
 // "be sure" is "ter certeza" ("Se você não tiver certeza").
 bool BeSure(CRule& r, int s) { return r.SourceChildIs(s, Production::NP_a) && r.SourceChild(s, en::kA) == "sure"; }
 
+// A greeting's adjective stands alone like a state but takes "ser": "Todos são
+// bem-vindos".
+bool BeWelcome(CRule& r, int s) {
+  return r.SourceChildIs(s, Production::NP_a) && r.SourceChild(s, en::kA) == "welcome";
+}
+
 // Verbs whose participle after "be" tells what is done to the subject, never a
 // state it is in ("são usadas", "é chamado", "os resultados são exibidos").
 constexpr std::initializer_list<const char*> kNeverState = {
@@ -929,7 +935,8 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   const bool forced = negated ? r.Has(pt::kV) : r.Has(pt::kV) && r.Get(pt::kV) != r.Source(en::kV);
   if (forced)
     r.SetFrom(verb, kVertex, pt::kV);
-  else if (v == "be" && (r.SourceChildIs(1, en::kA_st, "y") || r.SourceChildIs(1, en::kA_e, "y")) && !BeSure(r, 1))
+  else if (v == "be" && (r.SourceChildIs(1, en::kA_st, "y") || r.SourceChildIs(1, en::kA_e, "y")) && !BeSure(r, 1) &&
+           !BeWelcome(r, 1))
     r.Set(verb, pt::kVEstar, "yes");
   else
     r.Remove(verb, pt::kV);
