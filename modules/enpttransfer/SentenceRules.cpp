@@ -297,7 +297,14 @@ NV_TRANSFER_RULE(S_AV_S) {
 
 // S -> pn VP
 NV_TRANSFER_RULE(S_pn_VP) {
-  r.Expand(kS_pn_VP);
+  // "which" and "who" inside a sentence open a relative clause: "que" ("o
+  // comando Propriedades, que exibe"); opening a question they stay "qual",
+  // "quem".
+  CTemplateCopy copy(kS_pn_VP);
+  const bool relative = r.SourceChildIs(0, en::kA_t, "i") && !r.SourceChildIs(0, en::kSeq, "first") &&
+                        OneOf(r.SourceKey(0), {"which", "who"});
+  if (relative) copy.SetWord(0, CStr("que"));
+  r.Expand(copy.Nodes());
   r.CopyFromSource(0, 0);
   if (OneOf(r.Get(pt::kTime), {"infinitive", "present"})) r.Set(kVertex, pt::kTime, "ipresente");
   // A question word or a pronoun of quantity ("tudo", "nada", "alguém") gives
@@ -307,8 +314,11 @@ NV_TRANSFER_RULE(S_pn_VP) {
     // not); a question word before a past form, which agrees with any person,
     // is a third person singular ("Quem abriu").
     const CStr person = r.SourceChild(0, en::kPerson);
+    const CStr agent = r.SourceChild(1, en::kAgent);
     if (!person.IsEmpty())
       r.Set(1, pt::kAgent, person);
+    else if (relative && !agent.IsEmpty())
+      r.Set(1, pt::kAgent, OneOf(agent, {"1PS", "3PS"}) ? "3PS" : "3PP");  // its antecedent is a third person
     else if (OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"}))
       r.Set(1, pt::kAgent, "3PS");
     else
