@@ -293,6 +293,10 @@ NV_TRANSFER_RULE(S_AV_S) {
     r.Link(kVertex, pt::kTime, 1, pt::kTime);
   }
   if (av == "when") r.Set(1, pt::kWhen, "yes");
+  // Before a clause with its subject, "so" and "then" tell what follows from
+  // what came before: "então" ("..., então você não pode abri-los"); "then"
+  // before a step is the next step ("em seguida").
+  if (av == "so" || (av == "then" && r.SourceChildIs(1, Production::S_NP_VP))) r.Set(0, pt::kAv, "ent\xE3o");
 }
 
 // S -> pn VP
