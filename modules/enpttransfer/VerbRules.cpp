@@ -980,7 +980,10 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   SetGoverned(r, 1, r.SourceChild(0, en::kV), r.SourceChild(1, en::kP));
   if (r.SourceChildIs(0, en::kV, "be") && !r.SourceChildIs(1, en::kWhenNp, "yes") &&
       OneOf(r.SourceChild(1, en::kP), {"in", "on", "at", "under", "near", "inside", "outside", "behind", "above",
-                                    "below", "over", "between", "beside", "by", "next to", "in front of"}))
+                                    "below", "over", "between", "beside", "by", "next to", "in front of",
+                                    "at the top of", "at the bottom of", "on the left of", "on the right of",
+                                    "on the left side of", "on the right side of", "to the left of",
+                                    "on the left and right of"}))
     r.Set(0, pt::kVEstar, "yes");
   r.LinkAgent(0);
   // An event that took place: "A reunião foi na segunda-feira".
