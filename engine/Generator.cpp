@@ -135,8 +135,9 @@ bool Joins(const CStr& text, int start) {
 // ends inside a word. A piece no phrase piece went into (an added "de")
 // stands inside the tags of its neighbours on both sides. A blank of the
 // phrase counts with the piece whose run it was read in.
+template <typename ElsewhereFn>
 bool MapRunsOntoPieces(CWord& w, const std::vector<int>& fromStarts, const std::vector<int>& toStarts,
-                       const std::vector<std::pair<int, int>>& into) {
+                       const std::vector<std::pair<int, int>>& into, ElsewhereFn carriedElsewhere) {
   CTextAttr& runs = w.innerAttributes;
   const CStr& from = w.runText;
   const int length = from.Length();
@@ -184,9 +185,15 @@ bool MapRunsOntoPieces(CWord& w, const std::vector<int>& fromStarts, const std::
     while (after + 1 < toStarts.size() && !sourced[after]) ++after;
     if (sourced[before] && sourced[after]) tags[q] = Common(tags[before], tags[after]);
   }
-  // The page closes the phrase's last tags after it, so the last word keeps
-  // them.
-  if (!Within(*tagsOf.back(), tags.back())) return false;
+  // An element that goes on past the phrase ("Background <b>color and font</b>")
+  // is closed by the page after it, so the last word keeps its tags; one
+  // that ends with the phrase follows its word ("<b>Cor</b> de fundo").
+  const CStrs& lastTags = *tagsOf.back();
+  for (int t = 0; t < lastTags.Count(); ++t) {
+    bool kept = false;
+    for (int k = 0; k < tags.back().Count() && !kept; ++k) kept = tags.back().GetValue(k) == lastTags.GetValue(t);
+    if (!kept && carriedElsewhere(lastTags.GetValue(t))) return false;
+  }
   // A blank between two translated pieces stands inside the tags open on
   // both sides of it, so that an element begins and ends with a word.
   CTextAttr aligned;
@@ -216,7 +223,8 @@ bool MapRunsOntoPieces(CWord& w, const std::vector<int>& fromStarts, const std::
 // What lies between two translated pieces (a blank, the words added) stands
 // inside the tags open on both sides of it. Runs that begin inside a piece of
 // the phrase keep their character places.
-void AlignRunsToPieces(CWord& w) {
+template <typename ElsewhereFn>
+void AlignRunsToPieces(CWord& w, ElsewhereFn carriedElsewhere) {
   CTextAttr& runs = w.innerAttributes;
   if (w.hasInner == 0 || runs.Count() < 2 || w.runText.IsEmpty() || w.runText == w.text) return;
   const CStr& from = w.runText;
@@ -228,7 +236,8 @@ void AlignRunsToPieces(CWord& w) {
     std::size_t modifier = 1;
     while (modifier + 1 < toStarts.size() && Joins(w.text, toStarts[modifier])) ++modifier;
     if (MapRunsOntoPieces(w, fromStarts, toStarts,
-                          {{static_cast<int>(modifier), static_cast<int>(toStarts.size()) - 1}, {0, 0}}))
+                          {{static_cast<int>(modifier), static_cast<int>(toStarts.size()) - 1}, {0, 0}},
+                          carriedElsewhere))
       return;
   }
   if (fromStarts.size() > toStarts.size()) {
@@ -239,7 +248,7 @@ void AlignRunsToPieces(CWord& w) {
     std::vector<std::pair<int, int>> into;
     for (int p = 0; p < static_cast<int>(fromStarts.size()); ++p)
       into.emplace_back(std::max(0, p - merged), std::max(0, p - merged));
-    static_cast<void>(MapRunsOntoPieces(w, fromStarts, toStarts, into));
+    static_cast<void>(MapRunsOntoPieces(w, fromStarts, toStarts, into, [](LONG) { return true; }));
     return;
   }
   const std::size_t added = toStarts.size() - fromStarts.size();
@@ -510,7 +519,11 @@ void CGenerator::WriteSentence(char kind, CSentence& s, CWord* groupWord) {
       }
     }
     if (r.text.IsEmpty() && r.subSentence == nullptr && SkipsEmpty(r, s, leaves, i)) continue;
-    AlignRunsToPieces(r);
+    AlignRunsToPieces(r, [&](LONG id) {
+      for (int k = 0; k <= last; ++k)
+        if (k != i && Carries(s.words[static_cast<int>(leaves[k])], id)) return true;
+      return WordInRange(s, s.endWord) && Carries(s.words[s.endWord], id);
+    });
     if (kind == CWord::kLinked && link[0] != 0) r.text.TranslateChars(" ", link);
     WriteWord(r);
     if (!r.text.IsEmpty()) previous = &r;

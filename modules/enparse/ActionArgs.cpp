@@ -71,6 +71,40 @@ CStr CChildren::Translation(int k) {
   return translation != nullptr ? translation->GetText() : CStr();
 }
 
+CStr CChildren::PhraseText(int k) {
+  SStackNode* node = Node(k);
+  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr) return CStr();
+  SVertex* vertex = &node->vertices[0];
+  const CStr* text = vertex->word >= 0 ? parser_->GetWordText(vertex->word)
+                     : vertex->children.Count() == 1 ? parser_->GetChildWordText(vertex, 0)
+                                                     : nullptr;
+  return text != nullptr ? *text : CStr();
+}
+
+bool CChildren::StartsUpper(int k) {
+  SStackNode* node = Node(k);
+  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr) return false;
+  SVertex* vertex = &node->vertices[0];
+  const CStr* text = vertex->word >= 0 ? parser_->GetWordText(vertex->word)
+                     : vertex->children.Count() == 1 ? parser_->GetChildWordText(vertex, 0)
+                                                     : nullptr;
+  return text != nullptr && text->Length() > 0 && text->Text()[0] >= 'A' && text->Text()[0] <= 'Z';
+}
+
+CStr CChildren::InnerGet(int k, int j, const char* name) {
+  SStackNode* node = Node(k);
+  if (node == nullptr || node->vertices.Count() == 0 || parser_ == nullptr) return CStr();
+  SVertex* vertex = &node->vertices[0];
+  if (j < 0 || j >= vertex->children.Count()) return CStr();
+  const CProperties* inner = parser_->GetChildProperties(vertex, j);
+  return inner != nullptr ? inner->Get(name) : CStr();
+}
+
+bool CChildren::HasTranslation(int k) {
+  const SVertex* vertex = FirstVertex(k);
+  return vertex != nullptr && vertex->frame != nullptr && vertex->frame->GetTranslationCount() > 0;
+}
+
 bool CChildren::EntryHas(int k, const char* metaName) {
   const SVertex* vertex = FirstVertex(k);
   IFrameSet* entry = vertex != nullptr && vertex->frame != nullptr ? vertex->frame->GetFrameSet() : nullptr;

@@ -76,18 +76,21 @@ class CChildren {
   // Child k reads as production p: its "case" is p's. A phrase whose production
   // records none carries the case of the child it was copied from.
   bool Is(int k, Production p) {
-    const CStr* found = Find(k, kCaseFeature);
+    const CStr* found = Case(k);
     return found != nullptr && *found == CaseText(p);
   }
   bool In(int k, std::initializer_list<Production> productions) {
-    const CStr* found = Find(k, kCaseFeature);
+    const CStr* found = Case(k);
     if (found == nullptr) return false;
     for (Production p : productions)
       if (*found == CaseText(p)) return true;
     return false;
   }
   // Child k is a verb phrase an auxiliary opens (VP -> x ...).
-  bool OpensWithAuxiliary(int k) { return (*this)[k].Get(kCaseFeature).StartsWith("x", 1) >= 0; }
+  bool OpensWithAuxiliary(int k) {
+    const CStr* found = Case(k);
+    return found != nullptr && found->StartsWith("x", 1) >= 0;
+  }
 
   // The dictionary key of the entry that owns the frame of the first vertex of
   // child k (a terminal).
@@ -104,8 +107,21 @@ class CChildren {
   // Child k (as for IsCapitalisedInside) is written in capitals inside the
   // sentence: "the OK button".
   bool IsUpperInside(int k);
+  // Child k (as for IsCapitalisedInside) opens with a capital and a digit or a
+  // mark inside the sentence: "the F9 key".
+  bool IsLowerInside(int k) { return CapitalisedInside(k, false, CStr::CASE_LOWER); }
+  bool IsKeyCapInside(int k) { return CapitalisedInside(k, false, CStr::CASE_OTHER) && StartsUpper(k); }
+  // Child j of child k's first analysis reads as production p ("the Home": an
+  // article over a bare noun).
+  bool InnerIs(int k, int j, Production p) { return InnerGet(k, j, kCaseFeature) == CaseText(p); }
+  CStr InnerGet(int k, int j, Feature name) { return InnerGet(k, j, name.Text()); }
+  CStr InnerGet(int k, int j, const char* name);
+  // The text of child k's word, a terminal or a phrase of one word, as written.
+  CStr PhraseText(int k);
   // The first translation of the frame of child k (a terminal).
   CStr Translation(int k);
+  // The frame of child k (a terminal) has a translation: the dictionary knows the word.
+  bool HasTranslation(int k);
   // The entry of child k's word (a terminal) also has a frame of this meta frame.
   bool EntryHas(int k, const char* metaName);
   // The text of the sentence's last word.
@@ -115,6 +131,7 @@ class CChildren {
   // Child k's first word has a capital and does not open the sentence; a
   // phrase counts only where it is of one word, unless `anyPhrase`.
   bool CapitalisedInside(int k, bool anyPhrase, int caseClass);
+  bool StartsUpper(int k);
   static constexpr int kCached = 4;  // the longest right-hand side
 
   // The value Get would copy, for a comparison made at once; null when none.
@@ -124,12 +141,25 @@ class CChildren {
     int i = features.Index(name);
     return i >= 0 ? &features.values[i] : nullptr;
   }
+  // Child k's "case", read once: an action tests it again and again, and no
+  // action writes a child's case.
+  const CStr* Case(int k) {
+    if (k < 0 || k >= kCached) return Find(k, kCaseFeature);
+    if (!caseRead_[k]) {
+      const CStr* found = Find(k, kCaseFeature);
+      if (found != nullptr) caseOf_[k] = *found;
+      caseRead_[k] = true;
+    }
+    return caseOf_[k].IsEmpty() ? nullptr : &caseOf_[k];
+  }
   SStackNode* Node(int k) const;
   const SVertex* FirstVertex(int k) const;
 
   IParse* parser_;
   TVector<SStackNode*>* children_;
   CProperties* cache_[kCached] = {};
+  CStr caseOf_[kCached];
+  bool caseRead_[kCached] = {};
   CProperties scratch_;
 };
 

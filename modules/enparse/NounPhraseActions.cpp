@@ -24,6 +24,9 @@ ENPARSE_DEFINE_ACTION(NP_n) {
   f = c[0];
   Put(f, kFirst, "n");
   Put(f, kN, c.Key(0));
+  // A label may share the noun of a label joined after it ("the Header or
+  // Footer tab").
+  if (c.IsCapitalisedInside(0)) Put(f, kLabelWord, "yes");
   PutCase(f, Production::NP_n);
   return kAccept;
 }
@@ -148,6 +151,11 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   if (c.Is(1, Production::NP_NP_PP)) return kReject;
   if (c.Has(1, kBareRelative)) return kReject;  // "(the search term) you enter"
   CStr type = c.Get(0, kType);
+  // So does a clause or an "of" phrase: "(the line styles) that you want",
+  // "(the document headings) of the results". Dates and numbers read either way.
+  if (c.In(1, {Production::NP_NP_pn_S, Production::NP_NP_pn_VP, Production::NP_NP_VP, Production::NP_NP_of_NP}) &&
+      !OneOf(type, {"04", "06"}))
+    return kReject;
   if (BareKeptSingular(c, 1) && type != "06") return kReject;  // "The program supports", not "2 supports"
   // "View" opening a heading before more than a bare noun is the verb ("View
   // archive properties", "View all files"); "View menu" stays the menu's name.
@@ -158,7 +166,7 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // An owner ("Firefox's settings") is none.
   // A name in capitals labels a noun too ("the OK button").
   const bool label = (type.IsEmpty() || type == "03") &&
-                     (c.IsCapitalisedInside(0) || (type == "03" && c.IsUpperInside(0))) &&
+                     (c.IsCapitalisedInside(0) || (type == "03" && (c.IsUpperInside(0) || c.IsKeyCapInside(0)))) &&
                      !c.IsCapitalisedInside(1) &&
                      !c.Is(1, kType, "06") &&  // "LibreOffice 5.2", "Version 1.3": a name and its number
                      !c.Is(0, kGenitive, "yes") &&
@@ -167,6 +175,17 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
                      !(type.IsEmpty() && c.Is(1, Production::NP_n_NP) && !c.Is(1, kLabelled, "yes") &&
                        c.OpensCapitalisedInside(1)) &&
                      !c.Is(1, Production::NP_NP_PP);
+  // So does a token of letters and marks ("the SF_FileSystem.FileNaming
+  // notation", "a 3x3 box"): it names the thing, and follows the noun. An
+  // amount is none ("a $140 item", "15% tax"). So does a word the dictionary
+  // does not know before the kind of thing it names ("the scriptforge module").
+  const CStr key = type == "08" ? c.Key(0) : CStr();
+  const bool unknownName = type.IsEmpty() && c.Is(1, Production::NP_n) && c.Translation(0).IsEmpty() &&
+                           c.In(1, kN, {"module", "library", "package", "command", "service", "extension",
+                                        "plugin", "plug-in", "folder", "directory", "method", "property"});
+  const bool token = (type == "08" && c.Is(1, Production::NP_n) && !c.Has(1, kType) && !c.IsCapitalisedInside(1) &&
+                      key.Find('%') < 0 && key.Find('$') < 0) ||
+                     unknownName;
   // A product's name before a noun with a capital names what is the
   // product's: "the LibreOffice Help" is "a Ajuda do LibreOffice". Two words
   // alone are rather one name, as joined words are ("LibreOffice Writer/Web");
@@ -178,17 +197,32 @@ ENPARSE_DEFINE_ACTION(NP_n_NP) {
   // number read as the name or the noun.
   const bool numbered =
       (OneOf(type, {"02", "03"}) || type.IsEmpty()) && c.Is(1, kType, "06") && c.Is(1, Production::NP_n);
-  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
+  if (OneOf(type, {"pe", "02", "03", "08"}) && !label && !token && !owner && !numbered && !c.Is(0, kGenitive, "yes"))
     return kReject;
   if (c.Is(1, kType, "03") && type != "03" && type != "11") return kReject;
+  // A command's name is its verb's ("the Export dialog", "a caixa de diálogo
+  // Exportar"), though the word reads as a noun elsewhere ("an export").
+  if (label && OneOf(c.Key(0), {"import", "export"})) return kReject;
   // Before a label, a noun or a name with a capital is a word of it ("the
   // Table Data bar", "the Orca Preferences dialog"): the compound of the
   // label's noun, not a label of its own.
   const bool inLabel = label && c.Is(1, kLabelled, "yes");
-  if (label && !inLabel) Put(c[0], kLabel, "yes");
+  if ((label && !inLabel) || token) Put(c[0], kLabel, "yes");
   CProperties& f = *features;
   f = numbered ? c[0] : c[1];
   if (label) Put(f, kLabelled, "yes");
+  // The number closing the compound, carried up over its modifiers.
+  if (numbered && type.IsEmpty()) Put(f, kTrailingNumber, c.PhraseText(1));
+  if (!c.HasTranslation(0) && c.IsLowerInside(0) && c.In(1, {Production::NP_n, Production::NP_n_NP}))
+    Put(f, kAsWritten, "yes");
+  // A noun before a label names what the label names, and counts it: "the
+  // buttons Thumbnails" are buttons.
+  if (c.Has(1, kLabelWord) && c.Is(1, Production::NP_n) && c.IsLowerInside(0) && !c.Is(0, kGenitive, "yes")) {
+    const bool plural = c.Is(0, kNumber, "plural");
+    Put(f, kNumber, plural ? "plural" : "singular");
+    Put(f, kPerson, plural ? "3PP" : "3PS");
+    f.Remove(kLabelWord.Text());
+  }
   f.Remove(kModifierH.Text());
   if (!numbered && c.Is(0, kA_h, "p") && !c.Is(0, kGenitive, "yes")) Put(f, kModifierH, "p");
   // "Firefox's settings": the owner makes the phrase definite, as "his" would.
@@ -249,7 +283,9 @@ ENPARSE_DEFINE_ACTION(NP_NP_of_NP) {
   CChildren c(parser, children);
   if (BareStateAdjective(c, 0)) return kReject;
   CProperties& head = c[0];
-  if (!c.Is(0, kFirst, "n")) {
+  // A head with a noun of its own keeps its number ("a comma-separated list of
+  // file names", "a sorted list of").
+  if (!c.Is(0, kFirst, "n") && !c.In(0, {Production::NP_a_NP, Production::NP_av_a_NP, Production::NP_v_NP})) {
     // "one of the files is", "any of the cells can": one thing of many.
     if (!Has(head, kNumber) && OneOf(c.Get(0, kA), {"one", "each", "any", "none", "neither", "either"}))
       Put(head, kNumber, "singular");
@@ -284,6 +320,19 @@ ENPARSE_DEFINE_ACTION(NP_NP_c_NP) {
   else
     Put(f, kPerson, "3PP");
   Put(f, kType, c.Get(0, kType));
+  // A bare label joined to a compound that opens with a label names one more
+  // thing of the compound's noun ("the Header or Footer tab", "Home or End
+  // keys"): the transfer writes both labels after that noun.
+  if (c.Has(0, kLabelWord) && c.Is(2, Production::NP_n_NP) && c.Is(2, kLabelled, "yes") && !c.Has(2, kLabelVerb) &&
+      c.InnerIs(2, 1, Production::NP_n) && OneOf(c.Key(1), {"and", "or"}) &&
+      (c.Is(0, Production::NP_n) || (c.Is(0, Production::NP_at_NP) && c.InnerIs(0, 1, Production::NP_n)))) {
+    Put(f, kLabelPair, "yes");
+    Put(f, kN, c.Get(2, kN));
+    Put(f, kLabelled, "yes");
+    Put(f, kNumber, c.Get(2, kNumber));
+    f.Remove(kType.Text());
+    *weight = 1.0f;
+  }
   PutCase(f, Production::NP_NP_c_NP);
   return kAccept;
 }

@@ -6,6 +6,14 @@ namespace enparse {
 
 namespace {
 
+// Child 2 is a bare compound that opens with a label, after an object that is
+// one label ("click the Header or Footer tab"): labels of one noun, joined as
+// the object, not a clause of their own.
+bool JoinsLabels(CChildren& c, bool objectLabel) {
+  return objectLabel && c.Is(2, Production::S_NP) && c.InnerGet(2, 0, kLabelled) == "yes" &&
+         (c.InnerIs(2, 0, Production::NP_n_NP) || c.InnerIs(2, 0, Production::NP_NP_PP));
+}
+
 // The subject's person, its gender and the tense, taken from child k.
 void TakeAgentAndTime(CProperties& f, CChildren& c, int k) {
   Put(f, kAgent, c.Get(k, kAgent));
@@ -158,6 +166,7 @@ ENPARSE_DEFINE_ACTION(S_S_u_S) {
 ENPARSE_DEFINE_ACTION(S_S_c_S) {
   CChildren c(parser, children);
   if (c.Is(0, Production::S_VP) && c.Is(0, kOpenGerund, "yes") && c.Is(2, Production::S_NP)) return kReject;
+  if (JoinsLabels(c, c.Is(0, Production::S_VP) && c.InnerGet(0, 0, kLabelWord) == "yes")) return kReject;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);
@@ -173,6 +182,7 @@ ENPARSE_DEFINE_ACTION(S_VP_c_S) {
   // After a lone gerund and "and" the -ing word is a second gerund with its
   // object ("Finding and Filtering Records"), not the head of a noun phrase.
   if (c.Is(0, Production::VP_v) && c.Is(0, kTime, "gerund") && c.Is(2, Production::S_NP)) return kReject;
+  if (JoinsLabels(c, c.Has(0, kLabelWord))) return kReject;
   CProperties& f = *features;
   TakeAgentAndTime(f, c, 0);
   ShareHiddenAgent(c);

@@ -610,9 +610,12 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   // A bare noun after a verb phrase that already has an object is the head of a
   // compound with the noun before it ("change the keyboard layout", "in the
   // Settings window"), not a second object; two objects are VP -> VP NP NP.
-  // So is one that a phrase follows ("insert a Group Box into a document").
+  // So is one that a phrase or a clause follows ("insert a Group Box into a
+  // document", "contains the data field whose content ...").
   const bool bareNoun = c.In(1, {Production::NP_n, Production::NP_n_NP}) ||
-                        (c.Is(1, Production::NP_NP_PP) && c.Is(1, kFirst, "n"));
+                        (c.In(1, {Production::NP_NP_PP, Production::NP_NP_pn_S, Production::NP_NP_pn_VP,
+                                  Production::NP_NP_VP, Production::NP_NP_of_NP}) &&
+                         c.Is(1, kFirst, "n"));
   if ((hasObject || c.Has(0, kNPFirst)) && bareNoun) return kReject;
   // After verbs joined by "and" the object is the last verb's ("select the file
   // and click Open").
@@ -642,6 +645,9 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP) {
   Put(f, kNPFirst, c.Get(1, kFirst));
   Put(f, kNPType, c.Get(1, kType));
   Put(f, kBareRelative, c.Get(1, kBareRelative));
+  // An object that is one label: a label joined after it may share its noun.
+  if (c.Has(1, kLabelWord) && (c.Is(1, Production::NP_n) || (c.Is(1, Production::NP_at_NP) && c.InnerIs(1, 1, Production::NP_n))))
+    Put(f, kLabelWord, c.Get(1, kLabelWord));
   return kAccept;
 }
 
@@ -659,6 +665,13 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   if (c.Is(1, Production::NP_pn) && c.Is(1, kType, "d") && c.Is(2, Production::NP_n)) return kReject;
   // "the button you get" takes no second object: one after it is the clause's.
   if (c.Has(1, kBareRelative)) return kReject;
+  // A bare noun after an object is its compound's head ("the data field", "the
+  // SF_FileSystem.FileNaming notation", "the menu commands"), not a second
+  // object; one in the plural may be a second object after a bare one.
+  if (c.In(2, {Production::NP_n, Production::NP_n_NP}) && !c.Has(2, kType) &&
+      (!c.Is(2, kNumber, "plural") || (c.Is(1, Production::NP_at_NP) && c.Is(2, Production::NP_n))) &&
+      !c.Is(1, Production::NP_pn))
+    return kReject;
   CProperties& f = *features;
   f = c[0];
   PutCase(f, Production::VP_VP_NP_NP);

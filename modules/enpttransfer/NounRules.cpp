@@ -62,12 +62,43 @@ const char* Counting(CRule& r) {
   return OneOf(key, {"many", "some", "several", "few"}) ? "yes" : nullptr;
 }
 
+// The things on the screen that labels name, as the labels' noun is written
+// before them: the transfer makes the word where the first label stood.
+struct SLabelKind {
+  const char* noun;  // the English noun's key
+  const char* word;  // its Portuguese
+};
+constexpr SLabelKind kLabelKinds[] = {
+    {"button", "botão"}, {"tab", "aba"},       {"key", "tecla"},     {"arrow key", "tecla de seta"},
+    {"icon", "ícone"},   {"option", "opção"}, {"section", "seção"}, {"field", "campo"},
+    {"menu", "menu"},       {"folder", "pasta"},  {"window", "janela"}, {"column", "coluna"},
+    {"box", "caixa"},       {"dialog", "caixa de diálogo"}, {"toolbar", "barra de ferramentas"},
+    {"bar", "barra"},       {"panel", "painel"},  {"pane", "painel"},   {"page", "página"},
+    {"style", "estilo"},    {"category", "categoria"}, {"command", "comando"}, {"list", "lista"},
+};
+
+const char* LabelKind(const CStr& noun) {
+  for (const SLabelKind& kind : kLabelKinds)
+    if (noun == kind.noun) return kind.word;
+  return nullptr;
+}
+
 }  // namespace
 
 // NP -> n: a noun that must have an article gets "o", agreeing with it; a label
 // (a common noun written with a capital inside the sentence) gets none
 // ("Escolha Ferramentas"). A parent may have chosen the noun's sense.
 NV_TRANSFER_RULE(NP_n) {
+  if (r.Is(pt::kMoved, "yes")) {
+    r.Expand(kNP_empty_n);
+    return;
+  }
+  if (r.Is(pt::kWritten, "yes")) {
+    CTemplateCopy copy(kNP_n);
+    copy.SetWord(0, r.SourceWord(0));
+    r.Expand(copy.Nodes());
+    return;
+  }
   const CStr type = r.SourceChild(0, en::kType);
   if (r.Is(pt::kForce, "article") && !OneOf(type, {"05", "04", "12"}) &&
       !(type.IsEmpty() && r.SourceCapitalisedInside(0))) {
@@ -125,6 +156,13 @@ NV_TRANSFER_RULE(NP_a) {
 
 // NP -> at NP
 NV_TRANSFER_RULE(NP_at_NP) {
+  if (r.Is(pt::kMoved, "article")) {
+    r.Expand(kNP_empty_at_NP);
+    r.CopyFrom(1, kVertex);
+    r.Remove(1, pt::kMoved);
+    r.Remove(1, pt::kForce);
+    return;
+  }
   r.Expand(kNP_at_NP);
   r.Link(kVertex, pt::kGender, 1, pt::kGender);
   // A quantifier before "of" agrees with it: "todos os arquivos".
@@ -284,6 +322,14 @@ NV_TRANSFER_RULE(NP_a_of_NP) {
 // capitals, or a label (a noun the English actions marked "label"), follows the
 // noun as it stands ("a matriz RAID", "a janela ConfiguraÃ§Ãµes").
 NV_TRANSFER_RULE(NP_n_NP) {
+  // A command line keeps its words and their order.
+  if (r.Is(pt::kWritten, "yes")) {
+    CTemplateCopy copy(kNP_n_NP);
+    copy.SetWord(0, r.SourceWord(0));
+    r.Expand(copy.Nodes());
+    r.Set(1, pt::kWritten, "yes");
+    return;
+  }
   const CStr type = r.SourceChild(0, en::kType);
   if (type == "04" && r.SourceChildIs(1, en::kA_nc, "y")) {
     r.Expand(kNP_NP_de_n);
@@ -308,12 +354,34 @@ NV_TRANSFER_RULE(NP_n_NP) {
   if (type.IsEmpty() && r.SourceChildIs(1, en::kType, "06") && r.SourceChildIs(1, Production::NP_n)) {
     // A noun and its number ("CapÃ­tulo 4", "VersÃ£o 1.3") keep their order.
     r.Expand(kNP_n_NP);
+    // A modifier before the pair wrote the number after itself.
+    if (r.Is(pt::kMoved, "number")) r.Set(1, pt::kMoved, "yes");
     r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
     r.CopyFrom(kVertex, 0);
     return;
   }
+  // A noun of the screen before its label names it as the label does after
+  // it: "os botões Miniaturas".
+  if (type.IsEmpty() && r.SourceChildIs(1, Production::NP_n) && r.SourceChildIs(1, en::kLabelWord, "yes") &&
+      !r.SourceChildIs(0, en::kGenitive, "yes") && !r.SourceChildIs(0, en::kSeq, "first") &&
+      r.SourceWord(0).CaseClass() == CStr::CASE_LOWER && LabelKind(r.SourceKey(0)) != nullptr) {
+    r.Expand(kNP_n_NP);
+    r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
+    r.SetFromSource(1, pt::kNumber, 1, en::kNumber);
+    r.Remove(kVertex, pt::kGender);
+    r.Remove(kVertex, pt::kNumber);
+    LinkGenderNumberUp(r, 0);
+    return;
+  }
   const CStr opening = r.Get(pt::kLabelVerb);
   if (type == "09" || r.SourceChildIs(0, en::kLabel, "yes")) {
+    // Its noun was written before the labels joined to this one.
+    if (r.Is(pt::kMoved, "kind")) {
+      r.Expand(kNP_NP_n);
+      r.Set(0, pt::kMoved, "yes");
+      if (!r.ChildHas(1, pt::kA_n)) r.SetFromSource(1, pt::kNumber, 0, en::kNumber);
+      return;
+    }
     if (!opening.IsEmpty()) {
       // written with the capital of the label's word
       CStr verb = opening;
@@ -327,6 +395,10 @@ NV_TRANSFER_RULE(NP_n_NP) {
     }
     r.CopyFrom(0, kVertex);
     r.Remove(0, pt::kLabelVerb);
+    // A key named as the keyboard names it is the keyboard's ("a tecla
+    // Enter"); one of capitals ("a chave SSH") is none.
+    if (r.SourceChild(1, en::kN) == "key" && type == "03" && r.SourceWord(0).CaseClass() != CStr::CASE_UPPER)
+      r.Set(0, pt::kSense, "tecla");
     const int n = opening.IsEmpty() ? 1 : 2;
     if (!r.ChildHas(n, pt::kA_n)) r.SetFromSource(n, pt::kNumber, 0, en::kNumber);  // "Settings": "ConfiguraÃ§Ãµes"
     LinkGenderNumberUp(r, 0);
@@ -360,16 +432,35 @@ NV_TRANSFER_RULE(NP_n_NP) {
   // compound, the modifier qualifies the compound's own modifier, which
   // Portuguese puts beside it: "o status da conexÃ£o de rede".
   const CStr head = r.SourceChildIs(1, Production::NP_n_NP) ? r.SourceChild(1, en::kModifierH) : r.SourceChild(1, en::kA_h);
+  // A number closing the compound closes it after the modifier too, written
+  // by the outermost modifier.
+  const CStr number = r.SourceChildIs(1, Production::NP_n_NP) ? r.SourceChild(1, en::kTrailingNumber) : CStr();
+  const bool numberHere = !number.IsEmpty() && !r.Is(pt::kMoved, "number");
   const bool one = head == "o" || r.SourceChildIs(0, en::kA_d, "o");
   if (type != "03" && !r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
-    r.Expand(kNP_NP_de_n);
-    r.CopyFrom(0, kVertex);
+    // A number closing the compound closes it after the modifier too.
+    CTemplateCopy numbered(kNP_NP_de_n_number);
+    if (numberHere && numbered.SetWord(3, number)) {
+      r.Expand(numbered.Nodes());
+      r.CopyFrom(0, kVertex);
+      r.Set(0, pt::kMoved, "number");
+    } else {
+      r.Expand(kNP_NP_de_n);
+      r.CopyFrom(0, kVertex);
+    }
     if (head == "p" || r.SourceChildIs(0, en::kNumber, "plural")) r.Set(2, pt::kNumber, "plural");
     LinkGenderNumberUp(r, 0);
     return;
   }
-  r.Expand(kNP_NP_de_o_n);
-  r.CopyFrom(0, kVertex);
+  CTemplateCopy numbered(kNP_NP_de_o_n_number);
+  if (numberHere && numbered.SetWord(4, number)) {
+    r.Expand(numbered.Nodes());
+    r.CopyFrom(0, kVertex);
+    r.Set(0, pt::kMoved, "number");
+  } else {
+    r.Expand(kNP_NP_de_o_n);
+    r.CopyFrom(0, kVertex);
+  }
   if (r.SourceChildHas(0, en::kGender) && !r.ChildHas(3, pt::kA_g)) r.SetFromSource(3, pt::kGender, 0, en::kGender);
   if (r.SourceChildHas(0, en::kNumber) && !r.ChildHas(3, pt::kA_n)) r.SetFromSource(3, pt::kNumber, 0, en::kNumber);
   r.CopyFrom(2, 3);
@@ -434,7 +525,27 @@ NV_TRANSFER_RULE(NP_NP_of_NP) {
 }
 
 // NP -> NP c NP: each side keeps its own number ("um carro e duas casas").
+// Labels of one noun follow it together, definite as names are ("as teclas
+// Home ou End", "a aba Cabeçalho ou Rodapé"): the noun is written before the
+// first label, and the last label's phrase leaves out its own.
 NV_TRANSFER_RULE(NP_NP_c_NP) {
+  const char* kind = r.SourceIs(en::kLabelPair, "yes") ? LabelKind(r.Source(en::kN)) : nullptr;
+  CTemplateCopy labels(kNP_o_n_NP_c_NP);
+  if (kind != nullptr && labels.SetWord(1, CStr(kind))) {
+    r.Expand(labels.Nodes());
+    r.Set(1, pt::kNumber, r.SourceIs(en::kNumber, "plural") ? "plural" : "singular");
+    r.SetFrom(0, 1, pt::kGender);
+    r.SetFrom(0, 1, pt::kNumber);
+    r.SetFrom(kVertex, 1, pt::kGender);
+    r.SetFrom(kVertex, 1, pt::kNumber);
+    r.CopyFromSource(2, 0);
+    r.CopyFromSource(4, 2);
+    r.Set(2, pt::kMoved, "article");
+    r.Remove(2, pt::kForce);
+    r.Set(4, pt::kMoved, "kind");
+    r.Remove(4, pt::kForce);
+    return;
+  }
   r.Expand(kNP_NP_c_NP);
   r.CopyFromSource(0, 0);
   r.CopyFromSource(2, 2);

@@ -99,6 +99,14 @@ NV_TRANSFER_RULE(S_NP_VP) {
   // A product or place as subject takes its article too ("O Excel abre").
   if (r.SourceChildIn(0, {Production::NP_n, Production::NP_n_NP}) && OneOf(r.SourceChild(0, en::kType), {"02", "03"}))
     r.Set(0, pt::kForce, "article");
+  // So does a bare noun in the plural, which names things of a kind ("Os
+  // layouts de cart„o de visita s„o selecionados"). A word left before it in
+  // a chain of fragments may be its determiner ("These preferences"): a noun
+  // alone counts where it opens the sentence.
+  if ((r.SourceChildIs(0, Production::NP_n_NP) ||
+       (r.SourceChildIs(0, Production::NP_n) && r.SourceChildIs(0, en::kSeq, "first"))) &&
+      r.SourceChild(0, en::kType).IsEmpty() && r.SourceChildIs(0, en::kNumber, "plural"))
+    r.Set(0, pt::kForce, "article");
   const bool hadTime = r.Has(pt::kTime);
   CStr time = hadTime ? r.Get(pt::kTime) : r.SourceChild(1, en::kTime);
   if (time == "present") time = "ipresente";
@@ -164,6 +172,11 @@ NV_TRANSFER_RULE(S_S_u_S) {
     if (list) r.Set(2, pt::kTime, "infinitivo");
   }
   r.Link(kVertex, pt::kTime, 0, pt::kTime);
+  // "..., which is ..." adds to what stands before the comma: no question. The
+  // clause may itself be the first of two ("..., which is ..., you can ...").
+  const std::initializer_list<Production> clauses = {Production::S_pn_VP, Production::S_S_u_S};
+  if (r.SourceChildIn(2, clauses) && r.SourceWord(1) == ",") r.Set(2, pt::kRelative, "yes");
+  if (r.Is(pt::kRelative, "yes") && r.SourceChildIn(0, clauses)) r.Set(0, pt::kRelative, "yes");
   if (r.SourceChildIs(0, Production::S_AV_S) && r.SourceChildIs(0, en::kAv, "if"))
     if (const char* tense = IfClauseTense(r.SourceChild(2, en::kTime), r.SourceChild(0, en::kTime)))
       r.Set(0, pt::kTime, tense);
@@ -301,15 +314,9 @@ NV_TRANSFER_RULE(S_AV_S) {
 
 // S -> pn VP
 NV_TRANSFER_RULE(S_pn_VP) {
-  // "which" and "who" inside a sentence open a relative clause: "que" ("o
-  // comando Propriedades, que exibe"); opening a question they stay "qual",
-  // "quem".
-  CTemplateCopy copy(kS_pn_VP);
-  const bool relative = r.SourceChildIs(0, en::kA_t, "i") && !r.SourceChildIs(0, en::kSeq, "first") &&
-                        OneOf(r.SourceKey(0), {"which", "who"});
-  if (relative) copy.SetWord(0, CStr("que"));
-  r.Expand(copy.Nodes());
-  r.CopyFromSource(0, 0);
+  const bool relative = r.Is(pt::kRelative, "yes") && OneOf(r.Source(en::kPn), {"which", "who"});
+  r.Expand(relative ? kS_que_VP : kS_pn_VP);
+  if (!relative) r.CopyFromSource(0, 0);
   if (OneOf(r.Get(pt::kTime), {"infinitive", "present"})) r.Set(kVertex, pt::kTime, "ipresente");
   // A question word or a pronoun of quantity ("tudo", "nada", "algu√©m") gives
   // the verb the person the English verb agreed with.

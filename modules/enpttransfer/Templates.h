@@ -59,6 +59,7 @@ inline constexpr STemplateNode kS_VP_c_S[] = {Head("S", 3), At("VP", 0), At("c",
 inline constexpr STemplateNode kS_av_S[] = {Head("S", 2), At("av", 0), At("S", 1)};
 inline constexpr STemplateNode kS_pn_VP[] = {Head("S", 2), At("pn", 0), At("VP", 1)};
 inline constexpr STemplateNode kS_que_NP_VP[] = {Head("S", 3), At("/que", 0), At("NP", 1), At("VP", 2)};
+inline constexpr STemplateNode kS_que_VP[] = {Head("S", 2), At("/que", 0), At("VP", 1)};
 inline constexpr STemplateNode kS_pn_NP_VP[] = {Head("S", 3), At("pn", 0), At("NP", 1), At("VP", 2)};
 inline constexpr STemplateNode kS_qual_x_NP_que_S[] = {
     Head("S", 5), At("/qual", 0), At("x", 1), At("NP", 2), New("/que", 1, 1), At("S", 3)};
@@ -69,6 +70,10 @@ inline constexpr STemplateNode kNP_o_n[] = {Head("NP", 2), New("/o", 0, 0), At("
 inline constexpr STemplateNode kNP_n[] = {Head("NP", 1), At("n", 0)};
 inline constexpr STemplateNode kNP_a[] = {Head("NP", 1), At("a", 0)};
 inline constexpr STemplateNode kNP_at_NP[] = {Head("NP", 2), At("at", 0), At("NP", 1)};
+// A label whose article its noun took, or a noun whose labels stand after it:
+// left out here.
+inline constexpr STemplateNode kNP_empty_at_NP[] = {Head("NP", 2), At("/", 0), At("NP", 1)};
+inline constexpr STemplateNode kNP_empty_n[] = {Head("NP", 1), At("/", 0)};
 inline constexpr STemplateNode kNP_NP_de_a[] = {
     Head("NP", 3), At("NP", 1, 1, 0), New("/de", 0, 1), At("a", 0, 0, 1)};
 inline constexpr STemplateNode kNP_NP_a[] = {Head("NP", 2), At("NP", 1, 1, 0), At("a", 0, 0, 1)};
@@ -85,6 +90,10 @@ inline constexpr STemplateNode kNP_NP_empty_v[] = {Head("NP", 2), At("NP", 1, 1,
 inline constexpr STemplateNode kNP_a_de_NP[] = {Head("NP", 3), At("a", 0), At("/de", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_de_n[] = {
     Head("NP", 3), At("NP", 1, 1, 0), New("/de", 0, 1), At("n", 0, 0, 1)};
+// The number of the compound after its modifier ("Ferramentas de Rede
+// 10.9.1"): the rule writes it in place of "um".
+inline constexpr STemplateNode kNP_NP_de_n_number[] = {
+    Head("NP", 4), At("NP", 1, 1, 0), New("/de", 0, 1), At("n", 0, 0, 1), New("/um", 1, 1)};
 inline constexpr STemplateNode kNP_NP_n[] = {Head("NP", 2), At("NP", 1, 1, 0), At("n", 0, 0, 1)};
 // The label's noun after the verb that opens the label ("ícone Salvar Registro"):
 // the rule writes the verb into the empty word, a word made at the noun so that
@@ -95,6 +104,8 @@ inline constexpr STemplateNode kNP_n_NP[] = {Head("NP", 2), At("n", 0), At("NP",
 inline constexpr STemplateNode kNP_o_n_NP[] = {Head("NP", 3), New("/o", 0, 0), At("n", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_NP_de_o_n[] = {
     Head("NP", 4), At("NP", 1, 1, 0), New("/de", 0, 1), New("/o", 0, 1), At("n", 0, 0, 1)};
+inline constexpr STemplateNode kNP_NP_de_o_n_number[] = {
+    Head("NP", 5), At("NP", 1, 1, 0), New("/de", 0, 1), New("/o", 0, 1), At("n", 0, 0, 1), New("/um", 1, 1)};
 inline constexpr STemplateNode kNP_pn_NP[] = {Head("NP", 2), At("pn", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_aquele_NP[] = {Head("NP", 2), At("/aquele", 0), At("NP", 1)};
 inline constexpr STemplateNode kNP_isso[] = {Head("NP", 1), At("/isso", 0)};
@@ -103,6 +114,10 @@ inline constexpr STemplateNode kNP_pn[] = {Head("NP", 1), At("pn", 0)};
 inline constexpr STemplateNode kNP_NP_de_NP[] = {Head("NP", 3), At("NP", 0), At("/de", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_empty_NP[] = {Head("NP", 3), At("NP", 0), At("/", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_c_NP[] = {Head("NP", 3), At("NP", 0), At("c", 1), At("NP", 2)};
+// Labels of one noun after it ("as teclas Home ou End"): the rule writes the
+// noun in place of "botão"; the last label's phrase leaves its own out.
+inline constexpr STemplateNode kNP_o_n_NP_c_NP[] = {
+    Head("NP", 5), New("/o", 0, 0), New("/bot\xE3o", 0, 0), At("NP", 0), At("c", 1), At("NP", 2)};
 inline constexpr STemplateNode kNP_NP_VP[] = {Head("NP", 2), At("NP", 0), At("VP", 1)};
 inline constexpr STemplateNode kNP_NP_newque_VP[] = {Head("NP", 3), At("NP", 0), New("/que", 1, 1), At("VP", 1)};
 inline constexpr STemplateNode kNP_pn_S[] = {Head("NP", 2), At("pn", 0), At("S", 1)};
@@ -305,14 +320,14 @@ struct STemplateRef {
 inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(0, kS_NP), NV_T(1, kS_T_S), NV_T(2, kS_de_VP), NV_T(2, kS_VP), NV_T(3, kS_NP_VP), NV_T(4, kS_PP),
     NV_T(5, kS_S_que_S), NV_T(5, kS_S_S), NV_T(6, kS_S_u_S), NV_T(7, kS_S_c_S), NV_T(8, kS_VP_c_S),
-    NV_T(9, kS_av_S), NV_T(10, kS_pn_VP), NV_T(11, kS_que_NP_VP), NV_T(11, kS_pn_NP_VP),
+    NV_T(9, kS_av_S), NV_T(10, kS_pn_VP), NV_T(10, kS_que_VP), NV_T(11, kS_que_NP_VP), NV_T(11, kS_pn_NP_VP),
     NV_T(12, kS_qual_x_NP_que_S), NV_T(13, kS_VP_S),
-    NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(15, kNP_a), NV_T(15, kNP_mais_a), NV_T(15, kNP_tudo), NV_T(16, kNP_at_NP), NV_T(17, kNP_NP_de_a),
+    NV_T(14, kNP_o_n), NV_T(14, kNP_n), NV_T(14, kNP_empty_n), NV_T(15, kNP_a), NV_T(15, kNP_mais_a), NV_T(15, kNP_tudo), NV_T(16, kNP_at_NP), NV_T(16, kNP_empty_at_NP), NV_T(17, kNP_NP_de_a),
     NV_T(17, kNP_NP_a), NV_T(17, kNP_NP_mais_a), NV_T(17, kNP_empty_NP), NV_T(17, kNP_apenas_NP), NV_T(18, kNP_NP_av_a), NV_T(19, kNP_NP_v), NV_T(19, kNP_NP_empty_v), NV_T(19, kNP_v_NP), NV_T(20, kNP_a_de_NP),
-    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_n), NV_T(21, kNP_NP_v_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_o_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(22, kNP_pn_NP),
+    NV_T(21, kNP_NP_de_n), NV_T(21, kNP_NP_de_n_number), NV_T(21, kNP_NP_n), NV_T(21, kNP_NP_v_n), NV_T(21, kNP_n_NP), NV_T(21, kNP_o_n_NP), NV_T(21, kNP_NP_de_o_n), NV_T(21, kNP_NP_de_o_n_number), NV_T(22, kNP_pn_NP),
     NV_T(22, kNP_aquele_NP), NV_T(23, kNP_isso), NV_T(23, kNP_pn), NV_T(24, kNP_NP_de_NP),
     NV_T(24, kNP_NP_empty_NP),
-    NV_T(25, kNP_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(26, kNP_NP_newque_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP), NV_T(28, kNP_NP_que_pn_VP),
+    NV_T(25, kNP_NP_c_NP), NV_T(25, kNP_o_n_NP_c_NP), NV_T(26, kNP_NP_VP), NV_T(26, kNP_NP_newque_VP), NV_T(27, kNP_pn_S), NV_T(28, kNP_NP_que_VP), NV_T(28, kNP_NP_que_pn_VP),
     NV_T(29, kNP_NP_cujo_S), NV_T(29, kNP_NP_que_S), NV_T(29, kNP_NP_empty_S), NV_T(30, kNP_av_a),
     NV_T(31, kNP_NP_PP),
     NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_empty),

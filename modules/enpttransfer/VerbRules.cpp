@@ -911,7 +911,10 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   // A noun object takes the article; a number does not ("retorna 3"), nor a
   // key combination, named as written ("pressionando Ctrl+Z"), nor a bare
   // plural, which names any of a kind ("precisa de privilégios de root").
-  if (r.SourceChildIs(1, en::kFirst, "n") && !r.SourceChildIs(0, en::kA_t, "i") &&
+  // A command line typed or run is written as it stands, without article.
+  const bool command = r.SourceChildIs(1, en::kAsWritten, "yes") && OneOf(v, {"type", "run", "execute", "enter"});
+  if (command) r.Set(object, pt::kWritten, "yes");
+  if (!command && r.SourceChildIs(1, en::kFirst, "n") && !r.SourceChildIs(0, en::kA_t, "i") &&
       !r.SourceChildIs(0, Production::VP_VP_NP) && !r.SourceChildIs(1, en::kType, "06") && !measure &&
       !(r.SourceChildIs(1, en::kType, "08") && r.SourceChild(1, en::kN).Find('+') > 0) &&
       (!r.SourceChildIs(1, en::kNumber, "plural") || r.SourceChildHas(1, en::kOwner)))

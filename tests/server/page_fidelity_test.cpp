@@ -526,6 +526,12 @@ TEST(ReportedPages, MarkupOverAPhraseStaysOnWholeWords) {
       {"<b>Background</b> color is red.", "Cor de <b>fundo</b> \xC3\xA9 vermelha."},
       {"Use the <em>private</em> key.", "Use a chave <em>privada</em>."},
       {"<a href=\"k.html\"><b>Private</b> key</a>", "<a href=\"k.html\">Chave <b>privada</b></a>"},
+      // The head's own markup stays on the head, at the end of a block too.
+      {"Background <b>color</b> of the page.", "<b>Cor</b> de fundo da p\xC3\xA1gina."},
+      {"Set the background <b>color</b>.", "Defina a <b>cor</b> de fundo."},
+      {"Use the private <em>key</em>", "Use a <em>chave</em> privada"},
+      {"Change the <a href=\"u.html\">background <b>color</b></a>.", "Altere a <a href=\"u.html\"><b>cor</b> de fundo</a>."},
+      {"<i>Set the background <b>color</b></i> now.", "<i>Defina a <b>cor</b> de fundo</i> agora."},
       {"Insert a <b>non-breaking</b> space.", "Insira um espa\xC3\xA7o <b>n\xC3\xA3o separ\xC3\xA1vel</b>."},
       {"Check the <a href=\"n.html\">network</a> connection.", "Verifique a conex\xC3\xA3o de <a href=\"n.html\">rede</a>."},
   };

@@ -433,6 +433,19 @@ TEST(NounRules, PhrasesAroundNouns) {
   Check(conj, {"NP -> NP[0] c[1] NP[2]", "v.gender<=c0.gender; c0.force<=v.force", "number=plural",
                {"number=singular", "", "number=plural"}});
 
+  // Labels of one noun follow it together ("as teclas Home ou End"):
+  // the noun is written before the first label, which gives its article up,
+  // and the last label's phrase leaves its own noun out.
+  CTransfer labels(25);
+  labels.Source({{"label_pair", "yes"}, {"n", "tab"}}).Children({{}, {}, {}}).Leaf("/aba", {{"gender", "feminine"}}).Run();
+  EXPECT_EQ(labels.Template(), "NP -> /o[new;0;0] /aba[new;0;0] NP[0] c[1] NP[2]");
+  EXPECT_EQ(labels.Child(2), "moved=article");
+  EXPECT_EQ(labels.Child(4), "moved=kind");
+  // A noun the table does not know keeps the plain coordination.
+  CTransfer unknownKind(25);
+  unknownKind.Source({{"label_pair", "yes"}, {"n", "bolt"}}).Children({{}, {}, {}}).Run();
+  EXPECT_EQ(unknownKind.Template(), "NP -> NP[0] c[1] NP[2]");
+
   const std::string head = "v.person<=c0.person; v.gender<=c0.gender";
   // After its noun a participle agrees with it, a gerund is a clause in the
   // present ("que mostra"), but "using" stays a gerund ("usando").

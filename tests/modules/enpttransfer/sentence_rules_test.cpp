@@ -326,21 +326,19 @@ TEST(SentenceRules, PronounSentences) {
   // An interrogative pronoun: the verb phrase keeps its own agreement and tense.
   CTransfer own(10);
   own.Vertex({{"time", "present"}})
-      .Children({{{"A_t", "i"}, {"seq", "first"}},
-                 {{"agent", "3PS"}, {"agent_gender", "feminine"}, {"time", "past_tense"}, {"x", "y"}}})
-      .Key(0, "which")
+      .Children({{{"A_t", "i"}}, {{"agent", "3PS"}, {"agent_gender", "feminine"}, {"time", "past_tense"}, {"x", "y"}}})
       .Run();
   Check(own, {"S -> pn[0] VP[1]", "", "time=ipresente",
-              {"A_t=i seq=first", "agent=3PS agent_gender=feminine time=past_tense"}});
+              {"A_t=i", "agent=3PS agent_gender=feminine time=past_tense"}});
 
   // Inside a sentence "which" opens a relative clause about a thing: "que",
   // whose verb is of the third person whatever form the English one shows.
   CTransfer relative(10);
-  relative.Vertex({{"time", "present"}})
+  relative.Vertex({{"time", "present"}, {"relative", "yes"}})
+      .Source({{"pn", "which"}})
       .Children({{{"A_t", "i"}}, {{"agent", "1PS"}, {"time", "present"}}})
-      .Key(0, "which")
       .Run();
-  Check(relative, {"S -> /que[0] VP[1]", "", "time=ipresente", {"A_t=i", "agent=3PS time=present"}});
+  Check(relative, {"S -> /que[0] VP[1]", "", "time=ipresente relative=yes", {"", "agent=3PS time=present"}});
 
   CTransfer linked(10);
   linked.Vertex({{"time", "infinitive"}}).Children({{{"A_t", "p"}}, {}}).Run();
