@@ -43,11 +43,14 @@ ENPARSE_DEFINE_ACTION(PP_p_NP) {
 ENPARSE_DEFINE_ACTION(PP_p_S) {
   CChildren c(parser, children);
   CStr key = c.Key(0);
+  // "how to install" is "como instalar": the manner of the infinitive.
+  const bool manner = OneOf(key, {"how to", "on how to", "about how to"}) && c.Is(1, Production::S_VP) &&
+                      c.Is(1, kTime, "infinitive");
   const bool purpose = key == "to" && c.Is(1, Production::S_VP) && c.Is(1, kTime, "infinitive");
   const bool gerund = c.Is(1, Production::S_VP) && c.Is(1, kTime, "gerund") &&
                       OneOf(key, {"by", "without", "before", "after", "for", "of", "instead of", "on", "in", "from",
                                   "about"});
-  if (key != "until" && !purpose && !gerund) return kReject;
+  if (key != "until" && !purpose && !gerund && !manner) return kReject;
   Put(*features, kP, key);
   if (purpose || (gerund && key == "for")) Put(*features, kToPurpose, "yes");
   if (gerund) Put(*features, kOpenGerund, c.Get(1, kOpenGerund));

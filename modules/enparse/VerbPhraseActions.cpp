@@ -658,6 +658,9 @@ ENPARSE_DEFINE_ACTION(VP_VP_NP_NP) {
   if (c.Is(1, kThis, "yes") || c.Is(0, kA_t, "i")) return kReject;
   if (c.In(0, {Production::VP_VP_NP, Production::VP_VP_pn, Production::VP_VP_NP_NP})) return kReject;
   if (c.Is(0, kOpenGerund, "yes") && c.Is(1, Production::NP_pn)) return kReject;  // "by moving it": the gerund's
+  // No object follows a phrase after the verb: in "learn how to delete browser
+  // cookies" the nouns are the infinitive's object.
+  if (c.Is(0, Production::VP_VP_PP)) return kReject;
   if (BareStateAdjective(c, 1) || BareStateAdjective(c, 2)) return kReject;
   if (c.Is(1, Production::NP_NP_c_NP) || c.In(2, {Production::NP_NP_c_NP, Production::NP_pn})) return kReject;
   if (c.Is(1, Production::NP_pn) && c.Is(1, kType, "d") && c.Is(2, Production::NP_n)) return kReject;

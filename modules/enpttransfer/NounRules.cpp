@@ -202,6 +202,10 @@ NV_TRANSFER_RULE(NP_a_NP) {
   }
   int n;
   bool before = false;  // an ordinal, or a word that goes before the noun
+  // A heading that opens with "No" ("No data") is "Sem dados"; inside a
+  // sentence "no" stays "nenhum".
+  const bool without = r.Is(pt::kWithout, "yes") && r.SourceIs(en::kA, "no") &&
+                       r.SourceWord(0).CaseClass() == CStr::CASE_CAPITALISED;
   bool compared = false;
   if (r.SourceChildIs(0, en::kWordType, "WordLinked")) {
     r.Expand(kNP_NP_de_a);
@@ -234,11 +238,17 @@ NV_TRANSFER_RULE(NP_a_NP) {
       before = copy.SetWord(1, key, "o");
     else if (r.SourceIs(en::kA, "every") && IsStretchOfTime(r, 1))
       copy.SetWord(1, CStr("todo"));  // "toda manhã", "todo dia"; "cada" counts things
+    else if (without)
+      before = copy.SetWord(1, CStr("sem"));
     r.Expand(copy.Nodes());
     n = 2;
   }
   r.CopyFrom(0, kVertex);
   r.Remove(0, pt::kDegree);
+  // "no" counts one: "nenhum arquivo", never "nenhuns arquivos".
+  r.Remove(0, pt::kWithout);
+  if (r.SourceIs(en::kA, "no") && r.SourceIs(en::kI_f, "02") && !without)
+    r.Set(0, pt::kNumber, "singular");
   r.Link(n - 1, pt::kGender, 0, pt::kGender);
   r.Link(n - 1, pt::kNumber, 0, pt::kNumber);
   LinkGenderNumberUp(r, 0);

@@ -150,6 +150,7 @@ void ExpandAdverb(CRule& r, const STemplateNode (&nodes)[N]) {
   r.Expand(copy.Nodes());
   r.CopyFromSourceVertex(0);
   r.Remove(0, pt::kAv);
+  if (r.Is(pt::kOmit, "yes")) r.Set(0, pt::kOmit, "yes");
 }
 
 // HR -> n av [n]: the clock time, rewritten in 24-hour style, takes the place of

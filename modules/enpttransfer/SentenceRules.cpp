@@ -20,6 +20,7 @@ NV_TRANSFER_RULE(S_NP) {
   if (r.SourceChildIs(0, Production::NP_a) && r.SourceChildIs(0, en::kA, "either") &&
       r.SourceChildIs(0, en::kSeq, "first"))
     r.Set(0, pt::kOmit, "yes");
+  if (r.SourceChildIs(0, Production::NP_a_NP) && r.SourceChildIs(0, en::kA, "no")) r.Set(0, pt::kWithout, "yes");
 }
 
 // S -> T S
@@ -93,6 +94,12 @@ NV_TRANSFER_RULE(S_NP_VP) {
   r.SetFromSource(0, pt::kNumber, 0, en::kNumber);
   r.SetFromSource(0, pt::kGender, 0, en::kGender);
   r.SetFromSource(0, pt::kPerson, 0, en::kPerson);
+  // "No files were found": "Nenhum arquivo foi encontrado".
+  if (r.SourceChildIs(0, Production::NP_a_NP) && r.SourceChildIs(0, en::kA, "no") &&
+      r.SourceChildIs(0, en::kPerson, "3PP") && r.SourceChildIs(0, en::kI_f, "02")) {
+    r.Set(0, pt::kNumber, "singular");
+    r.Set(0, pt::kPerson, "3PS");
+  }
   if (r.SourceChildIs(0, Production::NP_pn) && r.SourceChildIs(0, en::kPn, "it")) r.Set(0, pt::kOmit, "yes");
   // A product or place as subject takes its article too ("O Excel abre").
   if (r.SourceChildIn(0, {Production::NP_n, Production::NP_n_NP}) && OneOf(r.SourceChild(0, en::kType), {"02", "03"}))
@@ -341,6 +348,10 @@ NV_TRANSFER_RULE(S_AV_S) {
     r.Link(kVertex, pt::kTime, 1, pt::kTime);
   }
   if (av == "when") r.Set(1, pt::kWhen, "yes");
+  // Before a clause with its subject, "so" and "then" tell what follows from
+  // what came before: "então" ("..., então você não pode abri-los"); "then"
+  // before a step is the next step ("em seguida").
+  if (av == "so" || (av == "then" && r.SourceChildIs(1, Production::S_NP_VP))) r.Set(0, pt::kAv, "ent\xE3o");
 }
 
 // S -> pn VP
@@ -356,8 +367,11 @@ NV_TRANSFER_RULE(S_pn_VP) {
     // not); a question word before a past form, which agrees with any person,
     // is a third person singular ("Quem abriu").
     const CStr person = r.SourceChild(0, en::kPerson);
+    const CStr agent = r.SourceChild(1, en::kAgent);
     if (!person.IsEmpty())
       r.Set(1, pt::kAgent, person);
+    else if (relative && !agent.IsEmpty())
+      r.Set(1, pt::kAgent, OneOf(agent, {"1PS", "3PS"}) ? "3PS" : "3PP");  // its antecedent is a third person
     else if (OneOf(r.SourceChild(1, en::kTime), {"past_tense", "past_participle"}))
       r.Set(1, pt::kAgent, "3PS");
     else

@@ -146,6 +146,11 @@ inline constexpr STemplateNode kVP_poder_VP[] = {Head("VP", 2), At("/poder", 0),
 inline constexpr STemplateNode kVP_ser_VP[] = {Head("VP", 2), At("/ser", 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_empty_VP[] = {Head("VP", 2), At("/", 0), At("VP", 1)};
 inline constexpr STemplateNode kVP_x_VP[] = {Head("VP", 2), At("x", 0), At("VP", 1)};
+inline constexpr STemplateNode kVP_tambem_poder_VP[] = {Head("VP", 3), New("/tamb\xE9m", 0, 0), At("/poder", 0),
+                                                       At("VP", 1)};
+inline constexpr STemplateNode kVP_so_poder_VP[] = {Head("VP", 3), New("/s\xF3", 0, 0), At("/poder", 0), At("VP", 1)};
+inline constexpr STemplateNode kVP_tambem_x_VP[] = {Head("VP", 3), New("/tamb\xE9m", 0, 0), At("x", 0), At("VP", 1)};
+inline constexpr STemplateNode kVP_so_x_VP[] = {Head("VP", 3), New("/s\xF3", 0, 0), At("x", 0), At("VP", 1)};
 // 37
 inline constexpr STemplateNode kVP_estar_AV_VP[] = {Head("VP", 3), At("/estar", 0), At("AV", 1), At("VP", 2)};
 inline constexpr STemplateNode kVP_empty_AV_VP[] = {Head("VP", 3), At("/", 0), At("AV", 1), At("VP", 2)};
@@ -331,7 +336,8 @@ inline constexpr STemplateRef kAllTemplates[] = {
     NV_T(32, kVP_v), NV_T(33, kVP_AV_VP), NV_T(34, kVP_pn_VP), NV_T(34, kVP_VP_pn), NV_T(34, kVP_VP_empty),
     NV_T(34, kVP_VP_isto),
     NV_T(34, kVP_VP_aquilo), NV_T(35, kVP_v_VP), NV_T(36, kVP_estar_VP), NV_T(36, kVP_ter_VP),
-    NV_T(36, kVP_poder_VP), NV_T(36, kVP_ser_VP), NV_T(36, kVP_empty_VP), NV_T(36, kVP_x_VP), NV_T(37, kVP_estar_AV_VP),
+    NV_T(36, kVP_poder_VP), NV_T(36, kVP_ser_VP), NV_T(36, kVP_empty_VP), NV_T(36, kVP_x_VP),
+    NV_T(36, kVP_tambem_poder_VP), NV_T(36, kVP_so_poder_VP), NV_T(36, kVP_tambem_x_VP), NV_T(36, kVP_so_x_VP), NV_T(37, kVP_estar_AV_VP),
     NV_T(37, kVP_empty_AV_VP), NV_T(37, kVP_AV_ter_VP), NV_T(37, kVP_x_AV_VP),
     NV_T(38, kVP_empty_realmente_AV_VP), NV_T(38, kVP_realmente_AV_ter_VP), NV_T(38, kVP_x_VP_AV),
     NV_T(39, kVP_VP_para_VP), NV_T(39, kVP_VP_empty_VP), NV_T(39, kVP_VP_que_VP), NV_T(39, kVP_VP_a_VP),

@@ -62,6 +62,23 @@ int TenseClass(const CStr& time) {
 // The English tense names the decision rows test.
 bool TimeIs(CRule& r, const char* time) { return r.SourceIs(en::kTime, time); }
 
+// "also" or "only" opening the verb phrase after a modal goes before the modal
+// in Portuguese ("também pode ver", "só pode ser aberto"); empty for any other.
+CStr FrontedAdverb(CRule& r) {
+  const CStr av = r.SourceChild(1, en::kAv);
+  if (!OneOf(av, {"also", "only"})) return CStr();
+  if (!r.SourceChildIn(1, {Production::VP_AV_VP, Production::VP_VP_NP, Production::VP_VP_PP, Production::VP_VP_pn,
+                           Production::VP_VP_VP, Production::VP_VP_AV, Production::VP_VP_c_VP}))
+    return CStr();
+  return av;
+}
+
+// A verb phrase whose first adverb went before the modal hands that on to its
+// first verb phrase, down to the adverb, which leaves itself out.
+void PassFronted(CRule& r, int verb) {
+  if (r.Is(pt::kFronted, "yes")) r.Set(verb, pt::kFronted, "yes");
+}
+
 // The tense of the finite verb of the group: a subjunctive that a parent clause
 // chose ("se chover", "se tivesse chovido") wins over the indicative of the row.
 CStr FiniteTense(CRule& r, const char* indicative) {
@@ -111,6 +128,12 @@ void KeepOrder(CRule& r, const STemplateNode* nodes, int verbPhrase) {
 
 // "be sure" is "ter certeza" ("Se você não tiver certeza").
 bool BeSure(CRule& r, int s) { return r.SourceChildIs(s, Production::NP_a) && r.SourceChild(s, en::kA) == "sure"; }
+
+// A greeting's adjective stands alone like a state but takes "ser": "Todos são
+// bem-vindos".
+bool BeWelcome(CRule& r, int s) {
+  return r.SourceChildIs(s, Production::NP_a) && r.SourceChild(s, en::kA) == "welcome";
+}
 
 // Verbs whose participle after "be" tells what is done to the subject, never a
 // state it is in ("são usadas", "é chamado", "os resultados são exibidos").
@@ -204,6 +227,7 @@ NV_TRANSFER_RULE(VP_v) {
 NV_TRANSFER_RULE(VP_AV_VP) {
   r.Expand(kVP_AV_VP);
   r.CopyFromSource(0, 0);
+  if (r.Is(pt::kFronted, "yes")) r.Set(0, pt::kOmit, "yes");
   r.LinkAgent(1);
   r.Link(1, pt::kTime, kVertex, pt::kTime);
   r.Link(1, pt::kV, kVertex, pt::kV);
@@ -237,6 +261,7 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Link(0, pt::kTime, kVertex, pt::kTime);
     r.Link(0, pt::kV, kVertex, pt::kV);
     r.Set(0, pt::kClitic, clitic);
+    PassFronted(r, 0);
     if (finite) r.Set(0, pt::kProclitic, "yes");
     // The thing named before is transferred by now.
     if ((key == "it" || key == "them") && r.Has(pt::kAntecedentGender)) r.SetFrom(0, kVertex, pt::kAntecedentGender);
@@ -254,6 +279,7 @@ NV_TRANSFER_RULE(VP_VP_pn) {
     r.Set(verb, pt::kObject, "yes");  // "gostam disso", "gostam dele"
   }
   r.CopyFromSource(pronoun, 1);
+  PassFronted(r, verb);
   // The English word alone says it counts many ("siga estes passos").
   if (OneOf(key, {"these", "those"})) r.Set(pronoun, pt::kNumber, "plural");
   r.LinkAgent(verb);
@@ -305,11 +331,14 @@ NV_TRANSFER_RULE(VP_x_VP) {
     else if (tc == "gone")
       r.Set(1, pt::kV, "ir");
   } else if (TimeIs(r, "permission") || TimeIs(r, "permission_polite")) {
-    r.Expand(kVP_poder_VP);
-    r.Set(0, pt::kTime, TimeIs(r, "permission") ? FiniteTense(r, "ipresente") : CStr("ifuturodopreterito"));
-    r.Set(1, pt::kTime, "infinitivo");
-    r.Link(0, pt::kAgent, kVertex, pt::kAgent);
-    r.LinkAgent(1);
+    const CStr front = FrontedAdverb(r);
+    const int modal = front.IsEmpty() ? 0 : 1;
+    r.Expand(front.IsEmpty() ? kVP_poder_VP : front == "also" ? kVP_tambem_poder_VP : kVP_so_poder_VP);
+    r.Set(modal, pt::kTime, TimeIs(r, "permission") ? FiniteTense(r, "ipresente") : CStr("ifuturodopreterito"));
+    r.Set(modal + 1, pt::kTime, "infinitivo");
+    r.Link(modal, pt::kAgent, kVertex, pt::kAgent);
+    r.LinkAgent(modal + 1);
+    if (modal != 0) r.Set(modal + 1, pt::kFronted, "yes");
   } else if (TimeIs(r, "future_will") || TimeIs(r, "possible_future")) {
     r.Expand(kVP_empty_VP);
     r.Set(1, pt::kTime, TimeIs(r, "future_will") ? "ifuturodopresente" : "ifuturodopreterito");
@@ -320,11 +349,14 @@ NV_TRANSFER_RULE(VP_x_VP) {
     r.SetFrom(1, kVertex, pt::kTime);
     r.LinkAgent(1);
   } else {
-    r.Expand(kVP_x_VP);
-    r.Set(0, pt::kTime, ModalTense(r));
-    r.Link(0, pt::kAgent, kVertex, pt::kAgent);
-    r.Set(1, pt::kTime, "infinitivo");
-    r.LinkAgent(1);
+    const CStr front = OneOf(r.SourceKey(0), {"must", "should", "may", "might"}) ? FrontedAdverb(r) : CStr();
+    const int modal = front.IsEmpty() ? 0 : 1;
+    r.Expand(front.IsEmpty() ? kVP_x_VP : front == "also" ? kVP_tambem_x_VP : kVP_so_x_VP);
+    r.Set(modal, pt::kTime, ModalTense(r));
+    r.Link(modal, pt::kAgent, kVertex, pt::kAgent);
+    r.Set(modal + 1, pt::kTime, "infinitivo");
+    r.LinkAgent(modal + 1);
+    if (modal != 0) r.Set(modal + 1, pt::kFronted, "yes");
   }
 }
 
@@ -861,6 +893,7 @@ NV_TRANSFER_RULE(VP_VP_AV) {
   r.SetFrom(verb, kVertex, pt::kAgent);
   r.SetFrom(verb, kVertex, pt::kAgentGender);
   r.SetFrom(verb, kVertex, pt::kTime);
+  PassFronted(r, verb);
   // "be" and an adverb alone is a place or state ("está aqui"); before an
   // adjective the phrase above chose ("são sempre válidas").
   if (!r.Is(pt::kObject, "yes") || r.Is(pt::kVEstar, "yes")) r.Set(verb, pt::kVEstar, "yes");
@@ -890,6 +923,7 @@ NV_TRANSFER_RULE(VP_VP_NP) {
     r.Expand(kVP_VP_NP);
   }
   r.CopyFromSource(object, 1);
+  PassFronted(r, verb);
   // ... and "você" is left out: "Permite definir", "ajuda a criar".
   if (r.Has(pt::kObjectSubject) && r.SourceChildIs(1, Production::NP_pn) && r.SourceChildIs(1, en::kPn, "you"))
     r.Set(object, pt::kOmit, "yes");
@@ -930,7 +964,8 @@ NV_TRANSFER_RULE(VP_VP_NP) {
   const bool forced = negated ? r.Has(pt::kV) : r.Has(pt::kV) && r.Get(pt::kV) != r.Source(en::kV);
   if (forced)
     r.SetFrom(verb, kVertex, pt::kV);
-  else if (v == "be" && (r.SourceChildIs(1, en::kA_st, "y") || r.SourceChildIs(1, en::kA_e, "y")) && !BeSure(r, 1))
+  else if (v == "be" && (r.SourceChildIs(1, en::kA_st, "y") || r.SourceChildIs(1, en::kA_e, "y")) && !BeSure(r, 1) &&
+           !BeWelcome(r, 1))
     r.Set(verb, pt::kVEstar, "yes");
   else
     r.Remove(verb, pt::kV);
@@ -998,11 +1033,15 @@ NV_TRANSFER_RULE(VP_VP_PP) {
   r.CopyFromSource(1, 1);
   // "arraste-a para a pasta": the pronoun is the verb's, before the phrase.
   if (r.Has(pt::kAntecedentGender)) r.SetFrom(0, kVertex, pt::kAntecedentGender);
+  PassFronted(r, 0);
   SetToSense(r, 1, r.SourceChild(0, en::kV));
   SetGoverned(r, 1, r.SourceChild(0, en::kV), r.SourceChild(1, en::kP));
   if (r.SourceChildIs(0, en::kV, "be") && !r.SourceChildIs(1, en::kWhenNp, "yes") &&
       OneOf(r.SourceChild(1, en::kP), {"in", "on", "at", "under", "near", "inside", "outside", "behind", "above",
-                                    "below", "over", "between", "beside", "by", "next to", "in front of"}))
+                                    "below", "over", "between", "beside", "by", "next to", "in front of",
+                                    "at the top of", "at the bottom of", "on the left of", "on the right of",
+                                    "on the left side of", "on the right side of", "to the left of",
+                                    "on the left and right of"}))
     r.Set(0, pt::kVEstar, "yes");
   r.LinkAgent(0);
   // An event that took place: "A reunião foi na segunda-feira".
@@ -1038,6 +1077,7 @@ NV_TRANSFER_RULE(VP_VP_VP) {
     r.Set(0, pt::kObject, "yes");
     r.LinkAgent(0);
     r.Link(0, pt::kTime, kVertex, pt::kTime);
+    PassFronted(r, 0);
     return;
   }
   int second;
@@ -1055,6 +1095,7 @@ NV_TRANSFER_RULE(VP_VP_VP) {
     second = 1;
     if (be) r.Set(0, pt::kV, "ser");
   }
+  PassFronted(r, 0);
   r.LinkAgent(second);
   if (!be) r.LinkAgent(0);
   r.Link(0, pt::kTime, kVertex, pt::kTime);
@@ -1064,6 +1105,7 @@ NV_TRANSFER_RULE(VP_VP_VP) {
 // VP -> VP c VP
 NV_TRANSFER_RULE(VP_VP_c_VP) {
   r.Expand(kVP_VP_c_VP);
+  PassFronted(r, 0);
   r.LinkAgent(0);
   r.Link(0, pt::kTime, kVertex, pt::kTime);
   r.LinkAgent(2);

@@ -327,6 +327,7 @@ TEST(SentenceRules, AdverbBeforeSentence) {
     std::string links;
     std::string vertexAfter;
     std::string childAfter;
+    std::string adverbAfter = "";
   };
   const std::string agent = "v.agent<=c1.agent; v.agent_gender<=c1.agent_gender";
   const SCase cases[] = {
@@ -335,7 +336,11 @@ TEST(SentenceRules, AdverbBeforeSentence) {
       {"but", {{"time", "past_tense"}}, {}, agent, "time=ipreteritoperfeito", "time=ipreteritoperfeito"},
       {"but", {{"time", "present_simple"}}, {}, agent, "time=ipresente", "time=ipresente"},
       {"but", {{"time", "future_will"}}, {}, agent + "; v.time<=c1.time", "", ""},
-      {"so", {{"time", "past_tense"}}, {}, agent + "; v.time<=c1.time", "", ""},
+      // What follows from before is "então"; "then" before a step keeps its own "em seguida".
+      {"so", {{"time", "past_tense"}}, {}, agent + "; v.time<=c1.time", "", "", "av=ent\xE3o"},
+      {"then", {{"case", "NP VP"}, {"time", "future_will"}}, {}, agent + "; v.time<=c1.time", "", "",
+       "av=ent\xE3o"},
+      {"then", {{"case", "VP"}, {"time", "infinitive"}}, {}, agent, "time=imperativo", "time=imperativo"},
       {"when", {{"time", "future_will"}}, {{"time", "sfuturo"}}, agent + "; c1.time<=v.time", "time=sfuturo",
        "when=yes"},
   };
@@ -343,7 +348,7 @@ TEST(SentenceRules, AdverbBeforeSentence) {
     SCOPED_TRACE(c.av);
     CTransfer t(9);
     t.Vertex(c.vertex).Children({{{"av", c.av}}, c.second}).Run();
-    Check(t, {"S -> av[0] S[1]", c.links, c.vertexAfter, {"", c.childAfter}});
+    Check(t, {"S -> av[0] S[1]", c.links, c.vertexAfter, {c.adverbAfter, c.childAfter}});
   }
 }
 
@@ -355,6 +360,15 @@ TEST(SentenceRules, PronounSentences) {
       .Run();
   Check(own, {"S -> pn[0] VP[1]", "", "time=ipresente",
               {"A_t=i", "agent=3PS agent_gender=feminine time=past_tense"}});
+
+  // Inside a sentence "which" opens a relative clause about a thing: "que",
+  // whose verb is of the third person whatever form the English one shows.
+  CTransfer relative(10);
+  relative.Vertex({{"time", "present"}, {"relative", "yes"}})
+      .Source({{"pn", "which"}})
+      .Children({{{"A_t", "i"}}, {{"agent", "1PS"}, {"time", "present"}}})
+      .Run();
+  Check(relative, {"S -> /que[0] VP[1]", "", "time=ipresente relative=yes", {"", "agent=3PS time=present"}});
 
   CTransfer linked(10);
   linked.Vertex({{"time", "infinitive"}}).Children({{{"A_t", "p"}}, {}}).Run();
