@@ -751,6 +751,31 @@ bool IsChainArticle(CSentence& source, long node) {
 }
 }  // namespace
 
+namespace {
+// The leaf `vertex` (a verb, or the first leaf of its phrase) stands inside a
+// leading "If ..." or "When ..." of the sentence, before its first comma.
+bool InLeadingCondition(CSentence& source, const SVertex* vertex) {
+  if (vertex == nullptr) return false;
+  const SVertex* leaf = IsLeaf(*vertex) ? vertex : nullptr;
+  for (int depth = 0; leaf == nullptr && depth < 64; ++depth) {
+    if (vertex->children.Count() == 0 || !NodeInRange(source, vertex->children[0])) return false;
+    SStackNode& n = source.nodes[static_cast<int>(vertex->children[0])];
+    const int b = glr::BestVertex(n);
+    if (b < 0) return false;
+    vertex = &n.vertices[b];
+    if (IsLeaf(*vertex)) leaf = vertex;
+  }
+  if (leaf == nullptr || !WordInRange(source, leaf->word) || !WordInRange(source, source.words.head)) return false;
+  const CStr& first = source.words[source.words.head].text;
+  if (first.CompareNoCase("if") != 0 && first.CompareNoCase("when") != 0) return false;
+  for (int w = source.words.nodes[source.words.head].next; w >= 0; w = source.words.nodes[w].next) {
+    if (w == leaf->word) return true;
+    if (source.words[w].text == ",") return false;
+  }
+  return false;
+}
+}  // namespace
+
 void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSentence& target,
                                        const SVertex* sourceVertex, const SVertex* targetVertex) {
   if (sourceVertex->rule != -2 || in.source == nullptr) return;
@@ -797,11 +822,18 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     if (i + 1 < pieces.Count() && OpensWithGerund(source, pieces[i + 1]) && EndsInPresentBe(source, pieces[i]))
       if (CProperties* f = translated()) f->Set("v_estar", "yes", 1);
     SChainPiece verb = piece(pieces[i]);
-    if (!IsChainVerb(verb)) continue;
-    markLabel(verb, pieces[i]);
+    // A clause of a bare verb ("ensure that ...") is no chain verb, but may be
+    // the step after a leading clause below.
+    const bool chainVerb = IsChainVerb(verb);
+    if (chainVerb) markLabel(verb, pieces[i]);
     SChainPiece opener = piece(IsChainArticle(source, back(2)) ? back(3) : back(2));
     CStr person;
-    const char* tense = ChainVerbTense(opener, piece(back(1)), verb, person);
+    const char* tense = chainVerb ? ChainVerbTense(opener, piece(back(1)), verb, person) : nullptr;
+    // A verb of the sentence's leading "If ..." or "When ...", before its
+    // first comma, states the condition however far the opener stands ("Se
+    // os campos em seu banco de dados forem somente leitura").
+    if (tense != nullptr && std::strcmp(tense, "ipresente") == 0 && InLeadingCondition(source, verb.vertex))
+      tense = "sfuturo";
     // A bare verb right after the comma that closes a leading "To ..." or
     // "If ..." is the instruction ("Para desenhar um arco, arraste").
     // The piece before ends in a comma, or is one ("(are read-only ,)").
