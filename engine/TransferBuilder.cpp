@@ -752,19 +752,10 @@ bool IsChainArticle(CSentence& source, long node) {
 }  // namespace
 
 namespace {
-// The leaf `vertex` (a verb, or the first leaf of its phrase) stands inside a
-// leading "If ..." or "When ..." of the sentence, before its first comma.
-bool InLeadingCondition(CSentence& source, const SVertex* vertex) {
-  if (vertex == nullptr) return false;
-  const SVertex* leaf = IsLeaf(*vertex) ? vertex : nullptr;
-  for (int depth = 0; leaf == nullptr && depth < 64; ++depth) {
-    if (vertex->children.Count() == 0 || !NodeInRange(source, vertex->children[0])) return false;
-    SStackNode& n = source.nodes[static_cast<int>(vertex->children[0])];
-    const int b = glr::BestVertex(n);
-    if (b < 0) return false;
-    vertex = &n.vertices[b];
-    if (IsLeaf(*vertex)) leaf = vertex;
-  }
+// Piece `piece` (a verb, or a phrase it opens) stands inside a leading "If
+// ..." or "When ..." of the sentence, before its first comma.
+bool InLeadingCondition(CSentence& source, long piece) {
+  const SVertex* leaf = EdgeLeaf(source, piece, false);
   if (leaf == nullptr || !WordInRange(source, leaf->word) || !WordInRange(source, source.words.head)) return false;
   const CStr& first = source.words[source.words.head].text;
   if (first.CompareNoCase("if") != 0 && first.CompareNoCase("when") != 0) return false;
@@ -832,7 +823,7 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
     // A verb of the sentence's leading "If ..." or "When ...", before its
     // first comma, states the condition however far the opener stands ("Se
     // os campos em seu banco de dados forem somente leitura").
-    if (tense != nullptr && std::strcmp(tense, "ipresente") == 0 && InLeadingCondition(source, verb.vertex))
+    if (tense != nullptr && std::strcmp(tense, "ipresente") == 0 && InLeadingCondition(source, pieces[i]))
       tense = "sfuturo";
     // A bare verb right after the comma that closes a leading "To ..." or
     // "If ..." is the instruction ("Para desenhar um arco, arraste").
