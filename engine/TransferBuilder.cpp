@@ -360,16 +360,40 @@ void CTransferBuilder::TransferSubSentences(const SInputs& in, CSentence& target
 }
 
 namespace {
+// The best analysis of a source node; null when there is none.
+SVertex* BestOf(CSentence& source, long node) {
+  if (!NodeInRange(source, node)) return nullptr;
+  SStackNode& n = source.nodes[static_cast<int>(node)];
+  const int b = glr::BestVertex(n);
+  return b >= 0 ? &n.vertices[b] : nullptr;
+}
+
+// The text of a leaf's word; null when the leaf has none.
+const CStr* LeafText(CSentence& source, const SVertex* leaf) {
+  return leaf != nullptr && WordInRange(source, leaf->word) ? &source.words[leaf->word].text : nullptr;
+}
+
+// A piece whose best analysis is a leaf that reads as `word` in any case.
+bool LeafReads(CSentence& source, long node, const char* word) {
+  const SVertex* v = BestOf(source, node);
+  const CStr* text = v != nullptr && IsLeaf(*v) ? LeafText(source, v) : nullptr;
+  return text != nullptr && text->CompareNoCase(word) == 0;
+}
+
+// A template record that writes `label` in place of its source word.
+void Relabel(STemplateNode& record, const char* label) {
+  std::memset(record.label, 0, sizeof record.label);
+  std::memcpy(record.label, label, std::strlen(label));
+}
+
 // The leaf a phrase ends or starts with.
 const SVertex* EdgeLeaf(CSentence& source, long node, bool last) {
-  for (int depth = 0; depth < 64 && NodeInRange(source, node); ++depth) {
-    SStackNode& n = source.nodes[static_cast<int>(node)];
-    const int b = glr::BestVertex(n);
-    if (b < 0) return nullptr;
-    const SVertex& v = n.vertices[b];
-    if (IsLeaf(v)) return &v;
-    if (v.children.Count() == 0) return nullptr;
-    node = v.children[last ? v.children.Count() - 1 : 0];
+  for (int depth = 0; depth < 64; ++depth) {
+    const SVertex* v = BestOf(source, node);
+    if (v == nullptr) return nullptr;
+    if (IsLeaf(*v)) return v;
+    if (v->children.Count() == 0) return nullptr;
+    node = v->children[last ? v->children.Count() - 1 : 0];
   }
   return nullptr;
 }
@@ -407,12 +431,7 @@ void DropChainTo(CSentence& source, const SVertex* sourceVertex, STemplateNode* 
   static constexpr const char* kDirect[] = {"try", "attempt", "want", "need", "wish", "decide", "prefer"};
   const TVector<long>& pieces = sourceVertex->children;
   for (int i = 1; i + 1 < pieces.Count(); ++i) {
-    if (!NodeInRange(source, pieces[i])) continue;
-    SStackNode& node = source.nodes[static_cast<int>(pieces[i])];
-    const int b = glr::BestVertex(node);
-    if (b < 0 || !IsLeaf(node.vertices[b])) continue;
-    const SVertex* to = &node.vertices[b];
-    if (!WordInRange(source, to->word) || source.words[to->word].text.CompareNoCase("to") != 0) continue;
+    if (!LeafReads(source, pieces[i], "to")) continue;
     const SVertex* verb = EdgeLeaf(source, pieces[i - 1], true);
     const SVertex* next = EdgeLeaf(source, pieces[i + 1], false);
     if (verb == nullptr || next == nullptr || MetaNameOf(verb->frame) != "v" || MetaNameOf(next->frame) != "v" ||
@@ -420,9 +439,7 @@ void DropChainTo(CSentence& source, const SVertex* sourceVertex, STemplateNode* 
       continue;
     const CStr key = KeyOf(verb);
     if (std::none_of(std::begin(kDirect), std::end(kDirect), [&](const char* k) { return key == k; })) continue;
-    STemplateNode& record = records[i + 1];
-    std::memset(record.label, 0, sizeof record.label);
-    record.label[0] = '/';
+    Relabel(records[i + 1], "/");
   }
 }
 
@@ -433,44 +450,36 @@ void DropChainTo(CSentence& source, const SVertex* sourceVertex, STemplateNode* 
 void ChooseChainCopula(CSentence& source, const SVertex* sourceVertex, STemplateNode* records) {
   const TVector<long>& pieces = sourceVertex->children;
   for (int i = 0; i + 1 < pieces.Count(); ++i) {
-    if (!NodeInRange(source, pieces[i])) continue;
-    SStackNode& node = source.nodes[static_cast<int>(pieces[i])];
-    const int b = glr::BestVertex(node);
-    if (b < 0 || !IsLeaf(node.vertices[b]) || !WordInRange(source, node.vertices[b].word)) continue;
-    const CStr& word = source.words[node.vertices[b].word].text;
+    const SVertex* be = BestOf(source, pieces[i]);
+    if (be == nullptr || !IsLeaf(*be) || LeafText(source, be) == nullptr) continue;
+    const CStr& word = *LeafText(source, be);
     if (word.CompareNoCase("is") != 0 && word.CompareNoCase("are") != 0 && word.CompareNoCase("be") != 0 &&
         word.CompareNoCase("am") != 0)
       continue;
-    if (KeyOf(&node.vertices[b]) != "be") continue;
-    const CStr time = node.vertices[b].features.Get("time");
+    if (KeyOf(be) != "be") continue;
+    const CStr time = be->features.Get("time");
     if (time != "present" && time != "infinitive") continue;
     const SVertex* next = EdgeLeaf(source, pieces[i + 1], false);
     if (next == nullptr) continue;
     const CStr meta = MetaNameOf(next->frame);
     bool ser = meta == "at" || meta == "n";
     if (meta == "a") {
-      SStackNode& phrase = source.nodes[static_cast<int>(pieces[i + 1])];
-      const int pb = glr::BestVertex(phrase);
-      const bool state = next->features.Get("A_e") == "y" ||
-                         (pb >= 0 && phrase.vertices[pb].features.Get("A_e") == "y");
+      const SVertex* phrase = BestOf(source, pieces[i + 1]);
+      const bool state = next->features.Get("A_e") == "y" || (phrase != nullptr && phrase->features.Get("A_e") == "y");
       // An adjective made from a participle is a state too ("interested").
       const CStr& text = WordInRange(source, next->word) ? source.words[next->word].text : CStr();
       ser = !state && !(text.Length() > 3 && text.EndsWith("ed", 1) >= 0);
     }
     if (!ser) continue;
-    STemplateNode& record = records[i + 1];
-    std::memset(record.label, 0, sizeof record.label);
-    std::memcpy(record.label, "/ser", 4);
+    Relabel(records[i + 1], "/ser");
   }
 }
 
 // A noun phrase: a sentence of one ("S -> NP") or a phrase that ends in a noun.
 bool IsNounPiece(CSentence& source, long node) {
-  if (!NodeInRange(source, node)) return false;
-  SStackNode& n = source.nodes[static_cast<int>(node)];
-  const int b = glr::BestVertex(n);
-  if (b < 0 || IsLeaf(n.vertices[b])) return false;
-  const CStr shape = n.vertices[b].features.Get("case");
+  const SVertex* v = BestOf(source, node);
+  if (v == nullptr || IsLeaf(*v)) return false;
+  const CStr shape = v->features.Get("case");
   if (shape == "NP") return true;
   // Not a clause or a verb phrase that ends in one ("provides a glossary").
   if (shape.Find("VP") >= 0 || shape.Find("S") >= 0 || shape == "PP") return false;
@@ -486,64 +495,52 @@ bool IsPrepositionPiece(CSentence& source, long node) {
 
 // An adverb left apart ("also", "currently").
 bool IsAdverbPiece(CSentence& source, long node) {
-  if (!NodeInRange(source, node)) return false;
-  SStackNode& n = source.nodes[static_cast<int>(node)];
-  const int b = glr::BestVertex(n);
-  if (b < 0) return false;
-  const SVertex& v = n.vertices[b];
-  return IsLeaf(v) ? MetaNameOf(v.frame) == "av" : v.features.Get("case") == "av";
+  const SVertex* v = BestOf(source, node);
+  if (v == nullptr) return false;
+  return IsLeaf(*v) ? MetaNameOf(v->frame) == "av" : v->features.Get("case") == "av";
 }
 
 // The last leaf of a phrase that is no adverb ("are | currently").
 const SVertex* LastVerbLeaf(CSentence& source, long node) {
-  for (int depth = 0; depth < 64 && NodeInRange(source, node); ++depth) {
-    SStackNode& n = source.nodes[static_cast<int>(node)];
-    const int b = glr::BestVertex(n);
-    if (b < 0) return nullptr;
-    const SVertex& v = n.vertices[b];
-    if (IsLeaf(v)) return &v;
-    int k = v.children.Count() - 1;
-    while (k > 0 && IsAdverbPiece(source, v.children[k])) --k;
+  for (int depth = 0; depth < 64; ++depth) {
+    const SVertex* v = BestOf(source, node);
+    if (v == nullptr) return nullptr;
+    if (IsLeaf(*v)) return v;
+    int k = v->children.Count() - 1;
+    while (k > 0 && IsAdverbPiece(source, v->children[k])) --k;
     if (k < 0) return nullptr;
-    node = v.children[k];
+    node = v->children[k];
   }
   return nullptr;
 }
 
 // A phrase in the present that ends in "is", "are" or "am".
 bool EndsInPresentBe(CSentence& source, long node) {
-  if (!NodeInRange(source, node)) return false;
-  SStackNode& n = source.nodes[static_cast<int>(node)];
-  const int b = glr::BestVertex(n);
-  if (b < 0 || IsLeaf(n.vertices[b]) || n.vertices[b].features.Get("time") != "present") return false;
-  const SVertex* last = EdgeLeaf(source, node, true);
-  if (last == nullptr || !WordInRange(source, last->word)) return false;
-  const CStr& word = source.words[last->word].text;
-  return word.CompareNoCase("is") == 0 || word.CompareNoCase("are") == 0 || word.CompareNoCase("am") == 0;
+  const SVertex* v = BestOf(source, node);
+  if (v == nullptr || IsLeaf(*v) || v->features.Get("time") != "present") return false;
+  const CStr* word = LeafText(source, EdgeLeaf(source, node, true));
+  return word != nullptr &&
+         (word->CompareNoCase("is") == 0 || word->CompareNoCase("are") == 0 || word->CompareNoCase("am") == 0);
 }
 
 // A piece whose first word is a gerund.
 bool OpensWithGerund(CSentence& source, long node) {
-  if (!NodeInRange(source, node)) return false;
-  SStackNode& n = source.nodes[static_cast<int>(node)];
-  const int b = glr::BestVertex(n);
-  if (b < 0 || (!IsLeaf(n.vertices[b]) && n.vertices[b].features.Get("time") != "gerund")) return false;
+  const SVertex* v = BestOf(source, node);
+  if (v == nullptr || (!IsLeaf(*v) && v->features.Get("time") != "gerund")) return false;
   const SVertex* first = EdgeLeaf(source, node, false);
   return first != nullptr && first->features.Get("time") == "gerund" && MetaNameOf(first->frame) == "v";
 }
 
 // A verb phrase or a sentence of one ("S -> VP") that opens with its verb.
 bool OpensVerbPhrase(CSentence& source, long node) {
-  for (int depth = 0; depth < 8 && NodeInRange(source, node); ++depth) {
-    SStackNode& n = source.nodes[static_cast<int>(node)];
-    const int b = glr::BestVertex(n);
-    if (b < 0) return false;
-    const SVertex& v = n.vertices[b];
-    if (IsLeaf(v)) return MetaNameOf(v.frame) == "v";
-    const CStr shape = v.features.Get("case");
+  for (int depth = 0; depth < 8; ++depth) {
+    const SVertex* v = BestOf(source, node);
+    if (v == nullptr) return false;
+    if (IsLeaf(*v)) return MetaNameOf(v->frame) == "v";
+    const CStr shape = v->features.Get("case");
     if (shape.StartsWith("VP", 1) < 0 && shape != "v") return false;
-    if (v.children.Count() == 0) return false;
-    node = v.children[0];
+    if (v->children.Count() == 0) return false;
+    node = v->children[0];
   }
   return false;
 }
@@ -551,12 +548,10 @@ bool OpensVerbPhrase(CSentence& source, long node) {
 // Piece `k` is one past form of a verb ("carried out"), alone or as a phrase
 // of it alone.
 bool IsChainParticiple(CSentence& source, long piece) {
-  if (!NodeInRange(source, piece)) return false;
-  SStackNode& top = source.nodes[static_cast<int>(piece)];
-  const int b = glr::BestVertex(top);
-  if (b < 0) return false;
-  if (!IsLeaf(top.vertices[b])) {
-    const CStr topTime = top.vertices[b].features.Get("time");
+  const SVertex* top = BestOf(source, piece);
+  if (top == nullptr) return false;
+  if (!IsLeaf(*top)) {
+    const CStr topTime = top->features.Get("time");
     if (topTime != "past_tense" && topTime != "past_participle") return false;
   }
   const SVertex* verb = EdgeLeaf(source, piece, false);
@@ -572,31 +567,21 @@ void MarkChainPassive(CSentence& source, const SVertex* sourceVertex, STemplateN
   const TVector<long>& pieces = sourceVertex->children;
   for (int i = 0; i + 1 < pieces.Count(); ++i) {
     if (!IsChainParticiple(source, pieces[i + 1])) continue;
-    const SVertex* been = EdgeLeaf(source, pieces[i], true);
-    if (been == nullptr || !WordInRange(source, been->word) || source.words[been->word].text.CompareNoCase("been") != 0)
-      continue;
+    const CStr* been = LeafText(source, EdgeLeaf(source, pieces[i], true));
+    if (been == nullptr || been->CompareNoCase("been") != 0) continue;
     // The verb group that holds "been" hands its tense on without it.
     long node = pieces[i];
     SVertex* clause = nullptr;
-    for (int depth = 0; depth < 8 && NodeInRange(source, node); ++depth) {
-      SStackNode& n = source.nodes[static_cast<int>(node)];
-      const int b = glr::BestVertex(n);
-      if (b < 0 || IsLeaf(n.vertices[b])) break;
-      SVertex& v = n.vertices[b];
-      if (depth == 0 && v.features.Get("case") == "NP VP") clause = &v;
-      if (v.features.Get("time_case") == "been") v.features.Remove("time_case");
-      if (v.children.Count() == 0) break;
-      node = v.children[v.children.Count() - 1];
+    for (int depth = 0; depth < 8; ++depth) {
+      SVertex* v = BestOf(source, node);
+      if (v == nullptr || IsLeaf(*v)) break;
+      if (depth == 0 && v->features.Get("case") == "NP VP") clause = v;
+      if (v->features.Get("time_case") == "been") v->features.Remove("time_case");
+      if (v->children.Count() == 0) break;
+      node = v->children[v->children.Count() - 1];
     }
-    if (clause == nullptr || i == 0 || !NodeInRange(source, pieces[i - 1])) continue;
-    SStackNode& opener = source.nodes[static_cast<int>(pieces[i - 1])];
-    const int ob = glr::BestVertex(opener);
-    if (ob < 0 || !IsLeaf(opener.vertices[ob]) || !WordInRange(source, opener.vertices[ob].word) ||
-        source.words[opener.vertices[ob].word].text.CompareNoCase("after") != 0)
-      continue;
-    STemplateNode& record = records[i];
-    std::memset(record.label, 0, sizeof record.label);
-    std::memcpy(record.label, "/depois que", 11);
+    if (clause == nullptr || i == 0 || !LeafReads(source, pieces[i - 1], "after")) continue;
+    Relabel(records[i], "/depois que");
   }
 }
 
@@ -744,10 +729,8 @@ int CTransferBuilder::TransferNode(const SInputs& in, CSentence& source, CSenten
 namespace {
 // A piece that is an article alone ("the" before a noun the parse left apart).
 bool IsChainArticle(CSentence& source, long node) {
-  if (!NodeInRange(source, node)) return false;
-  SStackNode& n = source.nodes[static_cast<int>(node)];
-  const int b = glr::BestVertex(n);
-  return b >= 0 && IsLeaf(n.vertices[b]) && MetaNameOf(n.vertices[b].frame) == "at";
+  const SVertex* v = BestOf(source, node);
+  return v != nullptr && IsLeaf(*v) && MetaNameOf(v->frame) == "at";
 }
 }  // namespace
 
@@ -756,7 +739,7 @@ namespace {
 // ..." or "When ..." of the sentence, before its first comma.
 bool InLeadingCondition(CSentence& source, long piece) {
   const SVertex* leaf = EdgeLeaf(source, piece, false);
-  if (leaf == nullptr || !WordInRange(source, leaf->word) || !WordInRange(source, source.words.head)) return false;
+  if (LeafText(source, leaf) == nullptr || !WordInRange(source, source.words.head)) return false;
   const CStr& first = source.words[source.words.head].text;
   if (first.CompareNoCase("if") != 0 && first.CompareNoCase("when") != 0) return false;
   for (int w = source.words.nodes[source.words.head].next; w >= 0; w = source.words.nodes[w].next) {
@@ -772,23 +755,17 @@ void CTransferBuilder::AgreeChainVerbs(const SInputs& in, CSentence& source, CSe
   if (sourceVertex->rule != -2 || in.source == nullptr) return;
   auto piece = [&](long node) {
     SChainPiece p;
-    if (!NodeInRange(source, node)) return p;
-    SStackNode& n = source.nodes[static_cast<int>(node)];
-    const int b = glr::BestVertex(n);
-    if (b < 0) return p;
-    p.vertex = &n.vertices[b];
+    p.vertex = BestOf(source, node);
+    if (p.vertex == nullptr) return p;
     if (p.vertex->lhs >= 0) p.symbol = in.source->SymbolName(p.vertex->lhs);
-    if (IsLeaf(*p.vertex) && WordInRange(source, p.vertex->word)) p.word = source.words[p.vertex->word].text;
+    if (const CStr* text = IsLeaf(*p.vertex) ? LeafText(source, p.vertex) : nullptr) p.word = *text;
     return p;
   };
   // A verb piece that is a label: one word, capitalised inside the sentence.
   auto markLabel = [&](SChainPiece& p, long node) {
     const SVertex* leaf = EdgeLeaf(source, node, false);
-    if (leaf != nullptr && leaf == EdgeLeaf(source, node, true) && WordInRange(source, leaf->word) &&
-        leaf->word != source.words.head) {
-      const CStr& text = source.words[leaf->word].text;
-      p.label = !text.IsEmpty() && IsCapital(text[0]);
-    }
+    const CStr* text = leaf == EdgeLeaf(source, node, true) ? LeafText(source, leaf) : nullptr;
+    if (text != nullptr && leaf->word != source.words.head) p.label = !text->IsEmpty() && IsCapital((*text)[0]);
   };
   const TVector<long>& pieces = sourceVertex->children;
   const int n = std::min(pieces.Count(), targetVertex->children.Count());
