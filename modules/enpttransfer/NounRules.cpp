@@ -83,6 +83,18 @@ const char* LabelKind(const CStr& noun) {
   return nullptr;
 }
 
+// Expands a compound's template, or, where this modifier writes the number
+// that closes the compound (`here`), its twin with that number as word `slot`
+// ("Ferramentas de Rede 10.9.1").
+template <int N, int M>
+void ExpandWithNumber(CRule& r, const STemplateNode (&plain)[N], const STemplateNode (&numbered)[M], int slot,
+                      const CStr& number, bool here) {
+  CTemplateCopy<M> copy(numbered);
+  const bool written = here && copy.SetWord(slot, number);
+  r.Expand(written ? copy.Nodes() : plain);
+  r.CopyFrom(0, kVertex);
+  if (written) r.Set(0, pt::kMoved, "number");
+}
 }  // namespace
 
 // NP -> n: a noun that must have an article gets "o", agreeing with it; a label
@@ -443,29 +455,12 @@ NV_TRANSFER_RULE(NP_n_NP) {
   const bool numberHere = !number.IsEmpty() && !r.Is(pt::kMoved, "number");
   const bool one = head == "o" || r.SourceChildIs(0, en::kA_d, "o");
   if (type != "03" && !r.SourceChildIs(0, en::kGenitive, "yes") && (head == "p" || !one)) {
-    // A number closing the compound closes it after the modifier too.
-    CTemplateCopy numbered(kNP_NP_de_n_number);
-    if (numberHere && numbered.SetWord(3, number)) {
-      r.Expand(numbered.Nodes());
-      r.CopyFrom(0, kVertex);
-      r.Set(0, pt::kMoved, "number");
-    } else {
-      r.Expand(kNP_NP_de_n);
-      r.CopyFrom(0, kVertex);
-    }
+    ExpandWithNumber(r, kNP_NP_de_n, kNP_NP_de_n_number, 3, number, numberHere);
     if (head == "p" || r.SourceChildIs(0, en::kNumber, "plural")) r.Set(2, pt::kNumber, "plural");
     LinkGenderNumberUp(r, 0);
     return;
   }
-  CTemplateCopy numbered(kNP_NP_de_o_n_number);
-  if (numberHere && numbered.SetWord(4, number)) {
-    r.Expand(numbered.Nodes());
-    r.CopyFrom(0, kVertex);
-    r.Set(0, pt::kMoved, "number");
-  } else {
-    r.Expand(kNP_NP_de_o_n);
-    r.CopyFrom(0, kVertex);
-  }
+  ExpandWithNumber(r, kNP_NP_de_o_n, kNP_NP_de_o_n_number, 4, number, numberHere);
   if (r.SourceChildHas(0, en::kGender) && !r.ChildHas(3, pt::kA_g)) r.SetFromSource(3, pt::kGender, 0, en::kGender);
   if (r.SourceChildHas(0, en::kNumber) && !r.ChildHas(3, pt::kA_n)) r.SetFromSource(3, pt::kNumber, 0, en::kNumber);
   r.CopyFrom(2, 3);
