@@ -21,6 +21,7 @@ std::mutex g_lock;
 HttpTimeouts g_httpTimeouts = kDefaultHttpTimeouts;
 std::function<LONG(const char* path)> g_registryDelete;
 std::function<DWORD(FileChange what)> g_fileChanges;
+std::function<void()> g_readPauseRanOut;
 // Every file write asks: the lock is taken only while a question is set.
 std::atomic<bool> g_fileChangesSet{false};
 
@@ -28,7 +29,11 @@ struct Setter {
   void operator()(const FailNext& fail) const {
     detail::g_failNext[fail.what].store(fail.count < 0 ? 0 : fail.count, std::memory_order_relaxed);
   }
-  void operator()(const ReadPause& pause) const { g_readPause = pause.ms; }
+  void operator()(ReadPause& pause) const {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_readPause = pause.ms;
+    g_readPauseRanOut = std::move(pause.ranOut);
+  }
   void operator()(const HttpTimeouts& timeouts) const {
     std::lock_guard<std::mutex> hold(g_lock);
     g_httpTimeouts = timeouts;
@@ -62,6 +67,15 @@ DWORD ReadPauseMs() {
   if (set != kReadPauseUnset) return set;
   static const DWORD fromEnvironment = static_cast<DWORD>(Read(kReadPauseMs));
   return fromEnvironment;
+}
+
+void ReadPauseRanOut() {
+  std::function<void()> tell;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    tell = g_readPauseRanOut;
+  }
+  if (tell) tell();
 }
 
 HttpTimeouts CurrentHttpTimeouts() {

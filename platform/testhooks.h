@@ -33,10 +33,12 @@ struct FailNext {
   int count;
 };
 
-// How long INolvex::Read pauses when nothing is ready and the engine is busy;
-// until set, the value of kReadPauseMs below.
+// How long INolvex::Read waits, when nothing is ready and the engine is busy,
+// for output or for the engine to ask for input; until set, the value of
+// kReadPauseMs below. `ranOut` is told of each wait that lasted the whole pause.
 struct ReadPause {
   DWORD ms;
+  std::function<void()> ranOut = {};
 };
 
 // The time-outs of every HTTP call that starts afterwards, on any thread.
@@ -90,8 +92,8 @@ constexpr EnvSwitch kServerStartMs{"NOLVEX_SERVER_START_MS", 1, 599999, 20000};
 // How often a server looks whether anyone still uses it (ms); it stops after
 // two such looks in a row.
 constexpr EnvSwitch kServerIdleMs{"NOLVEX_SERVER_IDLE_MS", USER_TIMER_MINIMUM, 60000, 2000};
-// How long a server's INolvex::Read pauses when nothing is ready and the engine
-// is busy (ms); read once, at the first such pause.
+// How long a server's INolvex::Read waits at most when nothing is ready and the
+// engine is busy (ms); read once, at the first such wait.
 constexpr EnvSwitch kReadPauseMs{"NOLVEX_READ_PAUSE_MS", 0, 1000, 1000};
 
 // The variable as a whole number when it is one within the switch's range, else
@@ -116,6 +118,8 @@ inline bool ShouldFail(Failing what) {
 }
 
 DWORD ReadPauseMs();
+// Tells the test, when it asked, that a Read's wait lasted the whole pause.
+void ReadPauseRanOut();
 HttpTimeouts CurrentHttpTimeouts();
 // The registry's question before a deletion (empty when none is set).
 std::function<LONG(const char* path)> RegistryDeleteAsk();

@@ -128,6 +128,8 @@ bool UploaderRunValueExists() {
 CNolvex::CNolvex() {
   inputPipe.SetLimit(kInputLimit);
   CPipe::Chain(&inputPipe, &outputPipe);
+  inputPipe.SetWatcher(&progress);
+  outputPipe.SetWatcher(&progress);
 }
 
 CNolvex::~CNolvex() {
@@ -517,18 +519,30 @@ HRESULT CNolvex::Write(const char* data, DWORD length) {
 HRESULT CNolvex::Read(char* buffer, DWORD* length) {
   if (!busy) return E_FAIL;
   if (length == nullptr || (buffer == nullptr && *length != 0)) return E_POINTER;
-  std::uint32_t n = *length;
+  const std::uint32_t room = *length;
+  std::uint32_t n = room;
   if (!outputPipe.Read(buffer, &n, inputPipe.IsEndOfData())) {
     *length = 0;
     return S_FALSE;
   }
-  *length = n;
-  if (n != 0) return S_OK;
-  if (!inputPipe.IsReaderWaiting()) {
-    DWORD pause = nvhooks::ReadPauseMs();
-    if (pause != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  if (n == 0) {
+    // The engine is at work on what it has: wait, at most the pause, until it
+    // gives output or asks for more input. A client polling a busy engine is
+    // slowed to about one empty answer a pause, yet never waits longer than
+    // the engine does.
+    const DWORD pause = nvhooks::ReadPauseMs();
+    const bool moved = pause == 0 || progress.WaitFor(pause, [this] {
+      return inputPipe.IsReaderWaiting() || outputPipe.HasData() || outputPipe.IsEndOfData();
+    });
+    if (!moved) nvhooks::ReadPauseRanOut();
+    n = room;
+    if (!outputPipe.Read(buffer, &n, 0)) {
+      *length = 0;
+      return S_FALSE;
+    }
   }
-  return E_PENDING;
+  *length = n;
+  return n != 0 ? S_OK : E_PENDING;
 }
 
 HRESULT CNolvex::WriteText(const char* text, DWORD size) {

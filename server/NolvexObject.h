@@ -113,6 +113,8 @@ class CNolvex : public INolvex {
   CStr errorFile;
   CParse sourceParser;
   CParse targetParser;
+  // Wakes a client's Read when the engine gives output or asks for input.
+  CPipe::Watcher progress;
   CPipe inputPipe;
   CPipe outputPipe;
 };

@@ -48,6 +48,7 @@ int CPipe::Close(int wait) {
   dataChanged.notify_all();
   emptyChanged.notify_all();
   roomChanged.notify_all();
+  NotifyWatcher();
   if (wait) {
     { std::lock_guard<std::mutex> lock(readLock); }
     { std::lock_guard<std::mutex> lock(writeLock); }
@@ -94,6 +95,7 @@ int CPipe::Read(void* buffer, std::uint32_t* length, int block) {
       return 1;
     }
     readerWaiting = 1;
+    NotifyWatcher();
     WaitCount(dataChanged, [this] { return dataEvent; });
     readerWaiting = 0;
   }
@@ -168,6 +170,7 @@ int CPipe::Write(const void* data, std::uint32_t length, int waitEmpty) {
       dataEvent = true;
     }
     dataChanged.notify_all();
+    NotifyWatcher();
   }
   if (waitEmpty) WaitCount(emptyChanged, [this] { return emptyEvent; });
   return 1;
@@ -189,7 +192,10 @@ void CPipe::AdjustCount(std::uint32_t n, char sign) {
       toData = true;
     }
   }
-  if (toData) dataChanged.notify_all();
+  if (toData) {
+    dataChanged.notify_all();
+    NotifyWatcher();
+  }
   if (toEmpty) emptyChanged.notify_all();
   if (sign == '-') roomChanged.notify_all();
 }

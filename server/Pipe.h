@@ -4,6 +4,7 @@
 // 8188 data bytes are kept on a free list and reused from job to job.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -18,6 +19,28 @@ class CPipe {
   ~CPipe();
   CPipe(const CPipe&) = delete;
   CPipe& operator=(const CPipe&) = delete;
+
+  // Wakes a thread that waits on several pipes at once: each pipe it watches
+  // tells it when data comes into the empty pipe, its end is written, it closes,
+  // or its reader starts to wait for data.
+  class Watcher {
+   public:
+    // Waits until `ready` holds, at most `ms` milliseconds; whether it held.
+    template <class F>
+    bool WaitFor(std::uint32_t ms, F ready) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      return changed_.wait_for(lock, std::chrono::milliseconds(ms), ready);
+    }
+    void Notify() {
+      // Taken so that a waiter between its test and its wait cannot miss this.
+      { std::lock_guard<std::mutex> lock(mutex_); }
+      changed_.notify_all();
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+  };
 
   // Write's answer when the pipe is full and its reader is itself held by a
   // full pipe downstream (see Chain): nothing was taken.
@@ -34,6 +57,13 @@ class CPipe {
   // A Write waits for room.
   int IsWriterWaiting() const { return writerWaiting.load(std::memory_order_relaxed); }
   int IsEndOfData() const { return endFlag.load(std::memory_order_relaxed); }
+  // Bytes are there to read.
+  bool HasData() const {
+    std::lock_guard<std::mutex> lock(countLock);
+    return count != 0;
+  }
+  // Set before the pipe is used; the watcher outlives the pipe's use.
+  void SetWatcher(Watcher* w) { watcher = w; }
 
   // Bytes buffered beyond which Write waits (never below one block).
   void SetLimit(std::uint32_t bytes) { limit = bytes < kBlockData ? kBlockData : bytes; }
@@ -53,6 +83,9 @@ class CPipe {
   // 1 when there is room, 0 when the pipe closed, kHeld.
   int WaitForRoom();
   void WakeWriter();
+  void NotifyWatcher() {
+    if (watcher != nullptr) watcher->Notify();
+  }
   void AdjustCount(std::uint32_t n, char sign);
   void AppendBlock();
   void ReleaseFirstBlock();
@@ -83,8 +116,9 @@ class CPipe {
   std::condition_variable roomChanged;
   std::mutex readLock;
   std::mutex writeLock;
-  std::mutex countLock;
+  mutable std::mutex countLock;
   std::mutex blockLock;
   std::uint32_t limit = kDefaultLimit;
+  Watcher* watcher = nullptr;
   int allocated = 0;
 };

@@ -169,12 +169,9 @@ class PageTest : public HostTest {
 };
 
 TEST_F(PageTest, PagesComeOutAsTheServerTranslatesThemWhateverTheChunks) {
-  // The filter reads after every chunk it feeds; a read that finds nothing ready
-  // while the worker has not yet gone back to wait for input pauses in the
-  // server. With 1-byte chunks that may happen once a byte, so the servers of
-  // this test pause briefly, not the everyday second: the reads still meet
-  // the pause and E_PENDING.
-  ProgramSwitch pause(nvhooks::kReadPauseMs, 1);
+  // The filter reads after every chunk it feeds; a read that finds the engine
+  // at work waits in the server until it has output or wants input, so even
+  // 1-byte chunks go at the engine's pace with the everyday pause.
   std::string small = FormPage(1, 600);
   std::string large = FormPage(2, 30000);
   LoopbackHttpServer site({HttpAnswer(small), HttpAnswer(large)});

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -274,6 +275,43 @@ TEST_F(ObjectTest, ReadsBeforeAndAfterTheEnd) {
   n = sizeof buffer;
   EXPECT_EQ(object->Read(buffer, &n), S_FALSE);
   EXPECT_EQ(object->EndTranslation(), S_OK);
+}
+
+TEST_F(ObjectTest, AReadWaitsForTheEngineNotForThePause) {
+  // A page fed in network-sized pieces, read after every piece as the browser's
+  // filter does: each read that finds the engine at work returns as soon as the
+  // engine has output or wants more input. The pause is long enough that one
+  // read sleeping it out would show.
+  std::atomic<int> ranOut{0};
+  nvhooks::Set(nvhooks::ReadPause{600000, [&] { ++ranOut; }});
+  OpenWithPair();
+  for (std::size_t piece : {100u, 1460u}) {
+    SCOPED_TRACE(piece);
+    std::string page = SamplePage(3, 20000);
+    ASSERT_EQ(object->BeginTranslation(), S_OK);
+    std::string out;
+    HRESULT hr = S_OK;
+    auto drain = [&] {
+      do {
+        char buffer[4096];
+        DWORD n = sizeof buffer;
+        hr = object->Read(buffer, &n);
+        if (hr == S_OK) out.append(buffer, n);
+      } while (hr == S_OK);
+    };
+    for (std::size_t at = 0; at < page.size(); at += piece) {
+      ASSERT_EQ(object->Write(page.data() + at, static_cast<DWORD>(std::min(piece, page.size() - at))), S_OK);
+      drain();
+      ASSERT_EQ(hr, E_PENDING);
+      ASSERT_EQ(ranOut.load(), 0);
+    }
+    ASSERT_EQ(object->Write("", 0), S_OK);
+    drain();
+    EXPECT_EQ(hr, S_FALSE);
+    EXPECT_EQ(out, page);
+    EXPECT_EQ(object->EndTranslation(), S_OK);
+  }
+  EXPECT_EQ(ranOut.load(), 0);
 }
 
 TEST_F(ObjectTest, BytesReadFollowsTheJob) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -236,5 +237,44 @@ TEST(Pipe, LastBytesWrittenJustBeforeTheEndAreNeverLost) {
     }
     writer.join();
     ASSERT_EQ(got, "ab") << "round " << round;
+  }
+}
+
+TEST(Pipe, AWatcherWakesWhenEitherPipeMoves) {
+  // The client's wait on a busy engine: it ends when output comes, the output
+  // ends or closes, or the engine starts to wait for input, whichever pipe
+  // it happens in; with nothing happening it ends only with its time.
+  struct Case {
+    const char* what;
+    std::function<void(CPipe& input, CPipe& output)> change;
+  };
+  const Case cases[] = {
+      {"output written", [](CPipe&, CPipe& output) { output.Write("x", 1, 0); }},
+      {"output ended", [](CPipe&, CPipe& output) { output.Write(nullptr, 0, 0); }},
+      {"output closed", [](CPipe&, CPipe& output) { output.Close(0); }},
+      {"engine waits for input",
+       [](CPipe& input, CPipe&) {
+         char byte;
+         std::uint32_t n = 1;
+         input.Read(&byte, &n, 1);
+       }},
+  };
+  constexpr std::uint32_t kForever = 24u * 3600 * 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPipe::Watcher watcher;
+    CPipe input;
+    CPipe output;
+    input.SetWatcher(&watcher);
+    output.SetWatcher(&watcher);
+    input.Open();
+    output.Open();
+    auto moved = [&] { return input.IsReaderWaiting() || output.HasData() || output.IsEndOfData(); };
+    EXPECT_FALSE(watcher.WaitFor(1, moved)) << "nothing moved";
+    std::thread engine([&] { c.change(input, output); });
+    EXPECT_TRUE(watcher.WaitFor(kForever, moved));
+    // Frees an engine that waits for input.
+    input.Close(0);
+    engine.join();
   }
 }
