@@ -298,8 +298,14 @@ pid_t StartServer(const std::string& program) {
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    close_range(3, ~0u, 0);
+    // The pipe stays open up to the exec, which closes it: a program that cannot
+    // be run says so here instead of being waited for.
+    dup2(told[1], 3);
+    fcntl(3, F_SETFD, FD_CLOEXEC);
+    close_range(4, ~0u, 0);
     execv(argv[0], argv);
+    const int failed = errno;
+    if (write(3, &failed, sizeof failed) < 0) _exit(127);
     _exit(127);
   }
   close(devnull);
@@ -313,6 +319,12 @@ pid_t StartServer(const std::string& program) {
         read(told[0], &server, sizeof server) != static_cast<ssize_t>(sizeof server)) {
       server = -1;
     }
+    // Nothing more (end of file) once the program runs; its errno when it could not.
+    int failed = 0;
+    ssize_t n;
+    while ((n = read(told[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+    }
+    if (server >= 0 && n != 0) server = -1;
   }
   close(told[0]);
   return server;

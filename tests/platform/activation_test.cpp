@@ -115,6 +115,13 @@ TEST_F(Activation, ClassesThatCannotBeServed) {
   setenv("NOLVEX_SERVER_START_MS", "300", 1);
   EXPECT_EQ(CoCreateInstance(localOnly, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
             CO_E_SERVER_EXEC_FAILURE);
+  // A program that cannot be run at all fails at once, however long a start may
+  // take (this limit would hold it ten minutes).
+  const GUID absentProgram{0x6A1D0C95, 0x2B3C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}};
+  SetServerPath(absentProgram, "LocalServer32", (nvtest::PlatformRoot() / "absent-server").string());
+  setenv("NOLVEX_SERVER_START_MS", "599999", 1);
+  EXPECT_EQ(CoCreateInstance(absentProgram, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
+            CO_E_SERVER_EXEC_FAILURE);
   if (startLimit.empty()) {
     unsetenv("NOLVEX_SERVER_START_MS");
   } else {
