@@ -50,6 +50,8 @@ struct SharedState {
   BYTE ui = 0;
   WORD from = 0;
   WORD to = 0;
+  // The user was told that pages come untranslated, and none was translated since.
+  bool untranslatedTold = false;
   // Filters hold the pool too; the last holder stops it.
   std::shared_ptr<TranslatorPool> pool;
 };
@@ -72,6 +74,9 @@ void ReleaseThreadState();
 void BroadcastModeChange();
 std::string LoadUiText(const char* key);
 void ShowErrorBox(HRESULT code);
+// Tells the user what went wrong and what the add-in did about it: the text of
+// `key`, then what it concerns (when given) and the code.
+void ShowProblemBox(const char* key, HRESULT code, const std::string& what = {});
 
 // A language pair as the add-in stores it: source and target codes.
 struct LanguagePair {

@@ -249,3 +249,13 @@ void ShowErrorBox(HRESULT code) {
   std::string text = n > 0 ? std::string(system, n) + "\n" + number : std::string(number);
   MessageBoxA(nullptr, text.c_str(), kAddinName, MB_OK | MB_ICONERROR);
 }
+
+void ShowProblemBox(const char* key, HRESULT code, const std::string& what) {
+  char number[32];
+  std::snprintf(number, sizeof number, "(0x%08X)", static_cast<unsigned>(code));
+  std::string text = LoadUiText(key);
+  if (!text.empty()) text += "\n";
+  if (!what.empty()) text += what + " ";
+  text += number;
+  MessageBoxA(nullptr, text.c_str(), kAddinName, MB_OK | MB_ICONWARNING);
+}

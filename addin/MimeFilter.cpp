@@ -27,6 +27,19 @@ std::string Narrow(LPCOLESTR text) {
   return s;
 }
 
+// The user hears once that pages come untranslated, and again only after a
+// page has been translated in between.
+void TellUntranslated(HRESULT acquired) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(AddinLock());
+    const bool told = g_State.untranslatedTold;
+    if (acquired == S_OK) g_State.untranslatedTold = false;
+    if (SUCCEEDED(acquired) || told) return;
+    g_State.untranslatedTold = true;
+  }
+  ShowProblemBox("Message_PageUntranslated", acquired);
+}
+
 }  // namespace
 
 bool ReadableCharset(LPCOLESTR type) {
@@ -60,8 +73,12 @@ NWMimeFilter::NWMimeFilter() {
   joined_ = SUCCEEDED(hr);
   joinedThread_ = GetCurrentThreadId();
   pool_ = CurrentPool();
-  if (pool_) hr = pool_->Acquire(translator_, slot_);
+  std::vector<TranslatorPool::Unloaded> unloaded;
+  if (pool_) hr = pool_->Acquire(translator_, slot_, &unloaded);
   if (!pool_ || hr != S_OK || translator_ == nullptr) GiveBack();
+  // Told only now, with no lock held: a message box waits for the user.
+  for (const TranslatorPool::Unloaded& u : unloaded) ShowProblemBox("Message_UserDictionaryNotLoaded", u.code, u.name);
+  if (pool_) TellUntranslated(hr);
 }
 
 const std::vector<atl::InterfaceEntry>& NWMimeFilter::Interfaces() {
@@ -158,6 +175,8 @@ HRESULT NWMimeFilter::ReportData(DWORD flags, ULONG progress, ULONG progressMax)
 }
 
 HRESULT NWMimeFilter::ReportResult(HRESULT result, DWORD error, LPCOLESTR text) {
+  // A download that came whole is still a failed load when its translation broke off.
+  if (FAILED(failure_) && SUCCEEDED(result)) result = failure_;
   return sink_ != nullptr ? sink_->ReportResult(result, error, text) : E_FAIL;
 }
 
@@ -189,14 +208,17 @@ void NWMimeFilter::LearnPrefix() {
 }
 
 void NWMimeFilter::PumpData(int report) {
-  // Passing through, a chunk the browser has not taken in full stays until it has.
-  if (translator_ != nullptr || readOffset_ >= chunkLength_) {
+  // A chunk stays until its reader has it: the browser when passing through, the
+  // translator (which may ask to be read from first) when translating.
+  const bool taken = translator_ != nullptr ? !unwritten_ : readOffset_ >= chunkLength_;
+  const bool fresh = taken && !endWritten_;
+  if (fresh) {
     readOffset_ = 0;
     ULONG n = 0;
     lastRead_ = next_ != nullptr ? next_->Read(buffer_, kChunk, &n) : E_FAIL;
     chunkLength_ = std::min(n, kChunk);
   }
-  if (translator_ != nullptr) {
+  if (translator_ != nullptr && fresh) {
     if (firstChunk_ && chunkLength_ > 0) {
       firstChunk_ = false;
       if (chunkLength_ >= 2 && buffer_[0] == 0xFF && buffer_[1] == 0xFE) {
@@ -209,15 +231,9 @@ void NWMimeFilter::PumpData(int report) {
         LearnPrefix();
       }
     }
-    if (translator_ != nullptr) {
-      if (chunkLength_ > 0) translator_->Write(reinterpret_cast<const char*>(buffer_), chunkLength_);
-      // A download that ended, well or not, ends the page, so the translation ends too.
-      if (DownloadEnded() && !endWritten_) {
-        endWritten_ = true;
-        translator_->Write(reinterpret_cast<const char*>(buffer_), 0);
-      }
-    }
+    unwritten_ = translator_ != nullptr && chunkLength_ > 0;
   }
+  if (translator_ != nullptr) Feed();
   if (report != 0 && sink_ != nullptr) {
     if (!mimeReported_) {
       mimeReported_ = true;
@@ -227,32 +243,72 @@ void NWMimeFilter::PumpData(int report) {
   }
 }
 
+bool NWMimeFilter::Feed() {
+  bool fed = false;
+  if (unwritten_) {
+    HRESULT hr = translator_->Write(reinterpret_cast<const char*>(buffer_), chunkLength_);
+    // E_PENDING: the translator's input is full until its output is read.
+    if (hr == E_PENDING) return false;
+    if (FAILED(hr)) {
+      Fail(hr);
+      return false;
+    }
+    unwritten_ = false;
+    fed = true;
+  }
+  // A download that ended, well or not, ends the page, so the translation ends too.
+  if (DownloadEnded() && !endWritten_) {
+    HRESULT hr = translator_->Write(reinterpret_cast<const char*>(buffer_), 0);
+    if (FAILED(hr)) {
+      Fail(hr);
+      return false;
+    }
+    endWritten_ = true;
+    fed = true;
+  }
+  return fed;
+}
+
+HRESULT NWMimeFilter::Fail(HRESULT code) {
+  if (SUCCEEDED(failure_)) failure_ = code;
+  if (translator_ != nullptr && pool_) pool_->Discard(translator_, slot_);
+  translator_ = nullptr;
+  slot_ = -1;
+  ShowProblemBox("Message_TranslationStopped", failure_);
+  return failure_;
+}
+
 HRESULT NWMimeFilter::Read(void* buffer, ULONG size, ULONG* read) {
   if (read != nullptr) *read = 0;
   if (aborted_) return E_FAIL;
+  if (FAILED(failure_)) return failure_;
   if (buffer == nullptr || read == nullptr) return E_POINTER;
   if (translator_ != nullptr) {
     if (lastRead_ == E_PENDING && chunkLength_ == 0) {
       PumpData(0);
-      if (translator_ != nullptr && lastRead_ == E_PENDING) return E_PENDING;
+      if (FAILED(failure_)) return failure_;
+      if (translator_ != nullptr && lastRead_ == E_PENDING && !unwritten_) return E_PENDING;
     }
     while (translator_ != nullptr) {
       DWORD n = size;
       HRESULT hr = translator_->Read(static_cast<char*>(buffer), &n);
       if (hr == S_OK) {
         *read = std::min<ULONG>(n, size);
-        if (!DownloadEnded()) PumpData(0);
+        // Feeds the page on as the browser takes the translation.
+        PumpData(0);
         return S_OK;
       }
-      if (hr != E_PENDING) return S_FALSE;
-      if (DownloadEnded()) {
+      if (hr == S_FALSE) return S_FALSE;
+      if (hr != E_PENDING) return Fail(hr);
+      if (endWritten_) {
         // The page is all in; the translator's Read waits for the rest.
         Sleep(1);
         continue;
       }
-      PumpData(0);
+      const bool fed = unwritten_ ? Feed() : (PumpData(0), lastRead_ != E_PENDING || chunkLength_ != 0);
+      if (FAILED(failure_)) return failure_;
       // Nothing to give and nothing to feed: the browser calls again at its next data.
-      if (translator_ != nullptr && chunkLength_ == 0 && lastRead_ == E_PENDING) return E_PENDING;
+      if (translator_ != nullptr && !fed) return E_PENDING;
     }
     // The page opted out while it was being read: it goes through from here.
   }

@@ -54,6 +54,12 @@ class NWMimeFilter : public IInternetProtocol, public IInternetProtocolSink, pub
  private:
   // Gives the translator back; from then on the page passes through.
   void GiveBack();
+  // The translation failed part way: the object is dropped, the user told, and
+  // every later Read answers the failure, so the browser knows the page is not whole.
+  HRESULT Fail(HRESULT code);
+  // Writes the chunk not yet taken and, once the download has ended, the end of
+  // the page; whether the translator took anything.
+  bool Feed();
   void LearnPrefix();
   HRESULT ReadThrough(BYTE* buffer, ULONG size, ULONG* read);
   bool DownloadEnded() const { return lastRead_ != S_OK && lastRead_ != E_PENDING; }
@@ -81,6 +87,10 @@ class NWMimeFilter : public IInternetProtocol, public IInternetProtocolSink, pub
   bool joined_ = false;
   DWORD joinedThread_ = 0;
   bool endWritten_ = false;
+  // The chunk in the buffer still waits to be written to the translator.
+  bool unwritten_ = false;
+  // Why the translation stopped part way (S_OK while it has not).
+  HRESULT failure_ = S_OK;
   // The page's address, for the opt-out marker's check.
   std::string url_;
 };

@@ -37,7 +37,7 @@ void TranslatorPool::Ask(int command) {
   WaitForSingleObject(done_, INFINITE);
 }
 
-HRESULT TranslatorPool::Acquire(INolvex*& translator, int& slot) {
+HRESULT TranslatorPool::Acquire(INolvex*& translator, int& slot, std::vector<Unloaded>* unloaded) {
   translator = nullptr;
   slot = -1;
   std::lock_guard<std::mutex> guard(lock_);
@@ -49,7 +49,20 @@ HRESULT TranslatorPool::Acquire(INolvex*& translator, int& slot) {
       return HRESULT_FROM_WIN32(Win32ErrorFromErrno(e.code().value()));
     }
   }
+  // An object kept from an earlier page may have lost its server (ended or
+  // killed since): it is dropped and the next one tried, up to a new object,
+  // which starts the server again.
+  for (;;) {
+    bool created = false;
+    HRESULT hr = AcquireLocked(translator, slot, created, unloaded);
+    if (hr != RPC_E_DISCONNECTED || created) return hr;
+  }
+}
+
+HRESULT TranslatorPool::AcquireLocked(INolvex*& translator, int& slot, bool& created,
+                                      std::vector<Unloaded>* unloaded) {
   Ask(kAcquire);
+  created = answerCreated_;
   if (answerStream_ == nullptr || FAILED(answerResult_)) return FAILED(answerResult_) ? answerResult_ : E_FAIL;
   HRESULT hr = CoUnmarshalInterface(answerStream_, IID_INolvex, reinterpret_cast<void**>(&translator));
   int answered = answerSlot_;
@@ -92,20 +105,24 @@ HRESULT TranslatorPool::Acquire(INolvex*& translator, int& slot) {
           std::size_t start = 0;
           for (std::size_t comma = names.find(','); comma != std::string::npos;
                start = comma + 1, comma = names.find(',', start)) {
-            if (comma > start) translator->AddUserDictionary(names.substr(start, comma - start).c_str());
+            if (comma == start) continue;
+            std::string one = names.substr(start, comma - start);
+            // The page is still translated, without this dictionary's words.
+            HRESULT added = translator->AddUserDictionary(one.c_str());
+            if (FAILED(added) && unloaded != nullptr) unloaded->push_back(Unloaded{one, added});
           }
           hr = S_OK;
         }
       }
     }
-    // The object is given its pair on a later page when it cannot take it now.
-    if (FAILED(hr)) {
-      GiveBackLocked(translator, slot, true);
-      return hr;
-    }
   }
-  hr = translator->BeginTranslation();
-  if (FAILED(hr)) GiveBackLocked(translator, slot, false);
+  if (SUCCEEDED(hr)) hr = translator->BeginTranslation();
+  if (hr == RPC_E_DISCONNECTED) {
+    DropLocked(translator, slot);
+  } else if (FAILED(hr)) {
+    // The object is given its pair on a later page when it cannot take it now.
+    GiveBackLocked(translator, slot, isNew);
+  }
   return hr;
 }
 
@@ -123,6 +140,22 @@ void TranslatorPool::GiveBackLocked(INolvex*& translator, int& slot, bool stillN
     Ask(kGiveBack);
   }
   slot = -1;
+}
+
+void TranslatorPool::DropLocked(INolvex*& translator, int& slot) {
+  if (translator != nullptr) translator->Release();
+  translator = nullptr;
+  if (slot >= 0 && worker_.joinable() && !stopped_) {
+    requestSlot_ = slot;
+    Ask(kDrop);
+  }
+  slot = -1;
+}
+
+void TranslatorPool::Discard(INolvex*& translator, int& slot) {
+  if (translator != nullptr) translator->EndTranslation();
+  std::lock_guard<std::mutex> guard(lock_);
+  DropLocked(translator, slot);
 }
 
 void TranslatorPool::Release(INolvex*& translator, int& slot) {
@@ -158,6 +191,17 @@ void TranslatorPool::WorkerMain(TranslatorPool* pool) {
   std::vector<IStream*> streams;
   std::vector<bool> inUse;
   std::vector<bool> isNew;
+  // Closes a slot's object for good; the slot stays, empty.
+  auto empty = [&](int slot) {
+    streams[slot]->Seek(0, STREAM_SEEK_SET, nullptr);
+    CoReleaseMarshalData(streams[slot]);
+    streams[slot]->Release();
+    objects[slot]->Close();
+    objects[slot]->Release();
+    objects[slot] = nullptr;
+    streams[slot] = nullptr;
+    inUse[slot] = false;
+  };
 
   for (;;) {
     WaitForSingleObject(pool->request_, INFINITE);
@@ -168,6 +212,7 @@ void TranslatorPool::WorkerMain(TranslatorPool* pool) {
       pool->answerStream_ = nullptr;
       pool->answerSlot_ = -1;
       pool->answerNew_ = 0;
+      pool->answerCreated_ = false;
       int slot = -1;
       for (int i = static_cast<int>(objects.size()) - 1; i >= 0; --i) {
         if (objects[i] != nullptr && !inUse[i]) {
@@ -201,6 +246,7 @@ void TranslatorPool::WorkerMain(TranslatorPool* pool) {
           inUse.push_back(true);
           isNew.push_back(false);
           pool->answerNew_ = 1;
+          pool->answerCreated_ = true;
         }
       }
       if (slot >= 0) {
@@ -208,15 +254,8 @@ void TranslatorPool::WorkerMain(TranslatorPool* pool) {
           pool->answerStream_ = streams[slot];
           pool->answerSlot_ = slot;
         } else {
-          // The object can no longer be handed out: close it, and leave its slot empty.
-          streams[slot]->Seek(0, STREAM_SEEK_SET, nullptr);
-          CoReleaseMarshalData(streams[slot]);
-          streams[slot]->Release();
-          objects[slot]->Close();
-          objects[slot]->Release();
-          objects[slot] = nullptr;
-          streams[slot] = nullptr;
-          inUse[slot] = false;
+          // The object can no longer be handed out.
+          empty(slot);
           pool->answerNew_ = 0;
           result = E_FAIL;
         }
@@ -227,6 +266,9 @@ void TranslatorPool::WorkerMain(TranslatorPool* pool) {
         inUse[slot] = false;
         if (pool->requestNew_) isNew[slot] = true;
       }
+    } else if (command == kDrop) {
+      int slot = pool->requestSlot_;
+      if (slot >= 0 && slot < static_cast<int>(objects.size()) && objects[slot] != nullptr) empty(slot);
     } else if (command == kRenew) {
       for (std::size_t i = 0; i < isNew.size(); ++i) isNew[i] = true;
     }
@@ -236,12 +278,7 @@ void TranslatorPool::WorkerMain(TranslatorPool* pool) {
   }
 
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (objects[i] == nullptr) continue;
-    streams[i]->Seek(0, STREAM_SEEK_SET, nullptr);
-    CoReleaseMarshalData(streams[i]);
-    streams[i]->Release();
-    objects[i]->Close();
-    objects[i]->Release();
+    if (objects[i] != nullptr) empty(static_cast<int>(i));
   }
   if (SUCCEEDED(joined)) CoUninitialize();
 }

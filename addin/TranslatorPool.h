@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 class TranslatorPool {
  public:
@@ -22,12 +24,22 @@ class TranslatorPool {
   TranslatorPool(const TranslatorPool&) = delete;
   TranslatorPool& operator=(const TranslatorPool&) = delete;
 
+  // A user dictionary a new object could not load, and why.
+  struct Unloaded {
+    std::string name;
+    HRESULT code;
+  };
+
   // On the filter's thread (which has joined an apartment): an object with the
   // stored language pair and its translation begun. S_FALSE (and nothing held)
-  // when no pair is stored; a failure leaves nothing held either.
-  HRESULT Acquire(INolvex*& translator, int& slot);
+  // when no pair is stored; a failure leaves nothing held either. An object
+  // whose server has gone is dropped and another made. The user dictionaries
+  // the object could not load are added to `unloaded`.
+  HRESULT Acquire(INolvex*& translator, int& slot, std::vector<Unloaded>* unloaded = nullptr);
   // Ends the object's job, drops the filter's proxy and gives the slot back.
   void Release(INolvex*& translator, int& slot);
+  // As Release, but the object failed and is closed: its slot stays empty.
+  void Discard(INolvex*& translator, int& slot);
   // Ends the worker, which closes every object.
   void Stop();
 
@@ -39,12 +51,14 @@ class TranslatorPool {
   int SlotCount();
 
  private:
-  enum Command { kQuit = 0, kAcquire = 1, kGiveBack = 2, kRenew = 3 };
+  enum Command { kQuit = 0, kAcquire = 1, kGiveBack = 2, kRenew = 3, kDrop = 4 };
 
   static void WorkerMain(TranslatorPool* pool);
   // Under the pool lock: one command to the worker and its answer.
   void Ask(int command);
   void GiveBackLocked(INolvex*& translator, int& slot, bool stillNew);
+  void DropLocked(INolvex*& translator, int& slot);
+  HRESULT AcquireLocked(INolvex*& translator, int& slot, bool& created, std::vector<Unloaded>* unloaded);
 
   std::mutex lock_;
   std::thread worker_;
@@ -56,6 +70,8 @@ class TranslatorPool {
   IStream* answerStream_ = nullptr;
   int answerSlot_ = -1;
   int answerNew_ = 0;
+  // The object was made for this acquisition.
+  bool answerCreated_ = false;
   HRESULT answerResult_ = S_OK;
   int slotCount_ = 0;
   HANDLE request_ = nullptr;

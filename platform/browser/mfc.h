@@ -58,6 +58,7 @@ int PumpWindowMessagesFor(DWORD milliseconds);
 
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);

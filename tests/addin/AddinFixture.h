@@ -67,6 +67,8 @@ class AddinTest : public ::testing::Test {
     g_TranslationMode = 1;
     g_UploaderRegistered = 0;
     g_NoTranslatePrefixes.clear();
+    g_State.untranslatedTold = false;
+    nvbrowser::TakeMessageBoxes();
   }
 
   void TearDown() override {
@@ -94,6 +96,8 @@ class AddinTest : public ::testing::Test {
     fake->failOpen = failOpen_;
     fake->failSetLanguages = failSetLanguages_;
     fake->holdUntilEnd = holdUntilEnd_;
+    fake->fullUntilRead = fullUntilRead_;
+    fake->missingDictionary = missingDictionary_;
     fake->AddRef();
     fakes_.push_back(fake);
     *nolvex = fake;
@@ -148,6 +152,18 @@ class AddinTest : public ::testing::Test {
   bool failOpen_ = false;
   bool failSetLanguages_ = false;
   bool holdUntilEnd_ = false;
+  bool fullUntilRead_ = false;
+  std::string missingDictionary_;
 };
+
+// The texts of the message boxes shown since the last call.
+inline std::vector<std::string> BoxesShown() {
+  std::vector<std::string> texts;
+  for (const nvbrowser::MessageBoxRecord& box : nvbrowser::TakeMessageBoxes()) {
+    EXPECT_EQ(box.caption, "NolvexWeb");
+    texts.push_back(box.text);
+  }
+  return texts;
+}
 
 }  // namespace nvtest

@@ -2,7 +2,9 @@
 // A translation object in process for the add-in's tests: it "translates" by
 // upper-casing letters, follows the job rules of the real one (E_FAIL outside a
 // job, E_PENDING while nothing is ready, S_FALSE after the last byte) and
-// records each call with its thread.
+// records each call with its thread. It can play a server that dies (every
+// call then fails with RPC_E_DISCONNECTED), an input that is full until the
+// output is read, and a user dictionary that cannot be loaded.
 
 #include "platform/sync.h"
 #include "server/Nolvex.h"
@@ -51,11 +53,14 @@ class FakeNolvex : public INolvex {
   }
   HRESULT GetOption(const char*, char*, DWORD*) override { return E_NOTIMPL; }
   HRESULT EnumUserDictionaries(HANDLE*, BYTE, BYTE, char*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT AddUserDictionary(const char* name) override { return Note(std::string("AddUserDictionary ") + name, S_OK); }
+  HRESULT AddUserDictionary(const char* name) override {
+    return Note(std::string("AddUserDictionary ") + name, name == missingDictionary ? NV_E_NOTFOUND : S_OK);
+  }
   HRESULT RemoveUserDictionary(const char*) override { return E_NOTIMPL; }
   HRESULT BeginTranslation() override {
     std::lock_guard<std::mutex> guard(lock_);
     Record("BeginTranslation");
+    if (dead_) return RPC_E_DISCONNECTED;
     if (!open_ || job_) return E_FAIL;
     job_ = true;
     ended_ = false;
@@ -66,6 +71,7 @@ class FakeNolvex : public INolvex {
   HRESULT EndTranslation() override {
     std::lock_guard<std::mutex> guard(lock_);
     Record("EndTranslation");
+    if (dead_) return RPC_E_DISCONNECTED;
     if (!job_) return E_FAIL;
     job_ = false;
     return S_OK;
@@ -73,8 +79,12 @@ class FakeNolvex : public INolvex {
   HRESULT Write(const char* data, DWORD length) override {
     std::lock_guard<std::mutex> guard(lock_);
     Record("Write " + std::to_string(length));
+    if (dead_) return RPC_E_DISCONNECTED;
+    if (--dieAfterWrites == 0) return Die();
     if (!job_) return E_FAIL;
     if (ended_) return S_FALSE;
+    // Full: nothing is taken while output waits to be read.
+    if (length != 0 && fullUntilRead && given_ < input_.size()) return E_PENDING;
     if (length == 0) {
       ended_ = true;
     } else {
@@ -85,6 +95,7 @@ class FakeNolvex : public INolvex {
   HRESULT Read(char* buffer, DWORD* length) override {
     std::lock_guard<std::mutex> guard(lock_);
     ++reads;
+    if (dead_) return RPC_E_DISCONNECTED;
     if (!job_) return E_FAIL;
     // Output is ready as the input comes, or only once it has all come.
     std::size_t ready = holdUntilEnd && !ended_ ? 0 : input_.size();
@@ -94,6 +105,7 @@ class FakeNolvex : public INolvex {
       std::memcpy(buffer, out.data(), n);
       given_ += n;
       *length = static_cast<DWORD>(n);
+      if (--dieAfterReads == 0) dead_ = true;
       return S_OK;
     }
     *length = 0;
@@ -122,6 +134,18 @@ class FakeNolvex : public INolvex {
   bool failOpen = false;
   bool failSetLanguages = false;
   bool holdUntilEnd = false;
+  // The server dies after this many reads that gave bytes, or at this write (0: never).
+  int dieAfterReads = 0;
+  int dieAfterWrites = 0;
+  // A chunk is refused (E_PENDING) while output waits to be read.
+  bool fullUntilRead = false;
+  // AddUserDictionary fails for this name.
+  std::string missingDictionary;
+  // The server dies now.
+  void Kill() {
+    std::lock_guard<std::mutex> guard(lock_);
+    dead_ = true;
+  }
   std::atomic<int> reads{0};
 
  private:
@@ -131,6 +155,10 @@ class FakeNolvex : public INolvex {
     return hr;
   }
   void Record(const std::string& what) { calls_.push_back(NolvexCall{what, GetCurrentThreadId()}); }
+  HRESULT Die() {
+    dead_ = true;
+    return RPC_E_DISCONNECTED;
+  }
 
   std::mutex lock_;
   std::vector<NolvexCall> calls_;
@@ -139,6 +167,7 @@ class FakeNolvex : public INolvex {
   bool ended_ = false;
   std::string input_;
   std::size_t given_ = 0;
+  bool dead_ = false;
 };
 
 }  // namespace nvtest

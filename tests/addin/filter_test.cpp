@@ -202,11 +202,109 @@ TEST_F(FilterTest, PagesTheSystemCannotReadOrTranslateIntoPassThrough) {
   EXPECT_EQ(Fake(0)->Named("Write").size(), 2u);  // only the utf-8 page was written
 }
 
-TEST_F(FilterTest, APairThatCannotBeSetPassesThePageThrough) {
+TEST_F(FilterTest, APairThatCannotBeSetPassesThePageThroughAndSaysSo) {
   failSetLanguages_ = true;
   std::string page = Page(500);
   EXPECT_EQ(Show(page).shown, page);
   EXPECT_TRUE(Fake(0)->Named("Write").empty());
+  EXPECT_EQ(BoxesShown(), Strings{"(0x80004005)"});
+}
+
+TEST_F(FilterTest, APageThatCannotBeTranslatedComesWholeAndTheUserIsToldOncePerSpell) {
+  std::string page = Page(3000);
+  failCreate_ = true;
+  // The server cannot be had: pages come as they are, and the user hears it once.
+  EXPECT_EQ(Show(page).shown, page);
+  EXPECT_EQ(BoxesShown(), Strings{"(0x80070005)"});
+  EXPECT_EQ(Show(page).shown, page);
+  EXPECT_TRUE(BoxesShown().empty());
+  // It works again, and then fails again: told again.
+  failCreate_ = false;
+  EXPECT_EQ(Show(page).shown, FakeNolvex::Translated(page));
+  EXPECT_TRUE(BoxesShown().empty());
+  failCreate_ = true;
+  Fake(0)->Kill();
+  nvhost::PageResult shown = Show(page);
+  EXPECT_EQ(shown.shown, page);
+  EXPECT_EQ(shown.result, S_OK);
+  EXPECT_EQ(BoxesShown(), Strings{"(0x80070005)"});
+}
+
+TEST_F(FilterTest, AUserDictionaryThatCannotLoadIsNamedAndThePageStillTranslated) {
+  settings_->texts["NolvexWeb\\UsedDics_0916"] = "a,gone,b";
+  missingDictionary_ = "gone";
+  std::string page = Page(2000);
+  EXPECT_EQ(Show(page).shown, FakeNolvex::Translated(page));
+  EXPECT_EQ(Fake(0)->Named("AddUserDictionary"),
+            (Strings{"AddUserDictionary a", "AddUserDictionary gone", "AddUserDictionary b"}));
+  EXPECT_EQ(BoxesShown(), Strings{"gone (0x80040202)"});
+  // Told when the object is given its dictionaries, not with every page.
+  EXPECT_EQ(Show(page).shown, FakeNolvex::Translated(page));
+  EXPECT_TRUE(BoxesShown().empty());
+}
+
+TEST_F(FilterTest, ATranslationThatBreaksOffFailsTheLoadAndTheNextPageGetsANewObject) {
+  struct Case {
+    const char* what;
+    int dieAfterReads;
+    int dieAfterWrites;
+    std::vector<std::size_t> chunks;
+  };
+  const Case cases[] = {{"dies while read", 3, 0, {1000}},
+                        {"dies while written", 0, 4, {1000}},
+                        {"dies at the end of the input", 0, 3, {8188}},
+                        {"dies after the whole page came", 3, 0, {100000}}};
+  std::string page = Page(20000);
+  std::size_t made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // An object that has served a page, whose server then dies part way through the next.
+    EXPECT_EQ(Show(page).shown, FakeNolvex::Translated(page));
+    FakeNolvex* fake = Fake(made);
+    ASSERT_NE(fake, nullptr);
+    fake->dieAfterReads = c.dieAfterReads;
+    fake->dieAfterWrites = c.dieAfterWrites;
+    nvhost::LoadOptions options;
+    options.chunks = c.chunks;
+    nvhost::PageResult shown = Show(page, options);
+    EXPECT_FALSE(shown.hung);
+    // Never a page that simply stops: the load failed, with the server's code.
+    EXPECT_EQ(shown.last, RPC_E_DISCONNECTED);
+    EXPECT_EQ(shown.result, RPC_E_DISCONNECTED);
+    EXPECT_LT(shown.shown.size(), page.size());
+    EXPECT_EQ(shown.shown, FakeNolvex::Translated(page).substr(0, shown.shown.size()));
+    EXPECT_EQ(BoxesShown(), Strings{"(0x80010108)"});
+    // The dead object was closed; the next page is translated by a new one.
+    EXPECT_EQ(fake->Named("Close").size(), 1u);
+    EXPECT_EQ(Show(page).shown, FakeNolvex::Translated(page));
+    EXPECT_EQ(FakeCount(), ++made + 1);
+  }
+  EXPECT_TRUE(BoxesShown().empty());
+}
+
+TEST_F(FilterTest, AnObjectWhoseServerWentBetweenPagesIsReplacedUnseen) {
+  std::string page = Page(5000);
+  EXPECT_EQ(Show(page).shown, FakeNolvex::Translated(page));
+  Fake(0)->Kill();
+  EXPECT_EQ(Show(page).shown, FakeNolvex::Translated(page));
+  EXPECT_EQ(FakeCount(), 2u);
+  EXPECT_TRUE(BoxesShown().empty());
+}
+
+TEST_F(FilterTest, AChunkTheTranslatorCannotTakeYetIsWrittenOnceItsOutputIsRead) {
+  // The browser reads a little at each arrival, so the translator's output
+  // piles up and it refuses input until that is read.
+  fullUntilRead_ = true;
+  std::string page = Page(40000);
+  nvhost::LoadOptions options;
+  options.chunks = {3000};
+  options.readSize = 500;
+  options.readsPerReport = 1;
+  nvhost::PageResult shown = Show(page, options);
+  EXPECT_EQ(shown.last, S_FALSE);
+  EXPECT_EQ(shown.shown, FakeNolvex::Translated(page));
+  EXPECT_FALSE(Fake(0)->Named("Write").empty());
+  ExpectWrites(Fake(0), page);
 }
 
 TEST_F(FilterTest, EveryApartmentJoinedIsLeft) {

@@ -258,6 +258,72 @@ TEST_F(PageTest, AFailedDownloadEndsCleanlyAndTheNextPageIsTranslated) {
   }
 }
 
+TEST_F(PageTest, AServerKilledPartWayFailsTheLoadAndTheNextPageStartsItAgain) {
+  std::string page = FormPage(8, 200000);
+  std::string translated = ServerTranslation(page);
+  nvhost::BrowserWindow window;
+  ASSERT_EQ(window.Attach(), S_OK);
+  TranslationOn(window);
+  nvbrowser::TakeMessageBoxes();
+  // The server is killed as soon as the first translated bytes are shown.
+  int killed = 0;
+  nvhost::LoadOptions options;
+  options.chunks = {1460};
+  options.afterRead = [&](const std::string&) {
+    if (killed != 0) return;
+    for (pid_t pid : ServerProcesses()) killed += kill(pid, SIGKILL) == 0 ? 1 : 0;
+  };
+  nvhost::PageResult broken = window.ShowPage("http://a.example/", "text/html", page, options);
+  ASSERT_EQ(killed, 1);
+  EXPECT_FALSE(broken.hung);
+  // Never a page that simply stops: the load failed, and the user is told why.
+  EXPECT_EQ(broken.result, RPC_E_DISCONNECTED);
+  EXPECT_LT(broken.shown.size(), translated.size());
+  EXPECT_EQ(broken.shown, translated.substr(0, broken.shown.size()));
+  std::vector<nvbrowser::MessageBoxRecord> boxes = nvbrowser::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("(0x80010108)"), std::string::npos) << boxes[0].text;
+  EXPECT_GT(boxes[0].text.size(), 20u) << "the locale's words, not only the code";
+  // The next page starts a server again.
+  nvhost::PageResult next = window.ShowPage("http://a.example/", "text/html", page);
+  EXPECT_EQ(next.result, S_OK);
+  EXPECT_EQ(next.shown, translated);
+  EXPECT_TRUE(nvbrowser::TakeMessageBoxes().empty());
+  window.Detach();
+}
+
+TEST_F(PageTest, AServerThatCannotStartAndADictionaryThatCannotLoadAreTold) {
+  std::string page = FormPage(9, 3000);
+  TempDir dir;
+  WriteFile(dir.path() / "page.html", page);
+  const std::string shown = (dir.path() / "shown.html").string();
+  const std::string said = (dir.path() / "said.txt").string();
+  const std::vector<std::string> browse = {(BinDir() / "nvbrowser").string(), "-t", "-o", shown,
+                                           (dir.path() / "page.html").string()};
+  // A server that cannot be started: the page comes whole, untranslated, and
+  // the user is told so.
+  const std::string server = "CLSID\\{4B7E61A2-91C5-4F0A-B3D2-5E8C17A9F046}\\LocalServer32";
+  SetText(HKEY_CLASSES_ROOT, server, nullptr, (root_->path() / "bin" / "no-such-server").string());
+  EXPECT_EQ(RunProgram(browse, OutputTo("/dev/null", said)), 0);
+  EXPECT_EQ(ReadFile(shown), page);
+  std::string text = ReadFile(said);
+  EXPECT_NE(text.find("[NolvexWeb]"), std::string::npos) << text;
+  EXPECT_NE(text.find("(0x80080005)"), std::string::npos) << text;
+
+  // A user dictionary the dictionary service cannot find: the page is
+  // translated without it, and the user is told which.
+  ASSERT_EQ(RunProgram(ServerProgram(), {"-RegServer"}), 0);
+  SetText(HKEY_CURRENT_USER, std::string(nvplatform::kSettingsKey) + "\\NolvexWeb", "UsedDics_0916",
+          "alpha,missing");
+  std::string translated = ServerTranslation(page);
+  ASSERT_NE(translated, page);
+  EXPECT_EQ(RunProgram(browse, OutputTo("/dev/null", said)), 0);
+  EXPECT_EQ(ReadFile(shown), translated);
+  text = ReadFile(said);
+  EXPECT_NE(text.find("missing (0x80040202)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("alpha"), std::string::npos) << text;
+}
+
 TEST_F(PageTest, TheBrowserProgramWritesThePageTheUserSees) {
   std::string page = FormPage(7, 5000);
   std::string translated = ServerTranslation(page);

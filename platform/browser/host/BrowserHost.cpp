@@ -111,7 +111,8 @@ class BrowserSink : public IInternetProtocolSink {
     return S_OK;
   }
   HRESULT ReportResult(HRESULT result, DWORD, LPCOLESTR) override {
-    page.result = result;
+    // A load that failed stays failed.
+    if (SUCCEEDED(page.result)) page.result = result;
     return S_OK;
   }
 
@@ -125,8 +126,11 @@ class BrowserSink : public IInternetProtocolSink {
       page.last = hr;
       if (n > readSize) n = readSize;
       page.shown.append(buffer.data(), n);
+      if (n != 0 && afterRead) afterRead(page.shown);
       if (hr == S_OK && reads != most) continue;
       if (hr != E_PENDING && hr != S_OK) done = true;
+      // The data broke off: the page the user sees is not whole.
+      if (FAILED(hr) && hr != E_PENDING && SUCCEEDED(page.result)) page.result = hr;
       return;
     }
   }
@@ -134,6 +138,7 @@ class BrowserSink : public IInternetProtocolSink {
   IInternetProtocol* filter = nullptr;  // not held: the load holds it
   ULONG readSize = 4096;
   int readsPerReport = 0;
+  std::function<void(const std::string&)> afterRead;
   bool done = false;
   PageResult page;
 };
@@ -605,6 +610,7 @@ PageResult BrowserWindow::ShowPage(const std::string& url, const std::string& mi
   sink->filter = filter;
   sink->readSize = std::max<ULONG>(options.readSize, 1);
   sink->readsPerReport = options.readsPerReport;
+  sink->afterRead = options.afterRead;
   sink->page.filtered = true;
   auto* bind = ComObject<BindInfo>::Create(url);
   PROTOCOLFILTERDATA data{sizeof(PROTOCOLFILTERDATA), sink, download, nullptr, 0};

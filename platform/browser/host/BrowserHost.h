@@ -9,6 +9,7 @@
 #include "platform/sync.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct LoadOptions {
   bool readBeforeReport = false;
   // How often the browser reads when told of data (0: until nothing is left).
   int readsPerReport = 0;
+  // Told after each read that showed bytes, with what is shown so far.
+  std::function<void(const std::string& shown)> afterRead;
 };
 
 // The item a person means by the texts of a path through a menu ("Languages",

@@ -444,6 +444,7 @@ int main(int argc, char** argv) {
       nvhost::PageResult page;
       window.Navigate(argv[i], &page, options);
       std::fwrite(page.shown.data(), 1, page.shown.size(), out);
+      ShowMessageBoxes(stderr);
       if (FAILED(page.result) || page.hung) {
         std::fprintf(stderr, "nvbrowser: %s: %s (0x%08X)\n", argv[i], page.hung ? "hung" : "failed",
                      static_cast<unsigned>(page.result));
