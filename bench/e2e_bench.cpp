@@ -1,6 +1,8 @@
 // Whole English pages translated into Portuguese: through the warm installed
 // server (words per second, beside the pass-through of the same pages by an
-// object with no language pair), the fixed cost of one call (open, set the
+// object with no language pair), through the browser add-in's page filter as
+// pages arrive whole and in network-sized pieces (beside a client that writes
+// the page at once, as the command-line client does), the fixed cost of one call (open, set the
 // languages, translate a one-sentence page, close) and the server's memory over
 // many calls, the server's memory per open translation object, and, inside this
 // process, where the engine's time goes (reading with dictionary lookup,
@@ -22,11 +24,15 @@
 // benchmark's own, registered in a registry and runtime folder of its own.
 #include <benchmark/benchmark.h>
 
+#include "addin/Addin.h"
+#include "addin/MimeFilter.h"
+#include "addin/TranslatorPool.h"
 #include "dictionary/DicModule.h"
 #include "dictionary/DicServer.h"
 #include "engine/Parse.h"
 #include "engine/TranslatePage.h"
 #include "platform/activation.h"
+#include "platform/browser/host/BrowserHost.h"
 #include "server/Nolvex.h"
 #include "server/Pipe.h"
 #include "server/ScanHtml.h"
@@ -318,6 +324,103 @@ void BM_ServerTranslateVaried(benchmark::State& state) { ServerPages(state, true
 BENCHMARK(BM_ServerTranslate)->Arg(64 << 10)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerTranslateVaried)->Arg(64 << 10)->Threads(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerPassThrough)->Arg(64 << 10)->Threads(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A 100 KB help page through the add-in's filter in the stand-in browser (a
+// translator of the add-in's pool, in the warm server), delivered whole
+// (range 0) or in pieces of `range` bytes, beside the client's time for the
+// same page: "x client" is how many times longer the browser waits.
+const std::string& AddinPage() {
+  static const std::string page = VariedPage(100 << 10);
+  return page;
+}
+
+double ClientSeconds() {
+  static const double seconds = [] {
+    INolvex* nolvex = NewObject(true);
+    if (nolvex == nullptr) return 0.0;
+    TranslateThroughServer(nolvex, AddinPage());
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      TranslateThroughServer(nolvex, AddinPage());
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    nolvex->Close();
+    nolvex->Release();
+    return best;
+  }();
+  return seconds;
+}
+
+void BM_ClientPage(benchmark::State& state) {
+  INolvex* nolvex = NewObject(true);
+  if (nolvex == nullptr) {
+    state.SkipWithError("no translation object");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(TranslateThroughServer(nolvex, AddinPage()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * AddinPage().size()));
+  nolvex->Close();
+  nolvex->Release();
+}
+BENCHMARK(BM_ClientPage)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_AddinPage(benchmark::State& state) {
+  static IClassFactory* filters = [] {
+    IInternetSession* session = nullptr;
+    CoInternetGetSession(0, &session, 0);
+    IClassFactory* factory = ComObject<ClassFactory>::Create(atl::CreateInstance<NWMimeFilter>, &AddinModule(), true);
+    session->RegisterMimeFilter(factory, CLSID_NWMimeFilter, L"text/html");
+    session->Release();
+    std::lock_guard<std::recursive_mutex> guard(AddinLock());
+    g_State.from = 0x09;
+    g_State.to = 0x16;
+    g_State.pool = TranslatorPool::Create();
+    return factory;
+  }();
+  benchmark::DoNotOptimize(filters);
+  g_TranslationMode = 1;
+  const std::string& page = AddinPage();
+  const std::string expected = [&] {
+    INolvex* nolvex = NewObject(true);
+    std::string out = nolvex != nullptr ? TranslateThroughServer(nolvex, page) : std::string();
+    if (nolvex != nullptr) {
+      nolvex->Close();
+      nolvex->Release();
+    }
+    return out;
+  }();
+  nvhost::LoadOptions options;
+  options.chunks = {state.range(0) == 0 ? page.size() : static_cast<std::size_t>(state.range(0))};
+  // The browser's own thread, in an apartment of its own, as a browser window's.
+  auto show = [&] {
+    nvhost::PageResult shown;
+    std::thread browser([&] {
+      CoInitialize(nullptr);
+      {
+        nvhost::BrowserWindow window;
+        shown = window.ShowPage("http://help.example/page.html", "text/html", page, options);
+      }
+      CoUninitialize();
+    });
+    browser.join();
+    return shown;
+  };
+  show();  // warm: the pool's object
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    nvhost::PageResult shown = show();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (shown.shown != expected || FAILED(shown.result)) state.SkipWithError("the page differs from the client's");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+  if (state.iterations() > 0 && ClientSeconds() > 0) {
+    state.counters["x client"] = seconds / static_cast<double>(state.iterations()) / ClientSeconds();
+  }
+}
+BENCHMARK(BM_AddinPage)->ArgName("piece")->Arg(0)->Arg(8188)->Arg(1460)->Arg(100)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 // Server memory per open translation object with the pair set, each having
 // translated one page: the growth of the server's resident memory over
