@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "dictionary/DicConstants.h"
 #include "dictionary/DicNames.h"
@@ -121,7 +124,7 @@ HRESULT RemoveEmptyPair(const PairPaths& pair) {
 class RecoveryTurn {
  public:
   explicit RecoveryTurn(const std::string& path) {
-    if (t_inTurn) return;
+    if (InTurn(std::this_thread::get_id())) return;
     const std::string::size_type slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -136,17 +139,36 @@ class RecoveryTurn {
       fd_ = -1;
       return;
     }
-    t_inTurn = true;
+    std::lock_guard<std::mutex> hold(Turns().lock);
+    Turns().threads.push_back(std::this_thread::get_id());
   }
   ~RecoveryTurn() {
     if (fd_ < 0) return;
-    t_inTurn = false;
+    {
+      std::lock_guard<std::mutex> hold(Turns().lock);
+      auto& threads = Turns().threads;
+      threads.erase(std::find(threads.begin(), threads.end(), std::this_thread::get_id()));
+    }
     ::close(fd_);  // the lock goes with it
   }
   RecoveryTurn(const RecoveryTurn&) = delete;
   RecoveryTurn& operator=(const RecoveryTurn&) = delete;
 
  private:
+  // The threads of this process in a turn (no thread_local: the server is a
+  // module that is loaded and unloaded).
+  struct Holders {
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+  };
+  static Holders& Turns() {
+    static Holders holders;
+    return holders;
+  }
+  static bool InTurn(std::thread::id thread) {
+    std::lock_guard<std::mutex> hold(Turns().lock);
+    return std::find(Turns().threads.begin(), Turns().threads.end(), thread) != Turns().threads.end();
+  }
   bool Lock(int how) const {
     int rc;
     while ((rc = ::flock(fd_, how)) != 0 && errno == EINTR) {
@@ -154,11 +176,8 @@ class RecoveryTurn {
     return rc == 0;
   }
 
-  static thread_local bool t_inTurn;
   int fd_ = -1;
 };
-
-thread_local bool RecoveryTurn::t_inTurn = false;
 
 // The side files: undone while the first is there, else the second finished.
 HRESULT RecoverSides(const PairPaths& pair) {
