@@ -247,7 +247,9 @@ TEST_F(PairSaveTest, OpensAtOnceAfterAKilledSaveAllSucceed) {
       if (line != "held") {
         // The open made fewer changes: nothing was left to hold it at.
         EXPECT_EQ(held.Wait(), 0);
-        state = line;
+        EXPECT_EQ(UserFiles(), kPairFiles) << "stop " << stopAt;
+        if (holdAt == 1) state = line;
+        EXPECT_EQ(line, state) << "stop " << stopAt;
         break;
       }
       std::vector<std::unique_ptr<nvtest::Forked>> others;
