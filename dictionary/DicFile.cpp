@@ -333,6 +333,9 @@ HRESULT CDicFile::Open(const CStr& filePath, const CStr& fileName, DicFileInfo* 
     SetLastErrorFile(filePath.Text());
     return HResultFromLastError();
   }
+  // Whoever saves the file holds it unshared: with it open here, no save of it
+  // runs, and a temporary file of one was left by a kill.
+  RemoveLeftTemporaries(filePath.Text());
 
   mode = openMode;
   name = fileName;

@@ -1,12 +1,16 @@
 #include "dictionary/DicPair.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "dictionary/DicConstants.h"
 #include "dictionary/DicNames.h"
@@ -14,6 +18,7 @@
 #include "dictionary/SafeSave.h"
 #include "include/Crc32.h"
 #include "platform/files.h"
+#include "platform/testhooks.h"
 
 namespace nvdic {
 
@@ -109,6 +114,71 @@ HRESULT RemoveEmptyPair(const PairPaths& pair) {
   return hr;
 }
 
+// Opens of pairs in one folder recover in turn, so an open that finds a save to
+// finish while another open finishes it waits until the pair is whole, rather
+// than taking the other's claims for a running save or meeting its claim on the
+// file just put in place. A turn is short: it never waits on a save. It is an
+// flock on the folder, so it goes with its process and holds between users; a
+// folder that cannot be locked recovers without turns. A thread that recovers
+// again inside its own turn (a test hook on a change) takes no second one.
+class RecoveryTurn {
+ public:
+  explicit RecoveryTurn(const std::string& path) {
+    if (InTurn(std::this_thread::get_id())) return;
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    bool held = Lock(LOCK_EX | LOCK_NB);
+    if (!held && errno == EWOULDBLOCK) {
+      nvhooks::TellLockWait(folder.c_str());
+      held = Lock(LOCK_EX);
+    }
+    if (!held) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    std::lock_guard<std::mutex> hold(Turns().lock);
+    Turns().threads.push_back(std::this_thread::get_id());
+  }
+  ~RecoveryTurn() {
+    if (fd_ < 0) return;
+    {
+      std::lock_guard<std::mutex> hold(Turns().lock);
+      auto& threads = Turns().threads;
+      threads.erase(std::find(threads.begin(), threads.end(), std::this_thread::get_id()));
+    }
+    ::close(fd_);  // the lock goes with it
+  }
+  RecoveryTurn(const RecoveryTurn&) = delete;
+  RecoveryTurn& operator=(const RecoveryTurn&) = delete;
+
+ private:
+  // The threads of this process in a turn (no thread_local: the server is a
+  // module that is loaded and unloaded).
+  struct Holders {
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+  };
+  static Holders& Turns() {
+    static Holders holders;
+    return holders;
+  }
+  static bool InTurn(std::thread::id thread) {
+    std::lock_guard<std::mutex> hold(Turns().lock);
+    return std::find(Turns().threads.begin(), Turns().threads.end(), thread) != Turns().threads.end();
+  }
+  bool Lock(int how) const {
+    int rc;
+    while ((rc = ::flock(fd_, how)) != 0 && errno == EINTR) {
+    }
+    return rc == 0;
+  }
+
+  int fd_ = -1;
+};
+
 // The side files: undone while the first is there, else the second finished.
 HRESULT RecoverSides(const PairPaths& pair) {
   const std::string firstSide = PairSideFile(pair.first), secondSide = PairSideFile(pair.second);
@@ -146,6 +216,7 @@ PairPaths UserPairPaths(const CStr& name, BYTE a, BYTE b) {
 std::string PairSideFile(const std::string& path) { return path + ".next"; }
 
 HRESULT RecoverPair(const PairPaths& pair) {
+  RecoveryTurn turn(pair.first);
   HRESULT hr = RecoverSides(pair);
   return SUCCEEDED(hr) ? RemoveEmptyPair(pair) : hr;
 }

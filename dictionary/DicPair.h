@@ -30,9 +30,10 @@ std::string PairSideFile(const std::string& path);
 
 // Undoes or finishes what a stopped save of the pair left, and removes the
 // empty files of a new pair whose maker stopped before its first save. A save
-// still running (it holds its files) is left alone. S_OK when nothing was to
-// be done; else the first failure (what could not be done stays for the next
-// open).
+// still running (it holds its files) is left alone. Calls for one folder take
+// turns, so one that comes while another is at work waits for it and then
+// finds the pair whole. S_OK when nothing was to be done; else the first
+// failure (what could not be done stays for the next open).
 HRESULT RecoverPair(const PairPaths& pair);
 
 // Saves two open directions as one pair, with the same texts, password and

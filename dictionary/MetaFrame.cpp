@@ -633,6 +633,9 @@ HRESULT CMetaFrames::Open(BYTE lang, BYTE openMode) {
     SetLastErrorFile(path.Text());
     return HResultFromLastError();
   }
+  // Whoever saves the file holds it unshared: with it open here, no save of it
+  // runs, and a temporary file of one was left by a kill.
+  nvdic::RemoveLeftTemporaries(path.Text());
   if (openMode == 1) Clear();
   mode = openMode;
   file = opened;

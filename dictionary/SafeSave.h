@@ -55,10 +55,17 @@ class NextFile {
 };
 
 // Writes `data` to a new file beside `path` and moves it over `path`, as
-// NextFile does under a name no other save uses. On failure `path` and *held
-// stay as they were and no temporary file is left. A read-only file is refused
-// with ERROR_ACCESS_DENIED.
+// NextFile does under a name no other save uses ("NAME.PID-N.tmp"). On failure
+// `path` and *held stay as they were and no temporary file is left. A read-only
+// file is refused with ERROR_ACCESS_DENIED. Temporary files that stopped saves
+// of `path` left are removed first.
 HRESULT SaveFileAtomically(const char* path, const void* data, std::size_t size, HANDLE* held, DWORD access,
                            DWORD share);
+
+// Removes what saves of `path` by SaveFileAtomically left when their process
+// was killed: files named exactly as its temporary files, whose process is gone
+// and which no one holds open. A save still running keeps its file. Anything
+// that cannot be removed stays, unreported.
+void RemoveLeftTemporaries(const char* path);
 
 }  // namespace nvdic

@@ -24,6 +24,7 @@ std::function<DWORD(FileChange what)> g_fileChanges;
 std::function<void()> g_readPauseRanOut;
 // Every file write asks: the lock is taken only while a question is set.
 std::atomic<bool> g_fileChangesSet{false};
+std::function<void(const char* path)> g_lockWaits;
 
 struct Setter {
   void operator()(const FailNext& fail) const {
@@ -46,6 +47,10 @@ struct Setter {
     std::lock_guard<std::mutex> hold(g_lock);
     g_fileChangesSet = static_cast<bool>(hook.ask);
     g_fileChanges = std::move(hook.ask);
+  }
+  void operator()(LockWaits& hook) const {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_lockWaits = std::move(hook.tell);
   }
 };
 }  // namespace
@@ -96,6 +101,15 @@ DWORD AskFileChange(FileChange what) {
     ask = g_fileChanges;
   }
   return ask ? ask(what) : 0;
+}
+
+void TellLockWait(const char* path) {
+  std::function<void(const char*)> tell;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    tell = g_lockWaits;
+  }
+  if (tell) tell(path);
 }
 
 }  // namespace nvhooks

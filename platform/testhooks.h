@@ -74,7 +74,14 @@ struct FileChanges {
   std::function<DWORD(FileChange what)> ask;
 };
 
-using Hook = std::variant<FailNext, ReadPause, HttpTimeouts, RegistryDelete, FileChanges>;
+// Told, with the path it locks, when a call finds a lock another holds and is
+// about to wait for it, so a test knows the wait has begun. Empty: nothing is
+// told.
+struct LockWaits {
+  std::function<void(const char* path)> tell;
+};
+
+using Hook = std::variant<FailNext, ReadPause, HttpTimeouts, RegistryDelete, FileChanges, LockWaits>;
 
 // Sets one switch until it is set again.
 void Set(Hook hook);
@@ -125,5 +132,7 @@ HttpTimeouts CurrentHttpTimeouts();
 std::function<LONG(const char* path)> RegistryDeleteAsk();
 // The answer to the file layer's question before a change: 0 lets it go ahead.
 DWORD AskFileChange(FileChange what);
+// Tells the test, when it listens, that a wait for the lock on `path` begins.
+void TellLockWait(const char* path);
 
 }  // namespace nvhooks

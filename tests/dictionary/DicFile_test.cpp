@@ -2,20 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dictionary/DicConstants.h"
 #include "dictionary/DicScramble.h"
+#include "dictionary/SafeSave.h"
 #include "include/Crc32.h"
 #include "platform/com.h"
+#include "platform/files.h"
 #include "platform/testhooks.h"
+#include "tests/support/Forked.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -674,6 +683,176 @@ TEST_F(DicFileTest, FailedSaveLeavesTheOldFileWhole) {
   CDicFile reread;
   ASSERT_EQ(reread.Open(path.c_str(), "k", nullptr, CDicFile::kReadOnly), S_OK);
   ExpectSame(reread, entries);
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+  return names;
+}
+
+// The pid of a process that has ended.
+pid_t EndedProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Run in a child: opens `path` for editing, adds "pending" and saves, the
+// process killing itself just before file change `stopAt` of the save. Exits 0
+// when the save finished before that.
+[[noreturn]] void SaveStoppedAt(const std::string& path, int stopAt) {
+  CDicFile file;
+  Info info;
+  int at = -1;
+  if (file.Open(path.c_str(), "k", &info.info, CDicFile::kEditing) != S_OK ||
+      file.Insert(&at, "pending", "p") != S_OK)
+    _exit(2);
+  int seen = 0;
+  nvhooks::Set(nvhooks::FileChanges{[&seen, stopAt](nvhooks::FileChange) -> DWORD {
+    if (++seen == stopAt) raise(SIGKILL);
+    return 0;
+  }});
+  _exit(file.Save(&info.info) == S_OK ? 0 : 3);
+}
+
+// A save killed at any step leaves the old file or the new one, and the next
+// open of the file, or save, clears the temporary file the killed save left.
+TEST_F(DicFileTest, AKilledSaveLeavesNoTemporaryFileOnceTheFileIsOpenedOrSaved) {
+  const fs::path sub = dir.path() / "kill";
+  fs::create_directory(sub);
+  const std::string path = (sub / "keep.dic").string();
+  ASSERT_EQ(SaveNew(path, MakeEntries(50, 91)), S_OK);
+  const std::string before = ReadFile(path);
+  struct Next {
+    const char* what;
+    std::function<HRESULT()> run;
+  };
+  const Next nexts[] = {
+      {"open for reading", [&] { return OpenOnce(path, CDicFile::kReadOnly); }},
+      {"open for editing", [&] { return OpenOnce(path, CDicFile::kEditing); }},
+      {"save",
+       [&] {
+         CDicFile file;
+         Info info;
+         HRESULT hr = file.Open(path.c_str(), "k", &info.info, CDicFile::kEditing);
+         return SUCCEEDED(hr) ? file.Save(&info.info) : hr;
+       }},
+  };
+  const std::set<std::string> alone{"keep.dic"};
+  int leftBehind = 0;
+  std::vector<bool> saved;
+  for (int stopAt = 1;; ++stopAt) {
+    ASSERT_LT(stopAt, 100) << "the save never finished";
+    fs::remove_all(sub);
+    fs::create_directory(sub);
+    WriteFile(path, before);
+    pid_t child = fork();
+    if (child == 0) SaveStoppedAt(path, stopAt);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool finished = WIFEXITED(status);
+    if (finished) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "stop " << stopAt;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "stop " << stopAt;
+    }
+    if (Names(sub) != alone) ++leftBehind;
+    const Next& next = nexts[stopAt % 3];
+    EXPECT_EQ(next.run(), S_OK) << "stop " << stopAt << ", " << next.what;
+    EXPECT_EQ(Names(sub), alone) << "stop " << stopAt << ", " << next.what;
+    CDicFile reread;
+    ASSERT_EQ(reread.Open(path.c_str(), "k", nullptr, CDicFile::kReadOnly), S_OK) << "stop " << stopAt;
+    const bool isNew = reread.FindIndex("pending") >= 0;
+    EXPECT_EQ(reread.Count(), isNew ? 51 : 50) << "stop " << stopAt;
+    saved.push_back(isNew);
+    if (finished) break;
+  }
+  // The premise: some stops left a temporary file.
+  EXPECT_GT(leftBehind, 0);
+  // Old up to the rename, new from there on.
+  ASSERT_FALSE(saved.empty());
+  EXPECT_TRUE(saved.back());
+  EXPECT_TRUE(std::is_sorted(saved.begin(), saved.end()));
+}
+
+// Only what a killed save made is removed: a name of the exact form
+// NAME.PID-N.tmp, of a process that has ended, that no one holds open. A save
+// at work in another process keeps its file and finishes.
+TEST_F(DicFileTest, OnlyTheTemporaryFilesOfEndedSavesAreRemoved) {
+  const fs::path sub = dir.path() / "temps";
+  fs::create_directory(sub);
+  const std::string path = (sub / "keep.dic").string();
+  ASSERT_EQ(SaveNew(path, MakeEntries(20, 93)), S_OK);
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string self = std::to_string(getpid());
+
+  // A save at work: held just before it puts its temporary file in place.
+  nvtest::Forked saver([&](const nvtest::ForkedLink& link) {
+    CDicFile file;
+    Info info;
+    int at = -1;
+    if (file.Open(path.c_str(), "k", &info.info, CDicFile::kEditing) != S_OK ||
+        file.Insert(&at, "pending", "p") != S_OK) {
+      link.Say("open failed");
+      return;
+    }
+    nvhooks::Set(nvhooks::FileChanges{[&](nvhooks::FileChange what) -> DWORD {
+      if (what == nvhooks::FileChange::kRename) {
+        link.Say("held");
+        link.Hear();
+      }
+      return 0;
+    }});
+    link.Say(file.Save(&info.info) == S_OK ? "saved" : "save failed");
+  });
+  ASSERT_TRUE(saver.started());
+  ASSERT_EQ(saver.NextLine(), "held");
+  std::string running;
+  for (const std::string& name : Names(sub))
+    if (name.rfind("keep.dic." + std::to_string(saver.pid()) + "-", 0) == 0) running = name;
+  ASSERT_FALSE(running.empty()) << "the save at work has no temporary file";
+
+  const std::vector<std::string> gone{"keep.dic." + ended + "-0.tmp", "keep.dic." + ended + "-17.tmp"};
+  const std::string held = "keep.dic." + ended + "-1.tmp";
+  const std::vector<std::string> kept{
+      "keep.dic." + self + "-0.tmp",      // this process is alive
+      held,                               // open in this process
+      "keep.dic." + ended + "-0.tmp.bak", "keep.dic." + ended + ".tmp",   "keep.dic." + ended + "-x.tmp",
+      "keep.dic." + ended + "-01.tmp",    "keep.dic.0" + ended + "-0.tmp", "keep.dic." + ended + "-0.TMP",
+      "KEEP.DIC." + ended + "-0.tmp",     "keep.dic.-" + ended + "-0.tmp", "keep.dic." + ended + "-0-1.tmp",
+      "keep.dic.0-0.tmp",                 "xkeep.dic." + ended + "-0.tmp", "keep.di." + ended + "-0.tmp",
+      "keep.dic" + ended + "-0.tmp",      "keep.dic.99999999999-0.tmp",  "notes.txt",
+  };
+  for (const std::string& name : gone) WriteFile(sub / name, "left");
+  for (const std::string& name : kept) WriteFile(sub / name, "mine");
+  // A folder and a link of the right form are never taken for files.
+  fs::create_directory(sub / ("keep.dic." + ended + "-2.tmp"));
+  fs::create_symlink(sub / "notes.txt", sub / ("keep.dic." + ended + "-3.tmp"));
+  HANDLE open = CreateFileA((sub / held).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+
+  std::set<std::string> expected = Names(sub);
+  for (const std::string& name : gone) expected.erase(name);
+  nvdic::RemoveLeftTemporaries(path.c_str());
+  EXPECT_EQ(Names(sub), expected);
+  for (const std::string& name : kept) EXPECT_EQ(ReadFile(sub / name), "mine") << name;
+
+  // The save at work finishes; the file once let go is left, and goes next time.
+  saver.Go();
+  EXPECT_EQ(saver.NextLine(), "saved");
+  EXPECT_EQ(saver.Wait(), 0);
+  expected.erase(running);
+  EXPECT_EQ(Names(sub), expected);
+  CloseHandle(open);
+  expected.erase(held);
+  EXPECT_EQ(OpenOnce(path, CDicFile::kReadOnly), S_OK);
+  EXPECT_EQ(Names(sub), expected);
+  CDicFile reread;
+  ASSERT_EQ(reread.Open(path.c_str(), "k", nullptr, CDicFile::kReadOnly), S_OK);
+  EXPECT_GE(reread.FindIndex("pending"), 0);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -11,6 +15,7 @@
 
 #include "dictionary/DicConstants.h"
 #include "dictionary/DicModule.h"
+#include "platform/testhooks.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -581,6 +586,50 @@ TEST_F(MetaFrameFileTest, ChangesToASharedParadigmStayInTheirOpen) {
     EXPECT_EQ(Uninflect(fresh.FindByName("n"), "cities").count(Candidate{"city", "pl", "s"}), 1u) << e.what;
     EXPECT_EQ(S(parsed.WriteText()), kEnglish) << e.what;
   }
+}
+
+// A save of the paradigm file killed at any step leaves the old text or the new
+// one, and the next open, for use or for editing, clears the temporary file
+// the killed save left.
+TEST_F(MetaFrameFileTest, AKilledSaveLeavesNoTemporaryFileOnceTheFileIsOpened) {
+  std::vector<std::string> texts;
+  for (int stopAt = 1;; ++stopAt) {
+    ASSERT_LT(stopAt, 100) << "the save never finished";
+    for (const auto& item : fs::directory_iterator(dir.path())) fs::remove_all(item.path());
+    WriteParadigm(kEnglish);
+    pid_t child = fork();
+    if (child == 0) {
+      CMetaFrames frames;
+      if (frames.Open(0x09, 3) != S_OK) _exit(2);
+      frames.Clear();
+      frames.ReadText(kPortuguese);
+      int seen = 0;
+      nvhooks::Set(nvhooks::FileChanges{[&seen, stopAt](nvhooks::FileChange) -> DWORD {
+        if (++seen == stopAt) raise(SIGKILL);
+        return 0;
+      }});
+      _exit(frames.Save() == S_OK ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool finished = WIFEXITED(status);
+    if (finished) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "stop " << stopAt;
+    }
+    CMetaFrames frames;
+    ASSERT_EQ(frames.Open(0x09, stopAt % 2 == 0 ? 2 : 3), S_OK) << "stop " << stopAt;
+    texts.push_back(S(frames.WriteText()));
+    ASSERT_EQ(frames.Close(), S_OK);
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir.path())) names.insert(item.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"09.frm"}) << "stop " << stopAt;
+    if (finished) break;
+  }
+  // Old up to the rename, new from there on.
+  std::size_t firstNew = 0;
+  while (firstNew < texts.size() && texts[firstNew] == kEnglish) ++firstNew;
+  EXPECT_GE(firstNew, 2u) << "too few steps before the save took effect";
+  for (std::size_t i = firstNew; i < texts.size(); ++i) EXPECT_EQ(texts[i], kPortuguese) << "stop " << i + 1;
 }
 
 TEST(MetaFrame, ObjectsAreCountedAndReleased) {

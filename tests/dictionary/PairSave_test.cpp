@@ -14,8 +14,10 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "dictionary/DicFile.h"
 #include "platform/testhooks.h"
 #include "tests/dictionary/DicWorld.h"
+#include "tests/support/Forked.h"
 
 namespace {
 
@@ -196,6 +199,87 @@ TEST_F(PairSaveTest, AKillAtAnyStepLeavesTheOldPairOrTheNewOne) {
     if (finished) break;
   }
   // Stops fell within the writes of both files, so many left the old pair.
+  ExpectOneStepTakesEffect(states, 8);
+}
+
+// What a translation finds when it opens the pair as the server does: the
+// system pair, then the user dictionary over it. Said as text, for a child.
+std::string OpenAsTheServerDoes() {
+  IDic* dic = dictest::World::NewDic();
+  HRESULT hr = dic->Open(0x09, 0x16, "", DIC_MODE_SYSTEM, nullptr);
+  if (hr == S_OK) hr = dic->AddUserDictionary("Mine");
+  char failed[32];
+  std::snprintf(failed, sizeof failed, "open failed 0x%08X", static_cast<unsigned>(hr));
+  std::string held = hr == S_OK ? Holds(dic) : failed;
+  dic->Close();
+  dic->Release();
+  return held;
+}
+
+// Right after a killed save, several processes open the pair at once. One of
+// them is held at each change its open makes to finish or undo the save, and the
+// others open meanwhile: each waits for it or finds the pair whole, so every
+// open succeeds and all find the same pair.
+TEST_F(PairSaveTest, OpensAtOnceAfterAKilledSaveAllSucceed) {
+  constexpr int kOthers = 3;
+  std::vector<std::string> states;
+  for (int stopAt = 1;; ++stopAt) {
+    ASSERT_LT(stopAt, 200) << "the save never finished";
+    bool finished = false;
+    std::string state;
+    for (int holdAt = 1;; ++holdAt) {
+      ASSERT_LT(holdAt, 50) << "stop " << stopAt;
+      RestoreOldPair();
+      finished = RunStoppedSave(stopAt, DIC_MODE_EDIT);
+      nvtest::Forked held([holdAt](const nvtest::ForkedLink& link) {
+        int seen = 0;
+        nvhooks::Set(nvhooks::FileChanges{[&](nvhooks::FileChange) -> DWORD {
+          if (++seen == holdAt) {
+            link.Say("held");
+            link.Hear();
+          }
+          return 0;
+        }});
+        link.Say(OpenAsTheServerDoes());
+      });
+      ASSERT_TRUE(held.started());
+      std::string line = held.NextLine();
+      if (line != "held") {
+        // The open made fewer changes: nothing was left to hold it at.
+        EXPECT_EQ(held.Wait(), 0);
+        EXPECT_EQ(UserFiles(), kPairFiles) << "stop " << stopAt;
+        if (holdAt == 1) state = line;
+        EXPECT_EQ(line, state) << "stop " << stopAt;
+        break;
+      }
+      std::vector<std::unique_ptr<nvtest::Forked>> others;
+      std::vector<std::string> found(kOthers);
+      for (int i = 0; i < kOthers; ++i) {
+        others.push_back(std::make_unique<nvtest::Forked>([](const nvtest::ForkedLink& link) {
+          nvhooks::Set(nvhooks::LockWaits{[&link](const char*) { link.Say("waiting"); }});
+          link.Say(OpenAsTheServerDoes());
+        }));
+        ASSERT_TRUE(others.back()->started());
+        // Each has waited or opened before the held open goes on.
+        found[i] = others.back()->NextLine();
+        if (found[i] == "waiting") found[i].clear();
+      }
+      held.Go();
+      std::string first = held.NextLine();
+      EXPECT_EQ(held.Wait(), 0);
+      for (int i = 0; i < kOthers; ++i) {
+        if (found[i].empty()) found[i] = others[i]->NextLine();
+        EXPECT_EQ(others[i]->Wait(), 0);
+        EXPECT_EQ(found[i], first) << "stop " << stopAt << ", held at " << holdAt << ", open " << i + 1;
+      }
+      EXPECT_TRUE(first == "old" || first == "new") << "stop " << stopAt << ", held at " << holdAt << ": " << first;
+      EXPECT_EQ(UserFiles(), kPairFiles) << "stop " << stopAt << ", held at " << holdAt;
+      if (holdAt == 1) state = first;
+      EXPECT_EQ(first, state) << "stop " << stopAt << ", held at " << holdAt;
+    }
+    states.push_back(state);
+    if (finished) break;
+  }
   ExpectOneStepTakesEffect(states, 8);
 }
 
