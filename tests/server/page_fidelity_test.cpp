@@ -571,6 +571,31 @@ TEST(ReportedPages, ElementClosedAtTheEndOfAMovedWordComesOutOnce) {
   }
 }
 
+// An icon (an empty element, or one written "<i .../>") that begins an inline
+// element's content stays at its start, and one that ends the content of an
+// element around one word stays after that word: the element keeps the icon
+// and stays on its word wherever the translation puts it, and the sentence
+// is read across the icon.
+TEST(ReportedPages, AnIconKeepsTheElementOnItsMovedWord) {
+  ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
+  const SParagraphCase cases[] = {
+      {"<em><i class=\"i\"></i>New</em> items", "Itens <em><i class=\"i\"></i>novos</em>"},
+      {"<em>New<i class=\"i\"></i></em> items", "Itens <em>novos<i class=\"i\"></i></em>"},
+      {"<em><i class=\"i\"></i> New</em> items", "Itens <em><i class=\"i\"></i> novos</em>"},
+      {"<em><span class=\"icon\"></span>New</em> items", "Itens <em><span class=\"icon\"></span>novos</em>"},
+      {"<em><i class=\"i\"/>New</em> items", "Itens <em><i class=\"i\"/>novos</em>"},
+      {"<b><em><i class=\"i\"></i>New</em></b> items", "Itens <b><em><i class=\"i\"></i>novos</em></b>"},
+      {"<b><i class=\"i\"></i>Background</b> color is red.", "Cor de <b><i class=\"i\"></i>fundo</b> \xC3\xA9 vermelha."},
+      {"Background <b><i class=\"i\"></i>color</b> of the page.",
+       "<b><i class=\"i\"></i>Cor</b> de fundo da p\xC3\xA1gina."},
+      {"Open the network <b>connection<i class=\"i\"></i></b>", "Abra a <b>conex\xC3\xA3o<i class=\"i\"></i></b> de rede"},
+      {"Click <b><i class=\"i\"></i>Save</b> to keep the file.",
+       "Clique em <b><i class=\"i\"></i>Salvar</b> para manter o arquivo."},
+      {"<a href=\"h.html\"><i class=\"fa\"></i>Home page</a>", "<a href=\"h.html\"><i class=\"fa\"></i>P\xC3\xA1gina inicial</a>"},
+  };
+  ExpectParagraphs(cases, "<html><head><meta charset=\"utf-8\"></head><body>\n");
+}
+
 // Icons in bold or linked text after a translated title, a form's text, and
 // scripts and styles whose closing tags hold a blank: the markup comes out as
 // it went in, the form's text untranslated, the text after a script or a
