@@ -240,14 +240,92 @@ bool CScanHtml::TakeMark(std::size_t start, bool inWord) {
   // Blanks between it and the word it leads go with it; within a word they
   // would end the word.
   if (!inWord) SkipBlanks();
-  char next;
-  if (!PeekChar(next) || IsBlank(next) || next == '<') return false;
+  if (!TextFollowsIcons(!inWord)) return false;
   const std::string text = kLeadingMark + captured.substr(start);
   CStr mark;
   mark.Assign(text.data(), static_cast<int>(text.size()));
   PushTag(mark, tagId);
   ++leadingMarks;
   return true;
+}
+
+bool CScanHtml::TextFollowsIcons(bool blanks) {
+  // A character that needs a closer look (a reference, an encoded one) may
+  // be one the text cannot hold, which would end the text instead.
+  const bool* plain = charset == kSingleByte ? kByteClasses.plainSingle : kByteClasses.plainWide;
+  const std::size_t from = captured.size();
+  bool follows = false;
+  for (int icons = 0;; ++icons) {
+    char c;
+    bool more = GetChar(c);
+    while (more && blanks && IsBlank(c)) more = GetChar(c);
+    if (!more) break;
+    if (plain[static_cast<unsigned char>(c)]) {
+      follows = true;
+      break;
+    }
+    if (c != '<' || icons == kIconRun || openTags.Count() + icons + 2 >= kMaxInlineDepth ||
+        InlineTagAhead() == ETagAhead::kOther)
+      break;
+  }
+  const std::string back = captured.substr(from);
+  UngetText(back.data(), back.size());
+  return follows;
+}
+
+CScanHtml::ETagAhead CScanHtml::InlineTagAhead() {
+  // As the tag reader takes the name, the attributes and a value after '='.
+  std::string name;
+  char c = 0;
+  bool more;
+  while ((more = GetChar(c)) && !IsBlank(c) && c != '>' && name.size() < 256) name.push_back(Lower(c));
+  if (!more || name.empty() || name.size() == 256) return ETagAhead::kOther;
+  const STag& tag = TagOf(name);
+  if (!tag.isInline || tag.content != EContent::kText) return ETagAhead::kOther;
+  std::string attribute;
+  bool slashEnds = false;
+  while (c != '>') {
+    if (!GetChar(c)) return ETagAhead::kOther;
+    if (IsBlank(c)) {
+      attribute.clear();
+      continue;
+    }
+    if (c == '>') {
+      slashEnds = !attribute.empty() && attribute.back() == '/';
+      break;
+    }
+    if (c != '=') {
+      attribute.push_back(c);
+      continue;
+    }
+    attribute.clear();
+    more = GetChar(c);
+    while (more && IsBlank(c)) more = GetChar(c);
+    if (!more) return ETagAhead::kOther;
+    if (c == '"' || c == '\'') {
+      const char quote = c;
+      while ((more = GetChar(c)) && c != quote) {}
+      if (!more) return ETagAhead::kOther;
+      continue;
+    }
+    while (c != '>' && !IsBlank(c))
+      if (!GetChar(c)) return ETagAhead::kOther;
+  }
+  if (slashEnds) return ETagAhead::kEmptyElement;
+  const std::size_t afterTag = captured.size();
+  more = GetChar(c);
+  while (more && IsBlank(c)) more = GetChar(c);
+  bool closes = more && c == '<' && GetChar(c) && c == '/';
+  for (std::size_t i = 0; closes && i < name.size(); ++i) closes = GetChar(c) && Lower(c) == name[i];
+  if (closes) {
+    more = GetChar(c);
+    while (more && IsBlank(c)) more = GetChar(c);
+    closes = more && c == '>';
+  }
+  if (closes) return ETagAhead::kEmptyElement;
+  const std::string back = captured.substr(afterTag);
+  UngetText(back.data(), back.size());
+  return ETagAhead::kOpening;
 }
 
 bool CScanHtml::ClosingTagFollows(const CStr& tagText) {

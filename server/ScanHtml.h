@@ -127,13 +127,23 @@ class CScanHtml : public CScan {
   const CTagSnapshot& OpenSnapshot();
   // After an empty element read from `start` in the captured input: true when
   // it goes with words as a mark. It leads the content of the innermost open
-  // element when nothing came before it there and a word follows (after
-  // blanks when no word is being read), and is open over the element's words
-  // until it closes. It trails the word being read (`inWord`) when that word
+  // element when nothing came before it there and plain text follows, maybe
+  // after other such elements and inline opening tags (after blanks when no
+  // word is being read), and is open over the element's words until it
+  // closes. It trails the word being read (`inWord`) when that word
   // began the innermost element, it stands inside the same tags as the
   // word's last character and the element's closing tag follows it.
   // Otherwise it stays where it stood.
   bool TakeMark(std::size_t start, bool inWord);
+  // Whether plain text comes next, after at most kIconRun empty elements and
+  // inline opening tags (and the blanks after each, with `blanks`); nothing
+  // is taken.
+  bool TextFollowsIcons(bool blanks);
+  static constexpr int kIconRun = 8;
+  // After a '<' read ahead: reads what the tag reader would take for an
+  // empty inline element or an inline opening tag, and tells which it was.
+  enum class ETagAhead : unsigned char { kOther, kEmptyElement, kOpening };
+  ETagAhead InlineTagAhead();
   // Whether the closing tag of the open tag `tagText` is next, blanks and
   // all, in any case; nothing is taken.
   bool ClosingTagFollows(const CStr& tagText);

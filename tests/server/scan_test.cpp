@@ -831,6 +831,15 @@ TEST(HtmlScanner, AnIconStaysInsideItsElementWhereverTheElementsWordsGo) {
        "<div>OPEN THE <b>CONNECTION<i class=\"i\"></i></b> NETWORK</div>"},
       {"<p>the <a href=\"n.html\"><i class=\"i\"></i>new</a>, <b>red</b> car</p>", {0, 3, 2, 1},
        "<p>THE CAR <b>RED</b> <a href=\"n.html\"><i class=\"i\"></i>NEW</a>,</p>"},
+      // Icons one after the other, blanks between or none.
+      {"<p><em><i class=\"a\"></i><i class=\"b\"/>new</em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i><i class=\"b\"/>NEW</em></p>"},
+      {"<p><em><i class=\"a\"></i> <span title=\"x > y\"> </span> new</em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i> <span title=\"x > y\"> </span> NEW</em></p>"},
+      {"<p><em><i class=\"a\"></i><b>new</b></em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i><b>NEW</b></em></p>"},
+      {"<p><em><i class=\"a\"></i> <a href=\"n.html\"><i class=\"b\"></i>new</a></em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i> <a href=\"n.html\"><i class=\"b\"></i>NEW</a></em></p>"},
       // At the start of an element of several words it stays at its start.
       {"<p><a href=\"h.html\"><i class=\"fa\"></i>home page</a> now</p>", {2, 1, 0},
        "<p>NOW <a href=\"h.html\"><i class=\"fa\"></i>PAGE HOME</a></p>"},
@@ -844,15 +853,15 @@ TEST(HtmlScanner, AnIconStaysInsideItsElementWhereverTheElementsWordsGo) {
     ExpectPassThroughAtEveryCut(c.page);
   }
   // Where an icon is neither, it stays where it stood and ends the text, as
-  // markup around no word does.
+  // markup around no word does: amid the words of its element, after a blank
+  // that ends a word, at the end of an element of several words.
   const SPage kept[] = {
       {"<p><b>one <i class=\"i\"></i>two</b> three</p>", "<p><b>ONE <i class=\"i\"></i></b>THREE TWO</p>"},
-      {"<p><em><i class=\"a\"></i><i class=\"b\"></i>new</em> items</p>",
-       "<p><em><i class=\"a\"></i><i class=\"b\"></i></em>ITEMS NEW</p>"},
       {"<p><a href=\"h.html\">home page<i class=\"fa\"></i></a> now</p>",
        "<p><a href=\"h.html\">PAGE HOME<i class=\"fa\"></i></a> NOW</p>"},
       {"<p><b>new <i class=\"i\"></i></b> items</p>", "<p><b>NEW <i class=\"i\"></i></b> ITEMS</p>"},
       {"<p><b x=y/>new</b> items</p>", "<p>ITEMS <b x=y/>NEW</b></p>"},
+      {"<p><em><i class=\"a\"></i></em> items</p>", "<p><em><i class=\"a\"></i></em> ITEMS</p>"},
   };
   for (const SPage& c : kept) {
     EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, Reversed), c.translated) << c.page;
