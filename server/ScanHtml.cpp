@@ -45,6 +45,7 @@ CScanHtml::~CScanHtml() {
     if (optionActive) EndOption();
     divert = nullptr;
     if (!captured.empty()) Settle(captured.size());
+    CloseTrailingMarks();
   } catch (...) {
   }
 }
@@ -90,7 +91,7 @@ const CTagSnapshot& CScanHtml::OpenSnapshot() {
   return openSnapshot;
 }
 
-int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed) {
+int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed, bool inWord) {
   tagAbsorbed = false;
   if (!started) Start();
   if ((verbatimPending || (inTag && !textMode)) && PassMarkup(ch, tagAbsorbed)) return 1;
@@ -121,8 +122,12 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed) {
       if (PeekChar(n) && IsTagStart(n)) {
         switch (ReadTag(charStart)) {
           case ETagRead::kEmptyElement:
-            // An element around no text has no place in a word's runs: it
-            // ends the text and stays where it stood.
+            if (TakeMark(headStart, inWord)) {
+              tagAbsorbed = true;
+              continue;
+            }
+            // An element around no text that goes with no word: it ends the
+            // text and stays where it stood.
             charStart = headStart;
             verbatimPending = true;
             ch = '\n';
@@ -176,6 +181,13 @@ bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
       if (PeekChar(n) && IsTagStart(n)) {
         switch (ReadTag(captured.size() - 1)) {
           case ETagRead::kEmptyElement: {
+            if (TakeMark(headStart, false)) {
+              // It leads the first word, as the inline tags before it do.
+              tagAbsorbed = true;
+              inlineSeen = true;
+              continue;
+            }
+            innermostEmpty = false;
             if (!inlineSeen) {
               settleEnd = captured.size();
               continue;
@@ -209,6 +221,148 @@ bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
   }
   if (!textMode) Settle(inlineSeen ? settleEnd : captured.size(), &openAtSettle);
   return false;
+}
+
+bool CScanHtml::TakeMark(std::size_t start, bool inWord) {
+  if (openTags.Count() == 0 || start >= captured.size()) return false;
+  if (inWord) {
+    bool same = wordBeganElement && openAtChar && (*openAtChar).Count() == openTags.Count();
+    for (int i = 0; i < openTags.Count() && same; ++i) same = openTags.GetValue(i) == (*openAtChar).GetValue(i);
+    if (same && ClosingTagFollows(openTags[openTags.Count() - 1])) {
+      const std::string mark = kTrailingMark + captured.substr(start);
+      trailingMark.Assign(mark.data(), static_cast<int>(mark.size()));
+      trailingMarkId = tagId;
+      trailingMarkEnd = captured.size();
+      return true;
+    }
+  }
+  if (!innermostEmpty) return false;
+  // Blanks between it and the word it leads go with it; within a word they
+  // would end the word.
+  if (!inWord) SkipBlanks();
+  if (!TextFollowsIcons(!inWord)) return false;
+  const std::string text = kLeadingMark + captured.substr(start);
+  CStr mark;
+  mark.Assign(text.data(), static_cast<int>(text.size()));
+  PushTag(mark, tagId);
+  ++leadingMarks;
+  return true;
+}
+
+bool CScanHtml::TextFollowsIcons(bool blanks) {
+  // A character that needs a closer look (a reference, an encoded one) may
+  // be one the text cannot hold, which would end the text instead.
+  const bool* plain = charset == kSingleByte ? kByteClasses.plainSingle : kByteClasses.plainWide;
+  const std::size_t from = captured.size();
+  bool follows = false;
+  for (int icons = 0;; ++icons) {
+    char c;
+    bool more = GetChar(c);
+    while (more && blanks && IsBlank(c)) more = GetChar(c);
+    if (!more) break;
+    if (plain[static_cast<unsigned char>(c)]) {
+      follows = true;
+      break;
+    }
+    if (c != '<' || icons == kIconRun || openTags.Count() + icons + 2 >= kMaxInlineDepth ||
+        InlineTagAhead() == ETagAhead::kOther)
+      break;
+  }
+  const std::string back = captured.substr(from);
+  UngetText(back.data(), back.size());
+  return follows;
+}
+
+CScanHtml::ETagAhead CScanHtml::InlineTagAhead() {
+  // As the tag reader takes the name, the attributes and a value after '='.
+  std::string name;
+  char c = 0;
+  bool more;
+  while ((more = GetChar(c)) && !IsBlank(c) && c != '>' && name.size() < 256) name.push_back(Lower(c));
+  if (!more || name.empty() || name.size() == 256) return ETagAhead::kOther;
+  const STag& tag = TagOf(name);
+  if (!tag.isInline || tag.content != EContent::kText) return ETagAhead::kOther;
+  std::string attribute;
+  bool slashEnds = false;
+  while (c != '>') {
+    if (!GetChar(c)) return ETagAhead::kOther;
+    if (IsBlank(c)) {
+      attribute.clear();
+      continue;
+    }
+    if (c == '>') {
+      slashEnds = !attribute.empty() && attribute.back() == '/';
+      break;
+    }
+    if (c != '=') {
+      attribute.push_back(c);
+      continue;
+    }
+    attribute.clear();
+    more = GetChar(c);
+    while (more && IsBlank(c)) more = GetChar(c);
+    if (!more) return ETagAhead::kOther;
+    if (c == '"' || c == '\'') {
+      const char quote = c;
+      while ((more = GetChar(c)) && c != quote) {}
+      if (!more) return ETagAhead::kOther;
+      continue;
+    }
+    while (c != '>' && !IsBlank(c))
+      if (!GetChar(c)) return ETagAhead::kOther;
+  }
+  if (slashEnds) return ETagAhead::kEmptyElement;
+  const std::size_t afterTag = captured.size();
+  more = GetChar(c);
+  while (more && IsBlank(c)) more = GetChar(c);
+  bool closes = more && c == '<' && GetChar(c) && c == '/';
+  for (std::size_t i = 0; closes && i < name.size(); ++i) closes = GetChar(c) && Lower(c) == name[i];
+  if (closes) {
+    more = GetChar(c);
+    while (more && IsBlank(c)) more = GetChar(c);
+    closes = more && c == '>';
+  }
+  if (closes) return ETagAhead::kEmptyElement;
+  const std::string back = captured.substr(afterTag);
+  UngetText(back.data(), back.size());
+  return ETagAhead::kOpening;
+}
+
+bool CScanHtml::ClosingTagFollows(const CStr& tagText) {
+  const std::size_t from = captured.size();
+  char c = 0;
+  bool closes = GetChar(c) && c == '<' && GetChar(c) && c == '/';
+  for (int i = 0; closes && i < tagText.Length() && tagText[i] != ' '; ++i)
+    closes = GetChar(c) && Lower(c) == Lower(tagText[i]);
+  if (closes) {
+    bool more = GetChar(c);
+    while (more && IsBlank(c)) more = GetChar(c);
+    closes = more && c == '>';
+  }
+  const std::string back = captured.substr(from);
+  UngetText(back.data(), back.size());
+  return closes;
+}
+
+void CScanHtml::PlaceTrailingMark(CTextAttr& runs, std::size_t& end) {
+  if (trailingMark.IsEmpty()) return;
+  // The word's last run holds the tags the mark stood in, so it is a run of
+  // its own, never the shared run of no tags.
+  if (runs.tail >= 0 && runs[runs.tail].tags.Count() != 0) {
+    runs[runs.tail].tags.Add(trailingMark, CStrs::UData::Value(trailingMarkId));
+    end = trailingMarkEnd;
+  }
+  trailingMark = CStr();
+}
+
+void CScanHtml::DropLeadingMarks(int from) {
+  if (leadingMarks == 0) return;
+  for (int i = openTags.Count() - 1; i >= from; --i) {
+    if (openTags[i].Length() == 0 || openTags[i][0] != kLeadingMark) continue;
+    RemoveTagAt(openTags, i);
+    --leadingMarks;
+    ++openVersion;
+  }
 }
 
 int CScanHtml::ReadTextChar(char first, char& ch) {
@@ -352,6 +506,7 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   bool wordInValue = false;
   std::size_t wordStart = 0, lastEnd = 0, termStart = 0;
   CTextAttr& inner = word.innerAttributes;
+  wordBeganElement = false;
   for (;;) {
     if (started && !inTag && !textMode && !verbatimPending && NextInBuffer()) {
       // Plain text straight from the input buffer, as the character loop
@@ -364,7 +519,9 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
           wordStart = captured.size();
           inner.AppendRun(openTags, -1);
           word.hasInner = 1;
+          wordBeganElement = innermostEmpty;
         }
+        innermostEmpty = false;
         std::size_t from = captured.size();
         std::size_t n = TakeRun(plain, kMaxWord - text.size());
         text.append(captured, from, n);
@@ -394,7 +551,9 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
     }
     char ch;
     bool absorbed;
-    if (!GetTextChar(ch, absorbed)) {
+    const int got = GetTextChar(ch, absorbed, !text.empty());
+    PlaceTrailingMark(inner, lastEnd);
+    if (!got) {
       code = kEnd;
       termStart = captured.size();
       break;
@@ -430,9 +589,11 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
       // A word of an attribute's text has inner attributes too: no tags.
       if (!inTag) inner.AppendRun(openTags, -1);
       word.hasInner = 1;
+      wordBeganElement = innermostEmpty && !inTag;
     } else if (absorbed && !inTag) {
       inner.AppendRun(openTags, static_cast<int>(text.size()));
     }
+    if (!inTag) innermostEmpty = false;
     text.push_back(ch);
     lastEnd = captured.size();
     if (!inTag && (snapshotVersion != openVersion || openAtChar != openSnapshot)) openAtChar = OpenSnapshot();
@@ -442,6 +603,7 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
       break;
     }
   }
+  innermostEmpty = false;
   word.text.Assign(text.data(), static_cast<int>(text.size()));
   word.caseClass = static_cast<BYTE>(word.text.CaseClass());
   if (code == kEnd && text.empty()) return code;

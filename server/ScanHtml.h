@@ -11,6 +11,10 @@
 // cannot read, control characters, elements around no text, the text of keys
 // and commands) ends the text and is copied where it stood; an inline element
 // is opened in the output once, whatever order the translation gives words.
+// An empty element that begins an inline element's content goes with that
+// element's opening, and one that ends the content of an element holding a
+// single word goes with the word, so that an icon stays inside its element
+// and the element follows its words.
 //
 // One class over four files, one concern each: ScanHtml.cpp reads text into
 // words, ScanHtmlTag.cpp reads tags, ScanHtmlWrite.cpp writes words and tags,
@@ -58,6 +62,17 @@ class CScanHtml : public CScan {
   // Steps spent matching tag lists, for tests of how the work grows.
   std::uint64_t TagWork() const { return tagSteps; }
 
+  // An empty element that goes with words is an item of their runs, so that
+  // the engine carries it wherever they go: its text is a kind byte, then the
+  // element as written (with the blanks between it and the word it leads).
+  // It is written once, inside the tags open there: a leading one before the
+  // first character that carries it, a trailing one after the last.
+  static constexpr char kLeadingMark = '\x01';
+  static constexpr char kTrailingMark = '\x02';
+  static bool IsMark(const CStr& tagText) {
+    return tagText.Length() > 0 && (tagText[0] == kLeadingMark || tagText[0] == kTrailingMark);
+  }
+
  private:
   // Where the tag reader stands within a tag.
   enum class ETagState : unsigned char {
@@ -87,8 +102,9 @@ class CScanHtml : public CScan {
   // Reading text (ScanHtml.cpp).
   void Start();
   // The next character of text: ' ' for a run of blanks, '\n' where the text
-  // breaks; `tagAbsorbed` when an inline tag was read before it.
-  int GetTextChar(char& ch, bool& tagAbsorbed);
+  // breaks; `tagAbsorbed` when an inline tag was read before it. `inWord`:
+  // the word being read has text already.
+  int GetTextChar(char& ch, bool& tagAbsorbed, bool inWord);
   // After a copied tag or characters the text cannot hold: copies the markup
   // and blanks up to the next text; true when the text breaks first (ch '\n').
   bool PassMarkup(char& ch, bool& tagAbsorbed);
@@ -109,6 +125,33 @@ class CScanHtml : public CScan {
   void SkipBlanks();
   // Open tags as shared snapshots, taken once per change.
   const CTagSnapshot& OpenSnapshot();
+  // After an empty element read from `start` in the captured input: true when
+  // it goes with words as a mark. It leads the content of the innermost open
+  // element when nothing came before it there and plain text follows, maybe
+  // after other such elements and inline opening tags (after blanks when no
+  // word is being read), and is open over the element's words until it
+  // closes. It trails the word being read (`inWord`) when that word
+  // began the innermost element, it stands inside the same tags as the
+  // word's last character and the element's closing tag follows it.
+  // Otherwise it stays where it stood.
+  bool TakeMark(std::size_t start, bool inWord);
+  // Whether plain text comes next, after at most kIconRun empty elements and
+  // inline opening tags (and the blanks after each, with `blanks`); nothing
+  // is taken.
+  bool TextFollowsIcons(bool blanks);
+  static constexpr int kIconRun = 8;
+  // After a '<' read ahead: reads what the tag reader would take for an
+  // empty inline element or an inline opening tag, and tells which it was.
+  enum class ETagAhead : unsigned char { kOther, kEmptyElement, kOpening };
+  ETagAhead InlineTagAhead();
+  // Whether the closing tag of the open tag `tagText` is next, blanks and
+  // all, in any case; nothing is taken.
+  bool ClosingTagFollows(const CStr& tagText);
+  // Puts a trailing mark just read on the last run of `runs`; `end` becomes
+  // the end of the word's record.
+  void PlaceTrailingMark(CTextAttr& runs, std::size_t& end);
+  // Takes the leading marks from position `from` on off the open tags.
+  void DropLeadingMarks(int from);
 
   // Reading tags (ScanHtmlTag.cpp).
   enum class ETagRead : unsigned char {
@@ -186,6 +229,8 @@ class CScanHtml : public CScan {
   // Closes the written tags that are in neither list.
   void CloseAllBut(const CStrs* a, const CStrs* b);
   void EmitTag(const CStr& tagText, bool open);
+  // Writes the trailing marks still open in the output.
+  void CloseTrailingMarks();
   bool WrittenAre(const CStrs& tags);
   void SetWritten(const CStrs& tags);
   void NoteOpened(LONG id);
@@ -227,6 +272,7 @@ class CScanHtml : public CScan {
   std::size_t headStart = 0;   // where the pending tag starts in `captured`
   std::size_t valueStart = 0;  // where the current value starts in `captured`
   bool valueFlushed = false;
+  bool selfClosed = false;  // an inline tag written as "<name .../>"
 
   ECharset charset = kUndecided;
   bool started = false;
@@ -256,6 +302,17 @@ class CScanHtml : public CScan {
   CTagSnapshot pendingBefore;  // output tags the captured lead expects
   bool pendingHasBlank = false;
   CTagSnapshot openAtChar;  // open tags at the last character read into a word
+  // Leading marks among the open tags.
+  int leadingMarks = 0;
+  // The innermost open inline element holds nothing yet; the word being read
+  // began with its content.
+  bool innermostEmpty = false;
+  bool wordBeganElement = false;
+  // A trailing mark read and not yet put on its word's runs (empty: none),
+  // and where its element ends in `captured`.
+  CStr trailingMark;
+  LONG trailingMarkId = 0;
+  std::size_t trailingMarkEnd = 0;
 
   // An option's text, held back to learn whether it came out unchanged.
   bool optionActive = false;

@@ -31,6 +31,7 @@ bool CScanHtml::ReadTagName() {
   tagStarted = false;
   quote = 0;
   valueFlushed = false;
+  selfClosed = false;
   tagName.clear();
   tagKind = ETag::kOther;
   tagContent = EContent::kText;
@@ -88,7 +89,9 @@ CScanHtml::ETagRead CScanHtml::ReadTag(std::size_t start) {
   headStart = start;
   if (!ReadTagName()) return ETagRead::kCopy;
   ProcessTag(ETagMode::kInline);
-  if (!closingTag && TakeEmptyElement()) return ETagRead::kEmptyElement;
+  // "<i class="x"/>" is written as an empty element and taken for one, as
+  // its writer meant; in "<i class=x/>" the slash ends a bare value.
+  if (!closingTag && (selfClosed || TakeEmptyElement())) return ETagRead::kEmptyElement;
   AfterInlineTag();
   return ETagRead::kRun;
 }
@@ -107,11 +110,15 @@ void CScanHtml::AfterInlineTag() {
     if (i >= 0) {
       RemoveTagAt(openTags, i);
       ++openVersion;
+      // The marks that lead the element's content end with it.
+      DropLeadingMarks(i);
     }
+    innermostEmpty = false;
     return;
   }
   tagWork.assign(writtenName).append(inlineText);
   PushTag(CStr(tagWork.c_str()), tagId);
+  innermostEmpty = true;
 }
 
 bool CScanHtml::TakeEmptyElement() {
@@ -173,6 +180,7 @@ void CScanHtml::ProcessTag(ETagMode mode) {
 }
 
 bool CScanHtml::BeginCopiedTag() {
+  innermostEmpty = false;
   Settle(headStart);
   if (optionActive) EndOption();
   if (tagKind == ETag::kComment) {
@@ -223,6 +231,7 @@ bool CScanHtml::StepAttributeName(char c, ETagMode mode) {
     return false;
   }
   if (c == '>') {
+    selfClosed = !attributeName.empty() && attributeName.back() == '/';
     UngetChar(c);
     state = ETagState::kBetweenAttributes;
     return false;

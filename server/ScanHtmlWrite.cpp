@@ -334,6 +334,16 @@ void CScanHtml::EndOption() {
   PutBytes(optionOut.data(), optionOut.size());
 }
 
+void CScanHtml::CloseTrailingMarks() {
+  // They are the innermost of the output's tags: each ends its word's runs.
+  int keep = writtenTags.Count();
+  while (keep > 0 && IsMark(writtenTags[keep - 1])) --keep;
+  if (keep == writtenTags.Count()) return;
+  CStrs outer;
+  for (int i = 0; i < keep; ++i) outer.Add(writtenTags[i], CStrs::UData::Value(writtenTags.GetValue(i)));
+  SyncTags(outer);
+}
+
 bool CScanHtml::WrittenAre(const CStrs& tags) {
   if (writtenTags.Count() != tags.Count()) return false;
   for (int i = 0; i < tags.Count(); ++i) {
@@ -434,6 +444,10 @@ int CScanHtml::SyncTags(const CStrs& wanted) {
 }
 
 void CScanHtml::EmitTag(const CStr& tagText, bool open) {
+  if (IsMark(tagText)) {
+    if (open == (tagText[0] == kLeadingMark)) PutBytes(tagText.Text() + 1, static_cast<std::size_t>(tagText.Length() - 1));
+    return;
+  }
   if (open) {
     PutChar('<');
     PutText(tagText);

@@ -1,17 +1,26 @@
-// The HTML scanner through a translation, twice. First every word is handed
-// back unchanged, the page cut in two at a point the input chooses: what comes
-// out must be the page, byte for byte, wherever the cut falls. Then each word
-// is replaced by a stand-in translation (case changed, every third word
-// doubled, every fifth emptied) and written back into the markup, to the end
-// of the output, for the sanitizers to watch.
+// The HTML scanner through a translation, three times. First every word is
+// handed back unchanged, the page cut in two at a point the input chooses:
+// what comes out must be the page, byte for byte, wherever the cut falls.
+// Then each word is replaced by a stand-in translation (case changed, every
+// third word doubled, every fifth emptied) and written back into the markup,
+// to the end of the output, for the sanitizers to watch. Last the words of
+// each sentence are written in another order, as a translation moves them,
+// each word of one run under a name of its own: every such word must come out
+// once, every icon that goes with words must come out, and an icon that
+// trails a word, or leads the first word written of its element, must stand
+// right beside it.
 
 #include "tests/server/ScanDriver.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -101,21 +110,122 @@ void Translate(CScanWord& word, int n) {
   word.text = text;
 }
 
-// Prints the page and the output in C string notation, then aborts.
+// Prints a text in C string notation.
+void Print(const char* label, const std::string& text) {
+  std::fprintf(stderr, "%s \"", label);
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') std::fprintf(stderr, "\\%c", c);
+    else if (c >= 0x20 && c < 0x7F) std::fputc(c, stderr);
+    else std::fprintf(stderr, "\\x%02X\"\"", c);
+  }
+  std::fprintf(stderr, "\"\n");
+}
+
+// Prints the page and the output, then aborts.
 [[noreturn]] void Differs(const std::string& page, std::size_t cut, const std::string& out) {
-  auto print = [](const char* label, const std::string& text) {
-    std::fprintf(stderr, "%s \"", label);
-    for (unsigned char c : text) {
-      if (c == '"' || c == '\\') std::fprintf(stderr, "\\%c", c);
-      else if (c >= 0x20 && c < 0x7F) std::fputc(c, stderr);
-      else std::fprintf(stderr, "\\x%02X\"\"", c);
-    }
-    std::fprintf(stderr, "\"\n");
-  };
   std::fprintf(stderr, "unchanged words did not give the page back (cut at %zu)\n", cut);
-  print("page:  ", page);
-  print("output:", out);
+  Print("page:  ", page);
+  Print("output:", out);
   std::abort();
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+[[noreturn]] void Fails(const std::string& page, const char* what, const std::string& detail,
+                        const std::string& out) {
+  std::fprintf(stderr, "moved words: %s\n", what);
+  Print("which:  ", detail);
+  Print("page:   ", page);
+  Print("output: ", out);
+  std::abort();
+}
+
+// The words of each sentence written in an order the input chooses (the
+// sentence's words turned around and rotated), under names of their own.
+void MoveWords(const std::string& page, std::size_t seed) {
+  // A name the page cannot hold, so that each comes out exactly once.
+  const char* prefixes[] = {"Zq", "Qz", "Xj", "Jx", "Vk", "Kv"};
+  std::string prefix;
+  for (const char* p : prefixes)
+    if (page.find(p) == std::string::npos) {
+      prefix = p;
+      break;
+    }
+  if (prefix.empty()) return;
+
+  CPipe in, out;
+  in.SetLimit(0xFFFFFFFFu);
+  out.SetLimit(0xFFFFFFFFu);
+  in.Open();
+  out.Open();
+  in.Write(page.data(), static_cast<std::uint32_t>(page.size()), 0);
+  in.Write(nullptr, 0, 0);
+  std::vector<std::string> named;
+  // Marks by identifier, as their words carry them; those a word written
+  // before carried.
+  std::map<LONG, std::string> marks;
+  std::set<LONG> seen;
+  std::vector<std::pair<std::string, std::string>> beside;  // what must stand together
+  std::size_t sentence = 0;
+  {
+    CScanHtml scan(0x09, 0x16, &in, &out, "", "", "", "");
+    auto order = [&](std::size_t n) {
+      std::vector<std::size_t> o;
+      for (std::size_t i = n; i-- > 0;) o.push_back(i);
+      if (n > 1) std::rotate(o.begin(), o.begin() + static_cast<std::ptrdiff_t>((seed + sentence) % n), o.end());
+      ++sentence;
+      return o;
+    };
+    nvtest::PassWords(
+        scan,
+        [&](CScanWord& word) {
+          const CTextAttr& runs = word.innerAttributes;
+          const bool oneRun = word.hasInner == 0 || runs.head < 0 || runs.nodes[runs.head].next < 0;
+          std::vector<std::pair<LONG, std::string>> carried;
+          for (int node = runs.head; word.hasInner != 0 && node >= 0; node = runs.nodes[node].next) {
+            const CStrs& tags = runs[node].tags;
+            for (int i = 0; i < tags.Count(); ++i)
+              if (CScanHtml::IsMark(tags[i]))
+                carried.emplace_back(tags.GetValue(i), std::string(tags[i].Text(), static_cast<std::size_t>(tags[i].Length())));
+          }
+          if (word.text.IsEmpty() || !oneRun) {
+            for (const auto& [id, text] : carried) {
+              marks[id] = text;
+              seen.insert(id);
+            }
+            return;
+          }
+          const std::string name = prefix + std::to_string(named.size()) + "x";
+          word.text = name.c_str();
+          const CStrs* tags = runs.head >= 0 && word.hasInner != 0 ? &runs[runs.head].tags : nullptr;
+          for (const auto& [id, text] : carried) {
+            marks[id] = text;
+            const bool last = tags != nullptr && tags->GetValue(tags->Count() - 1) == id;
+            if (text[0] == CScanHtml::kTrailingMark) beside.emplace_back(name, text.substr(1));
+            else if (!seen.count(id) && last) beside.emplace_back(text.substr(1), name);
+            seen.insert(id);
+          }
+          named.push_back(name);
+        },
+        order);
+  }
+  std::string result;
+  char buffer[4096];
+  for (;;) {
+    std::uint32_t got = sizeof buffer;
+    if (!out.Read(buffer, &got, 0) || got == 0) break;
+    result.append(buffer, got);
+  }
+  for (const std::string& name : named)
+    if (Count(result, name) != 1) Fails(page, "a word did not come out once", name, result);
+  for (const auto& [id, text] : marks)
+    if (result.find(text.substr(1)) == std::string::npos) Fails(page, "an icon was lost", text.substr(1), result);
+  for (const auto& [first, second] : beside)
+    if (result.find(first + second) == std::string::npos) Fails(page, "an icon left its word", first + second, result);
 }
 
 }  // namespace
@@ -154,5 +264,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t got = sizeof buffer;
     if (!out.Read(buffer, &got, 0) || got == 0) break;
   }
+  MoveWords(page, cut);
   return 0;
 }

@@ -571,6 +571,49 @@ TEST(ReportedPages, ElementClosedAtTheEndOfAMovedWordComesOutOnce) {
   }
 }
 
+// An icon (an empty element, or one written "<i .../>") that begins an inline
+// element's content stays at its start, and one that ends the content of an
+// element around one word stays after that word: the element keeps the icon
+// and stays on its word wherever the translation puts it, and the sentence
+// is read across the icon.
+TEST(ReportedPages, AnIconKeepsTheElementOnItsMovedWord) {
+  ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
+  const SParagraphCase cases[] = {
+      {"<em><i class=\"i\"></i>New</em> items", "Itens <em><i class=\"i\"></i>novos</em>"},
+      {"<em>New<i class=\"i\"></i></em> items", "Itens <em>novos<i class=\"i\"></i></em>"},
+      {"<em><i class=\"i\"></i> New</em> items", "Itens <em><i class=\"i\"></i> novos</em>"},
+      {"<em><span class=\"icon\"></span>New</em> items", "Itens <em><span class=\"icon\"></span>novos</em>"},
+      {"<em><i class=\"i\"/>New</em> items", "Itens <em><i class=\"i\"/>novos</em>"},
+      {"<b><em><i class=\"i\"></i>New</em></b> items", "Itens <b><em><i class=\"i\"></i>novos</em></b>"},
+      {"<em><i class=\"a\"></i><i class=\"b\"></i><b>New</b></em> items",
+       "Itens <em><i class=\"a\"></i><i class=\"b\"></i><b>novos</b></em>"},
+      {"<b><i class=\"i\"></i>Background</b> color is red.", "Cor de <b><i class=\"i\"></i>fundo</b> \xC3\xA9 vermelha."},
+      {"Background <b><i class=\"i\"></i>color</b> of the page.",
+       "<b><i class=\"i\"></i>Cor</b> de fundo da p\xC3\xA1gina."},
+      {"Open the network <b>connection<i class=\"i\"></i></b>", "Abra a <b>conex\xC3\xA3o<i class=\"i\"></i></b> de rede"},
+      {"<b>Background<i class=\"i\"></i></b> color is red.", "Cor de <b>fundo<i class=\"i\"></i></b> \xC3\xA9 vermelha."},
+      {"Background <b>color<i class=\"i\"></i></b> of the page.",
+       "<b>Cor<i class=\"i\"></i></b> de fundo da p\xC3\xA1gina."},
+      {"Use the <em>private<i class=\"i\"></i></em> key.", "Use a chave <em>privada<i class=\"i\"></i></em>."},
+      {"Turn <b><i class=\"i\"></i>on</b> Bluetooth.", "<b><i class=\"i\"></i>Ative</b> o Bluetooth."},
+      {"Turn <b>on<i class=\"i\"></i></b> Bluetooth.", "<b>Ative<i class=\"i\"></i></b> o Bluetooth."},
+      {"<a href=\"k.html\"><b><i class=\"i\"></i>Private</b> key</a>",
+       "<a href=\"k.html\">Chave <b><i class=\"i\"></i>privada</b></a>"},
+      {"<i>Set the background <b>color<i class=\"i\"></i></b></i> now.",
+       "<i>Defina a <b>cor<i class=\"i\"></i></b> de fundo</i> agora."},
+      {"<em><i class=\"a\"></i> <i class=\"b\"></i> New</em> items",
+       "Itens <em><i class=\"a\"></i> <i class=\"b\"></i> novos</em>"},
+      {"Check <a href=\"x.html\"><i class=\"i\"></i>spelling</a>.",
+       "Verifique a <a href=\"x.html\"><i class=\"i\"></i>ortografia</a>."},
+      {"<span class=\"gui\"><i class=\"i\"></i>Files</span> settings",
+       "Configura\xC3\xA7\xC3\xB5""es de <span class=\"gui\"><i class=\"i\"></i>arquivos</span>"},
+      {"Click <b><i class=\"i\"></i>Save</b> to keep the file.",
+       "Clique em <b><i class=\"i\"></i>Salvar</b> para manter o arquivo."},
+      {"<a href=\"h.html\"><i class=\"fa\"></i>Home page</a>", "<a href=\"h.html\"><i class=\"fa\"></i>P\xC3\xA1gina inicial</a>"},
+  };
+  ExpectParagraphs(cases, "<html><head><meta charset=\"utf-8\"></head><body>\n");
+}
+
 // Icons in bold or linked text after a translated title, a form's text, and
 // scripts and styles whose closing tags hold a blank: the markup comes out as
 // it went in, the form's text untranslated, the text after a script or a

@@ -802,4 +802,71 @@ TEST(HtmlScanner, ChangedWordsKeepHowThePageWroteReferencesAndTags) {
   }
 }
 
+// An icon: an empty element, written as a pair of tags or as one ending in
+// "/>". One that begins an inline element's content comes out right after the
+// element's opening, wherever the element's words go; one that ends the
+// content of an element around one word comes out after that word. Either
+// way the element stays on its words and the icon inside it, in the order the
+// page wrote them, and the sentence is read on across it.
+TEST(HtmlScanner, AnIconStaysInsideItsElementWhereverTheElementsWordsGo) {
+  struct Case {
+    const char* page;
+    std::vector<std::size_t> order;
+    const char* translated;
+  } cases[] = {
+      {"<p><em><i class=\"i\"></i>new</em> items</p>", {1, 0}, "<p>ITEMS <em><i class=\"i\"></i>NEW</em></p>"},
+      {"<p><em>new<i class=\"i\"></i></em> items</p>", {1, 0}, "<p>ITEMS <em>NEW<i class=\"i\"></i></em></p>"},
+      {"<p><em><i class=\"i\"></i> new</em> items</p>", {1, 0}, "<p>ITEMS <em><i class=\"i\"></i> NEW</em></p>"},
+      {"<p><em><span class=\"icon\"> </span>new</em> items</p>", {1, 0},
+       "<p>ITEMS <em><span class=\"icon\"> </span>NEW</em></p>"},
+      {"<p><em><i class=\"i\"/>new</em> items</p>", {1, 0}, "<p>ITEMS <em><i class=\"i\"/>NEW</em></p>"},
+      {"<p><EM><I CLASS=i></I >new</EM> items</p>", {1, 0}, "<p>ITEMS <EM><I CLASS=i></I >NEW</EM></p>"},
+      {"<p><b><em><i class=\"i\"></i>new</em></b> items</p>", {1, 0},
+       "<p>ITEMS <b><em><i class=\"i\"></i>NEW</em></b></p>"},
+      {"<p><b><em>new<i class=\"i\"></i></em></b> items</p>", {1, 0},
+       "<p>ITEMS <b><em>NEW<i class=\"i\"></i></em></b></p>"},
+      {"<p>open the <em><i class=\"i\"></i>new</em> items</p>", {0, 1, 3, 2},
+       "<p>OPEN THE ITEMS <em><i class=\"i\"></i>NEW</em></p>"},
+      {"<div>open the network <b>connection<i class=\"i\"></i></b></div>", {0, 1, 3, 2},
+       "<div>OPEN THE <b>CONNECTION<i class=\"i\"></i></b> NETWORK</div>"},
+      {"<p>the <a href=\"n.html\"><i class=\"i\"></i>new</a>, <b>red</b> car</p>", {0, 3, 2, 1},
+       "<p>THE CAR <b>RED</b> <a href=\"n.html\"><i class=\"i\"></i>NEW</a>,</p>"},
+      // Icons one after the other, blanks between or none.
+      {"<p><em><i class=\"a\"></i><i class=\"b\"/>new</em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i><i class=\"b\"/>NEW</em></p>"},
+      {"<p><em><i class=\"a\"></i> <span title=\"x > y\"> </span> new</em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i> <span title=\"x > y\"> </span> NEW</em></p>"},
+      {"<p><em><i class=\"a\"></i><b>new</b></em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i><b>NEW</b></em></p>"},
+      {"<p><em><i class=\"a\"></i> <a href=\"n.html\"><i class=\"b\"></i>new</a></em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i> <a href=\"n.html\"><i class=\"b\"></i>NEW</a></em></p>"},
+      // At the start of an element of several words it stays at its start.
+      {"<p><a href=\"h.html\"><i class=\"fa\"></i>home page</a> now</p>", {2, 1, 0},
+       "<p>NOW <a href=\"h.html\"><i class=\"fa\"></i>PAGE HOME</a></p>"},
+      {"<p><a href=\"h.html\"><i class=\"fa\"></i> home page</a> now</p>", {2, 1, 0},
+       "<p>NOW <a href=\"h.html\"><i class=\"fa\"></i> PAGE HOME</a></p>"},
+  };
+  for (const Case& c : cases) {
+    auto order = [&](std::size_t) { return c.order; };
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, order), c.translated) << c.page;
+    EXPECT_EQ(RunPage(c.page, 1, Uppercase, {}, false, order), c.translated) << c.page << " read a byte at a time";
+    ExpectPassThroughAtEveryCut(c.page);
+  }
+  // Where an icon is neither, it stays where it stood and ends the text, as
+  // markup around no word does: amid the words of its element, after a blank
+  // that ends a word, at the end of an element of several words.
+  const SPage kept[] = {
+      {"<p><b>one <i class=\"i\"></i>two</b> three</p>", "<p><b>ONE <i class=\"i\"></i></b>THREE TWO</p>"},
+      {"<p><a href=\"h.html\">home page<i class=\"fa\"></i></a> now</p>",
+       "<p><a href=\"h.html\">PAGE HOME<i class=\"fa\"></i></a> NOW</p>"},
+      {"<p><b>new <i class=\"i\"></i></b> items</p>", "<p><b>NEW <i class=\"i\"></i></b> ITEMS</p>"},
+      {"<p><b x=y/>new</b> items</p>", "<p>ITEMS <b x=y/>NEW</b></p>"},
+      {"<p><em><i class=\"a\"></i></em> items</p>", "<p><em><i class=\"a\"></i></em> ITEMS</p>"},
+  };
+  for (const SPage& c : kept) {
+    EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, Reversed), c.translated) << c.page;
+    ExpectPassThroughAtEveryCut(c.page);
+  }
+}
+
 }  // namespace
