@@ -210,7 +210,9 @@ void AcceptLoopOnce(Listener* listener) {
     ReapFinished(listener, false);
     if (listener->stop) return;
     if (n <= 0 || (fds[0].revents & POLLIN) == 0) continue;
-    int fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = -1;
+    if (const int refused = nvhooks::TellAcceptStep(nvhooks::AcceptStep::kTake)) errno = refused;
+    else fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;

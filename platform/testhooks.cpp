@@ -23,6 +23,7 @@ std::function<LONG(const char* path)> g_registryDelete;
 std::function<DWORD(FileChange what)> g_fileChanges;
 // Every file write asks: the lock is taken only while a question is set.
 std::atomic<bool> g_fileChangesSet{false};
+std::function<int(AcceptStep step)> g_acceptSteps;
 
 struct Setter {
   void operator()(const FailNext& fail) const {
@@ -41,6 +42,10 @@ struct Setter {
     std::lock_guard<std::mutex> hold(g_lock);
     g_fileChangesSet = static_cast<bool>(hook.ask);
     g_fileChanges = std::move(hook.ask);
+  }
+  void operator()(AcceptSteps& hook) const {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_acceptSteps = std::move(hook.tell);
   }
 };
 }  // namespace
@@ -82,6 +87,15 @@ DWORD AskFileChange(FileChange what) {
     ask = g_fileChanges;
   }
   return ask ? ask(what) : 0;
+}
+
+int TellAcceptStep(AcceptStep step) {
+  std::function<int(AcceptStep)> tell;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    tell = g_acceptSteps;
+  }
+  return tell ? tell(step) : 0;
 }
 
 }  // namespace nvhooks
