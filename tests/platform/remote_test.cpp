@@ -233,18 +233,24 @@ TEST(AcceptLoop, OutOfDescriptorsItShedsWhatWaitsAndServesOnceTheyAreBack) {
   int clients[2] = {NewSocket(), NewSocket()};
   ASSERT_GE(clients[0], 0);
   ASSERT_GE(clients[1], 0);
+  Outcome outcomes[2] = {Outcome::kServed, Outcome::kServed};
+  int connected = 0;
   {
+    // Nothing is reported while they are used up: a report may need one.
     CDescriptorsUsedUp used;
     ASSERT_TRUE(used.full());
-    for (int fd : clients) {
-      ASSERT_TRUE(ConnectTo(fd));
-      // Closed at once rather than left waiting, and not tried again and again.
-      EXPECT_STREQ(Name(Request(fd, steps)), "closed");
+    for (int i = 0; i < 2; ++i) {
+      if (!ConnectTo(clients[i])) break;
+      ++connected;
+      outcomes[i] = Request(clients[i], steps);
     }
-    EXPECT_EQ(steps.Seen(), (std::vector<AcceptStep>{AcceptStep::kTake, AcceptStep::kShed, AcceptStep::kTake,
-                                                     AcceptStep::kShed}));
   }
   for (int fd : clients) close(fd);
+  ASSERT_EQ(connected, 2);
+  // Closed at once rather than left waiting, and not tried again and again.
+  for (Outcome outcome : outcomes) EXPECT_STREQ(Name(outcome), "closed");
+  EXPECT_EQ(steps.Seen(),
+            (std::vector<AcceptStep>{AcceptStep::kTake, AcceptStep::kShed, AcceptStep::kTake, AcceptStep::kShed}));
   steps.Clear();
   EXPECT_STREQ(Name(ConnectAndRequest(steps)), "served");
   EXPECT_EQ(steps.Seen(), std::vector<AcceptStep>{AcceptStep::kTake});
