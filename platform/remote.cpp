@@ -99,6 +99,10 @@ struct Listener {
   IClassFactory* factory = nullptr;
   int fd = -1;
   int wake[2] = {-1, -1};
+  // Held for the one moment descriptors run out: given up, it lets the loop
+  // take the waiting connection only to close it (-1 while it could not be had
+  // back).
+  int spare = -1;
   std::string path;
   std::thread acceptThread;
   std::mutex connectionsLock;
@@ -203,19 +207,67 @@ void AcceptLoop(Listener* listener) {
   }
 }
 
+// Any descriptor will do as the spare; this one needs no path.
+int TakeSpare(const Listener* listener) { return fcntl(listener->wake[0], F_DUPFD_CLOEXEC, 0); }
+
+// How long the loop leaves its socket alone when it could take nothing at all.
+constexpr int kAcceptPauseMs = 100;
+
+// The connection waiting cannot be taken until something is given back; it
+// stays queued, so the socket keeps saying it is ready.
+bool OutOfResources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+int Accept(const Listener* listener, nvhooks::AcceptStep step) {
+  if (const int refused = nvhooks::TellAcceptStep(step)) {
+    errno = refused;
+    return -1;
+  }
+  return accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+// Takes the waiting connection in place of the spare only to close it: its
+// client hears at once that it was not served (and may try again) rather than
+// waiting in the queue while the loop finds it ready again and again. False
+// when the loop must pause instead.
+bool Shed(Listener* listener) {
+  if (listener->spare < 0) return false;
+  close(listener->spare);
+  listener->spare = -1;
+  const int fd = Accept(listener, nvhooks::AcceptStep::kShed);
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  listener->spare = TakeSpare(listener);
+  return fd >= 0 || !OutOfResources(error);
+}
+
 void AcceptLoopOnce(Listener* listener) {
+  bool pause = false;
   for (;;) {
-    pollfd fds[2] = {{listener->fd, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
-    int n = poll(fds, 2, 1000);
+    if (listener->spare < 0) listener->spare = TakeSpare(listener);
+    // A pause watches only the wake pipe, so a stop still ends it.
+    pollfd fds[2] = {{pause ? -1 : listener->fd, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
+    int n = poll(fds, 2, pause ? kAcceptPauseMs : 1000);
     ReapFinished(listener, false);
     if (listener->stop) return;
+    pause = false;
     if (n <= 0 || (fds[0].revents & POLLIN) == 0) continue;
-    int fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    auto connection = std::make_unique<Connection>();
-    connection->fd = fd;
-    Connection* c = connection.get();
+    int fd = Accept(listener, nvhooks::AcceptStep::kTake);
+    if (fd < 0) {
+      // Anything else (the client gave up, a signal) passes: the next round
+      // tries again.
+      if (OutOfResources(errno) && !Shed(listener)) {
+        nvhooks::TellAcceptStep(nvhooks::AcceptStep::kPause);
+        pause = true;
+      }
+      continue;
+    }
+    std::unique_ptr<Connection> connection;
     try {
+      connection = std::make_unique<Connection>();
+      connection->fd = fd;
+      Connection* c = connection.get();
       c->thread = nvplatform::CPooledThread([listener, c] {
         pthread_setname_np(pthread_self(), "nv-connection");
         try {
@@ -658,6 +710,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, 
   address.sun_family = AF_UNIX;
   auto fail = [&](HRESULT code) {
     if (listener->fd >= 0) close(listener->fd);
+    if (listener->spare >= 0) close(listener->spare);
     if (listener->wake[0] >= 0) close(listener->wake[0]);
     if (listener->wake[1] >= 0) close(listener->wake[1]);
     classFactory->Release();
@@ -667,8 +720,11 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, 
     return fail(HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME));
   }
   std::memcpy(address.sun_path, listener->path.c_str(), listener->path.size() + 1);
-  listener->fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener->fd < 0 || pipe2(listener->wake, O_CLOEXEC) != 0) {
+  // Accepts follow a poll, and a connection may go in between: no accept may
+  // block the loop.
+  listener->fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener->fd < 0 || pipe2(listener->wake, O_CLOEXEC) != 0 ||
+      (listener->spare = nvremote::TakeSpare(listener.get())) < 0) {
     SetLastErrorFromErrno();
     return fail(HResultFromLastError());
   }
@@ -723,6 +779,7 @@ HRESULT CoRevokeClassObject(DWORD cookie) {
   listener->acceptThread.join();
   close(listener->fd);
   nvremote::ReapFinished(listener.get(), true);
+  if (listener->spare >= 0) close(listener->spare);
   close(listener->wake[0]);
   close(listener->wake[1]);
   listener->factory->Release();

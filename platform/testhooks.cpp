@@ -25,6 +25,7 @@ std::function<void()> g_readPauseRanOut;
 // Every file write asks: the lock is taken only while a question is set.
 std::atomic<bool> g_fileChangesSet{false};
 std::function<void(const char* path)> g_lockWaits;
+std::function<int(AcceptStep step)> g_acceptSteps;
 
 struct Setter {
   void operator()(const FailNext& fail) const {
@@ -51,6 +52,10 @@ struct Setter {
   void operator()(LockWaits& hook) const {
     std::lock_guard<std::mutex> hold(g_lock);
     g_lockWaits = std::move(hook.tell);
+  }
+  void operator()(AcceptSteps& hook) const {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_acceptSteps = std::move(hook.tell);
   }
 };
 }  // namespace
@@ -110,6 +115,15 @@ void TellLockWait(const char* path) {
     tell = g_lockWaits;
   }
   if (tell) tell(path);
+}
+
+int TellAcceptStep(AcceptStep step) {
+  std::function<int(AcceptStep)> tell;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    tell = g_acceptSteps;
+  }
+  return tell ? tell(step) : 0;
 }
 
 }  // namespace nvhooks

@@ -81,7 +81,21 @@ struct LockWaits {
   std::function<void(const char* path)> tell;
 };
 
-using Hook = std::variant<FailNext, ReadPause, HttpTimeouts, RegistryDelete, FileChanges, LockWaits>;
+// The steps of a server's accept loop, told to the hook below.
+enum class AcceptStep {
+  kTake,   // a connection waits: it is accepted
+  kShed,   // descriptors ran out: the waiting one is accepted only to be closed
+  kPause,  // nothing could be accepted: the loop leaves its socket alone a while
+};
+// Told of each step of every server's accept loop, on that loop's thread; for
+// an accept, a nonzero answer fails it with that errno, the connection staying
+// queued. Empty: nothing is told.
+struct AcceptSteps {
+  std::function<int(AcceptStep step)> tell;
+};
+
+using Hook = std::variant<FailNext, ReadPause, HttpTimeouts, RegistryDelete, FileChanges, LockWaits,
+                          AcceptSteps>;
 
 // Sets one switch until it is set again.
 void Set(Hook hook);
@@ -134,5 +148,7 @@ std::function<LONG(const char* path)> RegistryDeleteAsk();
 DWORD AskFileChange(FileChange what);
 // Tells the test, when it listens, that a wait for the lock on `path` begins.
 void TellLockWait(const char* path);
+// Tells the accept loop's step; nonzero: the errno that accept fails with.
+int TellAcceptStep(AcceptStep step);
 
 }  // namespace nvhooks

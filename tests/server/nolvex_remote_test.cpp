@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/un.h>
@@ -479,6 +483,99 @@ TEST_F(RemoteTest, BadPeersLoseTheirConnection) {
     EXPECT_EQ(Translate(good, page), page);
   }
   good->Release();
+}
+
+enum class Reply {
+  kAnswered,
+  kClosed,   // closed unanswered
+  kNeither,  // the receive time-out of RawConnect passed
+};
+
+// What the server does with a request on `fd`; the answer's code in *code.
+Reply ReplyTo(int fd, const std::string& frame, std::string* code) {
+  (void)nvremote::SendFrame(fd, frame);
+  char bytes[8];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = recv(fd, bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) return Reply::kClosed;
+    if (n < 0) return Reply::kNeither;
+    got += static_cast<std::size_t>(n);
+  }
+  code->assign(bytes + 4, 4);
+  return Reply::kAnswered;
+}
+
+// Connections closed when it goes, however the test ends.
+struct CHeldConnections {
+  CHeldConnections() = default;
+  CHeldConnections(const CHeldConnections&) = delete;
+  CHeldConnections& operator=(const CHeldConnections&) = delete;
+  ~CHeldConnections() { Close(); }
+  void Close() {
+    for (int fd : fds) close(fd);
+    fds.clear();
+  }
+  std::vector<int> fds;
+};
+
+TEST_F(RemoteTest, OutOfDescriptorsTheServerShedsNewClientsAndServesOnceTheyAreBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' checks of a call's object need a descriptor: a server short
+  // of them is ended by its sanitizer runtime. The accept loop's own test runs.
+  GTEST_SKIP() << "the sanitizer runtime ends a server out of descriptors";
+#endif
+  // The server inherits a lowered limit, which idle connections then use up.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  INolvex* running = CreateOpen();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_NE(running, nullptr);
+  std::unique_ptr<INolvex, void (*)(INolvex*)> release(running, [](INolvex* n) { n->Release(); });
+
+  // Server locks, each holding its connection, until one is closed unanswered
+  // (a server that leaves it waiting fails here).
+  nvremote::CFrameWriter lock;
+  lock.U8(2).U32(IID_IUnknown.Data1).U16(IID_IUnknown.Data2).U16(IID_IUnknown.Data3).Raw(IID_IUnknown.Data4, 8);
+  CHeldConnections held;
+  for (;;) {
+    ASSERT_LT(held.fds.size(), lowered.rlim_cur);
+    const int fd = RawConnect();
+    ASSERT_GE(fd, 0);
+    std::string code;
+    const Reply reply = ReplyTo(fd, lock.bytes, &code);
+    if (reply != Reply::kAnswered) {
+      close(fd);
+      ASSERT_EQ(reply, Reply::kClosed) << "left waiting after " << held.fds.size() << " connections";
+      break;
+    }
+    ASSERT_EQ(code, std::string(4, '\0'));
+    held.fds.push_back(fd);
+  }
+
+  // A new client fails once its wait for a server is over.
+  const char* was = std::getenv("NOLVEX_SERVER_START_MS");
+  const std::string startMs = was != nullptr ? was : "";
+  setenv("NOLVEX_SERVER_START_MS", "200", 1);
+  HRESULT hr = S_OK;
+  EXPECT_EQ(Create(&hr), nullptr);
+  EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE);
+  if (was != nullptr) setenv("NOLVEX_SERVER_START_MS", startMs.c_str(), 1);
+  else unsetenv("NOLVEX_SERVER_START_MS");
+
+  // Descriptors back: the object made before is still served (this server
+  // never went), and new clients are too.
+  held.Close();
+  const std::string page = SamplePage(3, 12000);
+  EXPECT_EQ(Translate(running, page), page);
+  INolvex* later = CreateOpen();
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(Translate(later, page), page);
+  later->Release();
 }
 
 TEST_F(RemoteTest, CommandLineAndRegistration) {
