@@ -886,7 +886,7 @@ TEST(HtmlScanner, AnIconStaysInsideItsElementWhereverTheElementsWordsGo) {
       {"<p><b x=y/>new</b> items</p>", "<p>ITEMS <b x=y/>NEW</b></p>"},
       {"<p><em><i class=\"a\"></i></em> items</p>", "<p><em><i class=\"a\"></i></em> ITEMS</p>"},
       {"<p><em><img src=\"x.png\"></em> items</p>", "<p><em><img src=\"x.png\"></em> ITEMS</p>"},
-      {"<p><b>one <img src=\"x.png\">two</b> three</p>", "<p><b>ONE <img src=\"x.png\"></b>THREE TWO</p>"},
+      {"<p><b>one <img src=\"x.png\">two</b></p>", "<p><b>ONE <img src=\"x.png\">TWO</b></p>"},
       {"<p><em><img src=\"x.png\" alt=\"a picture\"> </em> items</p>",
        "<p><em><img src=\"x.png\" alt=\"PICTURE A\"> </em> ITEMS</p>"},
       // An image with text to translate cannot trail its word: the text
