@@ -21,7 +21,8 @@ enum class ETag : unsigned char {
   kA,
   kArea,
   kFrame,
-  kIframe
+  kIframe,
+  kImg
 };
 
 // How what follows an opening tag is read.

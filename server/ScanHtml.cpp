@@ -43,6 +43,8 @@ CScanHtml::~CScanHtml() {
     }
     if (inValue) EndValueText();
     if (optionActive) EndOption();
+    // An image held when the page stopped comes out where it stood.
+    if (held.active) RestoreHeld();
     divert = nullptr;
     if (!captured.empty()) Settle(captured.size());
     CloseTrailingMarks();
@@ -108,6 +110,10 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed, bool inWord) {
         return 1;
       }
       SkipBlanks();
+      if (!inWord && !textMode && TakeBlanks(charStart)) {
+        tagAbsorbed = true;
+        continue;
+      }
       ch = ' ';
       return 1;
     }
@@ -120,7 +126,7 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed, bool inWord) {
     if (c == '<' && !textMode) {
       char n;
       if (PeekChar(n) && IsTagStart(n)) {
-        switch (ReadTag(charStart)) {
+        switch (ReadTag(charStart, inWord)) {
           case ETagRead::kEmptyElement:
             if (TakeMark(headStart, inWord)) {
               tagAbsorbed = true;
@@ -133,6 +139,12 @@ int CScanHtml::GetTextChar(char& ch, bool& tagAbsorbed, bool inWord) {
             ch = '\n';
             return 1;
           case ETagRead::kRun: tagAbsorbed = true; continue;
+          case ETagRead::kHeldImage:
+            // The text before it ends without the elements it leads.
+            HoldElements();
+            charStart = headStart;
+            ch = '\n';
+            return 1;
           case ETagRead::kCopy: ch = '\n'; return 1;
         }
       }
@@ -166,10 +178,13 @@ bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
   }
   // Blanks and markup between blocks of text go out as they came, up to the
   // first inline tag: from there on they lead the first word, which the
-  // translation may move.
-  std::size_t settleEnd = captured.size();
-  CTagSnapshot openAtSettle = OpenSnapshot();
-  bool inlineSeen = false;
+  // translation may move. A held image that goes with words leads it too,
+  // with the elements it leads.
+  const bool resumed = held.active && !inTag && ReleaseHeld();
+  std::size_t settleEnd = resumed ? 0 : captured.size();
+  CTagSnapshot openAtSettle = resumed ? pendingBefore : OpenSnapshot();
+  bool inlineSeen = resumed;
+  if (resumed) tagAbsorbed = true;
   while (!textMode) {
     char c;
     TakeRun(kByteClasses.blank, ~std::size_t{0});
@@ -179,7 +194,7 @@ bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
     if (c == '<') {
       char n;
       if (PeekChar(n) && IsTagStart(n)) {
-        switch (ReadTag(captured.size() - 1)) {
+        switch (ReadTag(captured.size() - 1, false)) {
           case ETagRead::kEmptyElement: {
             if (TakeMark(headStart, false)) {
               // It leads the first word, as the inline tags before it do.
@@ -206,8 +221,18 @@ bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
             tagAbsorbed = true;
             inlineSeen = true;
             break;
+          case ETagRead::kHeldImage:
+            HoldElements();
+            [[fallthrough]];
           case ETagRead::kCopy:
             ProcessTag(ETagMode::kCopy);
+            if (held.active && !inTag && ReleaseHeld()) {
+              tagAbsorbed = true;
+              inlineSeen = true;
+              settleEnd = 0;
+              openAtSettle = pendingBefore;
+              break;
+            }
             inlineSeen = false;
             settleEnd = captured.size();
             openAtSettle = OpenSnapshot();
@@ -223,12 +248,16 @@ bool CScanHtml::PassMarkup(char& ch, bool& tagAbsorbed) {
   return false;
 }
 
+bool CScanHtml::OpenAsAtChar() const {
+  bool same = openAtChar && (*openAtChar).Count() == openTags.Count();
+  for (int i = 0; i < openTags.Count() && same; ++i) same = openTags.GetValue(i) == (*openAtChar).GetValue(i);
+  return same;
+}
+
 bool CScanHtml::TakeMark(std::size_t start, bool inWord) {
   if (openTags.Count() == 0 || start >= captured.size()) return false;
   if (inWord) {
-    bool same = wordBeganElement && openAtChar && (*openAtChar).Count() == openTags.Count();
-    for (int i = 0; i < openTags.Count() && same; ++i) same = openTags.GetValue(i) == (*openAtChar).GetValue(i);
-    if (same && ClosingTagFollows(openTags[openTags.Count() - 1])) {
+    if (wordBeganElement && OpenAsAtChar() && ClosingTagFollows(openTags[openTags.Count() - 1])) {
       const std::string mark = kTrailingMark + captured.substr(start);
       trailingMark.Assign(mark.data(), static_cast<int>(mark.size()));
       trailingMarkId = tagId;
@@ -247,6 +276,21 @@ bool CScanHtml::TakeMark(std::size_t start, bool inWord) {
   PushTag(mark, tagId);
   ++leadingMarks;
   return true;
+}
+
+bool CScanHtml::TakeBlanks(std::size_t start) {
+  if (innermostEmpty && openTags.Count() > 0 && openTags.Count() < kMaxInlineDepth && start < captured.size() &&
+      TextFollowsIcons(true)) {
+    const std::string text = kLeadingMark + captured.substr(start);
+    CStr mark;
+    mark.Assign(text.data(), static_cast<int>(text.size()));
+    PushTag(mark, NextTagId());
+    ++leadingMarks;
+    return true;
+  }
+  // A second blank, after tags: the word before ended with the first, and
+  // an empty word here would end the sentence.
+  return pendingHasBlank;
 }
 
 bool CScanHtml::TextFollowsIcons(bool blanks) {
@@ -281,6 +325,12 @@ CScanHtml::ETagAhead CScanHtml::InlineTagAhead() {
   while ((more = GetChar(c)) && !IsBlank(c) && c != '>' && name.size() < 256) name.push_back(Lower(c));
   if (!more || name.empty() || name.size() == 256) return ETagAhead::kOther;
   const STag& tag = TagOf(name);
+  if (tag.kind == ETag::kImg) {
+    // An image goes with words as an icon does, unless it stays anyway.
+    bool text;
+    UngetChar(c);
+    return optionActive || divert != nullptr || !ImageTagAhead(text) ? ETagAhead::kOther : ETagAhead::kEmptyElement;
+  }
   if (!tag.isInline || tag.content != EContent::kText) return ETagAhead::kOther;
   std::string attribute;
   bool slashEnds = false;
@@ -326,6 +376,120 @@ CScanHtml::ETagAhead CScanHtml::InlineTagAhead() {
   const std::string back = captured.substr(afterTag);
   UngetText(back.data(), back.size());
   return ETagAhead::kOpening;
+}
+
+bool CScanHtml::ImageTagAhead(bool& text) {
+  // As the tag reader's states take them: names, '=' and values, bare or
+  // quoted; a value read as text ends where the text reader ends it.
+  text = false;
+  const std::size_t from = captured.size();
+  auto get = [&](char& c) { return captured.size() - from < kMarkMost && GetChar(c); };
+  char c = 0;
+  for (;;) {
+    if (!get(c)) return false;
+    if (c == '>') return true;
+    if (IsBlank(c)) continue;
+    std::string name;
+    while (!IsBlank(c) && c != '=' && c != '>') {
+      name.push_back(Lower(c));
+      if (!get(c)) return false;
+    }
+    while (IsBlank(c))
+      if (!get(c)) return false;
+    if (c != '=') {
+      UngetChar(c);
+      continue;
+    }
+    do {
+      if (!get(c)) return false;
+    } while (IsBlank(c));
+    bool blanksOnly = true;
+    if (c == '"' || c == '\'') {
+      const char quote = c;
+      while (get(c) && c != quote) blanksOnly = blanksOnly && IsBlank(c);
+      if (c != quote) return false;
+    } else {
+      while (c != '>' && !IsBlank(c)) {
+        blanksOnly = false;
+        if (!get(c)) return false;
+      }
+      UngetChar(c);
+    }
+    const EAttribute kind = AttributeOf(name);
+    const bool read = kind == EAttribute::kAlt || kind == EAttribute::kTitle || kind == EAttribute::kPrompt ||
+                      kind == EAttribute::kValue;
+    text = text || (read && !blanksOnly);
+  }
+}
+
+CScanHtml::EImage CScanHtml::ImageAhead(bool inWord) {
+  if (openTags.Count() == 0 || optionActive || divert != nullptr) return EImage::kStays;
+  const bool leads = innermostEmpty && elementsDepth < openTags.Count() && elementsStart <= headStart;
+  const bool trails = inWord && wordBeganElement && OpenAsAtChar();
+  if (!leads && !trails) return EImage::kStays;
+  const std::size_t from = captured.size();
+  EImage how = EImage::kStays;
+  bool text = false;
+  if (ImageTagAhead(text)) {
+    // Its text is a sentence of its own: the words before it cannot wait
+    // for it, so only the words after it can carry it.
+    if (!text && trails && ClosingTagFollows(openTags[openTags.Count() - 1]))
+      how = EImage::kMark;
+    else if (leads && TextFollowsIcons(text || !inWord))
+      how = text ? EImage::kHeld : EImage::kMark;
+  }
+  const std::string back = captured.substr(from);
+  UngetText(back.data(), back.size());
+  return how;
+}
+
+void CScanHtml::HoldElements() {
+  held.active = true;
+  held.id = tagId;
+  held.out.clear();
+  held.lead.assign(captured, elementsStart, headStart - elementsStart);
+  captured.erase(elementsStart, headStart - elementsStart);
+  headStart = elementsStart;
+  held.tags.Clear();
+  held.marks = 0;
+  for (int i = elementsDepth; i < openTags.Count(); ++i) {
+    held.tags.Add(openTags[i], CStrs::UData::Value(openTags.GetValue(i)));
+    if (IsMark(openTags[i])) ++held.marks;
+  }
+  leadingMarks -= held.marks;
+  while (openTags.Count() > elementsDepth) RemoveTagAt(openTags, openTags.Count() - 1);
+  ++openVersion;
+  innermostEmpty = false;
+}
+
+void CScanHtml::RestoreHeld() {
+  held.active = false;
+  divert = held.divertBefore;
+  // All of the image was written aside: what is left came after it.
+  captured.insert(0, held.lead + held.out);
+  for (int i = 0; i < held.tags.Count(); ++i) PushTag(held.tags[i], held.tags.GetValue(i));
+  leadingMarks += held.marks;
+  held.tags.Clear();
+  held.out.clear();
+}
+
+bool CScanHtml::ReleaseHeld() {
+  const std::size_t start = held.lead.size();
+  RestoreHeld();
+  elementsStart = 0;
+  innermostEmpty = true;
+  // The blanks after it go with it, as after an icon.
+  SkipBlanks();
+  if (!TextFollowsIcons(true)) {
+    innermostEmpty = false;
+    return false;
+  }
+  const std::string text = kLeadingMark + captured.substr(start);
+  CStr mark;
+  mark.Assign(text.data(), static_cast<int>(text.size()));
+  PushTag(mark, held.id);
+  ++leadingMarks;
+  return true;
 }
 
 bool CScanHtml::ClosingTagFollows(const CStr& tagText) {
@@ -626,6 +790,7 @@ BYTE CScanHtml::ReadWord(CScanWord& word, CTextAttr& nextAttributes) {
   captured.erase(0, end);
   headStart = headStart > end ? headStart - end : 0;
   charStart = charStart > end ? charStart - end : 0;
+  elementsStart = elementsStart > end ? elementsStart - end : 0;
   if (!wordInValue) pendingBefore = rec.after;
   pendingHasBlank = code == kBlank;
   inner.source = rec.id;

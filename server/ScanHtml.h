@@ -14,7 +14,9 @@
 // An empty element that begins an inline element's content goes with that
 // element's opening, and one that ends the content of an element holding a
 // single word goes with the word, so that an icon stays inside its element
-// and the element follows its words.
+// and the element follows its words. An image goes the same way, as the
+// writer writes it (its text translated, its address rewritten), and so do
+// blanks that begin an element's content.
 //
 // One class over four files, one concern each: ScanHtml.cpp reads text into
 // words, ScanHtmlTag.cpp reads tags, ScanHtmlWrite.cpp writes words and tags,
@@ -67,6 +69,9 @@ class CScanHtml : public CScan {
   // element as written (with the blanks between it and the word it leads).
   // It is written once, inside the tags open there: a leading one before the
   // first character that carries it, a trailing one after the last.
+  // An image longer than this (an address that holds the picture itself)
+  // stays where it stood rather than be carried in every word's tag lists.
+  static constexpr std::size_t kMarkMost = 4096;
   static constexpr char kLeadingMark = '\x01';
   static constexpr char kTrailingMark = '\x02';
   static bool IsMark(const CStr& tagText) {
@@ -135,6 +140,14 @@ class CScanHtml : public CScan {
   // word's last character and the element's closing tag follows it.
   // Otherwise it stays where it stood.
   bool TakeMark(std::size_t start, bool inWord);
+  // Whether the tags open now are those open at the word's last character.
+  bool OpenAsAtChar() const;
+  // After blanks read from `start` where no word has begun: true when they
+  // are taken, as a mark when they begin the content of the innermost open
+  // element before its text (so that they stay inside it), else as the lead
+  // of the next word when the word before ended with a blank; otherwise they
+  // are a blank of their own.
+  bool TakeBlanks(std::size_t start);
   // Whether plain text comes next, after at most kIconRun empty elements and
   // inline opening tags (and the blanks after each, with `blanks`); nothing
   // is taken.
@@ -144,6 +157,28 @@ class CScanHtml : public CScan {
   // empty inline element or an inline opening tag, and tells which it was.
   enum class ETagAhead : unsigned char { kOther, kEmptyElement, kOpening };
   ETagAhead InlineTagAhead();
+  // After an image's name read ahead: reads the rest of the tag as the tag
+  // reader would; false when it does not end within kMarkMost bytes.
+  // `text`: a value people read holds more than blanks, so that the text
+  // breaks at it.
+  bool ImageTagAhead(bool& text);
+  // After an image's name: how it goes, as TakeMark would take an empty
+  // element (`inWord` as there); nothing is taken. An image without text to
+  // translate is a mark; one with text can only lead its element's words,
+  // and is held: its words are translated where it stood, and it comes out
+  // with the element's first word.
+  enum class EImage : unsigned char { kStays, kMark, kHeld };
+  EImage ImageAhead(bool inWord);
+  // Before a held image is read: takes the innermost open elements it leads
+  // (their tags, and what was read of them) off the page for as long as the
+  // image is read, so that the text before it ends without them.
+  void HoldElements();
+  // Once the held image is read: brings the elements back, the image as
+  // written after them; true when it then goes with the words that follow
+  // as a leading mark, false when it stays where it stood.
+  bool ReleaseHeld();
+  // Brings the elements and the image, as written, back where they stood.
+  void RestoreHeld();
   // Whether the closing tag of the open tag `tagText` is next, blanks and
   // all, in any case; nothing is taken.
   bool ClosingTagFollows(const CStr& tagText);
@@ -157,11 +192,13 @@ class CScanHtml : public CScan {
   enum class ETagRead : unsigned char {
     kCopy,          // a tag to copy: its name is read, ProcessTag copies it
     kRun,           // an inline tag, now open or closed among the runs
-    kEmptyElement   // an inline element around no text, taken whole
+    kEmptyElement,  // an inline element around no text, taken whole
+    kHeldImage      // as kCopy, an image whose writing is held (HoldElements)
   };
   // Reads the tag whose '<' is at `start` in the captured input as far as
-  // the text needs.
-  ETagRead ReadTag(std::size_t start);
+  // the text needs; `inWord` as for TakeMark. An image that goes with words
+  // is read as an empty element, or (kHeldImage) left to be copied held.
+  ETagRead ReadTag(std::size_t start, bool inWord);
   // Reads the name after '<'; true for an inline tag, which the text takes
   // as a run, false for one to copy.
   bool ReadTagName();
@@ -313,6 +350,21 @@ class CScanHtml : public CScan {
   CStr trailingMark;
   LONG trailingMarkId = 0;
   std::size_t trailingMarkEnd = 0;
+  // While the innermost open element holds nothing yet: where the run of
+  // opening tags around it began in `captured`, and how many tags were open
+  // before that run.
+  std::size_t elementsStart = 0;
+  int elementsDepth = 0;
+  // An image being written aside, with the elements it leads.
+  struct SHeld {
+    bool active = false;
+    LONG id = 0;
+    std::string out;   // the image as written
+    std::string lead;  // the elements' opening, as read
+    CStrs tags;        // their open tags
+    int marks = 0;     // leading marks among them
+    std::string* divertBefore = nullptr;
+  } held;
 
   // An option's text, held back to learn whether it came out unchanged.
   bool optionActive = false;

@@ -85,9 +85,19 @@ bool CScanHtml::ReadTagName() {
   return openTags.Count() < kMaxInlineDepth;
 }
 
-CScanHtml::ETagRead CScanHtml::ReadTag(std::size_t start) {
+CScanHtml::ETagRead CScanHtml::ReadTag(std::size_t start, bool inWord) {
   headStart = start;
-  if (!ReadTagName()) return ETagRead::kCopy;
+  if (!ReadTagName()) {
+    if (tagKind != ETag::kImg || closingTag) return ETagRead::kCopy;
+    switch (ImageAhead(inWord)) {
+      case EImage::kStays: return ETagRead::kCopy;
+      case EImage::kHeld: return ETagRead::kHeldImage;
+      case EImage::kMark: break;
+    }
+    // Its address is rewritten in `captured` as a copied tag's would be.
+    ProcessTag(ETagMode::kInline);
+    return ETagRead::kEmptyElement;
+  }
   ProcessTag(ETagMode::kInline);
   // "<i class="x"/>" is written as an empty element and taken for one, as
   // its writer meant; in "<i class=x/>" the slash ends a bare value.
@@ -117,6 +127,10 @@ void CScanHtml::AfterInlineTag() {
     return;
   }
   tagWork.assign(writtenName).append(inlineText);
+  if (!innermostEmpty) {
+    elementsStart = headStart;
+    elementsDepth = openTags.Count();
+  }
   PushTag(CStr(tagWork.c_str()), tagId);
   innermostEmpty = true;
 }
@@ -190,6 +204,11 @@ bool CScanHtml::BeginCopiedTag() {
     return false;
   }
   SyncTags(openTags);
+  // A held image is written aside until its words are known.
+  if (held.active) {
+    held.divertBefore = divert;
+    divert = &held.out;
+  }
   EmitCaptured(0);
   return true;
 }

@@ -63,6 +63,7 @@ void CScanHtml::Settle(std::size_t end, const CTagSnapshot* openAtEnd) {
     headStart = headStart > end ? headStart - end : 0;
     valueStart = valueStart > end ? valueStart - end : 0;
     charStart = charStart > end ? charStart - end : 0;
+    elementsStart = elementsStart > end ? elementsStart - end : 0;
     SetWritten(*atEnd);
   } else if (!WrittenAre(*atEnd)) {
     SyncTags(*atEnd);
@@ -293,7 +294,7 @@ void CScanHtml::EndValueText() {
   inValue = false;
   if (!valueActive) return;
   valueActive = false;
-  divert = optionActive ? &optionOut : nullptr;
+  divert = held.active ? &held.out : optionActive ? &optionOut : nullptr;
   if (!valueChanged) {
     PutBytes(valueOut.data(), valueOut.size());
     return;

@@ -6,9 +6,10 @@
 // to the end of the output, for the sanitizers to watch. Last the words of
 // each sentence are written in another order, as a translation moves them,
 // each word of one run under a name of its own: every such word must come out
-// once, every icon that goes with words must come out, and an icon that
-// trails a word, or leads the first word written of its element, must stand
-// right beside it.
+// once, every icon that goes with words must come out, an icon that trails a
+// word, or leads the first word written of its element, must stand right
+// beside it, and every element that held such a word must hold a word still,
+// unless markup that stays where it stood (a line break, say) came out in it.
 
 #include "tests/server/ScanDriver.h"
 
@@ -135,6 +136,51 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// A scanner that tells which elements words came out in, and which ones
+// markup came out in while the text was read.
+class CWatchedScan : public CScanHtml {
+ public:
+  CWatchedScan(CPipe* in, CPipe* out) : CScanHtml(0x09, 0x16, in, out, "", "", "", ""), output(out) {}
+  BYTE ReadWord(CScanWord& word, CTextAttr& next) override {
+    const std::size_t before = Take();
+    const BYTE code = CScanHtml::ReadWord(word, next);
+    if (Take() != before)
+      for (int i = 0; i < writtenTags.Count(); ++i) aroundMarkup.insert(writtenTags.GetValue(i));
+    return code;
+  }
+  int WriteWord(const CScanWord& word) override {
+    const int result = CScanHtml::WriteWord(word);
+    if (word.text.IsEmpty()) return result;
+    for (int i = 0; i < writtenTags.Count(); ++i) aroundWords.insert(writtenTags.GetValue(i));
+    // A word of several runs opened the elements of its runs before the last.
+    const CTextAttr& runs = word.innerAttributes;
+    for (int node = runs.head; word.hasInner != 0 && node >= 0 && runs.nodes[node].next >= 0;
+         node = runs.nodes[node].next)
+      for (int i = 0; i < runs[node].tags.Count(); ++i) aroundWords.insert(runs[node].tags.GetValue(i));
+    return result;
+  }
+  // Everything written so far.
+  const std::string& Written() {
+    Take();
+    return written;
+  }
+  std::set<LONG> aroundMarkup, aroundWords;
+
+ private:
+  std::size_t Take() {
+    Flush();
+    char buffer[4096];
+    for (;;) {
+      std::uint32_t got = sizeof buffer;
+      if (!output->Read(buffer, &got, 0) || got == 0) break;
+      written.append(buffer, got);
+    }
+    return written.size();
+  }
+  CPipe* output;
+  std::string written;
+};
+
 [[noreturn]] void Fails(const std::string& page, const char* what, const std::string& detail,
                         const std::string& out) {
   std::fprintf(stderr, "moved words: %s\n", what);
@@ -170,9 +216,12 @@ void MoveWords(const std::string& page, std::size_t seed) {
   std::map<LONG, std::string> marks;
   std::set<LONG> seen;
   std::vector<std::pair<std::string, std::string>> beside;  // what must stand together
+  std::map<LONG, std::string> held;  // elements by identifier, with a word each held
+  std::set<LONG> aroundMarkup, aroundWords;
+  std::string result;
   std::size_t sentence = 0;
   {
-    CScanHtml scan(0x09, 0x16, &in, &out, "", "", "", "");
+    CWatchedScan scan(&in, &out);
     auto order = [&](std::size_t n) {
       std::vector<std::size_t> o;
       for (std::size_t i = n; i-- > 0;) o.push_back(i);
@@ -209,11 +258,16 @@ void MoveWords(const std::string& page, std::size_t seed) {
             else if (!seen.count(id) && last) beside.emplace_back(text.substr(1), name);
             seen.insert(id);
           }
+          for (int i = 0; tags != nullptr && i < tags->Count(); ++i)
+            if (!CScanHtml::IsMark((*tags)[i])) held.emplace(tags->GetValue(i), name);
           named.push_back(name);
         },
         order);
+    aroundMarkup = scan.aroundMarkup;
+    aroundWords = scan.aroundWords;
+    result = scan.Written();
   }
-  std::string result;
+  // What the scanner wrote as it ended.
   char buffer[4096];
   for (;;) {
     std::uint32_t got = sizeof buffer;
@@ -226,6 +280,8 @@ void MoveWords(const std::string& page, std::size_t seed) {
     if (result.find(text.substr(1)) == std::string::npos) Fails(page, "an icon was lost", text.substr(1), result);
   for (const auto& [first, second] : beside)
     if (result.find(first + second) == std::string::npos) Fails(page, "an icon left its word", first + second, result);
+  for (const auto& [id, name] : held)
+    if (!aroundWords.count(id) && !aroundMarkup.count(id)) Fails(page, "an element lost its words", name, result);
 }
 
 }  // namespace

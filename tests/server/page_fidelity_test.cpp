@@ -575,7 +575,9 @@ TEST(ReportedPages, ElementClosedAtTheEndOfAMovedWordComesOutOnce) {
 // element's content stays at its start, and one that ends the content of an
 // element around one word stays after that word: the element keeps the icon
 // and stays on its word wherever the translation puts it, and the sentence
-// is read across the icon.
+// is read across the icon. An image is such an icon, its alternative text
+// translated (the text breaks there), and so are blanks that begin an
+// element's content; a second blank after a closing tag ends no sentence.
 TEST(ReportedPages, AnIconKeepsTheElementOnItsMovedWord) {
   ASSERT_TRUE(Installation::build->Installed()) << "scripts/install.sh failed";
   const SParagraphCase cases[] = {
@@ -610,6 +612,20 @@ TEST(ReportedPages, AnIconKeepsTheElementOnItsMovedWord) {
       {"Click <b><i class=\"i\"></i>Save</b> to keep the file.",
        "Clique em <b><i class=\"i\"></i>Salvar</b> para manter o arquivo."},
       {"<a href=\"h.html\"><i class=\"fa\"></i>Home page</a>", "<a href=\"h.html\"><i class=\"fa\"></i>P\xC3\xA1gina inicial</a>"},
+      {"<em><img src=\"x.png\">New</em> items", "Itens <em><img src=\"x.png\">novos</em>"},
+      {"<em>New<img src=\"x.png\"></em> items", "Itens <em>novos<img src=\"x.png\"></em>"},
+      {"<em><img src=\"x.png\" alt=\"New picture\">New</em> items",
+       "Itens <em><img src=\"x.png\" alt=\"Imagem nova\">novos</em>"},
+      {"<b><img src=\"i.png\">Background</b> color is red.", "Cor de <b><img src=\"i.png\">fundo</b> \xC3\xA9 vermelha."},
+      {"Use the <em>private<img src=\"i.png\"></em> key.", "Use a chave <em>privada<img src=\"i.png\"></em>."},
+      {"<span class=\"gui\"><img src=\"f.png\" alt=\"Files\">Files</span> settings",
+       "Configura\xC3\xA7\xC3\xB5""es de <span class=\"gui\"><img src=\"f.png\" alt=\"Arquivos\">arquivos</span>"},
+      {"Click <b><img src=\"s.png\" alt=\"\">Save</b> to keep the file.",
+       "Clique em <b><img src=\"s.png\" alt=\"\">Salvar</b> para manter o arquivo."},
+      {"Open the <em> new</em> items", "Abra os itens <em> novos</em>"},
+      {"Open the <b> big</b> house", "Abra a casa <b> grande</b>"},
+      {"Open the <em>new </em> items", "Abra os itens <em>novos</em>"},
+      {"Open the <em>new </em>items", "Abra os itens <em>novos</em>"},
   };
   ExpectParagraphs(cases, "<html><head><meta charset=\"utf-8\"></head><body>\n");
 }

@@ -845,9 +845,32 @@ TEST(HtmlScanner, AnIconStaysInsideItsElementWhereverTheElementsWordsGo) {
        "<p>NOW <a href=\"h.html\"><i class=\"fa\"></i>PAGE HOME</a></p>"},
       {"<p><a href=\"h.html\"><i class=\"fa\"></i> home page</a> now</p>", {2, 1, 0},
        "<p>NOW <a href=\"h.html\"><i class=\"fa\"></i> PAGE HOME</a></p>"},
+      // An image without text to translate is one too.
+      {"<p><em><img src=\"x.png\">new</em> items</p>", {1, 0}, "<p>ITEMS <em><img src=\"x.png\">NEW</em></p>"},
+      {"<p><em>new<img src=\"x.png\"></em> items</p>", {1, 0}, "<p>ITEMS <em>NEW<img src=\"x.png\"></em></p>"},
+      {"<p><em><IMG SRC=x.png ALT=\"\" /> new</em> items</p>", {1, 0},
+       "<p>ITEMS <em><IMG SRC=x.png ALT=\"\" /> NEW</em></p>"},
+      {"<p><em><i class=\"a\"></i><img src=\"x.png\" title=\" \">new</em> items</p>", {1, 0},
+       "<p>ITEMS <em><i class=\"a\"></i><img src=\"x.png\" title=\" \">NEW</em></p>"},
+      {"<p>open the <a href=\"n.html\"><img src=\"n.png\" alt=\"\">new</a> items</p>", {0, 1, 3, 2},
+       "<p>OPEN THE ITEMS <a href=\"n.html\"><img src=\"n.png\" alt=\"\">NEW</a></p>"},
+      // Blanks that begin an element's content stay inside it, and a blank
+      // after the blank that ended the word before neither ends the sentence
+      // nor opens an element of its own.
+      {"<p>open the <em> new</em> items</p>", {0, 1, 3, 2}, "<p>OPEN THE ITEMS <em> NEW</em></p>"},
+      {"<p>open the <em>  <i class=\"i\"></i> new</em> items</p>", {0, 1, 3, 2},
+       "<p>OPEN THE ITEMS <em>  <i class=\"i\"></i> NEW</em></p>"},
+      {"<p>open the <em>new </em> items</p>", {0, 1, 3, 2}, "<p>OPEN THE ITEMS <em>NEW</em></p>"},
+      {"<p>open the <b><em> new</em></b> items</p>", {0, 1, 3, 2}, "<p>OPEN THE ITEMS <b><em> NEW</em></b></p>"},
   };
   for (const Case& c : cases) {
-    auto order = [&](std::size_t) { return c.order; };
+    // A sentence of another length (the text broken where it should not be)
+    // keeps its order.
+    auto order = [&](std::size_t n) {
+      std::vector<std::size_t> same(n);
+      for (std::size_t k = 0; k < n; ++k) same[k] = k;
+      return n == c.order.size() ? c.order : same;
+    };
     EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, order), c.translated) << c.page;
     EXPECT_EQ(RunPage(c.page, 1, Uppercase, {}, false, order), c.translated) << c.page << " read a byte at a time";
     ExpectPassThroughAtEveryCut(c.page);
@@ -862,10 +885,85 @@ TEST(HtmlScanner, AnIconStaysInsideItsElementWhereverTheElementsWordsGo) {
       {"<p><b>new <i class=\"i\"></i></b> items</p>", "<p><b>NEW <i class=\"i\"></i></b> ITEMS</p>"},
       {"<p><b x=y/>new</b> items</p>", "<p>ITEMS <b x=y/>NEW</b></p>"},
       {"<p><em><i class=\"a\"></i></em> items</p>", "<p><em><i class=\"a\"></i></em> ITEMS</p>"},
+      {"<p><em><img src=\"x.png\"></em> items</p>", "<p><em><img src=\"x.png\"></em> ITEMS</p>"},
+      {"<p><b>one <img src=\"x.png\">two</b></p>", "<p><b>ONE <img src=\"x.png\">TWO</b></p>"},
+      {"<p><em><img src=\"x.png\" alt=\"a picture\"> </em> items</p>",
+       "<p><em><img src=\"x.png\" alt=\"PICTURE A\"> </em> ITEMS</p>"},
+      // An image with text to translate cannot trail its word: the text
+      // breaks at it, after the word.
+      {"<p><em>new<img src=\"x.png\" alt=\"a picture\"></em> items</p>",
+       "<p><em>NEW<img src=\"x.png\" alt=\"PICTURE A\"></em> ITEMS</p>"},
   };
   for (const SPage& c : kept) {
     EXPECT_EQ(RunPage(c.page, 8188, Uppercase, {}, false, Reversed), c.translated) << c.page;
     ExpectPassThroughAtEveryCut(c.page);
+  }
+  // An image whose alternative text or title is translated leads the words
+  // after it as it would have been written where it stood: its text a
+  // sentence of its own, translated, its address rewritten. The text before
+  // it ends there, without the elements the image leads.
+  const nvtest::ScanOptions redirect{"http://site.com/dir/page.html", "http://r/?u=", "", ""};
+  const std::string base = "<BASE HREF=\"http://site.com/dir/page.html\">\r\n";
+  struct SImage {
+    const char* image;
+    const char* written;  // as written where it stood, its words last first
+  } images[] = {
+      {"<img src=\"x.png\" alt=\"a picture\">", "<img src=\"x.png\" alt=\"PICTURE A\">"},
+      {"<IMG title=pic SRC=x.png>", "<IMG title=\"PIC\" SRC=x.png>"},
+      {"<img alt='big &amp; small' src='x.png'/>", "<img alt='SMALL &amp; BIG' src='x.png'/>"},
+      {"<img longdesc=\"d.html\" alt=\"a picture\" src=\"x.png\">",
+       "<img longdesc=\"http://r/?u=http://site.com/dir/d.html\" alt=\"PICTURE A\" src=\"x.png\">"},
+  };
+  for (const SImage& i : images) {
+    const bool redirected = std::string(i.image).find("longdesc") != std::string::npos;
+    const nvtest::ScanOptions options = redirected ? redirect : nvtest::ScanOptions{};
+    const std::string head = redirected ? base : "";
+    const std::string image = i.image;
+    const std::string written = i.written;
+    EXPECT_EQ(RunPage("<p>" + image + "</p>", 8188, Uppercase, options, false, Reversed), head + "<p>" + written + "</p>");
+    const SPage pages[] = {
+        {"<p><em>@new</em> items</p>", "<p>ITEMS <em>@NEW</em></p>"},
+        {"<p>open the <em>@new</em> items</p>", "<p>THE OPEN ITEMS <em>@NEW</em></p>"},
+        {"<p>open the <b><em>@ new</em></b> items</p>", "<p>THE OPEN ITEMS <b><em>@ NEW</em></b></p>"},
+        {"<p>open the <em> <i class=\"i\"></i>@new</em> items</p>", "<p>THE OPEN ITEMS <em> <i class=\"i\"></i>@NEW</em></p>"},
+        {"<p>open <em>@@new</em> items</p>", "<p>OPEN ITEMS <em>@@NEW</em></p>"},
+    };
+    for (const SPage& c : pages) {
+      std::string page = c.page, translated = c.translated;
+      for (std::size_t at; (at = page.find('@')) != std::string::npos;) page.replace(at, 1, image);
+      for (std::size_t at; (at = translated.find('@')) != std::string::npos;) translated.replace(at, 1, written);
+      EXPECT_EQ(RunPage(page, 8188, Uppercase, options, false, Reversed), head + translated) << page;
+      EXPECT_EQ(RunPage(page, 1, Uppercase, options, false, Reversed), head + translated) << page << " a byte at a time";
+      ExpectPassThroughAtEveryCut(page);
+    }
+  }
+  // One without text has its address rewritten as well.
+  EXPECT_EQ(RunPage("<p><em><img longdesc=\"d.html\" src=\"x.png\">new</em> items</p>", 8188, Uppercase, redirect, false,
+                    Reversed),
+            base + "<p>ITEMS <em><img longdesc=\"http://r/?u=http://site.com/dir/d.html\" src=\"x.png\">NEW</em></p>");
+  // A line break stays where it stood, inside its element: nothing of the
+  // page is lost or comes out twice.
+  const char* breaks[] = {
+      "<p><em><br>new</em> items</p>",
+      "<p><em>new<br></em> items</p>",
+      "<p><em>new<br>old</em> items</p>",
+      "<p>open the <em><br> new</em> items</p>",
+      "<p>open the <em> <br>new</em> items</p>",
+      "<p><em><img src=\"x.png\"><br>new</em> items</p>",
+      "<p><em><br><img src=\"x.png\" alt=\"a picture\">new</em> items</p>",
+  };
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const std::string page : breaks) {
+    const std::string out = RunPage(page, 8188, Uppercase, {}, false, Reversed);
+    for (const std::string markup : {"<br>", "<em>", "</em>", "<img"})
+      EXPECT_EQ(count(out, markup), count(page, markup)) << markup << " in " << out;
+    for (const std::string word : {"new", "items", "old", "open", "the", "picture"})
+      EXPECT_EQ(count(out, Upper(word.c_str())), count(page, word)) << word << " in " << out;
+    ExpectPassThroughAtEveryCut(page);
   }
 }
 
