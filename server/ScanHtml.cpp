@@ -270,22 +270,14 @@ bool CScanHtml::TakeMark(std::size_t start, bool inWord) {
   // would end the word.
   if (!inWord) SkipBlanks();
   if (!TextFollowsIcons(!inWord)) return false;
-  const std::string text = kLeadingMark + captured.substr(start);
-  CStr mark;
-  mark.Assign(text.data(), static_cast<int>(text.size()));
-  PushTag(mark, tagId);
-  ++leadingMarks;
+  PushLeadingMark(start, tagId);
   return true;
 }
 
 bool CScanHtml::TakeBlanks(std::size_t start) {
   if (innermostEmpty && openTags.Count() > 0 && openTags.Count() < kMaxInlineDepth && start < captured.size() &&
       TextFollowsIcons(true)) {
-    const std::string text = kLeadingMark + captured.substr(start);
-    CStr mark;
-    mark.Assign(text.data(), static_cast<int>(text.size()));
-    PushTag(mark, NextTagId());
-    ++leadingMarks;
+    PushLeadingMark(start, NextTagId());
     return true;
   }
   // A second blank, after tags: the word before ended with the first, and
@@ -361,21 +353,7 @@ CScanHtml::ETagAhead CScanHtml::InlineTagAhead() {
     while (c != '>' && !IsBlank(c))
       if (!GetChar(c)) return ETagAhead::kOther;
   }
-  if (slashEnds) return ETagAhead::kEmptyElement;
-  const std::size_t afterTag = captured.size();
-  more = GetChar(c);
-  while (more && IsBlank(c)) more = GetChar(c);
-  bool closes = more && c == '<' && GetChar(c) && c == '/';
-  for (std::size_t i = 0; closes && i < name.size(); ++i) closes = GetChar(c) && Lower(c) == name[i];
-  if (closes) {
-    more = GetChar(c);
-    while (more && IsBlank(c)) more = GetChar(c);
-    closes = more && c == '>';
-  }
-  if (closes) return ETagAhead::kEmptyElement;
-  const std::string back = captured.substr(afterTag);
-  UngetText(back.data(), back.size());
-  return ETagAhead::kOpening;
+  return slashEnds || TakeClosingTag(name, true) ? ETagAhead::kEmptyElement : ETagAhead::kOpening;
 }
 
 bool CScanHtml::ImageTagAhead(bool& text) {
@@ -484,28 +462,18 @@ bool CScanHtml::ReleaseHeld() {
     innermostEmpty = false;
     return false;
   }
-  const std::string text = kLeadingMark + captured.substr(start);
-  CStr mark;
-  mark.Assign(text.data(), static_cast<int>(text.size()));
-  PushTag(mark, held.id);
-  ++leadingMarks;
+  PushLeadingMark(start, held.id);
   return true;
 }
 
 bool CScanHtml::ClosingTagFollows(const CStr& tagText) {
+  std::string name;
+  for (int i = 0; i < tagText.Length() && tagText[i] != ' '; ++i) name.push_back(Lower(tagText[i]));
   const std::size_t from = captured.size();
-  char c = 0;
-  bool closes = GetChar(c) && c == '<' && GetChar(c) && c == '/';
-  for (int i = 0; closes && i < tagText.Length() && tagText[i] != ' '; ++i)
-    closes = GetChar(c) && Lower(c) == Lower(tagText[i]);
-  if (closes) {
-    bool more = GetChar(c);
-    while (more && IsBlank(c)) more = GetChar(c);
-    closes = more && c == '>';
-  }
+  if (!TakeClosingTag(name, false)) return false;
   const std::string back = captured.substr(from);
   UngetText(back.data(), back.size());
-  return closes;
+  return true;
 }
 
 void CScanHtml::PlaceTrailingMark(CTextAttr& runs, std::size_t& end) {
@@ -517,6 +485,14 @@ void CScanHtml::PlaceTrailingMark(CTextAttr& runs, std::size_t& end) {
     end = trailingMarkEnd;
   }
   trailingMark = CStr();
+}
+
+void CScanHtml::PushLeadingMark(std::size_t start, int id) {
+  const std::string text = kLeadingMark + captured.substr(start);
+  CStr mark;
+  mark.Assign(text.data(), static_cast<int>(text.size()));
+  PushTag(mark, id);
+  ++leadingMarks;
 }
 
 void CScanHtml::DropLeadingMarks(int from) {

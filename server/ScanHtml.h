@@ -185,6 +185,8 @@ class CScanHtml : public CScan {
   // Puts a trailing mark just read on the last run of `runs`; `end` becomes
   // the end of the word's record.
   void PlaceTrailingMark(CTextAttr& runs, std::size_t& end);
+  // Opens a leading mark of what was read from `start` on, as tag `id`.
+  void PushLeadingMark(std::size_t start, int id);
   // Takes the leading marks from position `from` on off the open tags.
   void DropLeadingMarks(int from);
 
@@ -232,6 +234,10 @@ class CScanHtml : public CScan {
   // After an inline opening tag: whether its closing tag follows with no text
   // between; it is then taken as well.
   bool TakeEmptyElement();
+  // Whether the closing tag of `name` (in lower case) is next, after blanks
+  // when `blanksFirst`, any case, blanks before its '>'; taken when it is,
+  // else nothing is taken.
+  bool TakeClosingTag(const std::string& name, bool blanksFirst);
   // The newest open tag named as the current tag, -1: none.
   int FindOpenTag() const;
   // Copies an element whose text is data (commands, keys) up to its closing tag.

@@ -135,23 +135,25 @@ void CScanHtml::AfterInlineTag() {
   innermostEmpty = true;
 }
 
-bool CScanHtml::TakeEmptyElement() {
-  std::size_t from = captured.size();
+bool CScanHtml::TakeEmptyElement() { return TakeClosingTag(tagName, true); }
+
+bool CScanHtml::TakeClosingTag(const std::string& name, bool blanksFirst) {
+  const std::size_t from = captured.size();
   char c = 0;
   bool more = GetChar(c);
-  while (more && IsBlank(c)) more = GetChar(c);
-  bool empty = more && c == '<' && GetChar(c) && c == '/';
-  for (std::size_t i = 0; empty && i < tagName.size(); ++i) empty = GetChar(c) && Lower(c) == tagName[i];
-  if (empty) {
+  while (more && blanksFirst && IsBlank(c)) more = GetChar(c);
+  bool closes = more && c == '<' && GetChar(c) && c == '/';
+  for (std::size_t i = 0; closes && i < name.size(); ++i) closes = GetChar(c) && Lower(c) == name[i];
+  if (closes) {
     more = GetChar(c);
     while (more && IsBlank(c)) more = GetChar(c);
-    empty = more && c == '>';
+    closes = more && c == '>';
   }
-  if (!empty) {
-    std::string back = captured.substr(from);
+  if (!closes) {
+    const std::string back = captured.substr(from);
     UngetText(back.data(), back.size());
   }
-  return empty;
+  return closes;
 }
 
 void CScanHtml::ProcessTag(ETagMode mode) {
