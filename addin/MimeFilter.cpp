@@ -305,7 +305,13 @@ HRESULT NWMimeFilter::Read(void* buffer, ULONG size, ULONG* read) {
         Sleep(1);
         continue;
       }
-      const bool fed = unwritten_ ? Feed() : (PumpData(0), lastRead_ != E_PENDING || chunkLength_ != 0);
+      bool fed;
+      if (unwritten_) {
+        fed = Feed();
+      } else {
+        PumpData(0);
+        fed = lastRead_ != E_PENDING || chunkLength_ != 0;
+      }
       if (FAILED(failure_)) return failure_;
       // Nothing to give and nothing to feed: the browser calls again at its next data.
       if (translator_ != nullptr && !fed) return E_PENDING;

@@ -69,7 +69,7 @@ HRESULT TranslatorPool::AcquireLocked(INolvex*& translator, int& slot, bool& cre
   bool isNew = answerNew_ != 0;
   if (FAILED(hr) || translator == nullptr) {
     translator = nullptr;
-    GiveBackLocked(translator, answered, isNew);
+    ReturnLocked(translator, answered, kGiveBack, isNew);
     return FAILED(hr) ? hr : E_FAIL;
   }
   slot = answered;
@@ -83,7 +83,7 @@ HRESULT TranslatorPool::AcquireLocked(INolvex*& translator, int& slot, bool& cre
   }
   // Without a pair there is nothing to translate into: the page goes through as it is.
   if (from == 0 || to == 0) {
-    GiveBackLocked(translator, slot, isNew);
+    ReturnLocked(translator, slot, kGiveBack, isNew);
     return S_FALSE;
   }
   hr = S_OK;
@@ -118,10 +118,10 @@ HRESULT TranslatorPool::AcquireLocked(INolvex*& translator, int& slot, bool& cre
   }
   if (SUCCEEDED(hr)) hr = translator->BeginTranslation();
   if (hr == RPC_E_DISCONNECTED) {
-    DropLocked(translator, slot);
+    ReturnLocked(translator, slot, kDrop);
   } else if (FAILED(hr)) {
     // The object is given its pair on a later page when it cannot take it now.
-    GiveBackLocked(translator, slot, isNew);
+    ReturnLocked(translator, slot, kGiveBack, isNew);
   }
   return hr;
 }
@@ -131,23 +131,13 @@ void TranslatorPool::PairChanged() {
   if (worker_.joinable() && !stopped_) Ask(kRenew);
 }
 
-void TranslatorPool::GiveBackLocked(INolvex*& translator, int& slot, bool stillNew) {
+void TranslatorPool::ReturnLocked(INolvex*& translator, int& slot, Command how, bool stillNew) {
   if (translator != nullptr) translator->Release();
   translator = nullptr;
   if (slot >= 0 && worker_.joinable() && !stopped_) {
     requestSlot_ = slot;
     requestNew_ = stillNew;
-    Ask(kGiveBack);
-  }
-  slot = -1;
-}
-
-void TranslatorPool::DropLocked(INolvex*& translator, int& slot) {
-  if (translator != nullptr) translator->Release();
-  translator = nullptr;
-  if (slot >= 0 && worker_.joinable() && !stopped_) {
-    requestSlot_ = slot;
-    Ask(kDrop);
+    Ask(how);
   }
   slot = -1;
 }
@@ -155,13 +145,13 @@ void TranslatorPool::DropLocked(INolvex*& translator, int& slot) {
 void TranslatorPool::Discard(INolvex*& translator, int& slot) {
   if (translator != nullptr) translator->EndTranslation();
   std::lock_guard<std::mutex> guard(lock_);
-  DropLocked(translator, slot);
+  ReturnLocked(translator, slot, kDrop);
 }
 
 void TranslatorPool::Release(INolvex*& translator, int& slot) {
   if (translator != nullptr) translator->EndTranslation();
   std::lock_guard<std::mutex> guard(lock_);
-  GiveBackLocked(translator, slot, false);
+  ReturnLocked(translator, slot, kGiveBack);
 }
 
 void TranslatorPool::Stop() {

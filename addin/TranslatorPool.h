@@ -56,8 +56,9 @@ class TranslatorPool {
   static void WorkerMain(TranslatorPool* pool);
   // Under the pool lock: one command to the worker and its answer.
   void Ask(int command);
-  void GiveBackLocked(INolvex*& translator, int& slot, bool stillNew);
-  void DropLocked(INolvex*& translator, int& slot);
+  // Drops the filter's proxy and gives the slot back (kGiveBack; `stillNew`:
+  // the object still wants its pair) or has its object closed (kDrop).
+  void ReturnLocked(INolvex*& translator, int& slot, Command how, bool stillNew = false);
   HRESULT AcquireLocked(INolvex*& translator, int& slot, bool& created, std::vector<Unloaded>* unloaded);
 
   std::mutex lock_;

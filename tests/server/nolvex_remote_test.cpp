@@ -558,14 +558,12 @@ TEST_F(RemoteTest, OutOfDescriptorsTheServerShedsNewClientsAndServesOnceTheyAreB
   }
 
   // A new client fails once its wait for a server is over.
-  const char* was = std::getenv("NOLVEX_SERVER_START_MS");
-  const std::string startMs = was != nullptr ? was : "";
-  setenv("NOLVEX_SERVER_START_MS", "200", 1);
-  HRESULT hr = S_OK;
-  EXPECT_EQ(Create(&hr), nullptr);
-  EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE);
-  if (was != nullptr) setenv("NOLVEX_SERVER_START_MS", startMs.c_str(), 1);
-  else unsetenv("NOLVEX_SERVER_START_MS");
+  {
+    ProgramSwitch startWait(nvhooks::kServerStartMs, 200);
+    HRESULT hr = S_OK;
+    EXPECT_EQ(Create(&hr), nullptr);
+    EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE);
+  }
 
   // Descriptors back: the object made before is still served (this server
   // never went), and new clients are too.
